@@ -1,0 +1,102 @@
+#include "Substrate.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <plist/plist.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+void MSHookMessageEx(objc::Class* cls, objc::SEL sel, objc::IMP replacement, objc::IMP* previous) {
+    if (!cls || !sel || !replacement) return;
+    objc::Method* m = objc::class_lookupMethod(cls, sel);
+    // The hook keeps the method's own encoding; a replacement of another C++ type is refused by the runtime.
+    std::string types = m ? m->types : std::string();
+    if (!m) {
+        if (previous) *previous = {};
+        return;
+    }
+    objc::IMP old = objc::class_replaceMethod(cls, sel, replacement, types);
+    if (previous) *previous = old;
+}
+
+namespace substrate {
+
+namespace {
+
+bool arrayHolds(plist_t array, const std::string& value) {
+    if (!array || plist_get_node_type(array) != PLIST_ARRAY || value.empty()) return false;
+    uint32_t n = plist_array_get_size(array);
+    for (uint32_t i = 0; i < n; ++i) {
+        plist_t item = plist_array_get_item(array, i);
+        if (plist_get_node_type(item) != PLIST_STRING) continue;
+        char* s = nullptr;
+        plist_get_string_val(item, &s);
+        bool match = s && value == s;
+        std::free(s);
+        if (match) return true;
+    }
+    return false;
+}
+
+std::vector<unsigned char> readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+bool filterSelects(const std::vector<unsigned char>& bytes, const ProcessIdentity& who) {
+    if (bytes.empty() || bytes.size() > (1u << 20)) return false;
+    plist_t root = nullptr;
+    plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()), &root);
+    if (!root) return false;
+    bool selects = false;
+    if (plist_get_node_type(root) == PLIST_DICT) {
+        plist_t filter = plist_dict_get_item(root, "Filter");
+        if (filter && plist_get_node_type(filter) == PLIST_DICT) {
+            selects = arrayHolds(plist_dict_get_item(filter, "Bundles"), who.bundleId) ||
+                      arrayHolds(plist_dict_get_item(filter, "Executables"), who.executable);
+        }
+    }
+    plist_free(root);
+    return selects;
+}
+
+std::vector<std::string> loadLibraries(const std::string& dir, const ProcessIdentity& who) {
+    std::vector<std::string> opened;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return opened;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.size() > 6 && n.compare(n.size() - 6, 6, ".plist") == 0) names.push_back(n);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) {
+        std::string plistPath = dir + "/" + n;
+        std::vector<unsigned char> bytes = readAll(plistPath);
+        plist_t probe = nullptr;
+        if (!bytes.empty()) plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()), &probe);
+        if (!probe) {
+            std::fprintf(stderr, "substrate: skipping malformed filter %s\n", plistPath.c_str());
+            continue;
+        }
+        plist_free(probe);
+        if (!filterSelects(bytes, who)) continue;
+        std::string lib = dir + "/" + n.substr(0, n.size() - 6) + ".dylib";
+        void* h = dlopen(lib.c_str(), RTLD_NOW | RTLD_GLOBAL);
+        if (!h) {
+            std::fprintf(stderr, "substrate: skipping %s: %s\n", lib.c_str(), dlerror());
+            continue;
+        }
+        opened.push_back(lib);
+    }
+    return opened;
+}
+
+} // namespace substrate

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the project twice and runs the whole suite in each: the sanitizer build
+# (AddressSanitizer, UndefinedBehaviorSanitizer, the fuzz targets with short runs)
+# and the optimised build (with the benchmarks compiled).
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/deps.sh
+jobs=$(nproc)
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+for preset in asan release; do
+  cmake --preset "$preset" -DPARLUME_WERROR=$werror >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --test-dir "build/$preset" -j "$jobs" --output-on-failure --timeout 600
+done
