@@ -1,0 +1,63 @@
+#pragma once
+// Decoded pictures: premultiplied RGBA, 8 bits a channel, red first, rows top to bottom,
+// with a scale that turns pixels into logical points.
+#include "platform/graphics/ColorSpace.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/objc/Runtime.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <string_view>
+#include <vector>
+
+class NSData;
+struct _cairo_surface;
+
+class UIImage : public objc::NSObject {
+    OBJC_CLASS_DECLARE(UIImage)
+public:
+    UIImage() = default;
+    ~UIImage() override;
+
+    // The picture in a device file (resolved with device::path), PNG or JPEG by content;
+    // a name ending in "@2x" or "@3x" before the extension gives that scale. Null when the
+    // file is missing or does not decode.
+    static objc::Strong<UIImage> imageWithContentsOfFile(std::string_view devicePath);
+    static objc::Strong<UIImage> imageWithData(const NSData* data, double scale = 1);
+    // PNG or JPEG bytes; null for anything that does not decode, or exceeds maxPixels().
+    static objc::Strong<UIImage> imageWithBytes(std::span<const uint8_t> bytes, double scale = 1);
+    // Takes premultiplied RGBA rows of w*4 bytes; null unless the buffer is exactly w*h*4 bytes,
+    // w and h are positive, w*h is within maxPixels() and scale is positive.
+    static objc::Strong<UIImage> imageWithPixels(int w, int h, double scale, std::vector<uint8_t> premultipliedRGBA);
+
+    // The largest picture, in pixels, that the decoders accept (a build setting).
+    static size_t maxPixels();
+
+    const uint8_t* data() const { return pixels_.data(); }
+    int pixelWidth() const { return width_; }
+    int pixelHeight() const { return height_; }
+    size_t bytesPerRow() const { return static_cast<size_t>(width_) * 4; }
+    double scale() const { return scale_; }
+    // Logical size: pixels divided by the scale.
+    CGSize size() const { return {width_ / scale_, height_ / scale_}; }
+
+    // The pixels as a Cairo surface (premultiplied native-endian ARGB), made on first use.
+    _cairo_surface* cairoSurface() const;
+
+private:
+    int width_ = 0;                        // pixels per row
+    int height_ = 0;                       // rows
+    double scale_ = 1;                     // pixels per logical point
+    std::vector<uint8_t> pixels_;          // width_*height_*4 bytes, premultiplied RGBA
+    mutable std::once_flag surfaceOnce_;   // guards the lazy conversion below
+    mutable _cairo_surface* surface_ = nullptr; // the renderer's copy, or null until drawn
+};
+
+// PNG bytes (8-bit RGBA, straight alpha) of an image; empty for a null image or on failure.
+std::vector<uint8_t> encodePNG(const UIImage& image);
+objc::Strong<NSData> UIImagePNGRepresentation(const UIImage* image);
+// Every decoder expands to RGBA, so a decoded image is always in device RGB (grey and
+// indexed pictures included); null for a null image.
+CGColorSpaceRef CGImageGetColorSpace(const UIImage* image);
