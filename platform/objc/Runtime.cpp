@@ -9,14 +9,13 @@
 
 namespace objc {
 
-std::atomic<uint64_t> g_methodGeneration{1};
-
 namespace {
 
 struct Registry {
     std::mutex lock;                                    // guards every table below and method lists
     std::unordered_map<std::string, Class*> classes;    // by name
     std::vector<MethodCache*> retired;                  // caches that readers may still hold
+    std::vector<Class*> cached;                         // classes and metaclasses that have a cache
 };
 
 Registry& registry() { static Registry* r = new Registry; return *r; }
@@ -27,19 +26,19 @@ uint32_t slotOf(SEL sel, uint32_t mask) {
     return static_cast<uint32_t>((reinterpret_cast<uintptr_t>(sel) >> 4) * 2654435761u) & mask;
 }
 
-MethodCache* newCache(uint32_t capacity, uint64_t generation) {
+MethodCache* newCache(uint32_t capacity) {
     size_t bytes = sizeof(MethodCache) + sizeof(MethodCache::Entry) * (capacity - 1);
     auto* c = static_cast<MethodCache*>(std::calloc(1, bytes));
-    c->generation = generation;
     c->mask = capacity - 1;
     return c;
 }
 
-void cacheInsert(MethodCache* c, SEL sel, Method* m) {
+MethodCache::Entry* cacheInsert(MethodCache* c, SEL sel, Method* m) {
     uint32_t i = slotOf(sel, c->mask);
     while (c->entries[i].sel && c->entries[i].sel != sel) i = (i + 1) & c->mask;
     if (!c->entries[i].sel) c->count++;
-    c->entries[i] = {sel, m};
+    c->entries[i] = {sel, m ? m->fn.load(std::memory_order_acquire) : nullptr, m ? m->signature : 0, m};
+    return &c->entries[i];
 }
 
 Method* ownMethodLocked(const Class* c, SEL sel) {
@@ -47,7 +46,13 @@ Method* ownMethodLocked(const Class* c, SEL sel) {
     return nullptr;
 }
 
-void invalidateCachesLocked() { g_methodGeneration.fetch_add(1, std::memory_order_acq_rel); }
+// Drops every class's cache; a reader still probing an old one sees a consistent table.
+void invalidateCachesLocked() {
+    Registry& r = registry();
+    for (Class* c : r.cached)
+        if (MethodCache* old = c->cache.exchange(nullptr, std::memory_order_acq_rel)) r.retired.push_back(old);
+    r.cached.clear();
+}
 
 Class* newClassLocked(Class* superclass, std::string_view name, Object* (*create)()) {
     Registry& r = registry();
@@ -136,26 +141,25 @@ Method* class_getOwnMethod(const Class* c, SEL sel) {
     return ownMethodLocked(c, sel);
 }
 
-Method* class_lookupMethodSlow(Class* c, SEL sel) {
-    if (!c || !sel) return nullptr;
+const MethodCache::Entry* class_lookupEntrySlow(Class* c, SEL sel) {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.lock);
     Method* found = nullptr;
     for (const Class* k = c; k && !found; k = k->superclass) found = ownMethodLocked(k, sel);
-    uint64_t gen = g_methodGeneration.load(std::memory_order_acquire);
     MethodCache* old = c->cache.load(std::memory_order_acquire);
-    bool keep = old && old->generation == gen;
+    bool keep = old != nullptr;
     uint32_t used = keep ? old->count : 0;
     uint32_t capacity = 16;
     while (capacity < (used + 1) * 2) capacity *= 2;
-    MethodCache* fresh = newCache(capacity, gen);
+    MethodCache* fresh = newCache(capacity);
     if (keep)
         for (uint32_t i = 0; i <= old->mask; ++i)
             if (old->entries[i].sel) cacheInsert(fresh, old->entries[i].sel, old->entries[i].method);
-    cacheInsert(fresh, sel, found);
+    const MethodCache::Entry* e = cacheInsert(fresh, sel, found);
     c->cache.store(fresh, std::memory_order_release);
     if (old) r.retired.push_back(old); // a reader on another thread may still be probing it
-    return found;
+    else r.cached.push_back(c);
+    return e;
 }
 
 bool class_respondsToSelector(Class* c, SEL sel) { return class_lookupMethod(c, sel) != nullptr; }
@@ -198,6 +202,7 @@ IMP class_replaceMethod(Class* c, SEL sel, IMP imp, std::string_view types) {
     if (Method* own = ownMethodLocked(c, sel)) {
         IMP previous{own->fn.load(std::memory_order_acquire), own->signature};
         own->fn.store(imp.fn, std::memory_order_release);
+        invalidateCachesLocked(); // caches hold implementations, not just methods
         return previous;
     }
     Method* inherited = nullptr;

@@ -38,13 +38,16 @@ struct Ivar {
 
 // An immutable lookup table, replaced whole on a miss or after any method change.
 struct MethodCache {
-    struct Entry { SEL sel; Method* method; };
-    uint64_t generation;   // the runtime generation it was built in
+    struct Entry {
+        SEL sel;              // the key; null marks a free entry
+        void (*fn)();         // the implementation when cached, so a send reads one entry
+        uint64_t signature;   // the method's encoding hash
+        Method* method;       // null caches "does not respond"
+    };
     uint32_t mask;         // capacity - 1, capacity a power of two
     uint32_t count;        // used entries
     Entry entries[1];      // open addressing, null sel marks a free entry
 };
-extern std::atomic<uint64_t> g_methodGeneration;
 
 // A class object; its isa is its metaclass. Immortal.
 struct Class : Object {
@@ -68,20 +71,24 @@ Class* objc_allocateClassPair(Class* superclass, std::string_view name, Object* 
 // The class's own method for sel, or null.
 Method* class_getOwnMethod(const Class* c, SEL sel);
 // The method found along the chain, through the cache; null when none.
-Method* class_lookupMethodSlow(Class* c, SEL sel);
-inline Method* class_lookupMethod(Class* c, SEL sel) {
-    if (!c || !sel) return nullptr;
+const MethodCache::Entry* class_lookupEntrySlow(Class* c, SEL sel);
+// The cache entry for sel on c, found along the chain; its method is null when none.
+inline const MethodCache::Entry* class_lookupEntry(Class* c, SEL sel) {
     const MethodCache* cache = c->cache.load(std::memory_order_acquire);
-    if (cache && cache->generation == g_methodGeneration.load(std::memory_order_acquire)) {
+    if (cache) {
         uint32_t i = static_cast<uint32_t>((reinterpret_cast<uintptr_t>(sel) >> 4) * 2654435761u) & cache->mask;
         for (;;) {
             const MethodCache::Entry& e = cache->entries[i];
-            if (e.sel == sel) return e.method;
+            if (e.sel == sel) return &e;
             if (!e.sel) break;
             i = (i + 1) & cache->mask;
         }
     }
-    return class_lookupMethodSlow(c, sel);
+    return class_lookupEntrySlow(c, sel);
+}
+inline Method* class_lookupMethod(Class* c, SEL sel) {
+    if (!c || !sel) return nullptr;
+    return class_lookupEntry(c, sel)->method;
 }
 bool class_respondsToSelector(Class* c, SEL sel);
 bool respondsToSelector(const Object* o, SEL sel);
@@ -122,12 +129,12 @@ inline R invoke(void (*fn)(), Object* self, SEL sel, A&&... a) {
 template <class R, class... A>
 inline R dispatch(Class* start, Object* self, SEL sel, A&&... a) {
     static_assert(!isObjectPointer<R>, "object results are received as Strong<T>");
-    if (!self) { if constexpr (!std::is_void_v<R>) return R{}; else return; }
-    Method* m = class_lookupMethod(start, sel);
-    if (!m) fatalMessage("does not respond to", self, sel);
+    if (!self || !start) { if constexpr (!std::is_void_v<R>) return R{}; else return; }
+    const MethodCache::Entry* e = class_lookupEntry(start, sel);
+    if (!e->method) fatalMessage("does not respond to", self, sel);
     using Sig = Signature<R, std::remove_cvref_t<A>...>;
-    if (m->signature != Sig::hash) checkSignature(self, sel, m, Sig::hash, Sig::view);
-    return invoke<R>(m->fn.load(std::memory_order_acquire), self, sel, std::forward<A>(a)...);
+    if (e->signature != Sig::hash) [[unlikely]] checkSignature(self, sel, e->method, Sig::hash, Sig::view);
+    return invoke<R>(e->fn, self, sel, std::forward<A>(a)...);
 }
 } // namespace detail
 

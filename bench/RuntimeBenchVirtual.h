@@ -1,0 +1,6 @@
+#pragma once
+struct VirtualBase {
+    virtual ~VirtualBase() = default;
+    virtual long value(long x) = 0;
+};
+VirtualBase* makeVirtualImpl();

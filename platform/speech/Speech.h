@@ -1,0 +1,51 @@
+#pragma once
+// The process's speech service: one worker thread speaks every queued sentence
+// in order with espeak-ng, plays it on the audio device when there is one, and
+// records it in the device's speech journal:
+//   /var/log/speech.jsonl        one JSON object per line, appended whole
+//   /var/log/speech/NNNN.wav     the sentence's audio, 16-bit mono PCM
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace speech {
+
+// One line of the journal.
+struct SpokenEntry {
+    std::string text;             // the sentence as asked for
+    float rate = 0;               // the utterance's rate, 0 to 1
+    std::string category;         // the audio session's category when it was asked for
+    unsigned long options = 0;    // the session's category options then
+    bool active = false;          // whether the session was active then
+    std::string wavPath;          // device path of the audio, e.g. "/var/log/speech/0001.wav"
+    double time = 0;              // when it was asked for, seconds since 1970
+    double firstSampleDelay = -1; // seconds from asking to the first sample, -1 when none was made
+    bool stopped = false;         // cut short by stopSpeakingAtBoundary
+};
+
+// The journal's device paths.
+inline constexpr const char* kJournalPath = "/var/log/speech.jsonl";
+inline constexpr const char* kAudioFolder = "/var/log/speech";
+
+// Starts the worker and loads the voice without waiting, so the first sentence
+// starts quickly. Speaking works without it.
+void prepare();
+
+// Waits until every sentence asked for so far is spoken and journaled; false on timeout.
+bool waitUntilIdle(double timeoutSeconds);
+
+// The entries of the current device's journal, oldest first; damaged lines are skipped.
+std::vector<SpokenEntry> readJournal();
+// The entries in a journal's text.
+std::vector<SpokenEntry> parseJournal(std::string_view text);
+
+// Called on the worker thread when the first sample of a sentence is made, with
+// the seconds since speakUtterance; null removes it. For latency measurements.
+void setFirstSampleObserver(std::function<void(double delaySeconds)> observer);
+
+// The voice speed for a rate: 0 → 80, 0.5 → 175, 1 → 450 words per minute,
+// linear between those points; rates outside [0, 1] are clamped.
+int wordsPerMinute(float rate);
+
+} // namespace speech

@@ -1,0 +1,241 @@
+#include "SpeechJournal.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace speech::detail {
+
+namespace {
+
+void put16(std::string& out, uint16_t v) {
+    out.push_back(static_cast<char>(v & 0xff));
+    out.push_back(static_cast<char>(v >> 8));
+}
+void put32(std::string& out, uint32_t v) {
+    put16(out, static_cast<uint16_t>(v & 0xffff));
+    put16(out, static_cast<uint16_t>(v >> 16));
+}
+
+bool writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// "0042.wav" → 42; anything else → 0.
+unsigned long wavNumber(const char* name) {
+    size_t len = std::strlen(name);
+    if (len < 5 || std::strcmp(name + len - 4, ".wav") != 0) return 0;
+    unsigned long n = 0;
+    for (size_t i = 0; i + 4 < len; ++i) {
+        if (name[i] < '0' || name[i] > '9' || n > 100000000ul) return 0;
+        n = n * 10 + static_cast<unsigned long>(name[i] - '0');
+    }
+    return n;
+}
+
+unsigned long highestWavNumber(const std::string& folder) {
+    unsigned long highest = 0;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(d)) highest = std::max(highest, wavNumber(e->d_name));
+        ::closedir(d);
+    }
+    return highest;
+}
+
+std::string numberedName(unsigned long n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%04lu.wav", n);
+    return name;
+}
+
+} // namespace
+
+std::string wavBytes(const std::vector<int16_t>& samples, int sampleRate) {
+    const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
+    std::string out;
+    out.reserve(44 + dataBytes);
+    out += "RIFF";
+    put32(out, 36 + dataBytes);
+    out += "WAVEfmt ";
+    put32(out, 16);                                  // format chunk size
+    put16(out, 1);                                   // PCM
+    put16(out, 1);                                   // mono
+    put32(out, static_cast<uint32_t>(sampleRate));
+    put32(out, static_cast<uint32_t>(sampleRate) * 2); // bytes per second
+    put16(out, 2);                                   // bytes per frame
+    put16(out, 16);                                  // bits per sample
+    out += "data";
+    put32(out, dataBytes);
+    for (int16_t s : samples) put16(out, static_cast<uint16_t>(s));
+    return out;
+}
+
+bool makeFolders(const std::string& hostFolder) {
+    if (hostFolder.empty()) return false;
+    for (size_t i = 1; i <= hostFolder.size(); ++i) {
+        if (i != hostFolder.size() && hostFolder[i] != '/') continue;
+        std::string part = hostFolder.substr(0, i);
+        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st;
+    return ::stat(hostFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string writeNumberedWav(const std::string& hostFolder, const std::vector<int16_t>& samples, int sampleRate) {
+    if (!makeFolders(hostFolder)) return {};
+    const std::string bytes = wavBytes(samples, sampleRate);
+
+    // Written under a temporary name, then linked to the number: link() refuses
+    // a taken name, so processes sharing the folder never overwrite each other
+    // and a reader never sees half a file.
+    std::string tmp = hostFolder + "/.wav.XXXXXX";
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return {};
+    bool ok = ::fchmod(fd, 0644) == 0 && writeAll(fd, bytes.data(), bytes.size());
+    ok = (::close(fd) == 0) && ok;
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return {};
+    }
+
+    std::string name;
+    unsigned long n = highestWavNumber(hostFolder) + 1;
+    for (int attempt = 0; attempt < 1000; ++attempt, ++n) {
+        std::string candidate = numberedName(n);
+        std::string target = hostFolder + "/" + candidate;
+        if (::link(tmp.c_str(), target.c_str()) == 0) { name = candidate; break; }
+        if (errno == EEXIST) continue;
+        // A file system without hard links: claim the name exclusively and write in place.
+        int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (out < 0) {
+            if (errno == EEXIST) continue;
+            break;
+        }
+        bool written = writeAll(out, bytes.data(), bytes.size());
+        written = (::close(out) == 0) && written;
+        if (written) name = candidate; else ::unlink(target.c_str());
+        break;
+    }
+    ::unlink(tmp.c_str());
+    return name;
+}
+
+std::string journalLine(const SpokenEntry& e, int sampleRate, size_t sampleCount) {
+    nlohmann::json j;
+    j["text"] = e.text;
+    j["rate"] = e.rate;
+    j["wpm"] = wordsPerMinute(e.rate);
+    j["category"] = e.category;
+    j["options"] = e.options;
+    j["active"] = e.active;
+    j["wav"] = e.wavPath;
+    j["sampleRate"] = sampleRate;
+    j["samples"] = sampleCount;
+    j["time"] = e.time;
+    j["firstSampleDelay"] = e.firstSampleDelay;
+    if (e.stopped) j["stopped"] = true;
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+bool appendLine(const std::string& hostFile, const std::string& line) {
+    auto slash = hostFile.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !makeFolders(hostFile.substr(0, slash))) return false;
+    int fd = ::open(hostFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    std::string whole = line;
+    whole.push_back('\n');
+    // One write call: with O_APPEND the kernel places it whole at the end.
+    ssize_t n;
+    do n = ::write(fd, whole.data(), whole.size());
+    while (n < 0 && errno == EINTR);
+    bool ok = n == static_cast<ssize_t>(whole.size());
+    ok = (::close(fd) == 0) && ok;
+    return ok;
+}
+
+} // namespace speech::detail
+
+namespace speech {
+
+namespace {
+
+// Reads one field into out when present; false when present with the wrong type.
+bool readString(const nlohmann::json& j, const char* key, std::string& out) {
+    auto it = j.find(key);
+    if (it == j.end()) return true;
+    if (!it->is_string()) return false;
+    out = it->get<std::string>();
+    return true;
+}
+
+bool readNumber(const nlohmann::json& j, const char* key, double& out) {
+    auto it = j.find(key);
+    if (it == j.end()) return true;
+    if (!it->is_number()) return false;
+    double v = it->get<double>();
+    if (!std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+bool readBool(const nlohmann::json& j, const char* key, bool& out) {
+    auto it = j.find(key);
+    if (it == j.end()) return true;
+    if (!it->is_boolean()) return false;
+    out = it->get<bool>();
+    return true;
+}
+
+bool entryFrom(std::string_view line, SpokenEntry& e) {
+    nlohmann::json j = nlohmann::json::parse(line.begin(), line.end(), nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return false;
+    auto text = j.find("text");
+    if (text == j.end() || !text->is_string()) return false;
+    e.text = text->get<std::string>();
+
+    double rate = e.rate;
+    if (!readNumber(j, "rate", rate) || rate < -1e6 || rate > 1e6) return false;
+    e.rate = static_cast<float>(rate);
+    if (auto it = j.find("options"); it != j.end()) {
+        if (!it->is_number_unsigned() || it->get<uint64_t>() > std::numeric_limits<unsigned long>::max()) return false;
+        e.options = static_cast<unsigned long>(it->get<uint64_t>());
+    }
+    return readString(j, "category", e.category) && readString(j, "wav", e.wavPath) &&
+           readBool(j, "active", e.active) && readBool(j, "stopped", e.stopped) &&
+           readNumber(j, "time", e.time) && readNumber(j, "firstSampleDelay", e.firstSampleDelay);
+}
+
+} // namespace
+
+std::vector<SpokenEntry> parseJournal(std::string_view text) {
+    std::vector<SpokenEntry> out;
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+        SpokenEntry e;
+        if (entryFrom(line, e)) out.push_back(std::move(e));
+    }
+    return out;
+}
+
+} // namespace speech
