@@ -1,0 +1,111 @@
+// The system's own code (store/, extension/, app/) may include only the standard
+// library, platform/, store/ and its own deliverable's folders; extension/ and app/
+// never include each other.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::set<std::string> kStandardHeaders = {
+    "algorithm", "any", "array", "atomic", "barrier", "bit", "bitset", "cassert", "cctype", "cerrno", "cfenv",
+    "cfloat", "charconv", "chrono", "cinttypes", "climits", "clocale", "cmath", "codecvt", "compare", "complex",
+    "concepts", "condition_variable", "coroutine", "csetjmp", "csignal", "cstdarg", "cstddef", "cstdint", "cstdio",
+    "cstdlib", "cstring", "ctime", "cuchar", "cwchar", "cwctype", "deque", "exception", "execution", "expected",
+    "filesystem", "format", "forward_list", "fstream", "functional", "future", "initializer_list", "iomanip", "ios",
+    "iosfwd", "iostream", "istream", "iterator", "latch", "limits", "list", "locale", "map", "memory",
+    "memory_resource", "mutex", "new", "numbers", "numeric", "optional", "ostream", "queue", "random", "ranges",
+    "ratio", "regex", "scoped_allocator", "semaphore", "set", "shared_mutex", "source_location", "span", "sstream",
+    "stack", "stdexcept", "stop_token", "streambuf", "string", "string_view", "syncstream", "system_error", "thread",
+    "tuple", "type_traits", "typeindex", "typeinfo", "unordered_map", "unordered_set", "utility", "valarray",
+    "variant", "vector", "version", "assert.h", "ctype.h", "errno.h", "float.h", "inttypes.h", "limits.h",
+    "locale.h", "math.h", "setjmp.h", "signal.h", "stdarg.h", "stddef.h", "stdint.h", "stdio.h", "stdlib.h",
+    "string.h", "time.h", "wchar.h", "wctype.h"};
+
+// The deliverable a file belongs to: "store", "extension" or "app"; empty when neither.
+std::string deliverableOf(const std::string& relPath) {
+    for (const char* d : {"store/", "extension/", "app/"})
+        if (relPath.rfind(d, 0) == 0) return std::string(d, std::string(d).size() - 1);
+    return {};
+}
+
+// The includes of one file of the given deliverable that break the rules.
+std::vector<std::string> violations(const std::string& deliverable, const std::string& relDir, const std::string& text,
+                                    const fs::path& sourceRoot = {}) {
+    static const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
+    std::vector<std::string> bad;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, include)) continue;
+        std::string target = m[2];
+        bool ok;
+        if (m[1] == "<") {
+            ok = kStandardHeaders.count(target) > 0;
+        } else {
+            auto under = [&](const char* prefix) { return target.rfind(prefix, 0) == 0; };
+            ok = under("platform/") || under("store/") || under((deliverable + "/").c_str());
+            // A name relative to the including file's own folder stays inside its deliverable.
+            if (!ok && target.find('/') == std::string::npos && target.find("..") == std::string::npos)
+                ok = sourceRoot.empty() || fs::exists(sourceRoot / relDir / target);
+        }
+        if (!ok) bad.push_back(target);
+    }
+    return bad;
+}
+
+} // namespace
+
+TEST(IncludeRules, CheckerRecognisesEachKindOfInclude) {
+    struct Case { const char* deliverable; const char* line; bool allowed; };
+    const Case cases[] = {
+        {"store", "#include <vector>", true},
+        {"store", "#include <cstdint>", true},
+        {"store", "#include \"platform/graphics/UIColor.h\"", true},
+        {"store", "#include <cairo.h>", false},
+        {"store", "#include <nlohmann/json.hpp>", false},
+        {"store", "#include <unistd.h>", false},
+        {"extension", "#include \"store/ColorValues.h\"", true},
+        {"extension", "#include \"extension/Hooks.h\"", true},
+        {"extension", "#include \"app/shell/mainView.h\"", false},
+        {"app", "#include \"extension/Hooks.h\"", false},
+        {"app", "  #  include \"app/pages/bannerView.h\"", true},
+        {"store", "#include \"../platform/x.h\"", false},
+        {"store", "#include <gtest/gtest.h>", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(violations(c.deliverable, c.deliverable, c.line).empty(), c.allowed) << c.deliverable << ": " << c.line;
+}
+
+TEST(IncludeRules, SystemCodeIncludesOnlyWhatItMay) {
+    fs::path root = PARLUME_SOURCE_DIR;
+    size_t files = 0;
+    for (const char* top : {"store", "extension", "app"}) {
+        if (!fs::exists(root / top)) continue;
+        for (const auto& e : fs::recursive_directory_iterator(root / top)) {
+            if (!e.is_regular_file()) continue;
+            std::string rel = fs::relative(e.path(), root).generic_string();
+            // Tests of a module may use the test frameworks.
+            if (rel.find("/tests/") != std::string::npos) continue;
+            std::string ext = e.path().extension().string();
+            if (ext != ".h" && ext != ".cpp" && ext != ".hpp" && ext != ".mm") continue;
+            std::ifstream in(e.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            std::string relDir = fs::relative(e.path().parent_path(), root).generic_string();
+            for (const std::string& bad : violations(deliverableOf(rel), relDir, text.str(), root))
+                ADD_FAILURE() << rel << " includes " << bad;
+            ++files;
+        }
+    }
+    RecordProperty("files", static_cast<int>(files));
+}
