@@ -1,0 +1,22 @@
+#pragma once
+// Draws a view tree with its presentation values: for each view (skipped when hidden or
+// below 0.01 alpha) its shadow, background (rounded, clipped), own content, subviews
+// bottom to top and border, composed as a group when its alpha is below 1.
+#include "platform/graphics/Geometry.h"
+#include "platform/objc/Object.h"
+
+class Canvas;
+class UIImage;
+class UIView;
+
+namespace uikit {
+
+// Draws view and its subtree into canvas with the view's top-left corner at the canvas
+// origin (the view's own frame origin and transform are ignored). Does not lay out.
+void renderView(UIView* view, Canvas& canvas);
+// Lays the tree out, then draws it into a new image of the view's size at scale.
+objc::Strong<UIImage> renderViewToImage(UIView* view, double scale = 2);
+// Draws view as a subview would be drawn in its parent's content coordinates.
+void renderSubtree(UIView* view, Canvas& canvas, double now);
+
+} // namespace uikit

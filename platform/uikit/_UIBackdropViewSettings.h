@@ -1,0 +1,33 @@
+#pragma once
+// The look of a backdrop: its tint colour and the tint's own alpha, kept apart.
+#include "platform/objc/Runtime.h"
+
+class UIColor;
+
+class _UIBackdropViewSettings : public objc::NSObject {
+    OBJC_CLASS_DECLARE(_UIBackdropViewSettings)
+public:
+    _UIBackdropViewSettings();
+    ~_UIBackdropViewSettings() override;
+
+    // "settingsForStyle:" (class-level).
+    static objc::Strong<_UIBackdropViewSettings> settingsForStyle(long style);
+
+    long style() const { return style_; }
+    void setStyle(long style) { style_ = style; }
+    // "colorTint", "setColorTint:"; null means none (the style's neutral wash is drawn).
+    objc::Strong<UIColor> colorTint();
+    void setColorTint(UIColor* color);
+    // "colorTintAlpha", "setColorTintAlpha:"; 0…1, multiplies the tint colour's own alpha.
+    double colorTintAlpha();
+    void setColorTintAlpha(double alpha);
+    // "blurRadius", "setBlurRadius:" in points.
+    double blurRadius();
+    void setBlurRadius(double radius);
+
+private:
+    long style_ = 0;                    // the style it was made for
+    objc::Strong<UIColor> colorTint_;   // null: no tint colour
+    double colorTintAlpha_ = 1;         // see colorTintAlpha()
+    double blurRadius_ = 20;            // points
+};
