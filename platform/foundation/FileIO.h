@@ -1,0 +1,41 @@
+#pragma once
+// The one worker behind every file operation of the platform (NSString, NSData,
+// NSFileManager, NSBundle): whole-file reads of regular files and atomic
+// replacement. All paths here are host paths (see device::path).
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace fileio {
+
+// The whole content of a regular file; nothing for a missing entry, an error, or
+// anything that is not a regular file (directory, FIFO, socket, device node). It
+// never blocks: the file is opened non-blocking and checked with fstat before
+// the first read. A symbolic link is followed to its target.
+std::optional<std::vector<unsigned char>> readRegularFile(const std::string& hostPath);
+// The same, as text bytes (no decoding).
+std::optional<std::string> readRegularFileText(const std::string& hostPath);
+
+// Replaces hostPath with bytes, atomically: a temporary file named
+// temporaryNamePrefix(name) + six random characters is created exclusively in
+// the same folder, written, fsync'ed, given mode 0644 and renamed over the
+// target. A symbolic link at the target is replaced, never followed. On any
+// failure (missing folder, no permission, full disk, a directory at the target)
+// the target is untouched, the temporary file is removed and the result is false.
+bool writeFileAtomically(const std::string& hostPath, std::span<const unsigned char> bytes);
+bool writeFileAtomically(const std::string& hostPath, std::string_view text);
+
+// ".<name>.tmp-": the start of a temporary file's name for the target <name>
+// (a very long name is cut so that the whole stays within NAME_MAX).
+std::string temporaryNamePrefix(const std::string& name);
+// True for a name of the form ".<something>.tmp-XXXXXX" (six characters of [A-Za-z0-9]).
+bool isTemporaryName(std::string_view name);
+// Removes the temporary files left in dir by writers that were killed before
+// their rename: regular files whose name isTemporaryName() and that were last
+// changed at least minAgeSeconds ago (0 removes them all; a writer still running
+// then sees its write fail). The number removed.
+size_t removeStaleTemporaries(const std::string& hostDir, double minAgeSeconds = 0);
+
+} // namespace fileio
