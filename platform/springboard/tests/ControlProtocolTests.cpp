@@ -1,0 +1,117 @@
+#include "platform/springboard/ControlProtocol.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+using sbcontrol::Command;
+using sbcontrol::Field;
+
+TEST(ControlProtocol, FieldsSurviveEncoding) {
+    const Field cases[] = {
+        Field{},                       // absent
+        Field{std::string()},          // empty
+        Field{"-"}, Field{"~"}, Field{"%"}, Field{"a b\tc\nd"},
+        Field{"Lunch? \xE2\x98\xBB caf\xC3\xA9"},
+        Field{std::string("x\x7F" "y")},
+    };
+    for (const Field& f : cases) {
+        std::string enc = sbcontrol::encodeField(f);
+        EXPECT_EQ(enc.find(' '), std::string::npos);
+        EXPECT_EQ(enc.find('\n'), std::string::npos);
+        auto back = sbcontrol::decodeField(enc);
+        ASSERT_TRUE(back.has_value()) << enc;
+        EXPECT_EQ(*back, f) << enc;
+    }
+}
+
+TEST(ControlProtocol, WellFormedRequests) {
+    auto post = sbcontrol::parseRequest(sbcontrol::formatLine("post", {Field{"com.example.mail"}, Field{"Anna"}, Field{}}) + "\n");
+    ASSERT_TRUE(post.request) << post.error;
+    EXPECT_EQ(post.request->command, Command::Post);
+    EXPECT_EQ(post.request->fields[0], Field{"com.example.mail"});
+    EXPECT_EQ(post.request->fields[1], Field{"Anna"});
+    EXPECT_FALSE(post.request->fields[2].has_value());
+
+    auto nc = sbcontrol::parseRequest("nc open");
+    ASSERT_TRUE(nc.request);
+    EXPECT_TRUE(nc.request->flag);
+    auto scroll = sbcontrol::parseRequest("scroll -120.5");
+    ASSERT_TRUE(scroll.request);
+    EXPECT_DOUBLE_EQ(scroll.request->number, -120.5);
+    EXPECT_TRUE(sbcontrol::parseRequest("screenshot /tmp/a%20b.png").request);
+}
+
+TEST(ControlProtocol, MalformedRequestsAreRefused) {
+    const std::string cases[] = {
+        "", "\n", "reboot", "ping extra", "post a b", "post a b c d", "post - T M", "post ~ T M",
+        "nc sideways", "scroll", "scroll nan", "scroll inf", "scroll 1e9", "scroll 12px",
+        "screenshot relative.png", "screenshot -", "lock  ", " lock", "lock\nunlock",
+        "post a%4 b c", "post a%GG b c", "post a%00 b c",      // bad escapes, NUL
+        "post a \xC3 c", "post a \xED\xA0\x80 c", "post a \xC0\xAF c",  // broken UTF-8
+        std::string("post a b\x01 c"),
+        "ping " + std::string(5000, 'x'),
+    };
+    for (const std::string& line : cases) {
+        auto r = sbcontrol::parseRequest(line);
+        EXPECT_FALSE(r.request) << "accepted: " << line.substr(0, 60);
+        EXPECT_FALSE(r.error.empty());
+    }
+}
+
+TEST(ControlProtocol, Replies) {
+    auto ok = sbcontrol::parseReply("ok 12 idle=1\n");
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(ok->ok);
+    ASSERT_EQ(ok->fields.size(), 2u);
+    EXPECT_EQ(ok->fields[1], Field{"idle=1"});
+    auto err = sbcontrol::parseReply(sbcontrol::formatLine("error", {Field{"unknown command"}}));
+    ASSERT_TRUE(err);
+    EXPECT_FALSE(err->ok);
+    EXPECT_EQ(err->fields[0], Field{"unknown command"});
+    EXPECT_FALSE(sbcontrol::parseReply("maybe"));
+    EXPECT_FALSE(sbcontrol::parseReply(""));
+}
+
+// A socket whose path is longer than an address can hold is still reachable, and
+// is created for its owner only.
+TEST(ControlProtocol, SocketRoundTripWithLongPath) {
+    char tmpl[] = "/tmp/sbcontrol-XXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl));
+    std::string dir = std::string(tmpl) + "/" + std::string(100, 'd');
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    std::string path = dir + "/springboard.sock";
+    int fd = sbcontrol::listenAt(path);
+    ASSERT_GE(fd, 0);
+    struct stat st{};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    std::thread server([fd] {
+        int c = -1;
+        while ((c = accept(fd, nullptr, nullptr)) < 0) std::this_thread::yield();
+        char buf[64];
+        std::string got;
+        while (got.find('\n') == std::string::npos) {
+            ssize_t n = recv(c, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            got.append(buf, n);
+        }
+        std::string reply = got == "ping\n" ? "ok 42\n" : "error no\n";
+        send(c, reply.data(), reply.size(), 0);
+        close(c);
+    });
+    auto reply = sbcontrol::roundTrip(path, "ping", 5);
+    server.join();
+    close(fd);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, "ok 42");
+    EXPECT_FALSE(sbcontrol::roundTrip(dir + "/missing.sock", "ping", 1));
+    std::system(("rm -rf " + std::string(tmpl)).c_str());
+}

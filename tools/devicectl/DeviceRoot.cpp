@@ -1,0 +1,183 @@
+#include "DeviceRoot.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace devicectl {
+
+namespace {
+
+// Signals only this device's processes: their ids are in the device's /var/run,
+// and a recorded id is trusted only while that process still has the name.
+constexpr const char* kKillallScript = R"SH(#!/bin/sh
+# killall [-SIGNAL] NAME...: signals the processes of this device with that name.
+root=$(cd "$(dirname "$0")/../.." && pwd -P)
+sig=TERM
+case "$1" in
+  -[A-Za-z0-9]*) sig=${1#-}; shift ;;
+esac
+if [ $# -eq 0 ]; then
+  echo "usage: killall [-SIGNAL] NAME..." >&2
+  exit 2
+fi
+found=1
+for name in "$@"; do
+  case "$name" in */*|.*|'') continue ;; esac
+  file="$root/var/run/$name.pid"
+  [ -f "$file" ] || continue
+  pid=$(cat "$file" 2>/dev/null)
+  case "$pid" in ''|*[!0-9]*) continue ;; esac
+  comm=$(cat "/proc/$pid/comm" 2>/dev/null) || continue
+  short=$(printf '%.15s' "$name")
+  [ "$comm" = "$short" ] || continue
+  kill -s "$sig" "$pid" 2>/dev/null && found=0
+done
+if [ $found -ne 0 ]; then
+  echo "No matching processes were found" >&2
+fi
+exit $found
+)SH";
+
+bool writeWhole(const std::string& path, const std::string& text, unsigned mode) {
+    std::string tmp = path + ".tmp." + std::to_string(getpid());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) { ::close(fd); ::unlink(tmp.c_str()); return false; }
+        done += static_cast<size_t>(n);
+    }
+    ::fchmod(fd, mode);
+    if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string resolveRoot(const std::optional<std::string>& flag) {
+    std::string root;
+    if (flag && !flag->empty()) root = *flag;
+    else if (const char* env = std::getenv("PARLUME_DEVICE_ROOT"); env && *env) root = env;
+    else {
+        const char* xdg = std::getenv("XDG_DATA_HOME");
+        if (xdg && *xdg) root = std::string(xdg) + "/parlume/device";
+        else {
+            const char* home = std::getenv("HOME");
+            root = std::string(home && *home ? home : "/tmp") + "/.local/share/parlume/device";
+        }
+    }
+    std::error_code ec;
+    fs::path p = fs::absolute(root, ec);
+    std::string out = (ec ? fs::path(root) : p.lexically_normal()).string();
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
+std::string hostPath(const std::string& root, const std::string& devicePath) {
+    if (root == "/") return devicePath;
+    return root + (devicePath.empty() || devicePath[0] != '/' ? "/" : "") + devicePath;
+}
+
+std::string programFolder() {
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    buf[n] = 0;
+    return fs::path(buf).parent_path().string();
+}
+
+std::string libraryFolder() { return (fs::path(programFolder()).parent_path() / "lib").string(); }
+
+bool isNewDevice(const std::string& root) {
+    std::error_code ec;
+    return !fs::is_directory(hostPath(root, "/Applications"), ec);
+}
+
+bool prepareDevice(const std::string& root, std::string* error) {
+    const char* folders[] = {
+        "/var/mobile/Library/Preferences/Parlume", "/Library/MobileSubstrate/DynamicLibraries",
+        "/var/mobile/Media/Photos", "/var/run", "/var/log", "/usr/bin", "/tmp",
+    };
+    for (const char* f : folders) {
+        std::error_code ec;
+        fs::path p = hostPath(root, f);
+        fs::create_directories(p, ec);
+        if (ec) { if (error) *error = p.string() + ": " + ec.message(); return false; }
+        ::chmod(p.c_str(), 0755);
+    }
+    std::string killall = hostPath(root, "/usr/bin/killall");
+    if (!writeWhole(killall, kKillallScript, 0755)) {
+        if (error) *error = killall + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool copyFileAtomically(const std::string& from, const std::string& to, unsigned mode) {
+    std::ifstream in(from, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream data;
+    data << in.rdbuf();
+    return writeWhole(to, data.str(), mode);
+}
+
+bool installExtension(const std::string& root, const std::string& name) {
+    std::string lib = libraryFolder();
+    std::error_code ec;
+    std::string dylib = lib + "/" + name + ".dylib", filter = lib + "/" + name + ".plist";
+    if (!fs::is_regular_file(dylib, ec) || !fs::is_regular_file(filter, ec)) return false;
+    std::string dir = hostPath(root, "/Library/MobileSubstrate/DynamicLibraries");
+    // The library goes first so that the filter never names a missing file.
+    return copyFileAtomically(dylib, dir + "/" + name + ".dylib", 0755) &&
+           copyFileAtomically(filter, dir + "/" + name + ".plist", 0644);
+}
+
+bool removeExtension(const std::string& root, const std::string& name) {
+    std::string dir = hostPath(root, "/Library/MobileSubstrate/DynamicLibraries");
+    std::error_code ec;
+    bool a = fs::remove(dir + "/" + name + ".plist", ec);
+    bool b = fs::remove(dir + "/" + name + ".dylib", ec);
+    return a || b;
+}
+
+pid_t livePid(const std::string& root, const std::string& name) {
+    std::ifstream in(hostPath(root, "/var/run/" + name + ".pid"));
+    long pid = 0;
+    if (!(in >> pid) || pid <= 0 || pid > INT_MAX) return 0;
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string c;
+    std::getline(comm, c);
+    if (c != name.substr(0, 15)) return 0;
+    // A zombie still has its name but is gone for every purpose here.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string s;
+    std::getline(stat, s);
+    size_t close = s.rfind(')');
+    if (close != std::string::npos && close + 2 < s.size() && s[close + 2] == 'Z') return 0;
+    return static_cast<pid_t>(pid);
+}
+
+bool writePid(const std::string& root, const std::string& name, pid_t pid) {
+    std::string path = hostPath(root, "/var/run/" + name + ".pid");
+    if (pid == 0) return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    return writeWhole(path, std::to_string(pid) + "\n", 0644);
+}
+
+} // namespace devicectl

@@ -1,0 +1,41 @@
+#pragma once
+// A device's folder on the host: where it is, its layout, its installed pieces
+// and the process ids its supervisor records in /var/run.
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace devicectl {
+
+// --root if given, else $PARLUME_DEVICE_ROOT, else $XDG_DATA_HOME/parlume/device
+// (~/.local/share/parlume/device); made absolute.
+std::string resolveRoot(const std::optional<std::string>& flag);
+
+// The host path of a device path ("/var/run/x" -> root + "/var/run/x").
+std::string hostPath(const std::string& root, const std::string& devicePath);
+
+// Folder holding this program, and the build's lib folder beside it.
+std::string programFolder();
+std::string libraryFolder();
+
+// Whether the device has never been set up (no /Applications yet).
+bool isNewDevice(const std::string& root);
+// Creates the device's folders (mode 0755) and installs its /usr/bin/killall. False with a message on failure.
+bool prepareDevice(const std::string& root, std::string* error);
+
+// Copies <libraryFolder>/<name>.dylib and its filter <name>.plist into the device's
+// DynamicLibraries when the build has them; true when installed.
+bool installExtension(const std::string& root, const std::string& name);
+// Removes an installed extension; true when something was removed.
+bool removeExtension(const std::string& root, const std::string& name);
+
+// The pid recorded in /var/run/<name>.pid if that process still runs under that name; else 0.
+pid_t livePid(const std::string& root, const std::string& name);
+// Writes /var/run/<name>.pid atomically; removes it for pid 0.
+bool writePid(const std::string& root, const std::string& name, pid_t pid);
+
+// Copies a file by writing a temporary beside the target and renaming it over, so a
+// running process that maps the old file keeps its copy intact.
+bool copyFileAtomically(const std::string& from, const std::string& to, unsigned mode);
+
+} // namespace devicectl

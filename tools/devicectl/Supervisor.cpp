@@ -1,0 +1,117 @@
+#include "Supervisor.h"
+
+#include "DeviceRoot.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace devicectl {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+pid_t startSpringBoard(const SupervisorConfig& c, const sigset_t& original) {
+    std::string log = hostPath(c.root, "/var/log/SpringBoard.log");
+    pid_t supervisor = getpid();
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    // Child: it must not outlive the supervisor, even when the supervisor is killed outright.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != supervisor) _exit(127);
+    sigprocmask(SIG_SETMASK, &original, nullptr);
+    int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd >= 0) { dup2(fd, 1); dup2(fd, 2); }
+    int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null >= 0) dup2(null, 0);
+    setenv("PARLUME_DEVICE_ROOT", c.root.c_str(), 1);
+    setenv("PARLUME_DISPLAY", c.window ? "window" : "offscreen", 1);
+    char* argv[] = {const_cast<char*>("SpringBoard"), nullptr};
+    execv(c.springboard.c_str(), argv);
+    std::fprintf(stderr, "launchd: cannot start %s: %s\n", c.springboard.c_str(), std::strerror(errno));
+    _exit(127);
+}
+
+void sleepFor(double seconds) {
+    timespec ts{static_cast<time_t>(seconds), static_cast<long>((seconds - static_cast<time_t>(seconds)) * 1e9)};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
+}
+
+} // namespace
+
+int runSupervisor(const SupervisorConfig& c) {
+    prctl(PR_SET_NAME, "launchd");
+    sigset_t wanted, original;
+    sigemptyset(&wanted);
+    for (int s : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&wanted, s);
+    sigprocmask(SIG_BLOCK, &wanted, &original);
+    writePid(c.root, "launchd", getpid());
+
+    pid_t child = 0;
+    int quickExits = 0;       // exits within a second of starting, in a row
+    Clock::time_point started{};
+    bool stopping = false;
+
+    auto launch = [&] {
+        // A SpringBoard that keeps failing at start is retried more slowly.
+        if (quickExits > 3) sleepFor(std::min(2.0, 0.2 * (quickExits - 3)));
+        started = Clock::now();
+        child = startSpringBoard(c, original);
+        if (child > 0) writePid(c.root, "SpringBoard", child);
+    };
+    launch();
+
+    while (true) {
+        siginfo_t info{};
+        int s = sigwaitinfo(&wanted, &info);
+        if (s < 0) continue;
+        if (s == SIGCHLD) {
+            int status = 0;
+            pid_t done;
+            while ((done = waitpid(-1, &status, WNOHANG)) > 0) {
+                if (done != child) continue;
+                child = 0;
+                writePid(c.root, "SpringBoard", 0);
+                double lived = std::chrono::duration<double>(Clock::now() - started).count();
+                quickExits = lived < 1.0 ? quickExits + 1 : 0;
+            }
+            if (!stopping && child == 0) launch();
+            if (stopping && child == 0) break;
+        } else {
+            if (stopping) continue;
+            stopping = true;
+            if (child == 0) break;
+            kill(child, SIGTERM);
+            // Wait up to three seconds for an orderly exit, then end it.
+            timespec timeout{3, 0};
+            sigset_t chld;
+            sigemptyset(&chld);
+            sigaddset(&chld, SIGCHLD);
+            while (child != 0) {
+                int r = sigtimedwait(&chld, &info, &timeout);
+                if (r < 0 && errno == EAGAIN) { kill(child, SIGKILL); timeout = {1, 0}; }
+                int status = 0;
+                pid_t done;
+                while ((done = waitpid(-1, &status, WNOHANG)) > 0)
+                    if (done == child) child = 0;
+            }
+            writePid(c.root, "SpringBoard", 0);
+            break;
+        }
+    }
+    writePid(c.root, "launchd", 0);
+    return 0;
+}
+
+} // namespace devicectl

@@ -1,0 +1,245 @@
+// devicectl [--root DIR] COMMAND ...: boots, drives and shuts down a device.
+#include "DeviceRoot.h"
+#include "Supervisor.h"
+
+#include "platform/springboard/ControlProtocol.h"
+#include "tools/sampleapps/SampleApps.h"
+
+#include "platform/foundation/Device.h"
+#include "platform/speech/Speech.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace devicectl;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kExtension = "ParlumePro";
+
+void usage() {
+    std::fputs(
+        "usage: devicectl [--root DIR] COMMAND\n"
+        "  boot [--window] [--no-extension]   start the device, return when SpringBoard is ready\n"
+        "  shutdown                           stop the device\n"
+        "  post --app ID [--title T] [--message M]\n"
+        "  lock | unlock | nc open|close | scroll DY | clear | dismiss\n"
+        "  screenshot FILE.png                the whole screen, 640 x 1136 pixels\n"
+        "  respring                           restart SpringBoard through the device's killall\n"
+        "  spoken                             the sentences spoken so far, one a line\n"
+        "  status | wait-idle [--timeout S]\n",
+        stderr);
+}
+
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+std::string socketPath(const std::string& root) { return hostPath(root, sbcontrol::kSocketPath); }
+
+std::optional<sbcontrol::Reply> ask(const std::string& root, const std::string& line, double timeout = 30) {
+    std::optional<std::string> raw = sbcontrol::roundTrip(socketPath(root), line, timeout);
+    if (!raw) return std::nullopt;
+    return sbcontrol::parseReply(*raw);
+}
+
+// The pid that SpringBoard reports, or 0 while it does not answer.
+long springBoardPid(const std::string& root) {
+    std::optional<sbcontrol::Reply> r = ask(root, "ping", 2);
+    if (!r || !r->ok || r->fields.empty() || !r->fields[0]) return 0;
+    return std::strtol(r->fields[0]->c_str(), nullptr, 10);
+}
+
+// Waits until a SpringBoard other than `previous` answers.
+bool waitReady(const std::string& root, long previous, double timeout) {
+    auto start = Clock::now();
+    while (since(start) < timeout) {
+        long pid = springBoardPid(root);
+        if (pid != 0 && pid != previous) return true;
+        if (livePid(root, "launchd") == 0) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+int printReply(const std::optional<sbcontrol::Reply>& r) {
+    if (!r) { std::fputs("devicectl: SpringBoard does not answer\n", stderr); return 1; }
+    if (!r->ok) {
+        std::fprintf(stderr, "devicectl: %s\n", !r->fields.empty() && r->fields[0] ? r->fields[0]->c_str() : "error");
+        return 1;
+    }
+    for (const sbcontrol::Field& f : r->fields) std::printf("%s\n", f ? f->c_str() : "-");
+    return 0;
+}
+
+int boot(const std::string& root, bool window, bool extension) {
+    auto start = Clock::now();
+    if (livePid(root, "launchd") != 0) {
+        if (waitReady(root, 0, 30)) { std::printf("already running\n"); return 0; }
+        std::fputs("devicectl: the device runs but SpringBoard does not answer\n", stderr);
+        return 1;
+    }
+    std::string error;
+    bool fresh = isNewDevice(root);
+    if (!prepareDevice(root, &error)) { std::fprintf(stderr, "devicectl: %s\n", error.c_str()); return 1; }
+    if (fresh && !sampleapps::installSampleApps(root, &error)) {
+        std::fprintf(stderr, "devicectl: %s\n", error.c_str());
+        return 1;
+    }
+    if (extension) installExtension(root, kExtension);
+    else removeExtension(root, kExtension);
+
+    std::string springboard = programFolder() + "/SpringBoard";
+    if (access(springboard.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "devicectl: %s is missing\n", springboard.c_str());
+        return 1;
+    }
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) { std::perror("devicectl: fork"); return 1; }
+    if (pid == 0) {
+        setsid();
+        // Detached from whoever ran boot: its terminal and pipes stay free.
+        int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+        int log = open(hostPath(root, "/var/log/launchd.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (null >= 0) dup2(null, 0);
+        if (log >= 0) { dup2(log, 1); dup2(log, 2); }
+        // The device daemon's life is its own; a second fork keeps it from being the boot's child.
+        if (fork() != 0) _exit(0);
+        _exit(runSupervisor({root, springboard, window}));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!waitReady(root, 0, 60)) {
+        std::fputs("devicectl: SpringBoard did not become ready; see var/log/SpringBoard.log\n", stderr);
+        return 1;
+    }
+    std::printf("ready in %.0f ms\n", since(start) * 1000);
+    return 0;
+}
+
+int shutdown(const std::string& root) {
+    pid_t pid = livePid(root, "launchd");
+    if (pid == 0) return 0;
+    kill(pid, SIGTERM);
+    auto start = Clock::now();
+    while (livePid(root, "launchd") != 0) {
+        if (since(start) > 10) {
+            kill(pid, SIGKILL);
+            writePid(root, "launchd", 0);
+            pid_t sb = livePid(root, "SpringBoard");
+            if (sb) kill(sb, SIGKILL);
+            writePid(root, "SpringBoard", 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::unlink(socketPath(root).c_str());
+    return 0;
+}
+
+int respring(const std::string& root) {
+    long before = springBoardPid(root);
+    if (before == 0) { std::fputs("devicectl: SpringBoard does not answer\n", stderr); return 1; }
+    auto start = Clock::now();
+    std::string killall = hostPath(root, "/usr/bin/killall");
+    char* argv[] = {const_cast<char*>("killall"), const_cast<char*>("SpringBoard"), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, killall.c_str(), nullptr, nullptr, argv, environ) != 0) {
+        std::fprintf(stderr, "devicectl: cannot run %s\n", killall.c_str());
+        return 1;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) { std::fputs("devicectl: killall failed\n", stderr); return 1; }
+    if (!waitReady(root, before, 60)) { std::fputs("devicectl: SpringBoard did not come back\n", stderr); return 1; }
+    std::printf("ready in %.0f ms\n", since(start) * 1000);
+    return 0;
+}
+
+int waitIdle(const std::string& root, double timeout) {
+    auto start = Clock::now();
+    while (since(start) < timeout) {
+        std::optional<sbcontrol::Reply> r = ask(root, "status", 5);
+        if (!r || !r->ok) { std::fputs("devicectl: SpringBoard does not answer\n", stderr); return 1; }
+        for (const sbcontrol::Field& f : r->fields)
+            if (f && *f == "idle=1") return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::fputs("devicectl: still busy\n", stderr);
+    return 1;
+}
+
+int spoken(const std::string& root) {
+    device::setRoot(root);
+    for (const speech::SpokenEntry& e : speech::readJournal()) std::printf("%s\n", e.text.c_str());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::optional<std::string> rootFlag;
+    if (args.size() >= 2 && args[0] == "--root") {
+        rootFlag = args[1];
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.empty()) { usage(); return 2; }
+    std::string root = resolveRoot(rootFlag);
+    std::string cmd = args[0];
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    auto options = [&](std::map<std::string, std::string>& out, std::vector<std::string> valued, std::vector<std::string> flags) {
+        for (size_t i = 0; i < rest.size(); ++i) {
+            bool known = false;
+            for (const std::string& f : flags) if (rest[i] == f) { out[f] = "1"; known = true; }
+            for (const std::string& v : valued)
+                if (rest[i] == v && i + 1 < rest.size()) { out[v] = rest[++i]; known = true; }
+            if (!known) return false;
+        }
+        return true;
+    };
+
+    std::map<std::string, std::string> opt;
+    if (cmd == "boot") {
+        if (!options(opt, {}, {"--window", "--no-extension"})) { usage(); return 2; }
+        return boot(root, opt.count("--window") > 0, opt.count("--no-extension") == 0);
+    }
+    if (cmd == "shutdown" && rest.empty()) return shutdown(root);
+    if (cmd == "respring" && rest.empty()) return respring(root);
+    if (cmd == "spoken" && rest.empty()) return spoken(root);
+    if (cmd == "wait-idle") {
+        if (!options(opt, {"--timeout"}, {})) { usage(); return 2; }
+        return waitIdle(root, opt.count("--timeout") ? std::atof(opt["--timeout"].c_str()) : 15);
+    }
+    if (cmd == "post") {
+        if (!options(opt, {"--app", "--title", "--message"}, {}) || !opt.count("--app")) { usage(); return 2; }
+        auto field = [&](const char* k) { return opt.count(k) ? sbcontrol::Field{opt[k]} : sbcontrol::Field{}; };
+        return printReply(ask(root, sbcontrol::formatLine("post", {field("--app"), field("--title"), field("--message")})));
+    }
+    if (cmd == "screenshot" && rest.size() == 1) {
+        std::error_code ec;
+        std::string file = std::filesystem::absolute(rest[0], ec).string();
+        return printReply(ask(root, sbcontrol::formatLine("screenshot", {file})));
+    }
+    if ((cmd == "nc" || cmd == "scroll") && rest.size() == 1)
+        return printReply(ask(root, sbcontrol::formatLine(cmd, {rest[0]})));
+    if ((cmd == "lock" || cmd == "unlock" || cmd == "clear" || cmd == "dismiss" || cmd == "status") && rest.empty())
+        return printReply(ask(root, cmd));
+    usage();
+    return 2;
+}

@@ -1,0 +1,139 @@
+#include "SampleApps.h"
+
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIFont.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace sampleapps {
+
+namespace {
+
+constexpr double kIconPoints = 60;
+
+Path circle(CGPoint c, double r) {
+    const double k = 0.5522847498 * r;
+    Path p;
+    p.moveTo({c.x + r, c.y});
+    p.curveTo({c.x + r, c.y + k}, {c.x + k, c.y + r}, {c.x, c.y + r});
+    p.curveTo({c.x - k, c.y + r}, {c.x - r, c.y + k}, {c.x - r, c.y});
+    p.curveTo({c.x - r, c.y - k}, {c.x - k, c.y - r}, {c.x, c.y - r});
+    p.curveTo({c.x + k, c.y - r}, {c.x + r, c.y - k}, {c.x + r, c.y});
+    p.close();
+    return p;
+}
+
+void drawGlyph(Canvas& c, const std::string& name) {
+    auto white = UIColor::whiteColor();
+    if (name == "Mail") {
+        CGRect env = CGRectMake(12, 18, 36, 25);
+        c.fillRoundedRect(env, 3, white);
+        Path flap;
+        flap.moveTo({13, 20}).lineTo({30, 33}).lineTo({47, 20});
+        c.strokePath(flap, UIColor::colorWithRed(0.10, 0.38, 0.80, 1), 2);
+    } else if (name == "Messages") {
+        c.fillRoundedRect(CGRectMake(10, 14, 40, 27), 13, white);
+        Path tail;
+        tail.moveTo({17, 36}).lineTo({13, 47}).lineTo({26, 39}).close();
+        c.fillPath(tail, white);
+    } else if (name == "Calendar") {
+        c.fillRoundedRect(CGRectMake(12, 12, 36, 36), 5, white);
+        c.fillRect(CGRectMake(12, 12, 36, 9), UIColor::colorWithRed(0.55, 0.05, 0.05, 1));
+        auto font = UIFont::boldSystemFontOfSize(20);
+        c.drawText("9", font, UIColor::colorWithRed(0.15, 0.15, 0.15, 1), CGRectMake(12, 21, 36, 27), TextAlignment::Center);
+    } else if (name == "Photos") {
+        const double petals[][3] = {{1, 0.85, 0.2}, {1, 1, 1}, {0.95, 0.3, 0.2}, {1, 0.95, 0.7}};
+        const CGPoint at[] = {{24, 24}, {36, 24}, {36, 36}, {24, 36}};
+        for (int i = 0; i < 4; ++i)
+            c.fillPath(circle(at[i], 9), UIColor::colorWithRed(petals[i][0], petals[i][1], petals[i][2], 0.9));
+    } else {
+        c.fillPath(circle({38, 22}, 9), UIColor::colorWithRed(1, 0.85, 0.2, 1));
+        c.fillRoundedRect(CGRectMake(12, 30, 34, 14), 7, white);
+        c.fillPath(circle({25, 30}, 8), white);
+    }
+}
+
+bool writeText(const fs::path& file, const std::string& text) {
+    fs::path tmp = file;
+    tmp += ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!(out << text)) return false;
+    }
+    std::error_code ec;
+    fs::rename(tmp, file, ec);
+    return !ec;
+}
+
+std::string escapeXml(const std::string& s) {
+    std::string out;
+    for (char ch : s) {
+        switch (ch) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out.push_back(ch);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+const std::vector<SampleApp>& sampleApps() {
+    static const std::vector<SampleApp> apps = {
+        {"Mail", "com.example.mail", 0.16, 0.50, 0.96},
+        {"Messages", "com.example.messages", 0.20, 0.78, 0.30},
+        {"Calendar", "com.example.calendar", 0.90, 0.20, 0.20},
+        {"Photos", "com.example.photos", 0.98, 0.58, 0.10},
+        {"Weather", "com.example.weather", 0.50, 0.30, 0.85},
+    };
+    return apps;
+}
+
+std::string infoPlist(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+        "<plist version=\"1.0\">\n<dict>\n";
+    for (const auto& [k, v] : entries)
+        out += "\t<key>" + escapeXml(k) + "</key>\n\t<string>" + escapeXml(v) + "</string>\n";
+    out += "</dict>\n</plist>\n";
+    return out;
+}
+
+bool writeIcon(const SampleApp& app, const std::string& hostFile) {
+    Canvas c(kIconPoints, kIconPoints, 2);
+    c.clear();
+    c.fillRoundedRect(CGRectMake(0, 0, kIconPoints, kIconPoints), 13, UIColor::colorWithRed(app.red, app.green, app.blue, 1));
+    drawGlyph(c, app.name);
+    return c.writePNG(hostFile);
+}
+
+bool installSampleApps(const std::string& root, std::string* error) {
+    for (const SampleApp& app : sampleApps()) {
+        fs::path dir = fs::path(root) / "Applications" / (app.name + ".app");
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        if (ec) { if (error) *error = dir.string() + ": " + ec.message(); return false; }
+        ::chmod(dir.c_str(), 0755);
+        std::string plist = infoPlist({{"CFBundleIdentifier", app.identifier},
+                                       {"CFBundleName", app.name},
+                                       {"CFBundleDisplayName", app.name},
+                                       {"CFBundleExecutable", app.name},
+                                       {"CFBundleIconFile", "Icon@2x.png"}});
+        if (!writeIcon(app, (dir / "Icon@2x.png").string()) || !writeText(dir / "Info.plist", plist)) {
+            if (error) *error = "cannot write " + dir.string();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace sampleapps
