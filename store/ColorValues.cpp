@@ -1,0 +1,93 @@
+#include "store/ColorValues.h"
+
+#include "platform/foundation/NSString.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIImage.h"
+
+#include <cstdlib>
+#include <memory>
+#include <random>
+
+namespace store {
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+struct ContextDeleter {
+    void operator()(CGContext* c) const { CGContextRelease(c); }
+};
+
+// Buffers from here up are refused as if the allocation had failed: the
+// conversion of the size to size_t would overflow, and no allocator serves them.
+constexpr double kLargestBuffer = 4611686018427387904.0;   // 2^62 bytes
+
+Rgb8 dominantBytes(const UIImage* image) {
+    if (!image) return {};
+    CGSize size = image->size();
+    double w = size.width, h = size.height;
+    double bytes = w * h * 4;
+    if (!(bytes >= 1) || !(w >= 0) || !(h >= 0)) return {};   // zero size (or NaN): nothing to sum
+    if (bytes >= kLargestBuffer) return {};
+    std::unique_ptr<uint8_t, FreeDeleter> buffer(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bytes), 1)));
+    if (!buffer) return {};
+    std::unique_ptr<CGContext, ContextDeleter> context(CGBitmapContextCreate(
+        buffer.get(), static_cast<size_t>(w), static_cast<size_t>(h), 8, static_cast<size_t>(w * 4),
+        CGImageGetColorSpace(image), kCGImageAlphaPremultipliedLast));
+    if (!context) return {};
+    CGContextDrawImage(context.get(), CGRectMake(0, 0, w, h), image);
+    auto n = static_cast<uint64_t>(w * h);
+    RgbSums sums = sumRGB(buffer.get(), n);
+    return meanOf(sums, n);
+}
+
+std::mt19937& generator() {
+    thread_local std::mt19937 g{std::random_device{}()};
+    return g;
+}
+
+} // namespace
+
+objc::Strong<UIColor> colorFromRgb8(Rgb8 c) {
+    return UIColor::colorWithRed(componentFromByte(c.r), componentFromByte(c.g), componentFromByte(c.b), 1.0);
+}
+
+objc::Strong<UIColor> colorWithHexString(std::string_view text) {
+    std::optional<Rgb8> c = parseHexColor(text);
+    return c ? colorFromRgb8(*c) : nullptr;
+}
+
+objc::Strong<UIColor> colorWithHexString(const NSString* text) {
+    if (!text) return nullptr;
+    return colorWithHexString(std::string_view(text->str()));
+}
+
+std::optional<std::string> hexTextFromColor(const UIColor* colour) {
+    if (!colour) return std::nullopt;
+    if (colour == UIColor::whiteColor().get()) return std::string("ffffff");
+    double r = 0, g = 0, b = 0, a = 0;
+    // A pattern colour has no components to write.
+    if (!colour->getRed(&r, &g, &b, &a)) return std::nullopt;
+    return formatHexColor({byteFromComponent(r), byteFromComponent(g), byteFromComponent(b)});
+}
+
+objc::Strong<NSString> hexValuesFromUIColor(const UIColor* colour) {
+    std::optional<std::string> text = hexTextFromColor(colour);
+    return text ? NSString::string(*text) : nullptr;
+}
+
+objc::Strong<UIColor> randomColor(const std::function<uint32_t()>& source) {
+    uint32_t r = source() % 255;
+    uint32_t g = source() % 255;
+    uint32_t b = source() % 255;
+    return UIColor::colorWithRed(componentFromByte(r), componentFromByte(g), componentFromByte(b), 1.0);
+}
+
+objc::Strong<UIColor> randomColor() {
+    return randomColor([] { return static_cast<uint32_t>(generator()()); });
+}
+
+objc::Strong<UIColor> dominantColor(const UIImage* image) { return colorFromRgb8(dominantBytes(image)); }
+
+} // namespace store

@@ -1,0 +1,188 @@
+#include "store/PreferenceStore.h"
+#include "store/StyleDecisions.h"
+
+#include "platform/foundation/Device.h"
+#include "platform/graphics/UIImage.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <unistd.h>
+
+using namespace store;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh device root for each test, removed afterwards.
+class StoreTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "parlume-store-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        root_ = tmpl;
+        device::setRoot(root_.string());
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    fs::path host(std::string_view devicePath) const { return device::path(devicePath); }
+    void put(std::string_view devicePath, std::string_view bytes) {
+        fs::create_directories(host(devicePath).parent_path());
+        std::ofstream(host(devicePath), std::ios::binary) << bytes;
+    }
+    fs::path root_;
+    PreferenceStore store_;
+};
+
+// Counts the presence tests that reach the file system.
+class CountingStore : public PreferenceStore {
+public:
+    bool isPresent(std::string_view path) const override {
+        ++tests;
+        return PreferenceStore::isPresent(path);
+    }
+    mutable int tests = 0;
+};
+
+} // namespace
+
+TEST(PreferenceFiles, EighteenDistinctFilesDirectlyInTheFolder) {
+    std::set<std::string_view> names;
+    for (const PreferenceFile& f : kPreferenceFiles) {
+        std::string_view path = f.path;
+        EXPECT_EQ(path.substr(0, std::string_view(kDirectory).size()), kDirectory);
+        EXPECT_EQ(path.substr(std::string_view(kDirectory).size()), fileName(path));
+        names.insert(fileName(path));
+        std::string_view ext = f.kind == FileKind::Picture ? ".png" : ".txt";
+        EXPECT_EQ(path.substr(path.size() - 4), ext) << path;
+    }
+    EXPECT_EQ(names.size(), 18u);
+    EXPECT_STREQ(kBannerColour, "/var/mobile/Library/Preferences/Parlume/BannerColour.txt");
+    EXPECT_STREQ(kLockScreenUnicornEffect, "/var/mobile/Library/Preferences/Parlume/LockScreenUnicornEffect.txt");
+}
+
+TEST_F(StoreTest, PresenceIsAnyEntryAtThePath) {
+    EXPECT_FALSE(store_.isPresent(kBannerAutoColor));
+    put(kBannerAutoColor, "");
+    EXPECT_TRUE(store_.isPresent(kBannerAutoColor));   // empty marker is on
+    put(kUnicornEffect, "\xff damaged");
+    EXPECT_TRUE(store_.isPresent(kUnicornEffect));
+    fs::create_directory(host(kBannerImage));
+    EXPECT_TRUE(store_.isPresent(kBannerImage));
+    // A dangling link is an entry: the switch is on though nothing can be read.
+    fs::create_symlink(root_ / "nowhere", host(kSpeechToggle));
+    EXPECT_TRUE(store_.isPresent(kSpeechToggle));
+    EXPECT_TRUE(store_.remove(kBannerAutoColor));
+    EXPECT_FALSE(store_.isPresent(kBannerAutoColor));
+}
+
+TEST_F(StoreTest, ReadersGiveTheTextReadOrTheirDefault) {
+    struct Reader { const char* name; std::function<std::string()> read; const char* path; const char* fallback; };
+    const Reader readers[] = {
+        {"banner colour", [&] { return store_.grabColor(Surface::Banner); }, kBannerColour, "fff000"},
+        {"banner alpha", [&] { return store_.grabAlpha(Surface::Banner); }, kBannerColourAlpha, "1.0"},
+        {"banner text", [&] { return store_.grabTextColor(Surface::Banner); }, kBannerTextColour, "FFFFFF"},
+        {"app banner text", [&] { return store_.appGrabTextColor(Surface::Banner); }, kBannerTextColour, "fff000"},
+        {"lock colour", [&] { return store_.grabColor(Surface::LockScreen); }, kLockScreenColour, "fff000"},
+        {"lock alpha", [&] { return store_.grabAlpha(Surface::LockScreen); }, kLockScreenColourAlpha, "1.0"},
+        {"lock text", [&] { return store_.grabTextColor(Surface::LockScreen); }, kLockScreenTextColour, "FFFFFF"},
+        {"app lock text", [&] { return store_.appGrabTextColor(Surface::LockScreen); }, kLockScreenTextColour, "fff000"},
+    };
+    for (const Reader& r : readers) {
+        SCOPED_TRACE(r.name);
+        fs::remove_all(host(kDirectory));
+        EXPECT_EQ(r.read(), r.fallback);                    // no folder at all
+        put(r.path, "0a0B0c\n");
+        EXPECT_EQ(r.read(), "0a0B0c\n");                     // the whole file, newline and all
+        put(r.path, "");
+        EXPECT_EQ(r.read(), "");                             // an empty read is still a read
+        put(r.path, "caf\xc3\xa9");
+        EXPECT_EQ(r.read(), r.fallback);                     // not ASCII: unreadable
+        fs::remove(host(r.path));
+        fs::create_directory(host(r.path));
+        EXPECT_EQ(r.read(), r.fallback);                     // a folder is no file
+    }
+}
+
+TEST_F(StoreTest, TemplateReadersTestForTheFileFirst) {
+    std::vector<std::string> keys;
+    auto localized = [&](std::string_view key) { keys.emplace_back(key); return std::string("Localised @Title"); };
+
+    EXPECT_EQ(store_.customMessage(), "New @Title notification from: @Producer, @Preview.");
+    EXPECT_EQ(store_.grabSpeakMessageText(localized), "Localised @Title");
+    EXPECT_EQ(keys, std::vector<std::string>{"ALERT_MESSAGE_DEFAULT"});
+
+    put(kSpeechText, "@Producer says @Preview");
+    EXPECT_EQ(store_.customMessage(), "@Producer says @Preview");
+    EXPECT_EQ(store_.grabSpeakMessageText(localized), "@Producer says @Preview");
+
+    put(kSpeechText, "\xe2\x98\xb9");
+    EXPECT_EQ(store_.customMessage(), std::nullopt);       // present but unreadable
+    EXPECT_EQ(store_.grabSpeakMessageText(localized), "Localised @Title");
+}
+
+TEST_F(StoreTest, WritesAreAtomicAsciiAndNeedTheFolder) {
+    EXPECT_FALSE(store_.writeText(kBannerColour, "fff000"));   // no folder yet
+    EXPECT_FALSE(store_.isPresent(kBannerColour));
+    store_.createDirectory();
+    store_.createDirectory();   // again: no harm
+    EXPECT_TRUE(fs::is_directory(host(kDirectory)));
+
+    EXPECT_TRUE(store_.writeText(kBannerColour, "fff000"));
+    EXPECT_EQ(store_.readText(kBannerColour), "fff000");
+    EXPECT_TRUE(store_.writeText(kSpeechText, "Hello @Title"));
+    EXPECT_FALSE(store_.writeText(kSpeechText, "Caf\xc3\xa9 @Title"));   // outside ASCII
+    EXPECT_EQ(store_.readText(kSpeechText), "Hello @Title");
+    EXPECT_EQ(fs::status(host(kSpeechText)).permissions() & fs::perms::others_read, fs::perms::others_read);
+    // Nothing but the files themselves lands in the folder.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(host(kDirectory))) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"BannerColour.txt", "SpeechText.txt"}));
+}
+
+TEST_F(StoreTest, RemoveReportsFailureForAnAbsentFile) {
+    store_.createDirectory();
+    EXPECT_FALSE(store_.remove(kNotificationGlow));
+    ASSERT_TRUE(store_.writeText(kNotificationGlow, "Glow"));
+    EXPECT_TRUE(store_.remove(kNotificationGlow));
+    EXPECT_FALSE(store_.remove(kNotificationGlow));
+}
+
+TEST_F(StoreTest, PicturesRoundTripAsPng) {
+    store_.createDirectory();
+    std::vector<uint8_t> px;
+    for (int i = 0; i < 6; ++i) px.insert(px.end(), {static_cast<uint8_t>(40 * i), 20, 200, 255});
+    objc::Strong<UIImage> image = UIImage::imageWithPixels(3, 2, 1, px);
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(store_.writePicture(kBannerImage, nullptr));
+    EXPECT_FALSE(store_.isPresent(kBannerImage));
+    ASSERT_TRUE(store_.writePicture(kBannerImage, image.get()));
+    objc::Strong<UIImage> back = store_.readPicture(kBannerImage);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->pixelWidth(), 3);
+    ASSERT_EQ(back->pixelHeight(), 2);
+    EXPECT_TRUE(std::equal(px.begin(), px.end(), back->data()));
+
+    put(kLockScreenImage, "not a picture");
+    EXPECT_FALSE(store_.readPicture(kLockScreenImage));
+    EXPECT_FALSE(store_.readPicture(kBannerColour));
+}
+
+TEST_F(StoreTest, DecisionsSeeChangesAtTheNextCall) {
+    CountingStore s;
+    EXPECT_EQ(bannerStyle(s), BannerStyle::None);
+    put(kBannerAutoColor, "Auto Color");
+    s.tests = 0;
+    EXPECT_EQ(bannerStyle(s), BannerStyle::AutoColour);
+    EXPECT_EQ(s.tests, 4);
+    put(kBannerColour, "fff000");
+    EXPECT_EQ(bannerStyle(s), BannerStyle::Colour);
+    fs::remove(host(kBannerColour));
+    fs::remove(host(kBannerAutoColor));
+    EXPECT_EQ(bannerStyle(s), BannerStyle::None);
+}
