@@ -39,6 +39,8 @@ template <> struct Encode<const char*> { static constexpr std::string_view value
 template <class T> struct Encode<T, std::enable_if_t<isObjectPointer<T>>> { static constexpr std::string_view value = "@"; };
 template <class T> struct Encode<Strong<T>> { static constexpr std::string_view value = "@"; };
 template <> struct Encode<std::nullptr_t> { static constexpr std::string_view value = "@"; };
+// An out-parameter for an object, as in "...error:" methods; it travels as the pointer itself.
+template <> struct Encode<Strong<Object>*> { static constexpr std::string_view value = "^@"; };
 
 // The canonical form of a type in a stored implementation.
 template <class T, class = void> struct Canon { using type = T; };

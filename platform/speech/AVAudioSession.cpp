@@ -1,5 +1,7 @@
 #include "AVAudioSession.h"
 
+#include "platform/foundation/NSString.h"
+
 const char* const AVAudioSessionCategoryAmbient = "AVAudioSessionCategoryAmbient";
 const char* const AVAudioSessionCategorySoloAmbient = "AVAudioSessionCategorySoloAmbient";
 const char* const AVAudioSessionCategoryPlayback = "AVAudioSessionCategoryPlayback";
@@ -13,6 +15,23 @@ bool knownCategory(const std::string& c) {
 
 objc::Strong<objc::Object> sharedInstanceMessage(objc::Object*, objc::SEL) {
     return objc::Strong<objc::Object>(AVAudioSession::sharedInstance());
+}
+
+bool setCategoryWithOptionsMessage(objc::Object* self, objc::SEL, NSString* category, unsigned long options,
+                                   objc::Strong<objc::Object>* error) {
+    if (!category) {
+        if (error) *error = nullptr;
+        return false;
+    }
+    return static_cast<AVAudioSession*>(self)->setCategory(category->str(), options, error);
+}
+
+bool setCategoryMessage(objc::Object* self, objc::SEL, NSString* category, objc::Strong<objc::Object>* error) {
+    return setCategoryWithOptionsMessage(self, nullptr, category, 0, error);
+}
+
+objc::Strong<objc::Object> categoryMessage(objc::Object* self, objc::SEL) {
+    return NSString::string(static_cast<AVAudioSession*>(self)->category());
 }
 
 } // namespace
@@ -65,6 +84,10 @@ AVAudioSession::State AVAudioSession::state() const {
 
 void AVAudioSession::registerMethods(objc::ClassBuilder<AVAudioSession>& b) {
     b.classMethod("sharedInstance", &sharedInstanceMessage);
+    b.function("setCategory:withOptions:error:", &setCategoryWithOptionsMessage);
+    b.function("setCategory:error:", &setCategoryMessage);
+    b.method<&AVAudioSession::setActive>("setActive:error:");
+    b.function("category", &categoryMessage);
     b.method<&AVAudioSession::categoryOptions>("categoryOptions");
     b.method<&AVAudioSession::isActive>("isActive");
 }

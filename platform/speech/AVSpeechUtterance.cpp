@@ -1,5 +1,7 @@
 #include "AVSpeechUtterance.h"
 
+#include "platform/foundation/NSString.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,6 +10,20 @@ namespace {
 float clampOr(float v, float lo, float hi, float fallback) {
     if (std::isnan(v)) return fallback;
     return std::clamp(v, lo, hi);
+}
+
+objc::Strong<objc::Object> initWithStringMessage(objc::Object* self, objc::SEL, NSString* text) {
+    auto* u = static_cast<AVSpeechUtterance*>(self);
+    u->initWithString(text ? text->str() : std::string());
+    return objc::Strong<objc::Object>(u);
+}
+
+objc::Strong<objc::Object> utteranceWithStringMessage(objc::Object*, objc::SEL, NSString* text) {
+    return AVSpeechUtterance::utteranceWithString(text ? text->str() : std::string());
+}
+
+objc::Strong<objc::Object> speechStringMessage(objc::Object* self, objc::SEL) {
+    return NSString::string(static_cast<AVSpeechUtterance*>(self)->speechString());
 }
 
 } // namespace
@@ -33,6 +49,9 @@ void AVSpeechUtterance::setPitchMultiplier(float pitch) { pitch_ = clampOr(pitch
 void AVSpeechUtterance::setVolume(float volume) { volume_ = clampOr(volume, 0.0f, 1.0f, 1.0f); }
 
 void AVSpeechUtterance::registerMethods(objc::ClassBuilder<AVSpeechUtterance>& b) {
+    b.function("initWithString:", &initWithStringMessage);
+    b.classMethod("speechUtteranceWithString:", &utteranceWithStringMessage);
+    b.function("speechString", &speechStringMessage);
     b.method<&AVSpeechUtterance::rate>("rate");
     b.method<&AVSpeechUtterance::setRate>("setRate:");
     b.method<&AVSpeechUtterance::pitchMultiplier>("pitchMultiplier");

@@ -1,5 +1,7 @@
 #include "SpeechJournal.h"
 
+#include "platform/foundation/FileIO.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
@@ -106,7 +108,7 @@ std::string writeNumberedWav(const std::string& hostFolder, const std::vector<in
     // Written under a temporary name, then linked to the number: link() refuses
     // a taken name, so processes sharing the folder never overwrite each other
     // and a reader never sees half a file.
-    std::string tmp = hostFolder + "/.wav.XXXXXX";
+    std::string tmp = hostFolder + "/" + fileio::temporaryNamePrefix("speech.wav") + "XXXXXX";
     int fd = ::mkstemp(tmp.data());
     if (fd < 0) return {};
     bool ok = ::fchmod(fd, 0644) == 0 && writeAll(fd, bytes.data(), bytes.size());

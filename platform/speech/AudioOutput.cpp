@@ -1,0 +1,87 @@
+#include "AudioOutput.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace speech::detail {
+
+namespace {
+
+double monotonicSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+AudioOutput::~AudioOutput() { close(); }
+
+bool AudioOutput::open(int sampleRate) {
+    if (std::getenv("PARLUME_NO_AUDIO")) {
+        close();
+        return false;
+    }
+    if (device_ && sampleRate_ == sampleRate) return true;
+    if (device_) close();
+    if (monotonicSeconds() - lastFailure_ < kRetrySeconds) return false;
+
+    if (!subsystem_) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            lastFailure_ = monotonicSeconds();
+            return false;
+        }
+        subsystem_ = true;
+    }
+    SDL_AudioSpec want{};
+    want.freq = sampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts, so the samples can be queued as made.
+    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (id == 0) {
+        lastFailure_ = monotonicSeconds();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        subsystem_ = false;
+        return false;
+    }
+    device_ = id;
+    sampleRate_ = sampleRate;
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+}
+
+void AudioOutput::play(const int16_t* samples, size_t count) {
+    if (!device_ || !samples || count == 0) return;
+    SDL_QueueAudio(device_, samples, static_cast<Uint32>(count * sizeof(int16_t)));
+}
+
+void AudioOutput::drain(const std::atomic<bool>& stop) {
+    if (!device_) return;
+    // Bounded by the queued duration plus a second, in case the device stalls.
+    double queuedSeconds = static_cast<double>(SDL_GetQueuedAudioSize(device_)) / (2.0 * sampleRate_);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(queuedSeconds + 1.0);
+    while (SDL_GetQueuedAudioSize(device_) > 0 && !stop.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+void AudioOutput::clear() {
+    if (device_) SDL_ClearQueuedAudio(device_);
+}
+
+void AudioOutput::close() {
+    if (device_) {
+        SDL_CloseAudioDevice(device_);
+        device_ = 0;
+    }
+    if (subsystem_) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        subsystem_ = false;
+    }
+}
+
+} // namespace speech::detail

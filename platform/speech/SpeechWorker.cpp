@@ -1,0 +1,218 @@
+#include "SpeechWorker.h"
+
+#include "SpeechJournal.h"
+
+#include <espeak-ng/speak_lib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace speech::detail {
+
+namespace {
+
+SpeechWorker* g_worker = nullptr; // set once, before the thread starts
+
+int synthCallback(short* wav, int count, espeak_EVENT* events) {
+    return g_worker ? g_worker->onSamples(wav, count, events) : 0;
+}
+
+bool hasWords(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return !std::isspace(static_cast<unsigned char>(c)); });
+}
+
+} // namespace
+
+SpeechWorker& SpeechWorker::shared() {
+    static SpeechWorker* const worker = [] {
+        auto* w = new SpeechWorker;
+        g_worker = w;
+        w->thread_ = std::thread([w] { w->run(); });
+        std::atexit(&SpeechWorker::atExit);
+        return w;
+    }();
+    return *worker;
+}
+
+SpeechWorker::SpeechWorker() = default;
+
+void SpeechWorker::atExit() {
+    SpeechWorker* w = g_worker;
+    if (!w || std::this_thread::get_id() == w->thread_.get_id()) return;
+    // What was asked for before exit still reaches the journal.
+    w->waitUntilIdle(10.0);
+    {
+        std::lock_guard<std::mutex> g(w->lock_);
+        w->quit_ = true;
+        w->stopNow_ = true;
+    }
+    w->wake_.notify_all();
+    if (w->thread_.joinable()) w->thread_.join();
+}
+
+void SpeechWorker::enqueue(SpeechRequest request) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        queue_.push_back(std::move(request));
+    }
+    wake_.notify_one();
+}
+
+bool SpeechWorker::stop(AVSpeechSynthesizer* synthesizer, AVSpeechBoundary boundary) {
+    if (!synthesizer) return false;
+    std::vector<SpeechRequest> dropped;
+    bool speakingNow = false;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        for (auto it = queue_.begin(); it != queue_.end();) {
+            if (it->synthesizer.get() == synthesizer) {
+                dropped.push_back(std::move(*it));
+                it = queue_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (busy_ && current_ == synthesizer) {
+            speakingNow = true;
+            if (boundary == AVSpeechBoundaryWord) stopAtWord_ = true; else stopNow_ = true;
+        }
+        if (queue_.empty() && !busy_) idle_.notify_all();
+    }
+    for (auto& r : dropped) r.synthesizer->utteranceDone(r.utterance.get(), true);
+    return speakingNow || !dropped.empty();
+}
+
+bool SpeechWorker::waitUntilIdle(double timeoutSeconds) {
+    std::unique_lock<std::mutex> g(lock_);
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(std::max(0.0, timeoutSeconds)));
+    return idle_.wait_until(g, deadline, [this] { return queue_.empty() && !busy_; });
+}
+
+void SpeechWorker::setFirstSampleObserver(std::function<void(double)> observer) {
+    auto p = observer ? std::make_shared<std::function<void(double)>>(std::move(observer)) : nullptr;
+    std::lock_guard<std::mutex> g(lock_);
+    observer_ = std::move(p);
+}
+
+void SpeechWorker::initialiseEngine() {
+    int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 20, nullptr, espeakINITIALIZE_DONT_EXIT);
+    if (rate <= 0) {
+        std::fprintf(stderr, "speech: espeak-ng could not start; sentences are journaled silent\n");
+        sampleRate_ = -1;
+        return;
+    }
+    espeak_SetSynthCallback(&synthCallback);
+    if (espeak_SetVoiceByName("en") != EE_OK)
+        std::fprintf(stderr, "speech: the English voice is missing; using espeak-ng's default\n");
+    sampleRate_ = rate;
+    // A short phrase loads the dictionaries and phoneme tables now rather than
+    // during the first sentence.
+    static const char warmUp[] = "ready";
+    espeak_SetParameter(espeakVOLUME, 0, 0);
+    stopNow_ = false;
+    espeak_Synth(warmUp, sizeof warmUp, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+}
+
+void SpeechWorker::run() {
+    initialiseEngine();
+    for (;;) {
+        SpeechRequest request;
+        {
+            std::unique_lock<std::mutex> g(lock_);
+            wake_.wait(g, [this] { return quit_ || !queue_.empty(); });
+            if (queue_.empty()) break; // quitting with nothing left
+            request = std::move(queue_.front());
+            queue_.pop_front();
+            busy_ = true;
+            current_ = request.synthesizer.get();
+            stopNow_ = quit_; // exiting with sentences left: journal them without waiting
+            stopAtWord_ = false;
+        }
+        speak(request);
+        request.synthesizer->utteranceDone(request.utterance.get(), stopped_);
+        request = SpeechRequest{}; // let go of synthesiser and utterance before going idle
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            busy_ = false;
+            current_ = nullptr;
+            if (queue_.empty()) idle_.notify_all();
+        }
+    }
+    if (sampleRate_ > 0) espeak_Terminate();
+    audio_.close();
+}
+
+int SpeechWorker::onSamples(const short* wav, int count, const void* rawEvents) {
+    if (!speaking_) return 0; // the warm-up phrase
+    if (stopNow_) { stopped_ = true; return 1; }
+    size_t keep = wav && count > 0 ? static_cast<size_t>(count) : 0;
+    bool stopHere = false;
+    if (stopAtWord_) {
+        // Keep the samples before the first word that starts in this buffer.
+        for (auto* e = static_cast<const espeak_EVENT*>(rawEvents); e && e->type != espeakEVENT_LIST_TERMINATED; ++e) {
+            if (e->type != espeakEVENT_WORD) continue;
+            double at = static_cast<double>(e->audio_position) * sampleRate_ / 1000.0 - static_cast<double>(samples_.size());
+            keep = std::min(keep, static_cast<size_t>(std::clamp(at, 0.0, static_cast<double>(keep))));
+            stopHere = true;
+            break;
+        }
+    }
+    if (keep > 0) {
+        if (!gotFirstSample_) {
+            gotFirstSample_ = true;
+            double delay = std::chrono::duration<double>(std::chrono::steady_clock::now() - speaking_->asked).count();
+            firstDelay_ = delay;
+            std::shared_ptr<std::function<void(double)>> observer;
+            {
+                std::lock_guard<std::mutex> g(lock_);
+                observer = observer_;
+            }
+            if (observer) (*observer)(delay);
+        }
+        samples_.insert(samples_.end(), wav, wav + keep);
+        audio_.play(wav, keep);
+    }
+    if (stopHere) { stopped_ = true; return 1; }
+    return 0;
+}
+
+void SpeechWorker::speak(SpeechRequest& r) {
+    samples_.clear();
+    stopped_ = false;
+    gotFirstSample_ = false;
+    firstDelay_ = -1;
+    speaking_ = &r;
+
+    if (sampleRate_ > 0 && hasWords(r.text)) {
+        audio_.open(sampleRate_);
+        espeak_SetParameter(espeakRATE, wordsPerMinute(r.rate), 0);
+        espeak_SetParameter(espeakPITCH, static_cast<int>(std::lround(std::clamp(50.0f * r.pitch, 0.0f, 100.0f))), 0);
+        espeak_SetParameter(espeakVOLUME, static_cast<int>(std::lround(std::clamp(100.0f * r.volume, 0.0f, 200.0f))), 0);
+        espeak_Synth(r.text.c_str(), r.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+        if (stopped_) audio_.clear(); else audio_.drain(stopNow_);
+        if (stopNow_) stopped_ = true;
+    }
+    speaking_ = nullptr;
+
+    const int rate = sampleRate_ > 0 ? sampleRate_ : 22050;
+    SpokenEntry e;
+    e.text = r.text;
+    e.rate = r.rate;
+    e.category = r.session.category;
+    e.options = r.session.options;
+    e.active = r.session.active;
+    e.time = r.wallTime;
+    e.firstSampleDelay = firstDelay_;
+    e.stopped = stopped_;
+    std::string name = writeNumberedWav(r.audioFolder, samples_, rate);
+    if (!name.empty()) e.wavPath = std::string(kAudioFolder) + "/" + name;
+    if (!appendLine(r.journalFile, journalLine(e, rate, samples_.size())))
+        std::fprintf(stderr, "speech: could not append to %s\n", r.journalFile.c_str());
+}
+
+} // namespace speech::detail

@@ -1,0 +1,81 @@
+#pragma once
+// The one speech thread of a process. It owns espeak-ng (which keeps global
+// state and must stay on one thread), the audio device and the journal writes.
+#include "AVAudioSession.h"
+#include "AVSpeechSynthesizer.h"
+#include "AVSpeechUtterance.h"
+#include "AudioOutput.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace speech::detail {
+
+// Everything the worker needs, read on the caller's thread when it was queued.
+struct SpeechRequest {
+    objc::Strong<AVSpeechSynthesizer> synthesizer; // kept alive until it is done
+    objc::Strong<AVSpeechUtterance> utterance;     // likewise
+    std::string text;                              // the sentence
+    float rate = 0;                                // 0 to 1
+    float pitch = 1;                               // multiplier, 0.5 to 2
+    float volume = 1;                              // 0 to 1
+    AVAudioSession::State session;                 // the session when it was queued
+    std::string journalFile;                       // host path of the journal
+    std::string audioFolder;                       // host path of the WAV folder
+    double wallTime = 0;                           // seconds since 1970 when queued
+    std::chrono::steady_clock::time_point asked;   // for the first-sample delay
+};
+
+class SpeechWorker {
+public:
+    // Starts the thread on first use; never destroyed.
+    static SpeechWorker& shared();
+
+    void enqueue(SpeechRequest request);
+    // See AVSpeechSynthesizer::stopSpeakingAtBoundary.
+    bool stop(AVSpeechSynthesizer* synthesizer, AVSpeechBoundary boundary);
+    bool waitUntilIdle(double timeoutSeconds);
+    void setFirstSampleObserver(std::function<void(double)> observer);
+
+    // Used by the espeak callback on the worker thread.
+    int onSamples(const short* samples, int count, const void* events);
+
+private:
+    SpeechWorker();
+    void run();
+    void initialiseEngine();
+    void speak(SpeechRequest& request);
+    static void atExit();
+
+    std::mutex lock_;                      // guards the fields down to current_
+    std::condition_variable wake_;         // work queued or quitting
+    std::condition_variable idle_;         // the queue ran dry
+    std::deque<SpeechRequest> queue_;      // waiting, in the order asked
+    bool busy_ = false;                    // a request is being spoken
+    bool quit_ = false;                    // the process is exiting
+    AVSpeechSynthesizer* current_ = nullptr; // whose request is being spoken
+    std::shared_ptr<std::function<void(double)>> observer_; // first-sample probe
+
+    std::atomic<bool> stopNow_{false};     // cut the current request off
+    std::atomic<bool> stopAtWord_{false};  // cut it before its next word
+    std::thread thread_;
+
+    // Worker-thread state.
+    int sampleRate_ = 0;                   // espeak's rate, 0 before and -1 after a failed start
+    AudioOutput audio_;
+    std::vector<int16_t> samples_;         // of the request being spoken
+    bool stopped_ = false;                 // it was cut short
+    bool gotFirstSample_ = false;          // the probe has fired for it
+    double firstDelay_ = -1;               // seconds from asking to its first sample
+    SpeechRequest* speaking_ = nullptr;    // the request being spoken
+};
+
+} // namespace speech::detail
