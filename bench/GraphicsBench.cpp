@@ -1,0 +1,63 @@
+// The renderer's two hot paths: blurring a whole screen for a backdrop, and drawing an
+// app icon into the small bitmap whose bytes give its dominant colour.
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Blur.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIImage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> noise(int w, int h) {
+    std::mt19937 rng(7);
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < px.size(); i += 4) {
+        uint8_t a = static_cast<uint8_t>(rng());
+        px[i + 3] = a;
+        for (int k = 0; k < 3; ++k) px[i + k] = static_cast<uint8_t>(rng() % (a + 1u));
+    }
+    return px;
+}
+
+// 640 × 1136 pixels, radius 10 points at scale 2.
+void BM_BlurScreen(benchmark::State& state) {
+    const int w = 640, h = 1136;
+    std::vector<uint8_t> px = noise(w, h);
+    for (auto _ : state) {
+        boxBlurRGBA(px.data(), w, h, w * 4, static_cast<int>(state.range(0)));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * w * h);
+}
+BENCHMARK(BM_BlurScreen)->Arg(20)->Arg(2)->Arg(60)->Unit(benchmark::kMillisecond);
+
+// The same blur through the Canvas, as a backdrop does it.
+void BM_CanvasBlurRect(benchmark::State& state) {
+    Canvas c(320, 568, 2);
+    c.fillRect(CGRectMake(0, 0, 160, 568), UIColor::orangeColor());
+    for (auto _ : state) c.blurRect(CGRectMake(0, 0, 320, 568), 10);
+}
+BENCHMARK(BM_CanvasBlurRect)->Unit(benchmark::kMillisecond);
+
+// A 120 × 120 icon into a 60 × 60 bitmap context.
+void BM_DrawIconIntoBitmap(benchmark::State& state) {
+    objc::Strong<UIImage> icon = UIImage::imageWithPixels(120, 120, 2, noise(120, 120));
+    std::vector<uint8_t> buf(60 * 60 * 4);
+    CGColorSpaceRef rgb = CGColorSpaceCreateDeviceRGB();
+    for (auto _ : state) {
+        CGContextRef c = CGBitmapContextCreate(buf.data(), 60, 60, 8, 240, rgb, kCGImageAlphaPremultipliedLast);
+        CGContextDrawImage(c, CGRectMake(0, 0, 60, 60), icon);
+        CGContextRelease(c);
+        benchmark::DoNotOptimize(buf.data());
+    }
+}
+BENCHMARK(BM_DrawIconIntoBitmap)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

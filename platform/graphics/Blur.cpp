@@ -1,0 +1,106 @@
+#include "platform/graphics/Blur.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Half-widths of three boxes whose repeated application has the variance of a Gaussian
+// with this standard deviation (boxes of odd widths wl and wl + 2, m of the narrower).
+void boxesForGauss(double sigma, int half[3]) {
+    double wIdeal = std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0);
+    int wl = static_cast<int>(std::floor(wIdeal));
+    if (wl % 2 == 0) --wl;
+    if (wl < 1) wl = 1;
+    int wu = wl + 2;
+    double mIdeal = (12.0 * sigma * sigma - 3.0 * wl * wl - 12.0 * wl - 9.0) / (-4.0 * wl - 4.0);
+    int m = static_cast<int>(std::lround(mIdeal));
+    for (int i = 0; i < 3; ++i) half[i] = ((i < m ? wl : wu) - 1) / 2;
+}
+
+// One box pass down the columns: every output row is the mean of the 2r+1 input rows
+// around it, the first and last rows repeated beyond the edges. Works along whole rows,
+// so the inner loop runs over contiguous bytes and vectorises.
+void boxPassRows(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride,
+                 int rowBytes, int rows, int r, uint32_t* sums) {
+    if (r <= 0) {
+        for (int y = 0; y < rows; ++y) std::memcpy(dst + y * dstStride, src + y * srcStride, rowBytes);
+        return;
+    }
+    const uint32_t window = 2 * r + 1;
+    // Fixed-point reciprocal: round(sum * 2^24 / window) stays below 2^32 and maps a
+    // window of equal values back to exactly that value.
+    const uint32_t mul = static_cast<uint32_t>(((1ull << 24) + window / 2) / window);
+    const uint32_t half = 1u << 23;
+    auto row = [&](int y) { return src + static_cast<size_t>(std::clamp(y, 0, rows - 1)) * srcStride; };
+
+    const uint8_t* first = row(0);
+    for (int i = 0; i < rowBytes; ++i) sums[i] = first[i] * static_cast<uint32_t>(r + 1);
+    for (int k = 1; k <= r; ++k) {
+        const uint8_t* s = row(k);
+        for (int i = 0; i < rowBytes; ++i) sums[i] += s[i];
+    }
+    for (int y = 0; y < rows; ++y) {
+        uint8_t* out = dst + static_cast<size_t>(y) * dstStride;
+        const uint8_t* add = row(y + r + 1);
+        const uint8_t* sub = row(y - r);
+        for (int i = 0; i < rowBytes; ++i) {
+            uint32_t s = sums[i];
+            out[i] = static_cast<uint8_t>((s * mul + half) >> 24);
+            sums[i] = s + add[i] - sub[i];
+        }
+    }
+}
+
+// Swaps rows and columns of 4-byte pixels, in tiles that stay in cache.
+void transpose(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width, int height) {
+    constexpr int tile = 16;
+    for (int y0 = 0; y0 < height; y0 += tile) {
+        int y1 = std::min(y0 + tile, height);
+        for (int x0 = 0; x0 < width; x0 += tile) {
+            int x1 = std::min(x0 + tile, width);
+            for (int y = y0; y < y1; ++y) {
+                const uint8_t* s = src + static_cast<size_t>(y) * srcStride;
+                for (int x = x0; x < x1; ++x) std::memcpy(dst + static_cast<size_t>(x) * dstStride + y * 4, s + x * 4, 4);
+            }
+        }
+    }
+}
+
+// Scratch memory kept per thread: a screen-sized blur every frame should not map and
+// fault in fresh pages each time.
+struct Scratch {
+    std::vector<uint8_t> a, b;
+    std::vector<uint32_t> sums;
+};
+
+} // namespace
+
+void boxBlurRGBA(uint8_t* pixels, int width, int height, int stride, int radiusPixels) {
+    if (!pixels || width <= 0 || height <= 0 || radiusPixels <= 0 || stride < width * 4) return;
+    int half[3];
+    boxesForGauss(radiusPixels / 2.0, half);
+
+    thread_local Scratch scratch;
+    size_t bytes = static_cast<size_t>(width) * height * 4;
+    if (scratch.a.size() < bytes) { scratch.a.resize(bytes); scratch.b.resize(bytes); }
+    scratch.sums.resize(static_cast<size_t>(std::max(width, height)) * 4);
+    uint8_t* a = scratch.a.data();
+    uint8_t* b = scratch.b.data();
+    uint32_t* sums = scratch.sums.data();
+    const size_t rowA = static_cast<size_t>(width) * 4;   // rows of the image as laid out
+    const size_t colA = static_cast<size_t>(height) * 4;  // rows of the transposed image
+
+    // Vertical: pixels → a → b → pixels.
+    boxPassRows(pixels, stride, a, rowA, width * 4, height, half[0], sums);
+    boxPassRows(a, rowA, b, rowA, width * 4, height, half[1], sums);
+    boxPassRows(b, rowA, pixels, stride, width * 4, height, half[2], sums);
+    // Horizontal, as vertical passes over the transposed image: pixels → a → b → a → b → pixels.
+    transpose(pixels, stride, a, colA, width, height);
+    boxPassRows(a, colA, b, colA, height * 4, width, half[0], sums);
+    boxPassRows(b, colA, a, colA, height * 4, width, half[1], sums);
+    boxPassRows(a, colA, b, colA, height * 4, width, half[2], sums);
+    transpose(b, colA, pixels, stride, height, width);
+}

@@ -1,0 +1,212 @@
+#include "platform/graphics/ImageCodec.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <png.h>
+
+#ifndef PARLUME_MAX_IMAGE_PIXELS
+#define PARLUME_MAX_IMAGE_PIXELS 67108864
+#endif
+
+namespace codec {
+
+size_t maxPixels() { return static_cast<size_t>(PARLUME_MAX_IMAGE_PIXELS); }
+
+namespace {
+
+bool sizeAccepted(uint64_t w, uint64_t h) {
+    return w > 0 && h > 0 && w <= 0x7fffffff && h <= 0x7fffffff && w * h <= maxPixels();
+}
+
+void premultiply(std::vector<uint8_t>& rgba) {
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        unsigned a = rgba[i + 3];
+        if (a == 255) continue;
+        for (int k = 0; k < 3; ++k) rgba[i + k] = static_cast<uint8_t>((rgba[i + k] * a + 127) / 255);
+    }
+}
+
+// ---- PNG reading: libpng reports errors by longjmp, so the frame that calls setjmp
+// holds only plain pointers and every owned object lives in the caller's frame.
+
+struct PngReader {
+    std::span<const uint8_t> bytes;   // the whole file
+    size_t pos = 0;                   // next byte to hand to libpng
+};
+
+void pngRead(png_structp png, png_bytep out, png_size_t n) {
+    auto* r = static_cast<PngReader*>(png_get_io_ptr(png));
+    if (n > r->bytes.size() - r->pos) png_error(png, "truncated");
+    std::memcpy(out, r->bytes.data() + r->pos, n);
+    r->pos += n;
+}
+
+void pngQuiet(png_structp, png_const_charp) {}
+
+void pngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+bool pngDecode(png_structp png, png_infop info, Decoded* out, std::vector<png_bytep>* rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    png_read_info(png, info);
+    png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+    if (!sizeAccepted(w, h)) return false;
+    int colorType = png_get_color_type(png, info);
+    int depth = png_get_bit_depth(png, info);
+    if (depth == 16) png_set_strip_16(png);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    if (!(colorType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4) return false;
+    out->width = static_cast<int>(w);
+    out->height = static_cast<int>(h);
+    out->rgba.resize(static_cast<size_t>(w) * h * 4);
+    rows->resize(h);
+    for (png_uint_32 y = 0; y < h; ++y) (*rows)[y] = out->rgba.data() + static_cast<size_t>(y) * w * 4;
+    png_read_image(png, rows->data());
+    png_read_end(png, nullptr);
+    return true;
+}
+
+// ---- JPEG reading: the same longjmp discipline.
+
+struct JpegError {
+    jpeg_error_mgr mgr;   // libjpeg's part, first so the pointer casts work
+    std::jmp_buf jump;    // where a fatal error returns to
+};
+
+void jpegFail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
+void jpegQuiet(j_common_ptr, int) {}
+
+// A progressive file can ask for thousands of scans over a large picture; real pictures
+// use about a dozen, so many more means a file built to burn time.
+constexpr int kMaxScans = 256;
+void jpegProgress(j_common_ptr cinfo) {
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->is_decompressor && d->input_scan_number > kMaxScans) jpegFail(cinfo);
+}
+
+bool jpegDecode(jpeg_decompress_struct* cinfo, std::span<const uint8_t> bytes, Decoded* out, jpeg_progress_mgr* progress) {
+    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+    if (setjmp(err->jump)) return false;
+    jpeg_create_decompress(cinfo);
+    progress->progress_monitor = jpegProgress;
+    cinfo->progress = progress;
+    jpeg_mem_src(cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) return false;
+    if (!sizeAccepted(cinfo->image_width, cinfo->image_height)) return false;
+    if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK) return false;
+    cinfo->out_color_space = JCS_EXT_RGBA;
+    jpeg_start_decompress(cinfo);
+    if (cinfo->output_components != 4) return false;
+    out->width = static_cast<int>(cinfo->output_width);
+    out->height = static_cast<int>(cinfo->output_height);
+    out->rgba.resize(static_cast<size_t>(cinfo->output_width) * cinfo->output_height * 4);
+    while (cinfo->output_scanline < cinfo->output_height) {
+        JSAMPROW row = out->rgba.data() + static_cast<size_t>(cinfo->output_scanline) * cinfo->output_width * 4;
+        jpeg_read_scanlines(cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
+// ---- PNG writing.
+
+void pngWrite(png_structp png, png_bytep data, png_size_t n) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + n);
+}
+void pngFlush(png_structp) {}
+
+bool pngEncode(png_structp png, png_infop info, int width, int height, std::vector<png_bytep>* rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 6);
+    png_write_info(png, info);
+    png_write_image(png, rows->data());
+    png_write_end(png, nullptr);
+    return true;
+}
+
+} // namespace
+
+bool isPNG(std::span<const uint8_t> bytes) { return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0; }
+bool isJPEG(std::span<const uint8_t> bytes) { return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF; }
+
+bool decodePNG(std::span<const uint8_t> bytes, Decoded& out) {
+    if (!isPNG(bytes)) return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngQuiet);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    PngReader reader{bytes, 0};
+    std::vector<png_bytep> rows;
+    bool ok = false;
+    if (info) {
+        png_set_read_fn(png, &reader, pngRead);
+        ok = pngDecode(png, info, &out, &rows);
+    }
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    if (!ok) { out = {}; return false; }
+    premultiply(out.rgba);
+    return true;
+}
+
+bool decodeJPEG(std::span<const uint8_t> bytes, Decoded& out) {
+    if (!isJPEG(bytes)) return false;
+    jpeg_decompress_struct cinfo{};
+    JpegError err{};
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegFail;
+    err.mgr.emit_message = jpegQuiet;
+    jpeg_progress_mgr progress{};
+    bool ok = jpegDecode(&cinfo, bytes, &out, &progress);
+    jpeg_destroy_decompress(&cinfo);
+    if (!ok) out = {};
+    return ok;   // JPEG has no alpha: already premultiplied
+}
+
+bool decode(std::span<const uint8_t> bytes, Decoded& out) {
+    if (isPNG(bytes)) return decodePNG(bytes, out);
+    if (isJPEG(bytes)) return decodeJPEG(bytes, out);
+    return false;
+}
+
+std::vector<uint8_t> encodePNG(const uint8_t* rgba, int width, int height, size_t stride) {
+    if (!rgba || width <= 0 || height <= 0 || stride < static_cast<size_t>(width) * 4) return {};
+    std::vector<uint8_t> straight(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* s = rgba + static_cast<size_t>(y) * stride;
+        uint8_t* d = straight.data() + static_cast<size_t>(y) * width * 4;
+        for (int x = 0; x < width; ++x, s += 4, d += 4) {
+            unsigned a = s[3];
+            d[3] = static_cast<uint8_t>(a);
+            for (int k = 0; k < 3; ++k) d[k] = a == 0 ? 0 : static_cast<uint8_t>(std::min(255u, (s[k] * 255u + a / 2) / a));
+        }
+    }
+    std::vector<png_bytep> rows(height);
+    for (int y = 0; y < height; ++y) rows[y] = straight.data() + static_cast<size_t>(y) * width * 4;
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngQuiet);
+    if (!png) return {};
+    png_infop info = png_create_info_struct(png);
+    bool ok = false;
+    if (info) {
+        png_set_write_fn(png, &out, pngWrite, pngFlush);
+        ok = pngEncode(png, info, width, height, &rows);
+    }
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    if (!ok) return {};
+    return out;
+}
+
+} // namespace codec

@@ -1,0 +1,30 @@
+#pragma once
+// PNG and JPEG decoding (untrusted input) and PNG encoding, behind UIImage.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace codec {
+
+struct Decoded {
+    int width = 0;                // pixels per row
+    int height = 0;               // rows
+    std::vector<uint8_t> rgba;    // premultiplied RGBA, width*height*4 bytes
+};
+
+// The largest picture, in pixels, the decoders allocate for.
+size_t maxPixels();
+
+bool isPNG(std::span<const uint8_t> bytes);
+bool isJPEG(std::span<const uint8_t> bytes);
+// Every PNG colour type and depth, expanded to RGBA; false for a damaged or oversized picture.
+bool decodePNG(std::span<const uint8_t> bytes, Decoded& out);
+// Grey-scale and colour JPEGs; false for a damaged or oversized picture, or CMYK.
+bool decodeJPEG(std::span<const uint8_t> bytes, Decoded& out);
+// Whichever of the two the bytes start like.
+bool decode(std::span<const uint8_t> bytes, Decoded& out);
+// 8-bit RGBA PNG with straight alpha from premultiplied rows; empty on failure.
+std::vector<uint8_t> encodePNG(const uint8_t* premultipliedRGBA, int width, int height, size_t stride);
+
+} // namespace codec

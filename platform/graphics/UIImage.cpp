@@ -1,0 +1,113 @@
+#include "platform/graphics/UIImage.h"
+
+#include "platform/foundation/NSData.h"
+#include "platform/foundation/NSString.h"
+#include "platform/graphics/ImageCodec.h"
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+using objc::Strong;
+
+OBJC_CLASS_DEFINE(UIImage, objc::NSObject)
+
+void UIImage::registerMethods(objc::ClassBuilder<UIImage>& b) {
+    b.method<&UIImage::size>("size");
+    b.method<&UIImage::scale>("scale");
+    b.classMethod("imageWithContentsOfFile:", +[](objc::Object*, objc::SEL, objc::Object* path) -> Strong<objc::Object> {
+        auto* s = objc::cast<NSString>(path);
+        return s ? Strong<objc::Object>(UIImage::imageWithContentsOfFile(s->str())) : nullptr;
+    });
+}
+
+UIImage::~UIImage() {
+    if (surface_) cairo_surface_destroy(surface_);
+}
+
+size_t UIImage::maxPixels() { return codec::maxPixels(); }
+
+namespace {
+
+// "Icon@2x.png" has scale 2; the marker sits right before the extension.
+double scaleFromName(std::string_view path) {
+    size_t slash = path.find_last_of('/');
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    size_t dot = name.find_last_of('.');
+    std::string_view stem = dot == std::string_view::npos ? name : name.substr(0, dot);
+    if (stem.size() >= 3 && stem[stem.size() - 3] == '@' && stem.back() == 'x') {
+        char d = stem[stem.size() - 2];
+        if (d >= '2' && d <= '9') return d - '0';
+    }
+    return 1;
+}
+
+Strong<UIImage> fromDecoded(codec::Decoded&& d, double scale) {
+    return UIImage::imageWithPixels(d.width, d.height, scale, std::move(d.rgba));
+}
+
+} // namespace
+
+Strong<UIImage> UIImage::imageWithContentsOfFile(std::string_view devicePath) {
+    if (devicePath.empty()) return nullptr;
+    // Regular files only (resolved through device::path), so a FIFO in the way cannot block.
+    Strong<NSData> data = NSData::dataWithContentsOfFile(devicePath);
+    if (!data) return nullptr;
+    return imageWithBytes(data->span(), scaleFromName(devicePath));
+}
+
+Strong<UIImage> UIImage::imageWithData(const NSData* data, double scale) {
+    if (!data) return nullptr;
+    return imageWithBytes(data->span(), scale);
+}
+
+Strong<UIImage> UIImage::imageWithBytes(std::span<const uint8_t> bytes, double scale) {
+    codec::Decoded d;
+    if (!codec::decode(bytes, d)) return nullptr;
+    return fromDecoded(std::move(d), scale);
+}
+
+Strong<UIImage> UIImage::imageWithPixels(int w, int h, double scale, std::vector<uint8_t> rgba) {
+    if (w <= 0 || h <= 0 || !(scale > 0) || !std::isfinite(scale)) return nullptr;
+    uint64_t n = static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+    if (n > maxPixels() || rgba.size() != n * 4) return nullptr;
+    auto image = objc::make<UIImage>();
+    image->width_ = w;
+    image->height_ = h;
+    image->scale_ = scale;
+    image->pixels_ = std::move(rgba);
+    return image;
+}
+
+_cairo_surface* UIImage::cairoSurface() const {
+    std::call_once(surfaceOnce_, [this] {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
+        if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) { cairo_surface_destroy(s); return; }
+        uint8_t* dst = cairo_image_surface_get_data(s);
+        int stride = cairo_image_surface_get_stride(s);
+        for (int y = 0; y < height_; ++y) {
+            const uint8_t* p = pixels_.data() + static_cast<size_t>(y) * width_ * 4;
+            auto* row = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y) * stride);
+            for (int x = 0; x < width_; ++x, p += 4)
+                row[x] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        }
+        cairo_surface_mark_dirty(s);
+        surface_ = s;
+    });
+    return surface_;
+}
+
+std::vector<uint8_t> encodePNG(const UIImage& image) {
+    return codec::encodePNG(image.data(), image.pixelWidth(), image.pixelHeight(), image.bytesPerRow());
+}
+
+Strong<NSData> UIImagePNGRepresentation(const UIImage* image) {
+    if (!image) return nullptr;
+    std::vector<uint8_t> png = encodePNG(*image);
+    if (png.empty()) return nullptr;
+    return NSData::dataWithBytes(png.data(), png.size());
+}
+
+CGColorSpaceRef CGImageGetColorSpace(const UIImage* image) { return image ? CGColorSpaceCreateDeviceRGB() : nullptr; }

@@ -1,0 +1,189 @@
+#include "platform/graphics/UIImage.h"
+
+#include "platform/foundation/Device.h"
+#include "platform/foundation/NSData.h"
+#include "TestImages.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+
+using objc::Strong;
+using testimg::PngSpec;
+
+namespace {
+
+std::array<int, 4> pixel(const UIImage& im, int x, int y) {
+    const uint8_t* p = im.data() + (static_cast<size_t>(y) * im.pixelWidth() + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+png_color rgb(uint8_t r, uint8_t g, uint8_t b) { return png_color{r, g, b}; }
+
+} // namespace
+
+// Every PNG colour type and depth comes out as premultiplied RGBA.
+TEST(ImageDecode, EveryPngColourTypeExpandsToPremultipliedRGBA) {
+    struct Case {
+        const char* name;
+        PngSpec spec;
+        std::array<int, 4> first, second;   // the two pixels of a 2×1 picture
+    };
+    const Case cases[] = {
+        {"grey 8", {2, 1, PNG_COLOR_TYPE_GRAY, 8, {0x40, 0xff}}, {0x40, 0x40, 0x40, 255}, {255, 255, 255, 255}},
+        // 1-bit grey: 0b10 in the high bits gives white then black.
+        {"grey 1", {2, 1, PNG_COLOR_TYPE_GRAY, 1, {0x80}}, {255, 255, 255, 255}, {0, 0, 0, 255}},
+        {"grey+alpha 8", {2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {200, 128, 10, 0}}, {100, 100, 100, 128}, {0, 0, 0, 0}},
+        {"rgb 8", {2, 1, PNG_COLOR_TYPE_RGB, 8, {255, 0, 0, 1, 2, 3}}, {255, 0, 0, 255}, {1, 2, 3, 255}},
+        {"rgba 8", {2, 1, PNG_COLOR_TYPE_RGBA, 8, {255, 0, 0, 128, 0, 255, 0, 255}}, {128, 0, 0, 128}, {0, 255, 0, 255}},
+        // 16-bit samples keep their high byte.
+        {"rgb 16", {2, 1, PNG_COLOR_TYPE_RGB, 16, {0x12, 0x34, 0x80, 0x00, 0xff, 0xff, 0, 0, 0, 0, 0x7f, 0xff}},
+         {0x12, 0x80, 0xff, 255}, {0, 0, 0x7f, 255}},
+        {"rgba 16", {2, 1, PNG_COLOR_TYPE_RGBA, 16, {0xff, 0xff, 0, 0, 0, 0, 0x80, 0x00, 0, 0, 0, 0, 0, 0, 0xff, 0xff}},
+         {128, 0, 0, 128}, {0, 0, 0, 255}},
+        {"grey+alpha 16", {2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 16, {0xff, 0xff, 0xff, 0xff, 0x80, 0, 0, 0}},
+         {255, 255, 255, 255}, {0, 0, 0, 0}},
+        // Palette with tRNS: entry 1 is half-transparent blue, entry 0 opaque red.
+        {"palette 8 with tRNS", {2, 1, PNG_COLOR_TYPE_PALETTE, 8, {1, 0}, {rgb(255, 0, 0), rgb(0, 0, 255)}, {255, 128}},
+         {0, 0, 128, 128}, {255, 0, 0, 255}},
+        {"palette 4 without tRNS", {2, 1, PNG_COLOR_TYPE_PALETTE, 4, {0x10}, {rgb(9, 8, 7), rgb(1, 2, 3)}, {}},
+         {1, 2, 3, 255}, {9, 8, 7, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> png = testimg::makePNG(c.spec);
+        ASSERT_FALSE(png.empty());
+        Strong<UIImage> im = UIImage::imageWithBytes(png);
+        ASSERT_TRUE(im);
+        EXPECT_EQ(im->pixelWidth(), 2);
+        EXPECT_EQ(im->pixelHeight(), 1);
+        EXPECT_EQ(pixel(*im, 0, 0), c.first);
+        EXPECT_EQ(pixel(*im, 1, 0), c.second);
+        EXPECT_EQ(CGColorSpaceGetModel(CGImageGetColorSpace(im)), CGColorSpaceModel::RGB);
+    }
+}
+
+TEST(ImageDecode, InterlacedPngMatchesItsRows) {
+    PngSpec s{9, 9, PNG_COLOR_TYPE_RGB, 8, {}};
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 9; ++x) s.rows.insert(s.rows.end(), {uint8_t(x * 20), uint8_t(y * 20), 7});
+    s.interlaced = true;
+    Strong<UIImage> im = UIImage::imageWithBytes(testimg::makePNG(s));
+    ASSERT_TRUE(im);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 9; ++x) EXPECT_EQ(pixel(*im, x, y), (std::array<int, 4>{x * 20, y * 20, 7, 255}));
+}
+
+TEST(ImageDecode, JpegColourAndGrey) {
+    std::vector<uint8_t> rgb;
+    for (int i = 0; i < 16 * 16; ++i) rgb.insert(rgb.end(), {200, 40, 90});
+    Strong<UIImage> im = UIImage::imageWithBytes(testimg::makeJPEG(16, 16, 3, rgb), 2);
+    ASSERT_TRUE(im);
+    EXPECT_EQ(im->pixelWidth(), 16);
+    EXPECT_EQ(im->size(), CGSizeMake(8, 8));
+    auto p = pixel(*im, 5, 5);
+    EXPECT_NEAR(p[0], 200, 3);
+    EXPECT_NEAR(p[1], 40, 3);
+    EXPECT_NEAR(p[2], 90, 3);
+    EXPECT_EQ(p[3], 255);
+
+    Strong<UIImage> grey = UIImage::imageWithBytes(testimg::makeJPEG(8, 8, 1, std::vector<uint8_t>(64, 77)));
+    ASSERT_TRUE(grey);
+    auto g = pixel(*grey, 3, 3);
+    EXPECT_NEAR(g[0], 77, 2);
+    EXPECT_EQ(g[0], g[1]);
+    EXPECT_EQ(g[1], g[2]);
+}
+
+TEST(ImageDecode, DamagedOrForeignBytesGiveNoImage) {
+    std::vector<uint8_t> rgba(32 * 32 * 4, 0x55);
+    std::vector<uint8_t> png = testimg::rgbaPNG(32, 32, rgba);
+    ASSERT_TRUE(UIImage::imageWithBytes(png));
+    const std::vector<std::vector<uint8_t>> bad = {
+        {},
+        std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2),   // truncated inside the image data
+        std::vector<uint8_t>(png.begin(), png.begin() + 8),                 // signature only
+        {'G', 'I', 'F', '8', '9', 'a', 0, 0},
+    };
+    for (size_t i = 0; i < bad.size(); ++i) EXPECT_FALSE(UIImage::imageWithBytes(bad[i])) << "case " << i;
+    std::vector<uint8_t> flipped = png;
+    flipped[40] ^= 0xff;   // inside IDAT: the CRC no longer matches
+    EXPECT_FALSE(UIImage::imageWithBytes(flipped));
+}
+
+// Complete, valid pictures just over the limit: only the limit refuses them.
+TEST(ImageDecode, PicturesOverThePixelLimitGiveNoImage) {
+    const size_t limit = UIImage::maxPixels();
+    // 1-bit grey rows of zeros compress to almost nothing.
+    const int w = 100000;
+    const int h = static_cast<int>(limit / w + 1);
+    PngSpec s{w, h, PNG_COLOR_TYPE_GRAY, 1, std::vector<uint8_t>(static_cast<size_t>(w / 8) * h, 0)};
+    std::vector<uint8_t> png = testimg::makePNG(s);
+    ASSERT_FALSE(png.empty());
+    EXPECT_FALSE(UIImage::imageWithBytes(png));
+
+    // A small JPEG whose frame header claims a huge size: libjpeg would pad the missing
+    // data and decode it, so this is refused by the limit alone.
+    std::vector<uint8_t> jpeg = testimg::makeJPEG(8, 8, 1, std::vector<uint8_t>(64, 0));
+    ASSERT_TRUE(UIImage::imageWithBytes(jpeg));
+    size_t sof = 0;
+    for (size_t i = 2; i + 8 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) { sof = i; break; }
+    ASSERT_NE(sof, 0u);
+    const int jw = 65000, jh = static_cast<int>(limit / jw + 1);
+    ASSERT_LE(jh, 65535);
+    jpeg[sof + 5] = uint8_t(jh >> 8); jpeg[sof + 6] = uint8_t(jh);
+    jpeg[sof + 7] = uint8_t(jw >> 8); jpeg[sof + 8] = uint8_t(jw);
+    EXPECT_FALSE(UIImage::imageWithBytes(jpeg));
+}
+
+TEST(ImageEncode, PngRoundTripKeepsPremultipliedPixels) {
+    // Premultiplied: opaque red, half-transparent green, transparent, opaque grey.
+    std::vector<uint8_t> px = {255, 0, 0, 255, 0, 128, 0, 128, 0, 0, 0, 0, 90, 90, 90, 255};
+    Strong<UIImage> im = UIImage::imageWithPixels(2, 2, 2, px);
+    ASSERT_TRUE(im);
+    Strong<NSData> data = UIImagePNGRepresentation(im);
+    ASSERT_TRUE(data);
+    Strong<UIImage> back = UIImage::imageWithData(data, 2);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->size(), CGSizeMake(1, 1));
+    EXPECT_EQ(std::vector<uint8_t>(back->data(), back->data() + 16), px);
+    EXPECT_FALSE(UIImagePNGRepresentation(nullptr));
+}
+
+TEST(ImagePixels, RefusesInconsistentBuffers) {
+    EXPECT_TRUE(UIImage::imageWithPixels(2, 1, 1, std::vector<uint8_t>(8)));
+    EXPECT_FALSE(UIImage::imageWithPixels(2, 1, 1, std::vector<uint8_t>(7)));
+    EXPECT_FALSE(UIImage::imageWithPixels(0, 1, 1, {}));
+    EXPECT_FALSE(UIImage::imageWithPixels(1, 1, 0, std::vector<uint8_t>(4)));
+    EXPECT_FALSE(UIImage::imageWithPixels(-1, -1, 1, std::vector<uint8_t>(4)));
+}
+
+TEST(ImageFiles, LoadsFromDevicePathWithScaleFromName) {
+    namespace fs = std::filesystem;
+    fs::path root = fs::temp_directory_path() / ("graphics_tests_" + std::to_string(::getpid()));
+    fs::create_directories(root / "var/mobile");
+    device::setRoot(root.string());
+    std::vector<uint8_t> png = testimg::rgbaPNG(4, 2, std::vector<uint8_t>(32, 255));
+    for (const char* name : {"Icon@2x.png", "Icon.png", "Icon@3x"}) {
+        std::ofstream(root / "var/mobile" / name, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+    }
+    std::ofstream(root / "var/mobile/Broken.png") << "not a picture";
+
+    Strong<UIImage> two = UIImage::imageWithContentsOfFile("/var/mobile/Icon@2x.png");
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->scale(), 2);
+    EXPECT_EQ(two->size(), CGSizeMake(2, 1));
+    Strong<UIImage> one = UIImage::imageWithContentsOfFile("/var/mobile/Icon.png");
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->scale(), 1);
+    Strong<UIImage> three = UIImage::imageWithContentsOfFile("/var/mobile/Icon@3x");
+    ASSERT_TRUE(three);
+    EXPECT_EQ(three->scale(), 3);
+    EXPECT_FALSE(UIImage::imageWithContentsOfFile("/var/mobile/Missing.png"));
+    EXPECT_FALSE(UIImage::imageWithContentsOfFile("/var/mobile/Broken.png"));
+    EXPECT_FALSE(UIImage::imageWithContentsOfFile("/var/mobile"));
+    fs::remove_all(root);
+}
