@@ -17,8 +17,10 @@ objc::Strong<objc::Object> sharedInstanceMessage(objc::Object*, objc::SEL) {
     return objc::Strong<objc::Object>(AVAudioSession::sharedInstance());
 }
 
-bool setCategoryWithOptionsMessage(objc::Object* self, objc::SEL, NSString* category, unsigned long options,
+// Object arguments arrive as Object*, the runtime's calling form.
+bool setCategoryWithOptionsMessage(objc::Object* self, objc::SEL, objc::Object* categoryObject, unsigned long options,
                                    objc::Strong<objc::Object>* error) {
+    auto* category = objc::cast<NSString>(categoryObject);
     if (!category) {
         if (error) *error = nullptr;
         return false;
@@ -26,7 +28,7 @@ bool setCategoryWithOptionsMessage(objc::Object* self, objc::SEL, NSString* cate
     return static_cast<AVAudioSession*>(self)->setCategory(category->str(), options, error);
 }
 
-bool setCategoryMessage(objc::Object* self, objc::SEL, NSString* category, objc::Strong<objc::Object>* error) {
+bool setCategoryMessage(objc::Object* self, objc::SEL, objc::Object* category, objc::Strong<objc::Object>* error) {
     return setCategoryWithOptionsMessage(self, nullptr, category, 0, error);
 }
 

@@ -12,14 +12,20 @@ float clampOr(float v, float lo, float hi, float fallback) {
     return std::clamp(v, lo, hi);
 }
 
-objc::Strong<objc::Object> initWithStringMessage(objc::Object* self, objc::SEL, NSString* text) {
+// Object arguments arrive as Object*, the runtime's calling form.
+std::string textOf(objc::Object* o) {
+    auto* s = objc::cast<NSString>(o);
+    return s ? s->str() : std::string();
+}
+
+objc::Strong<objc::Object> initWithStringMessage(objc::Object* self, objc::SEL, objc::Object* text) {
     auto* u = static_cast<AVSpeechUtterance*>(self);
-    u->initWithString(text ? text->str() : std::string());
+    u->initWithString(textOf(text));
     return objc::Strong<objc::Object>(u);
 }
 
-objc::Strong<objc::Object> utteranceWithStringMessage(objc::Object*, objc::SEL, NSString* text) {
-    return AVSpeechUtterance::utteranceWithString(text ? text->str() : std::string());
+objc::Strong<objc::Object> utteranceWithStringMessage(objc::Object*, objc::SEL, objc::Object* text) {
+    return AVSpeechUtterance::utteranceWithString(textOf(text));
 }
 
 objc::Strong<objc::Object> speechStringMessage(objc::Object* self, objc::SEL) {

@@ -45,8 +45,7 @@ bool AudioOutput::open(int sampleRate) {
     SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (id == 0) {
         lastFailure_ = monotonicSeconds();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        subsystem_ = false;
+        close();
         return false;
     }
     device_ = id;
@@ -81,6 +80,8 @@ void AudioOutput::close() {
     if (subsystem_) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         subsystem_ = false;
+        // SDL frees its own state only in SDL_Quit; only when nothing else of the process uses SDL.
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     }
 }
 

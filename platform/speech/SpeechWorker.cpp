@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace speech::detail {
 
@@ -27,21 +28,33 @@ bool hasWords(const std::string& text) {
 } // namespace
 
 SpeechWorker& SpeechWorker::shared() {
-    static SpeechWorker* const worker = [] {
-        auto* w = new SpeechWorker;
-        g_worker = w;
-        w->thread_ = std::thread([w] { w->run(); });
+    // A child made by fork() has no worker thread: it starts its own, leaving the
+    // parent's (whose locks may have been held at the fork) untouched.
+    static std::atomic<SpeechWorker*> current{nullptr};
+    static std::mutex& creation = *new std::mutex; // outlives static destruction
+    SpeechWorker* w = current.load(std::memory_order_acquire);
+    if (w && w->pid_ == ::getpid()) return *w;
+    std::lock_guard<std::mutex> g(creation);
+    w = current.load(std::memory_order_acquire);
+    if (w && w->pid_ == ::getpid()) return *w;
+    static bool registered = false;
+    w = new SpeechWorker;
+    w->pid_ = ::getpid();
+    g_worker = w;
+    w->thread_ = std::thread([w] { w->run(); });
+    current.store(w, std::memory_order_release);
+    if (!registered) {
+        registered = true; // inherited by forked children, so once per program
         std::atexit(&SpeechWorker::atExit);
-        return w;
-    }();
-    return *worker;
+    }
+    return *w;
 }
 
 SpeechWorker::SpeechWorker() = default;
 
 void SpeechWorker::atExit() {
     SpeechWorker* w = g_worker;
-    if (!w || std::this_thread::get_id() == w->thread_.get_id()) return;
+    if (!w || w->pid_ != ::getpid() || std::this_thread::get_id() == w->thread_.get_id()) return;
     // What was asked for before exit still reaches the journal.
     w->waitUntilIdle(10.0);
     {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/types.h>
 #include <thread>
 #include <vector>
 
@@ -36,7 +37,7 @@ struct SpeechRequest {
 
 class SpeechWorker {
 public:
-    // Starts the thread on first use; never destroyed.
+    // Starts the thread on first use in a process; never destroyed.
     static SpeechWorker& shared();
 
     void enqueue(SpeechRequest request);
@@ -67,6 +68,7 @@ private:
     std::atomic<bool> stopNow_{false};     // cut the current request off
     std::atomic<bool> stopAtWord_{false};  // cut it before its next word
     std::thread thread_;
+    pid_t pid_ = 0;                        // the process the thread runs in
 
     // Worker-thread state.
     int sampleRate_ = 0;                   // espeak's rate, 0 before and -1 after a failed start

@@ -60,7 +60,7 @@ Wav loadWav(const std::string& devicePath) {
     uint32_t data = le(b, 40, 4);
     if (data != b.size() - 44) return w;
     w.samples.resize(data / 2);
-    std::memcpy(w.samples.data(), b.data() + 44, data);
+    if (data) std::memcpy(w.samples.data(), b.data() + 44, data);
     w.valid = true;
     return w;
 }
@@ -201,6 +201,33 @@ TEST_F(SpeechTest, ReleasedSynthesizerStillFinishesItsSentence) {
     // Once spoken, nothing holds them any longer.
     EXPECT_FALSE(weakSynth.lock());
     EXPECT_FALSE(weakUtterance.lock());
+}
+
+// Run in a process of its own by the next test: asks for a sentence, then exits at once.
+TEST(SpeechExit, AskAndExit) {
+    const char* root = std::getenv("PARLUME_SPEECH_EXIT_ROOT");
+    if (!root) GTEST_SKIP() << "run by ProcessThatExitsRightAfterAskingStillJournals";
+    device::setRoot(root);
+    auto synth = objc::make<AVSpeechSynthesizer>();
+    speak(synth, "said on the way out");
+    std::exit(0);
+}
+
+TEST_F(SpeechTest, ProcessThatExitsRightAfterAskingStillJournals) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("PARLUME_SPEECH_EXIT_ROOT", root_.c_str(), 1);
+        execl("/proc/self/exe", "speech_tests", "--gtest_filter=SpeechExit.AskAndExit", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    auto entries = speech::readJournal();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].text, "said on the way out");
+    EXPECT_GT(loadWav(entries[0].wavPath).rms(), 300.0);
 }
 
 TEST_F(SpeechTest, EmptySentenceIsJournaledWithNothingAudible) {
