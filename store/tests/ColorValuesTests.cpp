@@ -148,7 +148,7 @@ TEST(HexValuesFromUIColor, FormatsTruncatedLowerCaseDigits) {
         EXPECT_EQ(hexTextFromColor(c.colour.get()), c.want);
         objc::Strong<NSString> text = hexValuesFromUIColor(c.colour.get());
         ASSERT_EQ(bool(text), bool(c.want));
-        if (text) EXPECT_EQ(text->str(), *c.want);
+        if (text) { EXPECT_EQ(text->str(), *c.want); }
     }
 }
 
@@ -251,7 +251,7 @@ TEST(DominantColor, IsBlackWhenNothingCanBeDrawnOrSummed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.image) EXPECT_TRUE(c.image->pixelWidth() >= 0);
+        if (std::string_view(c.name) != "no image") ASSERT_TRUE(c.image);
         expectColour(dominantColor(c.image.get()).get(), 0, 0, 0);
     }
 }
