@@ -207,8 +207,13 @@ void SpeechWorker::speak(SpeechRequest& r) {
         espeak_SetParameter(espeakPITCH, static_cast<int>(std::lround(std::clamp(50.0f * r.pitch, 0.0f, 100.0f))), 0);
         espeak_SetParameter(espeakVOLUME, static_cast<int>(std::lround(std::clamp(100.0f * r.volume, 0.0f, 200.0f))), 0);
         espeak_Synth(r.text.c_str(), r.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
-        if (stopped_) audio_.clear(); else audio_.drain(stopNow_);
-        if (stopNow_) stopped_ = true;
+        // Plays out what was kept (up to the word boundary when cut there); an
+        // immediate stop, before or during playback, drops the rest.
+        audio_.drain(stopNow_);
+        if (stopNow_) {
+            stopped_ = true;
+            audio_.clear();
+        }
     }
     speaking_ = nullptr;
 
