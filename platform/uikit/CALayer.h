@@ -35,8 +35,11 @@ public:
     void setFrame(CGRect r);
     CGRect bounds() const { return {boundsOrigin_, frame_.size}; }
     void setBounds(CGRect r);
-    float opacity() const { return opacity_; }
-    void setOpacity(float o);
+    float opacity() const { return static_cast<float>(opacity_); }
+    void setOpacity(float o) { setOpacityValue(o); }
+    // The same in double precision, as views keep their alpha.
+    double opacityValue() const { return opacity_; }
+    void setOpacityValue(double o);
     objc::Strong<UIColor> backgroundColor() const;
     void setBackgroundColor(UIColor* c);
     double cornerRadius() const { return cornerRadius_; }
@@ -77,7 +80,7 @@ public:
     // What is drawn at run-loop time now: the model with every running animation applied.
     struct Presentation {
         CGRect frame;                          // untransformed frame in the superlayer
-        float opacity = 1;                     // 0…1
+        double opacity = 1;                    // 0…1
         objc::Strong<UIColor> backgroundColor; // null: none
         CATransform3D transform;               // about the frame's centre
         double cornerRadius = 0;               // points
@@ -117,7 +120,7 @@ private:
 
     CGRect frame_;                         // untransformed frame in the superlayer
     CGPoint boundsOrigin_;                 // origin of the content coordinates
-    float opacity_ = 1;                    // 0…1
+    double opacity_ = 1;                   // 0…1
     objc::Strong<UIColor> backgroundColor_; // null: nothing drawn
     double cornerRadius_ = 0;              // points
     bool masksToBounds_ = false;           // clip content and sublayers to the rounded bounds

@@ -152,8 +152,6 @@ public:
     // Drawing and layout use this frame: the stored one, or the superview's bounds for a
     // view that follows its superview (a backdrop whose frame was never set).
     CGRect effectiveFrame() const;
-
-protected:
     // Makes the view take its superview's bounds until setFrame: is called.
     void setFollowsSuperviewBounds(bool follows) { followsSuperview_ = follows; }
     bool followsSuperviewBounds() const { return followsSuperview_; }

@@ -20,3 +20,9 @@ objc::Strong<UIImage> renderViewToImage(UIView* view, double scale = 2);
 void renderSubtree(UIView* view, Canvas& canvas, double now);
 
 } // namespace uikit
+
+namespace uikit {
+// Replaces the pixels under rect (this view's coordinates) with a blurred copy of what is
+// drawn beneath, respecting the clip and the rounded corners of the shape.
+void blurBeneath(Canvas& canvas, CGRect rect, double cornerRadius, double radiusPoints);
+} // namespace uikit

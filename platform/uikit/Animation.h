@@ -1,0 +1,42 @@
+#pragma once
+// Shared state of block animations and redrawing, internal to the view module.
+#include "platform/uikit/CALayer.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace uikit {
+
+// One animateWithDuration call: when it ends and what it reports.
+struct AnimationGroup {
+    std::function<void(bool)> completion;   // run once at the end
+    int moved = 0;                          // property animations it started
+    int takenOver = 0;                      // of those, replaced before their end
+};
+
+// The innermost animation block being run, or null outside one (or with animations off).
+struct AnimationContext {
+    double duration = 0;                                   // seconds
+    double delay = 0;                                      // seconds before the motion starts
+    UIViewAnimationCurve curve = UIViewAnimationCurve::EaseInOut; // easing
+    std::shared_ptr<AnimationGroup> group;                 // what the block belongs to
+    double begin = 0;                                      // run-loop time the motion starts
+};
+const AnimationContext* currentAnimation();
+void pushAnimation(AnimationContext ctx);
+void popAnimation();
+// Animations are disabled inside performWithoutAnimation.
+bool animationsEnabled();
+void setAnimationsEnabledFlag(bool enabled);
+
+// Layers with animations that may still run; drawn again while any does.
+void registerAnimatingLayer(CALayer* layer);
+void unregisterAnimatingLayer(CALayer* layer);
+
+// The main run loop's clock.
+double now();
+// Eased progress 0…1 of a block animation at fraction t.
+double applyCurve(UIViewAnimationCurve curve, double t);
+
+} // namespace uikit

@@ -1,0 +1,75 @@
+#include "CAKeyframeAnimation.h"
+
+#include "platform/foundation/NSString.h"
+
+#include <algorithm>
+
+using objc::Strong;
+using objc::operator""_sel;
+
+CAAnimation::CAAnimation() = default;
+CAAnimation::~CAAnimation() = default;
+
+void CAAnimation::registerMethods(objc::ClassBuilder<CAAnimation>& b) {
+    b.method<&CAAnimation::duration>("duration");
+    b.method<&CAAnimation::setDuration>("setDuration:");
+    b.method<&CAAnimation::beginTime>("beginTime");
+    b.method<&CAAnimation::setBeginTime>("setBeginTime:");
+    b.method<&CAAnimation::setTimingFunction>("setTimingFunction:");
+    b.method<&CAAnimation::isRemovedOnCompletion>("isRemovedOnCompletion");
+    b.method<&CAAnimation::setRemovedOnCompletion>("setRemovedOnCompletion:");
+}
+OBJC_CLASS_DEFINE(CAAnimation, objc::NSObject)
+
+void CAKeyframeAnimation::registerMethods(objc::ClassBuilder<CAKeyframeAnimation>& b) {
+    b.classMethod("animationWithKeyPath:", +[](objc::Object*, objc::SEL, objc::Object* path) {
+        auto* p = objc::cast<NSString>(path);
+        return Strong<objc::Object>(CAKeyframeAnimation::animationWithKeyPath(p ? std::string_view(p->str()) : std::string_view()));
+    });
+}
+OBJC_CLASS_DEFINE(CAKeyframeAnimation, CAAnimation)
+
+Strong<CAKeyframeAnimation> CAKeyframeAnimation::animationWithKeyPath(std::string_view keyPath) {
+    auto a = objc::make<CAKeyframeAnimation>();
+    a->setKeyPath(keyPath);
+    return a;
+}
+
+double CAKeyframeAnimation::effectiveDuration() const { return duration() > 0 ? duration() : 0.25; }
+
+bool CAKeyframeAnimation::valueAtTime(double t, double* out) const {
+    if (values_.empty() || !out) return false;
+    double d = effectiveDuration();
+    double x = std::clamp(t / d, 0.0, 1.0);
+    double p = timingFunction() ? timingFunction()->valueAt(x) : x;
+    size_t n = values_.size();
+    if (n == 1) { *out = values_[0]; return true; }
+    // Key times given for every value are used as they are; otherwise the values are even.
+    auto timeOf = [&](size_t i) {
+        return keyTimes_.size() == n ? keyTimes_[i] : static_cast<double>(i) / static_cast<double>(n - 1);
+    };
+    if (p <= timeOf(0)) { *out = values_[0]; return true; }
+    for (size_t i = 0; i + 1 < n; ++i) {
+        double t0 = timeOf(i), t1 = timeOf(i + 1);
+        if (p <= t1) {
+            double f = t1 > t0 ? (p - t0) / (t1 - t0) : 1;
+            *out = values_[i] + (values_[i + 1] - values_[i]) * f;
+            return true;
+        }
+    }
+    *out = values_.back();
+    return true;
+}
+
+Strong<CAKeyframeAnimation> CAKeyframeAnimation::copy() const {
+    auto c = objc::make<CAKeyframeAnimation>();
+    c->setDuration(duration());
+    c->setBeginTime(beginTime());
+    c->setTimingFunction(timingFunction());
+    c->setFillMode(fillMode());
+    c->setRemovedOnCompletion(isRemovedOnCompletion());
+    c->keyPath_ = keyPath_;
+    c->values_ = values_;
+    c->keyTimes_ = keyTimes_;
+    return c;
+}

@@ -1,0 +1,211 @@
+#include "UIWindow.h"
+
+#include "Animation.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSTimer.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/ViewRenderer.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+using objc::Strong;
+using objc::operator""_sel;
+
+namespace {
+UIWindow::DisplayMode g_mode = UIWindow::DisplayMode::Offscreen;
+UIWindow* g_keyWindow = nullptr;
+constexpr double kFrameInterval = 1.0 / 60;
+
+bool displayAvailable() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+} // namespace
+
+struct UIWindow::Display {
+    SDL_Window* window = nullptr;       // the on-screen window, in points
+    SDL_Renderer* renderer = nullptr;   // presents the texture
+    SDL_Texture* texture = nullptr;     // the canvas's pixels
+    int textureWidth = 0;               // pixels
+    int textureHeight = 0;              // pixels
+    Strong<NSTimer> pump;               // wakes the run loop to pump events
+    uint64_t observer = 0;              // the run-loop observer's id
+    ~Display() {
+        if (pump) pump->invalidate();
+        if (observer) NSRunLoop::mainRunLoop()->removeObserver(observer);
+        if (texture) SDL_DestroyTexture(texture);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+    }
+};
+
+void UIWindow::registerMethods(objc::ClassBuilder<UIWindow>& b) {
+    b.method<&UIWindow::initWithFrame>("initWithFrame:");
+    b.method<&UIWindow::makeKeyAndVisible>("makeKeyAndVisible");
+    b.method<&UIWindow::isKeyWindow>("isKeyWindow");
+}
+OBJC_CLASS_DEFINE(UIWindow, UIView)
+
+void UIWindow::setDisplayMode(DisplayMode mode) { g_mode = mode; }
+UIWindow::DisplayMode UIWindow::displayMode() { return g_mode; }
+
+UIWindow::UIWindow() = default;
+
+UIWindow::~UIWindow() {
+    if (g_keyWindow == this) g_keyWindow = nullptr;
+    display_.reset();
+}
+
+Strong<UIWindow> UIWindow::create() { return UIView::create<UIWindow>(UIScreen::mainScreen()->bounds()); }
+
+Strong<objc::Object> UIWindow::initWithFrame(CGRect frame) {
+    auto r = objc::sendSuper<Strong<objc::Object>>(this, UIWindow::classObject(), "initWithFrame:"_sel, frame);
+    if (r.get() != this) return r;
+    ensureCanvas();
+    if (g_mode != DisplayMode::Window || !displayAvailable()) return r;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "window: no display (%s); drawing offscreen\n", SDL_GetError());
+        return r;
+    }
+    auto d = std::make_unique<Display>();
+    CGSize s = effectiveFrame().size;
+    d->window = SDL_CreateWindow("Parlume", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(s.width),
+                                 static_cast<int>(s.height), SDL_WINDOW_ALLOW_HIGHDPI);
+    if (d->window) d->renderer = SDL_CreateRenderer(d->window, -1, 0);
+    if (!d->renderer) {
+        std::fprintf(stderr, "window: cannot open a window (%s); drawing offscreen\n", SDL_GetError());
+        return r;
+    }
+    display_ = std::move(d);
+    return r;
+}
+
+void UIWindow::ensureCanvas() {
+    CGSize s = effectiveFrame().size;
+    double scale = UIScreen::mainScreen()->scale();
+    int w = static_cast<int>(std::ceil(s.width * scale - 1e-9)), h = static_cast<int>(std::ceil(s.height * scale - 1e-9));
+    if (canvas_ && canvas_->pixelWidth() == std::max(w, 1) && canvas_->pixelHeight() == std::max(h, 1)) return;
+    canvas_ = std::make_unique<Canvas>(s.width, s.height, scale);
+}
+
+Canvas& UIWindow::canvas() {
+    ensureCanvas();
+    return *canvas_;
+}
+
+bool UIWindow::isOnScreen() const { return display_ != nullptr; }
+
+void UIWindow::makeKeyAndVisible() {
+    g_keyWindow = this;
+    setHidden(false);
+    if (!display_ || observing_) return;
+    observing_ = true;
+    objc::Weak<UIWindow> weak(this);
+    NSRunLoop* loop = NSRunLoop::mainRunLoop();
+    display_->observer = loop->addObserver([weak] {
+        if (auto w = weak.lock()) w->runLoopPass();
+    });
+    // The run loop sleeps until its next timer; this one makes it look at events often enough.
+    display_->pump = NSTimer::timerWithTimeInterval(kFrameInterval, true, [](NSTimer*) {});
+    loop->addTimer(display_->pump.get());
+    renderFrame();
+}
+
+bool UIWindow::isKeyWindow() { return g_keyWindow == this; }
+UIWindow* UIWindow::keyWindow() { return g_keyWindow; }
+
+void UIWindow::renderFrame() {
+    Strong<UIWindow> keep(this);
+    objc::send(this, "layoutIfNeeded"_sel);
+    ensureCanvas();
+    drawnGeneration_ = uikit::displayGeneration();
+    Canvas& c = *canvas_;
+    c.clear();
+    c.fillRect({{0, 0}, {c.pixelWidth() / c.scale(), c.pixelHeight() / c.scale()}}, UIColor::blackColor().get());
+    uikit::renderView(this, c);
+    lastPresent_ = uikit::now();
+    if (!display_) return;
+    Display& d = *display_;
+    if (!d.texture || d.textureWidth != c.pixelWidth() || d.textureHeight != c.pixelHeight()) {
+        if (d.texture) SDL_DestroyTexture(d.texture);
+        d.texture = SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, c.pixelWidth(),
+                                      c.pixelHeight());
+        d.textureWidth = c.pixelWidth();
+        d.textureHeight = c.pixelHeight();
+    }
+    if (!d.texture) return;
+    SDL_UpdateTexture(d.texture, nullptr, c.pixels(), c.stride());
+    SDL_RenderClear(d.renderer);
+    SDL_RenderCopy(d.renderer, d.texture, nullptr, nullptr);
+    SDL_RenderPresent(d.renderer);
+}
+
+bool UIWindow::screenshot(const std::string& hostPath) {
+    renderFrame();
+    return canvas_->writePNG(hostPath);
+}
+
+void UIWindow::touchDown(CGPoint p, int tapCount) {
+    Strong<UIWindow> keep(this);
+    if (activeTouch_) touchUp(p, tapCount);
+    auto hit = objc::send<Strong<UIView>>(this, "hitTest:withEvent:"_sel, p, static_cast<objc::Object*>(nullptr));
+    if (!hit) return;
+    auto touch = objc::make<UITouch>();
+    touch->setWindowLocation(p);
+    touch->setTapCount(tapCount);
+    touch->setView(hit.get());
+    touch->setWindow(this);
+    touch->setPhase(UITouchPhase::Began);
+    activeTouch_ = touch;
+    hit->touchesBegan(*touch);
+}
+
+void UIWindow::touchUp(CGPoint p, int tapCount) {
+    Strong<UIWindow> keep(this);
+    Strong<UITouch> touch = activeTouch_;
+    activeTouch_ = nullptr;
+    if (!touch) return;
+    touch->setWindowLocation(p);
+    touch->setTapCount(tapCount);
+    touch->setPhase(UITouchPhase::Ended);
+    Strong<UIView> view(touch->view());
+    if (view) view->touchesEnded(*touch);
+}
+
+void UIWindow::sendTouch(CGPoint p, int tapCount) {
+    touchDown(p, tapCount);
+    touchUp(p, tapCount);
+}
+
+void UIWindow::runLoopPass() {
+    if (!display_) return;
+    Strong<UIWindow> keep(this);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+            if (closeHandler_) closeHandler_();
+            else NSRunLoop::mainRunLoop()->stop();
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT) touchDown({double(e.button.x), double(e.button.y)}, e.button.clicks);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT) touchUp({double(e.button.x), double(e.button.y)}, e.button.clicks);
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) uikit::setNeedsDisplay();
+            break;
+        default: break;
+        }
+    }
+    if (!display_) return;
+    bool due = uikit::displayGeneration() != drawnGeneration_ || uikit::hasRunningAnimations();
+    if (due && uikit::now() - lastPresent_ >= kFrameInterval - 1e-4) renderFrame();
+}

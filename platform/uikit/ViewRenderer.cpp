@@ -1,0 +1,174 @@
+#include "ViewRenderer.h"
+
+#include "Animation.h"
+#include "platform/graphics/Blur.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/uikit/UIView.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using objc::Strong;
+using objc::operator""_sel;
+
+namespace uikit {
+namespace {
+
+void roundedRectPath(cairo_t* cr, CGRect r, double radius) {
+    radius = std::clamp(radius, 0.0, std::min(r.size.width, r.size.height) / 2);
+    if (radius <= 0) {
+        cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
+        return;
+    }
+    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x1 - radius, y0 + radius, radius, -M_PI / 2, 0);
+    cairo_arc(cr, x1 - radius, y1 - radius, radius, 0, M_PI / 2);
+    cairo_arc(cr, x0 + radius, y1 - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cr, x0 + radius, y0 + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+Path roundedRectOutline(CGRect r, double radius) {
+    radius = std::clamp(radius, 0.0, std::min(r.size.width, r.size.height) / 2);
+    Path p;
+    if (radius <= 0) return p.addRect(r);
+    const double k = 0.5522847498 * radius;   // cubic approximation of a quarter circle
+    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+    p.moveTo({x0 + radius, y0}).lineTo({x1 - radius, y0});
+    p.curveTo({x1 - radius + k, y0}, {x1, y0 + radius - k}, {x1, y0 + radius}).lineTo({x1, y1 - radius});
+    p.curveTo({x1, y1 - radius + k}, {x1 - radius + k, y1}, {x1 - radius, y1}).lineTo({x0 + radius, y1});
+    p.curveTo({x0 + radius - k, y1}, {x0, y1 - radius + k}, {x0, y1 - radius}).lineTo({x0, y0 + radius});
+    p.curveTo({x0, y0 + radius - k}, {x0 + radius - k, y0}, {x0 + radius, y0}).close();
+    return p;
+}
+
+void drawTree(UIView* view, Canvas& canvas, double now, bool asRoot) {
+    CALayer* layer = view->layerPtr();
+    if (layer->isHidden()) return;
+    CALayer::Presentation p = layer->presentation(now);
+    if (p.opacity < 0.01) return;
+    CGRect frame = view->followsSuperviewBounds() && view->superviewPtr() ? view->effectiveFrame() : p.frame;
+    CGPoint origin = layer->bounds().origin;
+    CGRect b{origin, frame.size};
+
+    canvas.save();
+    if (!asRoot) {
+        canvas.translate(frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2);
+        CGAffineTransform t = CATransform3DGetAffineTransform(p.transform);
+        if (!(t == CGAffineTransformIdentity)) canvas.concat(t);
+        canvas.translate(-frame.size.width / 2, -frame.size.height / 2);
+    }
+    canvas.translate(-origin.x, -origin.y);
+
+    const UIColor* bg = p.backgroundColor.get();
+    bool visibleBg = bg && (bg->patternImage() || bg->alpha() > 0);
+    // The shadow follows the background's shape, so views without one cast none.
+    if (p.shadowOpacity > 0 && visibleBg) {
+        Strong<UIColor> sc = layer->shadowColor();
+        if (!sc) sc = UIColor::blackColor();
+        canvas.drawShadow(b, p.cornerRadius, sc.get(), p.shadowOpacity * p.opacity, layer->shadowOffset(), p.shadowRadius);
+    }
+    bool group = p.opacity < 1 || layer->shouldRasterize();
+    if (group) canvas.beginLayer();
+    if (visibleBg) {
+        if (p.cornerRadius > 0) canvas.fillRoundedRect(b, p.cornerRadius, bg);
+        else canvas.fillRect(b, bg);
+    }
+    bool clip = view->clipsToBounds() || layer->masksToBounds();
+    if (clip) {
+        canvas.save();
+        if (p.cornerRadius > 0) canvas.clipRoundedRect(b, p.cornerRadius);
+        else canvas.clipRect(b);
+    }
+    view->draw(canvas);
+    for (const auto& sub : view->subviews()) drawTree(sub.get(), canvas, now, false);
+    if (clip) canvas.restore();
+    if (layer->borderWidth() > 0) {
+        double w = layer->borderWidth();
+        Strong<UIColor> bc = layer->borderColor();
+        if (!bc) bc = UIColor::blackColor();
+        CGRect inner{{b.origin.x + w / 2, b.origin.y + w / 2}, {b.size.width - w, b.size.height - w}};
+        canvas.strokePath(roundedRectOutline(inner, std::max(0.0, p.cornerRadius - w / 2)), bc.get(), w);
+    }
+    if (group) canvas.endLayer(p.opacity);
+    canvas.restore();
+}
+
+} // namespace
+
+void renderView(UIView* view, Canvas& canvas) {
+    if (!view) return;
+    drawTree(view, canvas, now(), true);
+}
+
+void renderSubtree(UIView* view, Canvas& canvas, double t) {
+    if (!view) return;
+    drawTree(view, canvas, t, false);
+}
+
+Strong<UIImage> renderViewToImage(UIView* view, double scale) {
+    if (!view) return {};
+    objc::send(view, "layoutIfNeeded"_sel);
+    CGSize s = view->effectiveFrame().size;
+    Canvas canvas(s.width, s.height, scale);
+    renderView(view, canvas);
+    return canvas.snapshot();
+}
+
+void blurBeneath(Canvas& canvas, CGRect rect, double cornerRadius, double radiusPoints) {
+    cairo_t* cr = canvas.cairo();
+    // What lies beneath is on the canvas's own surface, also while a group is open.
+    cairo_surface_t* root = cairo_get_target(cr);
+    int sw = cairo_image_surface_get_width(root), sh = cairo_image_surface_get_height(root);
+    double xs[4] = {rect.minX(), rect.maxX(), rect.maxX(), rect.minX()};
+    double ys[4] = {rect.minY(), rect.minY(), rect.maxY(), rect.maxY()};
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (int i = 0; i < 4; ++i) {
+        double x = xs[i], y = ys[i];
+        cairo_user_to_device(cr, &x, &y);
+        x0 = std::min(x0, x); y0 = std::min(y0, y);
+        x1 = std::max(x1, x); y1 = std::max(y1, y);
+    }
+    double cx0, cy0, cx1, cy1;
+    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+    int radius = static_cast<int>(std::lround(std::max(radiusPoints, 0.0) * canvas.scale()));
+    // Sample a margin of one radius around the rect so its edges blur with real neighbours.
+    int px0 = std::max(0, static_cast<int>(std::floor(x0)) - radius);
+    int py0 = std::max(0, static_cast<int>(std::floor(y0)) - radius);
+    int px1 = std::min(sw, static_cast<int>(std::ceil(x1)) + radius);
+    int py1 = std::min(sh, static_cast<int>(std::ceil(y1)) + radius);
+    if (px1 <= px0 || py1 <= py0 || cx1 <= cx0 || cy1 <= cy0) return;
+    int w = px1 - px0, h = py1 - py0;
+
+    cairo_surface_flush(root);
+    const unsigned char* src = cairo_image_surface_get_data(root);
+    int sstride = cairo_image_surface_get_stride(root);
+    cairo_surface_t* tmp = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    unsigned char* dst = cairo_image_surface_get_data(tmp);
+    int dstride = cairo_image_surface_get_stride(tmp);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(dst + static_cast<size_t>(y) * dstride, src + static_cast<size_t>(py0 + y) * sstride + px0 * 4,
+                    static_cast<size_t>(w) * 4);
+    if (radius > 0) boxBlurRGBA(dst, w, h, dstride, radius);
+    cairo_surface_mark_dirty(tmp);
+
+    cairo_save(cr);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, tmp, px0, py0);
+    cairo_set_matrix(cr, &m);
+    roundedRectPath(cr, rect, cornerRadius);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(tmp);
+}
+
+} // namespace uikit

@@ -1,0 +1,53 @@
+#include "_UIBackdropViewSettings.h"
+
+#include "platform/graphics/UIColor.h"
+#include "platform/uikit/UIView.h"
+
+#include <algorithm>
+
+using objc::Strong;
+
+void _UIBackdropViewSettings::registerMethods(objc::ClassBuilder<_UIBackdropViewSettings>& b) {
+    b.method<&_UIBackdropViewSettings::colorTint>("colorTint");
+    b.method<&_UIBackdropViewSettings::setColorTint>("setColorTint:");
+    b.method<&_UIBackdropViewSettings::colorTintAlpha>("colorTintAlpha");
+    b.method<&_UIBackdropViewSettings::setColorTintAlpha>("setColorTintAlpha:");
+    b.method<&_UIBackdropViewSettings::blurRadius>("blurRadius");
+    b.method<&_UIBackdropViewSettings::setBlurRadius>("setBlurRadius:");
+    b.classMethod("settingsForStyle:", +[](objc::Object*, objc::SEL, long style) {
+        return Strong<objc::Object>(_UIBackdropViewSettings::settingsForStyle(style));
+    });
+}
+OBJC_CLASS_DEFINE(_UIBackdropViewSettings, objc::NSObject)
+
+_UIBackdropViewSettings::_UIBackdropViewSettings() = default;
+_UIBackdropViewSettings::~_UIBackdropViewSettings() = default;
+
+Strong<_UIBackdropViewSettings> _UIBackdropViewSettings::settingsForStyle(long style) {
+    auto s = objc::make<_UIBackdropViewSettings>();
+    s->style_ = style;
+    return s;
+}
+
+Strong<UIColor> _UIBackdropViewSettings::colorTint() { return colorTint_; }
+void _UIBackdropViewSettings::setColorTint(UIColor* color) {
+    if (color == colorTint_.get()) return;
+    colorTint_ = color;
+    uikit::setNeedsDisplay();
+}
+
+double _UIBackdropViewSettings::colorTintAlpha() { return colorTintAlpha_; }
+void _UIBackdropViewSettings::setColorTintAlpha(double alpha) {
+    alpha = std::clamp(alpha, 0.0, 1.0);
+    if (alpha == colorTintAlpha_) return;
+    colorTintAlpha_ = alpha;
+    uikit::setNeedsDisplay();
+}
+
+double _UIBackdropViewSettings::blurRadius() { return blurRadius_; }
+void _UIBackdropViewSettings::setBlurRadius(double radius) {
+    radius = std::max(radius, 0.0);
+    if (radius == blurRadius_) return;
+    blurRadius_ = radius;
+    uikit::setNeedsDisplay();
+}
