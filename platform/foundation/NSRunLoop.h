@@ -54,7 +54,8 @@ public:
     // Runs until stop(). With the manual clock it jumps from timer to timer and
     // blocks only when no timer is left (then a post or a descriptor wakes it).
     void run();
-    // Makes run()/runUntil() return after the current pass; any thread.
+    // Makes run()/runUntil() return after the current pass (or the next one to
+    // start, when none is running); any thread.
     void stop();
     // One pass without waiting: posted work, due timers, readable descriptors, observers.
     void runOnce();

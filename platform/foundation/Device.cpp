@@ -1,0 +1,130 @@
+#include "Device.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace device {
+
+namespace {
+
+std::string absolute(std::string p) {
+    if (p.empty() || p[0] == '/') return p;
+    char buf[4096];
+    if (!getcwd(buf, sizeof buf)) return p;
+    std::string cwd = buf;
+    return cwd == "/" ? "/" + p : cwd + "/" + p;
+}
+
+std::string trimmed(std::string p) {
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
+}
+
+std::string fromEnvironment() {
+    const char* e = std::getenv("PARLUME_DEVICE_ROOT");
+    return e && *e ? std::string(e) : defaultRoot();
+}
+
+std::string& storage() {
+    static std::string r = trimmed(absolute(fromEnvironment()));
+    return r;
+}
+
+// True when the path has a "." or ".." component or a doubled slash.
+bool needsNormalising(std::string_view p) {
+    for (size_t i = 0; i < p.size(); ++i) {
+        if (p[i] != '/') continue;
+        if (i + 1 < p.size() && p[i + 1] == '/') return true;
+        if (i + 1 < p.size() && p[i + 1] == '.') {
+            size_t j = i + 2;
+            if (j == p.size() || p[j] == '/') return true;
+            if (p[j] == '.' && (j + 1 == p.size() || p[j + 1] == '/')) return true;
+        }
+    }
+    return false;
+}
+
+std::string normalised(std::string_view p) {
+    std::vector<std::string_view> parts;
+    size_t i = 0;
+    while (i < p.size()) {
+        while (i < p.size() && p[i] == '/') ++i;
+        size_t j = i;
+        while (j < p.size() && p[j] != '/') ++j;
+        std::string_view part = p.substr(i, j - i);
+        if (part == "..") { if (!parts.empty()) parts.pop_back(); }
+        else if (!part.empty() && part != ".") parts.push_back(part);
+        i = j;
+    }
+    std::string out;
+    for (auto part : parts) { out += '/'; out += part; }
+    if (out.empty() || (p.size() > 1 && p.back() == '/')) out += '/';
+    return out;
+}
+
+} // namespace
+
+std::string defaultRoot() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/parlume/device";
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h && *h) home = h;
+    else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) home = pw->pw_dir;
+    else home = "/";
+    home = trimmed(home);
+    if (home == "/") home.clear();
+    return home + "/.local/share/parlume/device";
+}
+
+const std::string& root() { return storage(); }
+
+void setRoot(std::string r) {
+    if (r.empty()) r = defaultRoot();
+    storage() = trimmed(absolute(std::move(r)));
+}
+
+void configure(int& argc, char** argv) {
+    std::string chosen;
+    bool found = false;
+    int out = 1;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strcmp(a, "--root") == 0 && i + 1 < argc) {
+            chosen = argv[++i];
+            found = true;
+            continue;
+        }
+        if (std::strncmp(a, "--root=", 7) == 0) {
+            chosen = a + 7;
+            found = true;
+            continue;
+        }
+        argv[out++] = argv[i];
+    }
+    if (argc > 0) {
+        for (int i = out; i < argc; ++i) argv[i] = nullptr;
+        argc = out;
+    }
+    setRoot(found ? chosen : fromEnvironment());
+}
+
+std::string path(std::string_view devicePath) {
+    if (devicePath.empty() || devicePath[0] != '/') return std::string(devicePath);
+    const std::string& r = root();
+    if (!needsNormalising(devicePath)) {
+        if (r == "/") return std::string(devicePath);
+        std::string out;
+        out.reserve(r.size() + devicePath.size());
+        out += r;
+        out += devicePath;
+        return out;
+    }
+    std::string n = normalised(devicePath);
+    if (r == "/") return n;
+    return r + n;
+}
+
+} // namespace device

@@ -1,0 +1,146 @@
+#include "NSBundle.h"
+
+#include "Device.h"
+#include "NSDictionary.h"
+#include "NSFileManager.h"
+#include "NSString.h"
+#include "PropertyList.h"
+
+#include <climits>
+#include <libintl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using objc::Object;
+using objc::Strong;
+
+const std::string kCFBundleNameKey = "CFBundleName";
+const std::string kCFBundleIdentifierKey = "CFBundleIdentifier";
+
+OBJC_CLASS_DEFINE(NSBundle, objc::NSObject)
+
+namespace {
+
+Strong<Object> infoValue(Object* self, objc::SEL, Object* key) {
+    NSString* k = objc::cast<NSString>(key);
+    return k ? static_cast<NSBundle*>(self)->objectForInfoDictionaryKey(k->str()) : nullptr;
+}
+
+Strong<Object> localized(Object* self, objc::SEL, Object* key, Object* value, Object* table) {
+    NSString* k = objc::cast<NSString>(key);
+    if (!k) return NSString::string("");
+    NSString* v = objc::cast<NSString>(value);
+    NSString* t = objc::cast<NSString>(table);
+    return NSString::string(static_cast<NSBundle*>(self)->localizedStringForKey(k->str(), v ? std::string_view(v->str()) : std::string_view(),
+                                                                                 t ? std::string_view(t->str()) : std::string_view()));
+}
+
+std::string executableFolder() {
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    std::string p(buf, static_cast<size_t>(n));
+    size_t slash = p.rfind('/');
+    return slash == 0 ? "/" : p.substr(0, slash);
+}
+
+std::mutex& mainMutex() { static std::mutex m; return m; }
+Strong<NSBundle>& mainStorage() { static Strong<NSBundle> b; return b; }
+
+bool isFolder(const std::string& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// gettext keeps one binding per domain for the whole process, so binding and
+// looking up happen together under one lock.
+std::mutex& gettextMutex() { static std::mutex m; return m; }
+
+} // namespace
+
+void NSBundle::registerMethods(objc::ClassBuilder<NSBundle>& b) {
+    b.function("objectForInfoDictionaryKey:", &infoValue);
+    b.function("localizedStringForKey:value:table:", &localized);
+}
+
+NSBundle* NSBundle::mainBundle() {
+    std::lock_guard<std::mutex> lock(mainMutex());
+    Strong<NSBundle>& b = mainStorage();
+    if (!b) {
+        b = objc::make<NSBundle>();
+        b->path_ = executableFolder();
+    }
+    return b.get();
+}
+
+void NSBundle::setMainBundlePath(std::string hostPath) {
+    auto b = objc::make<NSBundle>();
+    while (hostPath.size() > 1 && hostPath.back() == '/') hostPath.pop_back();
+    b->path_ = std::move(hostPath);
+    std::lock_guard<std::mutex> lock(mainMutex());
+    // The previous main bundle is kept alive: callers may hold its raw pointer.
+    static std::vector<Strong<NSBundle>> retired;
+    if (mainStorage()) retired.push_back(mainStorage());
+    mainStorage() = std::move(b);
+}
+
+Strong<NSBundle> NSBundle::bundleWithPath(std::string_view hostPath) {
+    std::string p(hostPath);
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    if (p.empty() || !isFolder(p)) return nullptr;
+    auto b = objc::make<NSBundle>();
+    b->path_ = std::move(p);
+    return b;
+}
+
+Strong<NSBundle> NSBundle::bundleWithIdentifier(std::string_view identifier) {
+    if (identifier.empty()) return nullptr;
+    NSFileManager* fm = NSFileManager::defaultManager();
+    for (const std::string& name : fm->contentsOfDirectoryAtPath("/Applications")) {
+        if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".app") != 0) continue;
+        Strong<NSBundle> b = bundleWithPath(device::path("/Applications/" + name));
+        if (b && b->bundleIdentifier() == identifier) return b;
+    }
+    return nullptr;
+}
+
+NSDictionary* NSBundle::infoDictionary() const {
+    std::call_once(infoOnce_, [this] {
+        info_ = objc::cast<NSDictionary>(propertyListWithContentsOfFile(path_ + "/Info.plist"));
+        if (!info_) info_ = NSDictionary::dictionary();
+    });
+    return info_.get();
+}
+
+Strong<Object> NSBundle::objectForInfoDictionaryKey(std::string_view key) const { return infoDictionary()->objectForKey(key); }
+
+std::string NSBundle::bundleIdentifier() const {
+    Strong<NSString> s = infoDictionary()->stringForKey(kCFBundleIdentifierKey);
+    return s ? s->str() : std::string();
+}
+
+std::string NSBundle::pathForResource(std::string_view name, std::string_view ext) const {
+    if (name.empty()) return {};
+    std::string p = path_ + "/" + std::string(name);
+    if (!ext.empty()) {
+        if (ext[0] != '.') p += '.';
+        p += ext;
+    }
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? p : std::string();
+}
+
+std::string NSBundle::localizedStringForKey(std::string_view key, std::string_view value, std::string_view table) const {
+    std::string fallback(value.empty() ? key : value);
+    if (key.empty()) return fallback;
+    std::string domain(table.empty() ? "Localizable" : table);
+    std::string k(key);
+    std::string dir = path_ + "/locale";
+    std::lock_guard<std::mutex> lock(gettextMutex());
+    ::bindtextdomain(domain.c_str(), dir.c_str());
+    ::bind_textdomain_codeset(domain.c_str(), "UTF-8");
+    const char* t = ::dgettext(domain.c_str(), k.c_str());
+    // gettext hands back the key itself (the same pointer) when it has no entry.
+    if (!t || t == k.c_str()) return fallback;
+    return t;
+}

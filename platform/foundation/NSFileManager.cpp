@@ -1,0 +1,130 @@
+#include "NSFileManager.h"
+
+#include "Device.h"
+#include "FileIO.h"
+#include "NSData.h"
+#include "NSString.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using objc::Strong;
+
+OBJC_CLASS_DEFINE(NSFileManager, objc::NSObject)
+
+namespace {
+bool existsAt(objc::Object* self, objc::SEL, objc::Object* path) {
+    NSString* p = objc::cast<NSString>(path);
+    return p && static_cast<NSFileManager*>(self)->fileExistsAtPath(p->str());
+}
+bool removeAt(objc::Object* self, objc::SEL, objc::Object* path, objc::Object*) {
+    NSString* p = objc::cast<NSString>(path);
+    return p && static_cast<NSFileManager*>(self)->removeItemAtPath(p->str());
+}
+
+// Removes a folder's content below an open descriptor, then the folder; no links followed.
+bool removeTree(int parent, const char* name) {
+    int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return ::unlinkat(parent, name, 0) == 0;
+    DIR* d = ::fdopendir(fd);
+    if (!d) { ::close(fd); return false; }
+    bool ok = true;
+    while (dirent* e = ::readdir(d)) {
+        std::string_view n = e->d_name;
+        if (n == "." || n == "..") continue;
+        struct stat st;
+        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) { ok = false; continue; }
+        if (S_ISDIR(st.st_mode)) ok = removeTree(fd, e->d_name) && ok;
+        else ok = ::unlinkat(fd, e->d_name, 0) == 0 && ok;
+    }
+    ::closedir(d);
+    return ::unlinkat(parent, name, AT_REMOVEDIR) == 0 && ok;
+}
+} // namespace
+
+void NSFileManager::registerMethods(objc::ClassBuilder<NSFileManager>& b) {
+    b.function("fileExistsAtPath:", &existsAt);
+    b.function("removeItemAtPath:error:", &removeAt);
+}
+
+NSFileManager* NSFileManager::defaultManager() {
+    static NSFileManager* const shared = objc::make<NSFileManager>().leak();
+    return shared;
+}
+
+bool NSFileManager::fileExistsAtPath(std::string_view devicePath) const {
+    if (devicePath.empty()) return false;
+    struct stat st;
+    return ::lstat(device::path(devicePath).c_str(), &st) == 0;
+}
+
+bool NSFileManager::fileExistsAtPath(std::string_view devicePath, bool* isDirectory) const {
+    if (isDirectory) *isDirectory = false;
+    if (devicePath.empty()) return false;
+    struct stat st;
+    if (::lstat(device::path(devicePath).c_str(), &st) != 0) return false;
+    if (isDirectory) *isDirectory = S_ISDIR(st.st_mode);
+    return true;
+}
+
+bool NSFileManager::createDirectoryAtPath(std::string_view devicePath, bool withIntermediateDirectories) {
+    if (devicePath.empty()) return false;
+    std::string p = device::path(devicePath);
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    auto make = [](const std::string& dir) {
+        if (::mkdir(dir.c_str(), 0755) != 0) return false;
+        ::chmod(dir.c_str(), 0755);   // exact mode whatever the umask
+        return true;
+    };
+    if (!withIntermediateDirectories) return make(p);
+    struct stat st;
+    if (::stat(p.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    // Create each missing ancestor from the top down.
+    for (size_t i = 1; i <= p.size(); ++i) {
+        if (i != p.size() && p[i] != '/') continue;
+        std::string prefix = p.substr(0, i);
+        if (::stat(prefix.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) return false;
+            continue;
+        }
+        if (!make(prefix) && errno != EEXIST) return false;
+    }
+    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool NSFileManager::removeItemAtPath(std::string_view devicePath) {
+    if (devicePath.empty()) return false;
+    std::string p = device::path(devicePath);
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) return ::unlink(p.c_str()) == 0;
+    return removeTree(AT_FDCWD, p.c_str());
+}
+
+Strong<NSData> NSFileManager::contentsAtPath(std::string_view devicePath) const {
+    return NSData::dataWithContentsOfFile(devicePath);
+}
+
+bool NSFileManager::createFileAtPath(std::string_view devicePath, const NSData* data) {
+    if (devicePath.empty()) return false;
+    std::span<const unsigned char> bytes;
+    if (data) bytes = data->span();
+    return fileio::writeFileAtomically(device::path(devicePath), bytes);
+}
+
+std::vector<std::string> NSFileManager::contentsOfDirectoryAtPath(std::string_view devicePath) const {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(device::path(devicePath).c_str());
+    if (!d) return names;
+    while (dirent* e = ::readdir(d)) {
+        std::string_view n = e->d_name;
+        if (n != "." && n != "..") names.emplace_back(n);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
