@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A decoded picture with smooth colours and some transparency, as icons have.
-objc::Strong<UIImage> decodedPicture(int w, int h) {
+objc::Strong<UIImage> decodedPicture(int w, int h, double scale = 1) {
     std::vector<uint8_t> px;
     px.reserve(static_cast<size_t>(w) * h * 4);
     for (int y = 0; y < h; ++y)
@@ -36,7 +36,7 @@ objc::Strong<UIImage> decodedPicture(int w, int h) {
                                  static_cast<uint8_t>(((x ^ y) & 255) * a / 255), a});
         }
     objc::Strong<UIImage> raw = UIImage::imageWithPixels(w, h, 1, std::move(px));
-    return UIImage::imageWithBytes(encodePNG(*raw), 1);
+    return UIImage::imageWithBytes(encodePNG(*raw), scale);
 }
 
 void BM_DominantColour(benchmark::State& state) {
@@ -45,6 +45,14 @@ void BM_DominantColour(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(store::dominantColor(image.get()));
 }
 BENCHMARK(BM_DominantColour)->Args({60, 60})->Args({640, 1136})->Unit(benchmark::kMicrosecond);
+
+// Pictures at scale 2: the same logical sizes, drawn shrunk into the bitmap.
+void BM_DominantColour2x(benchmark::State& state) {
+    objc::Strong<UIImage> image = decodedPicture(static_cast<int>(state.range(0)) * 2, static_cast<int>(state.range(1)) * 2, 2);
+    if (!image) { state.SkipWithError("no image"); return; }
+    for (auto _ : state) benchmark::DoNotOptimize(store::dominantColor(image.get()));
+}
+BENCHMARK(BM_DominantColour2x)->Args({60, 60})->Args({640, 1136})->Unit(benchmark::kMicrosecond);
 
 void BM_SumRGB(benchmark::State& state) {
     size_t n = static_cast<size_t>(state.range(0));

@@ -30,6 +30,13 @@ Rgb8 dominantBytes(const UIImage* image) {
     double bytes = w * h * 4;
     if (!(bytes >= 1) || !(w >= 0) || !(h >= 0)) return {};   // zero size (or NaN): nothing to sum
     if (bytes >= kLargestBuffer) return {};
+    // At one logical point per pixel the bitmap would be the image's own pixels:
+    // same size, rows of 4 * w bytes, and a one-to-one draw over transparent black
+    // copies every byte. Sum those pixels instead of drawing a copy of them.
+    if (w == image->pixelWidth() && h == image->pixelHeight() && image->data()) {
+        auto n = static_cast<uint64_t>(w * h);
+        return meanOf(sumRGB(image->data(), n), n);
+    }
     std::unique_ptr<uint8_t, FreeDeleter> buffer(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bytes), 1)));
     if (!buffer) return {};
     std::unique_ptr<CGContext, ContextDeleter> context(CGBitmapContextCreate(

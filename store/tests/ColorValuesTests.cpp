@@ -1,6 +1,7 @@
 #include "store/ColorValues.h"
 
 #include "platform/foundation/NSString.h"
+#include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 
@@ -9,6 +10,8 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <random>
+#include <set>
 #include <vector>
 
 using namespace store;
@@ -251,7 +254,41 @@ TEST(DominantColor, IsBlackWhenNothingCanBeDrawnOrSummed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (std::string_view(c.name) != "no image") ASSERT_TRUE(c.image);
+        if (std::string_view(c.name) != "no image") { ASSERT_TRUE(c.image); }
         expectColour(dominantColor(c.image.get()).get(), 0, 0, 0);
+    }
+}
+
+// The drawing steps written out with the platform's calls: the reference for
+// every path of dominantColor, also the one that sums an unscaled image directly.
+TEST(DominantColor, MatchesDrawingIntoAZeroedBitmapAndSumming) {
+    auto reference = [](const UIImage* image) {
+        CGSize size = image->size();
+        double w = size.width, h = size.height;
+        std::vector<uint8_t> buffer(static_cast<size_t>(w * h * 4));
+        CGContextRef c = CGBitmapContextCreate(buffer.data(), static_cast<size_t>(w), static_cast<size_t>(h), 8,
+                                               static_cast<size_t>(w * 4), CGImageGetColorSpace(image),
+                                               kCGImageAlphaPremultipliedLast);
+        EXPECT_TRUE(c);
+        CGContextDrawImage(c, CGRectMake(0, 0, w, h), image);
+        CGContextRelease(c);
+        auto n = static_cast<uint64_t>(w * h);
+        return meanOf(sumRGB(buffer.data(), n), n);
+    };
+    std::mt19937 rng(3);
+    struct Case { int w, h; double scale; };
+    const Case cases[] = {{1, 1, 1}, {7, 5, 1}, {60, 60, 1}, {33, 17, 1}, {120, 120, 2}, {45, 31, 1.5}, {9, 9, 3}, {5, 8, 0.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " @" << c.scale);
+        std::vector<uint8_t> px;
+        for (int i = 0; i < c.w * c.h; ++i) {
+            uint8_t a = static_cast<uint8_t>(rng() % 4 == 0 ? rng() : 255);
+            for (int k = 0; k < 3; ++k) px.push_back(static_cast<uint8_t>(rng() % (a + 1u)));
+            px.push_back(a);
+        }
+        objc::Strong<UIImage> image = UIImage::imageWithPixels(c.w, c.h, c.scale, std::move(px));
+        ASSERT_TRUE(image);
+        Rgb8 want = reference(image.get());
+        expectColour(dominantColor(image.get()).get(), want.r, want.g, want.b);
     }
 }
