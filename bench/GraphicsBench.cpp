@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -44,12 +45,13 @@ void BM_CanvasBlurRect(benchmark::State& state) {
 }
 BENCHMARK(BM_CanvasBlurRect)->Unit(benchmark::kMillisecond);
 
-// A 120 × 120 icon into a 60 × 60 bitmap context.
+// A 120 × 120 icon into a zeroed 60 × 60 bitmap context, as the dominant colour does it.
 void BM_DrawIconIntoBitmap(benchmark::State& state) {
     objc::Strong<UIImage> icon = UIImage::imageWithPixels(120, 120, 2, noise(120, 120));
     std::vector<uint8_t> buf(60 * 60 * 4);
     CGColorSpaceRef rgb = CGColorSpaceCreateDeviceRGB();
     for (auto _ : state) {
+        std::fill(buf.begin(), buf.end(), 0);
         CGContextRef c = CGBitmapContextCreate(buf.data(), 60, 60, 8, 240, rgb, kCGImageAlphaPremultipliedLast);
         CGContextDrawImage(c, CGRectMake(0, 0, 60, 60), icon);
         CGContextRelease(c);

@@ -28,6 +28,20 @@ struct Taps {
     std::vector<int> count;      // number of taps of each output pixel
     std::vector<int> offset;     // index of its first weight in weights
     std::vector<int32_t> weights;
+    int uniform = 0;             // the largest count; see padded()
+    // Every output pixel with exactly `uniform` weights (zeros appended), first indices made
+    // relative to base and moved back where needed so no tap reads past src.
+    void padded(int base, int src, std::vector<int>& firsts, std::vector<int32_t>& ws) const {
+        size_t n = first.size();
+        firsts.resize(n);
+        ws.assign(n * uniform, 0);
+        for (size_t i = 0; i < n; ++i) {
+            int f = std::min(first[i], src - uniform);
+            int shiftBy = first[i] - f;
+            for (int k = 0; k < count[i]; ++k) ws[i * uniform + shiftBy + k] = weights[offset[i] + k];
+            firsts[i] = f - base;
+        }
+    }
 };
 
 // Output pixels [out0, out1) of a destination span starting at pos with length len, taking
@@ -73,6 +87,7 @@ Taps makeTaps(int out0, int out1, double pos, double len, int src) {
             if (q > t.weights[t.offset[i] + biggest]) biggest = static_cast<int>(k);
         }
         t.weights[t.offset[i] + biggest] += kOne - total;
+        t.uniform = std::max(t.uniform, t.count[i]);
     }
     return t;
 }
@@ -84,7 +99,64 @@ void centreRange(double pos, double len, size_t limit, int& out0, int& out1) {
     out1 = static_cast<int>(std::clamp(std::ceil(pos + len - 0.5), 0.0, lim));
 }
 
-inline uint8_t over(uint32_t s, uint32_t d, uint32_t inv) { return static_cast<uint8_t>(s + (d * inv + 127) / 255); }
+#if defined(__x86_64__) && defined(__gnu_linux__)
+#define SCALER_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define SCALER_CLONES
+#endif
+
+// Vertical taps of one output row over the source columns it needs: up to 255 << 14
+// per column. Restrict-qualified so the loops vectorise.
+SCALER_CLONES
+void verticalTaps(uint32_t* __restrict column, const uint8_t* __restrict row, size_t stride,
+                  const int32_t* __restrict weights, int taps, int n) {
+    const uint32_t w0 = static_cast<uint32_t>(weights[0]);
+    for (int k = 0; k < n; ++k) column[k] = w0 * row[k];
+    for (int t = 1; t < taps; ++t) {
+        const uint8_t* __restrict r = row + t * stride;
+        const uint32_t w = static_cast<uint32_t>(weights[t]);
+        for (int k = 0; k < n; ++k) column[k] += w * r[k];
+    }
+    // Down to 16 bits (8 of them below the integer value) so the horizontal sums fit 32.
+    for (int k = 0; k < n; ++k) column[k] = (column[k] + (1u << 5)) >> 6;
+}
+
+// Horizontal taps from column into one output row, composed over what is there:
+// out = src + dst * (255 - srcAlpha) / 255, which leaves dst alone for a transparent
+// source and replaces it for an opaque one, so no pixel needs a branch. Every output
+// pixel has the same number of taps T (short ones padded with zero weights), so for the
+// common small T the tap loop unrolls completely.
+template <int T>
+void horizontalTaps(uint8_t* __restrict out, const uint32_t* __restrict column, const int* __restrict first,
+                    const int32_t* __restrict weights, int taps, int n) {
+    constexpr int shift = kWeightBits + 8;
+    const int count = T > 0 ? T : taps;
+    for (int j = 0; j < n; ++j, out += 4) {
+        const int32_t* __restrict wx = weights + j * count;
+        const uint32_t* __restrict s = column + first[j] * 4;
+        uint32_t a0 = 1u << (shift - 1), a1 = a0, a2 = a0, a3 = a0;
+        for (int t = 0; t < count; ++t, s += 4) {
+            uint32_t w = static_cast<uint32_t>(wx[t]);
+            a0 += w * s[0]; a1 += w * s[1]; a2 += w * s[2]; a3 += w * s[3];
+        }
+        a0 = std::min<uint32_t>(255, a0 >> shift); a1 = std::min<uint32_t>(255, a1 >> shift);
+        a2 = std::min<uint32_t>(255, a2 >> shift); a3 = std::min<uint32_t>(255, a3 >> shift);
+        uint32_t d;
+        std::memcpy(&d, out, 4);
+        if (a3 == 255 || d == 0) {
+            // Opaque source or empty destination (a fresh zeroed buffer): nothing to compose.
+            out[0] = uint8_t(a0); out[1] = uint8_t(a1); out[2] = uint8_t(a2); out[3] = uint8_t(a3);
+            continue;
+        }
+        const uint32_t inv = 255 - a3;
+        // Rounded division by 255 of a product of two bytes: (t + (t >> 8)) >> 8, t = x + 128.
+        auto compose = [inv](uint32_t src, uint32_t dst) {
+            uint32_t t = dst * inv + 128;
+            return static_cast<uint8_t>(std::min<uint32_t>(255, src + ((t + (t >> 8)) >> 8)));
+        };
+        out[0] = compose(a0, out[0]); out[1] = compose(a1, out[1]); out[2] = compose(a2, out[2]); out[3] = compose(a3, out[3]);
+    }
+}
 
 } // namespace
 
@@ -126,48 +198,27 @@ void CGContextDrawImage(CGContextRef c, CGRect rect, const UIImage* image) {
     Taps tx = makeTaps(x0, x1, rect.origin.x, rect.size.width, sw);
     Taps ty = makeTaps(y0, y1, rect.origin.y, rect.size.height, sh);
 
-    // Source columns the output touches.
+    // Source columns the output touches, with every pixel's taps padded to one count.
+    std::vector<int> firsts;
+    std::vector<int32_t> wx;
     int sx0 = tx.first.front();
-    int sx1 = tx.first.back() + tx.count.back();
+    int sx1 = std::max(tx.first.back() + tx.count.back(), std::min(sw, sx0 + tx.uniform));
+    sx0 = std::min(sx0, std::max(0, sw - tx.uniform));
+    tx.padded(sx0, sw, firsts, wx);
+    for (int f : firsts) sx1 = std::max(sx1, sx0 + f + tx.uniform);
     const int spanBytes = (sx1 - sx0) * 4;
     std::vector<uint32_t> column(spanBytes);   // one filtered source row, 8 extra bits
     const uint8_t* src = image->data();
     const size_t srcStride = image->bytesPerRow();
+    auto horizontal = tx.uniform == 1 ? &horizontalTaps<1> : tx.uniform == 2 ? &horizontalTaps<2>
+                    : tx.uniform == 3 ? &horizontalTaps<3> : &horizontalTaps<0>;
 
     for (int oy = y0; oy < y1; ++oy) {
         int i = oy - y0;
-        const int32_t* wy = ty.weights.data() + ty.offset[i];
-        // Vertical taps into column: 255 << 14 per tap at most, brought down to 16 bits.
-        const uint8_t* row = src + static_cast<size_t>(ty.first[i]) * srcStride + sx0 * 4;
-        uint32_t w0 = static_cast<uint32_t>(wy[0]);
-        for (int k = 0; k < spanBytes; ++k) column[k] = w0 * row[k];
-        for (int t = 1; t < ty.count[i]; ++t) {
-            const uint8_t* r = row + t * srcStride;
-            uint32_t w = static_cast<uint32_t>(wy[t]);
-            for (int k = 0; k < spanBytes; ++k) column[k] += w * r[k];
-        }
-        for (int k = 0; k < spanBytes; ++k) column[k] = (column[k] + (1u << 5)) >> 6;
-
-        uint8_t* out = c->data + static_cast<size_t>(oy) * c->bytesPerRow + static_cast<size_t>(x0) * 4;
-        for (int ox = x0; ox < x1; ++ox, out += 4) {
-            int j = ox - x0;
-            const int32_t* wx = tx.weights.data() + tx.offset[j];
-            const uint32_t* s = column.data() + (tx.first[j] - sx0) * 4;
-            uint32_t acc[4] = {0, 0, 0, 0};
-            for (int t = 0; t < tx.count[j]; ++t, s += 4) {
-                uint32_t w = static_cast<uint32_t>(wx[t]);
-                acc[0] += w * s[0]; acc[1] += w * s[1]; acc[2] += w * s[2]; acc[3] += w * s[3];
-            }
-            constexpr int shift = kWeightBits + 8;
-            uint32_t p[4];
-            for (int k = 0; k < 4; ++k) p[k] = std::min<uint32_t>(255, (acc[k] + (1u << (shift - 1))) >> shift);
-            if (p[3] == 255) {
-                out[0] = uint8_t(p[0]); out[1] = uint8_t(p[1]); out[2] = uint8_t(p[2]); out[3] = 255;
-            } else if (p[3] != 0 || p[0] | p[1] | p[2]) {
-                uint32_t inv = 255 - p[3];
-                for (int k = 0; k < 4; ++k) out[k] = over(p[k], out[k], inv);
-            }
-        }
+        verticalTaps(column.data(), src + static_cast<size_t>(ty.first[i]) * srcStride + sx0 * 4, srcStride,
+                     ty.weights.data() + ty.offset[i], ty.count[i], spanBytes);
+        horizontal(c->data + static_cast<size_t>(oy) * c->bytesPerRow + static_cast<size_t>(x0) * 4, column.data(),
+                   firsts.data(), wx.data(), tx.uniform, x1 - x0);
     }
 }
 

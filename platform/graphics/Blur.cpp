@@ -20,37 +20,65 @@ void boxesForGauss(double sigma, int half[3]) {
     for (int i = 0; i < 3; ++i) half[i] = ((i < m ? wl : wu) - 1) / 2;
 }
 
+#if defined(__x86_64__) && defined(__gnu_linux__)
+#define BLUR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define BLUR_CLONES
+#endif
+
+// Writes one output row from the window sums, then moves the window down one row.
+// Restrict-qualified so the loops vectorise: byte pointers could otherwise alias the sums.
+// Windows below 128 rows keep their sums in 16 bits, twice the lanes per instruction:
+// (sum + window/2) * ceil(2^16 / window) >> 16 is the rounded mean, and exact for a
+// window of equal values.
+BLUR_CLONES
+void slide16(uint8_t* __restrict out, const uint8_t* __restrict add, const uint8_t* __restrict sub,
+             uint16_t* __restrict sums, int n, uint16_t bias, uint16_t mul) {
+    for (int i = 0; i < n; ++i) {
+        uint16_t s = sums[i];
+        out[i] = static_cast<uint8_t>((static_cast<uint32_t>(static_cast<uint16_t>(s + bias)) * mul) >> 16);
+        sums[i] = static_cast<uint16_t>(s + add[i] - sub[i]);
+    }
+}
+
+// The same for wide windows: round(sum * 2^24 / window) stays below 2^32.
+BLUR_CLONES
+void slide32(uint8_t* __restrict out, const uint8_t* __restrict add, const uint8_t* __restrict sub,
+             uint32_t* __restrict sums, int n, uint32_t mul) {
+    for (int i = 0; i < n; ++i) {
+        uint32_t s = sums[i];
+        out[i] = static_cast<uint8_t>((s * mul + (1u << 23)) >> 24);
+        sums[i] = s + add[i] - sub[i];
+    }
+}
+
 // One box pass down the columns: every output row is the mean of the 2r+1 input rows
 // around it, the first and last rows repeated beyond the edges. Works along whole rows,
-// so the inner loop runs over contiguous bytes and vectorises.
+// so the inner loop runs over contiguous bytes.
 void boxPassRows(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride,
-                 int rowBytes, int rows, int r, uint32_t* sums) {
+                 int rowBytes, int rows, int r, uint32_t* sums32, uint16_t* sums16) {
     if (r <= 0) {
         for (int y = 0; y < rows; ++y) std::memcpy(dst + y * dstStride, src + y * srcStride, rowBytes);
         return;
     }
     const uint32_t window = 2 * r + 1;
-    // Fixed-point reciprocal: round(sum * 2^24 / window) stays below 2^32 and maps a
-    // window of equal values back to exactly that value.
-    const uint32_t mul = static_cast<uint32_t>(((1ull << 24) + window / 2) / window);
-    const uint32_t half = 1u << 23;
     auto row = [&](int y) { return src + static_cast<size_t>(std::clamp(y, 0, rows - 1)) * srcStride; };
-
     const uint8_t* first = row(0);
-    for (int i = 0; i < rowBytes; ++i) sums[i] = first[i] * static_cast<uint32_t>(r + 1);
+    for (int i = 0; i < rowBytes; ++i) sums32[i] = first[i] * static_cast<uint32_t>(r + 1);
     for (int k = 1; k <= r; ++k) {
         const uint8_t* s = row(k);
-        for (int i = 0; i < rowBytes; ++i) sums[i] += s[i];
+        for (int i = 0; i < rowBytes; ++i) sums32[i] += s[i];
     }
-    for (int y = 0; y < rows; ++y) {
-        uint8_t* out = dst + static_cast<size_t>(y) * dstStride;
-        const uint8_t* add = row(y + r + 1);
-        const uint8_t* sub = row(y - r);
-        for (int i = 0; i < rowBytes; ++i) {
-            uint32_t s = sums[i];
-            out[i] = static_cast<uint8_t>((s * mul + half) >> 24);
-            sums[i] = s + add[i] - sub[i];
-        }
+    if (window < 128) {
+        for (int i = 0; i < rowBytes; ++i) sums16[i] = static_cast<uint16_t>(sums32[i]);
+        const uint16_t mul = static_cast<uint16_t>((65536 + window - 1) / window);
+        const uint16_t bias = static_cast<uint16_t>(window / 2);
+        for (int y = 0; y < rows; ++y)
+            slide16(dst + static_cast<size_t>(y) * dstStride, row(y + r + 1), row(y - r), sums16, rowBytes, bias, mul);
+    } else {
+        const uint32_t mul = static_cast<uint32_t>(((1ull << 24) + window / 2) / window);
+        for (int y = 0; y < rows; ++y)
+            slide32(dst + static_cast<size_t>(y) * dstStride, row(y + r + 1), row(y - r), sums32, rowBytes, mul);
     }
 }
 
@@ -73,7 +101,8 @@ void transpose(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStr
 // fault in fresh pages each time.
 struct Scratch {
     std::vector<uint8_t> a, b;
-    std::vector<uint32_t> sums;
+    std::vector<uint32_t> sums32;
+    std::vector<uint16_t> sums16;
 };
 
 } // namespace
@@ -86,21 +115,23 @@ void boxBlurRGBA(uint8_t* pixels, int width, int height, int stride, int radiusP
     thread_local Scratch scratch;
     size_t bytes = static_cast<size_t>(width) * height * 4;
     if (scratch.a.size() < bytes) { scratch.a.resize(bytes); scratch.b.resize(bytes); }
-    scratch.sums.resize(static_cast<size_t>(std::max(width, height)) * 4);
+    scratch.sums32.resize(static_cast<size_t>(std::max(width, height)) * 4);
+    scratch.sums16.resize(scratch.sums32.size());
     uint8_t* a = scratch.a.data();
     uint8_t* b = scratch.b.data();
-    uint32_t* sums = scratch.sums.data();
+    uint32_t* s32 = scratch.sums32.data();
+    uint16_t* s16 = scratch.sums16.data();
     const size_t rowA = static_cast<size_t>(width) * 4;   // rows of the image as laid out
     const size_t colA = static_cast<size_t>(height) * 4;  // rows of the transposed image
 
     // Vertical: pixels → a → b → pixels.
-    boxPassRows(pixels, stride, a, rowA, width * 4, height, half[0], sums);
-    boxPassRows(a, rowA, b, rowA, width * 4, height, half[1], sums);
-    boxPassRows(b, rowA, pixels, stride, width * 4, height, half[2], sums);
+    boxPassRows(pixels, stride, a, rowA, width * 4, height, half[0], s32, s16);
+    boxPassRows(a, rowA, b, rowA, width * 4, height, half[1], s32, s16);
+    boxPassRows(b, rowA, pixels, stride, width * 4, height, half[2], s32, s16);
     // Horizontal, as vertical passes over the transposed image: pixels → a → b → a → b → pixels.
     transpose(pixels, stride, a, colA, width, height);
-    boxPassRows(a, colA, b, colA, height * 4, width, half[0], sums);
-    boxPassRows(b, colA, a, colA, height * 4, width, half[1], sums);
-    boxPassRows(a, colA, b, colA, height * 4, width, half[2], sums);
+    boxPassRows(a, colA, b, colA, height * 4, width, half[0], s32, s16);
+    boxPassRows(b, colA, a, colA, height * 4, width, half[1], s32, s16);
+    boxPassRows(a, colA, b, colA, height * 4, width, half[2], s32, s16);
     transpose(b, colA, pixels, stride, height, width);
 }

@@ -8,6 +8,7 @@
 #include <pango/pangocairo.h>
 
 using objc::Strong;
+using objc::operator""_sel;
 
 TEST(Color, NamedColours) {
     struct Case { const char* selector; Strong<UIColor> (*make)(); double r, g, b, a; };

@@ -14,8 +14,8 @@ struct PngSpec {
     int colorType;                        // PNG_COLOR_TYPE_*
     int depth;                            // 1, 2, 4, 8 or 16
     std::vector<uint8_t> rows;            // packed rows as libpng takes them
-    std::vector<png_color> palette;       // for PNG_COLOR_TYPE_PALETTE
-    std::vector<uint8_t> paletteAlpha;    // tRNS of a palette
+    std::vector<png_color> palette{};     // for PNG_COLOR_TYPE_PALETTE
+    std::vector<uint8_t> paletteAlpha{};   // tRNS of a palette
     bool interlaced = false;              // Adam7
 };
 
