@@ -1,0 +1,196 @@
+#include "platform/foundation/NSAttributedString.h"
+#include "platform/foundation/NSString.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIFont.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIVisualEffectView.h"
+#include "platform/uikit/UIWindow.h"
+#include "platform/uikit/ViewRenderer.h"
+#include "platform/uikit/_UIBackdropView.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+using namespace objc;
+
+namespace {
+
+struct RGBA { int r, g, b, a; };
+RGBA px(Canvas& c, double xPt, double yPt) {
+    uint32_t v = c.pixelAt(static_cast<int>(xPt * c.scale()), static_cast<int>(yPt * c.scale()));
+    return {int(v >> 24), int((v >> 16) & 255), int((v >> 8) & 255), int(v & 255)};
+}
+void expectNear(RGBA got, RGBA want, int tol, const char* what) {
+    EXPECT_NEAR(got.r, want.r, tol) << what;
+    EXPECT_NEAR(got.g, want.g, tol) << what;
+    EXPECT_NEAR(got.b, want.b, tol) << what;
+    EXPECT_NEAR(got.a, want.a, tol) << what;
+}
+
+Strong<UIView> coloured(CGRect f, Strong<UIColor> c) {
+    auto v = UIView::create(f);
+    v->setBackgroundColor(c);
+    return v;
+}
+
+// A window showing red on the left half, blue on the right, and a banner across the
+// middle holding a backdrop tinted green.
+struct Scene {
+    Strong<UIWindow> window = UIWindow::create();
+    Strong<UIView> banner;
+    Strong<_UIBackdropView> backdrop;
+    Scene() {
+        window->addSubview(coloured(CGRectMake(0, 0, 160, 568), UIColor::redColor()));
+        window->addSubview(coloured(CGRectMake(160, 0, 160, 568), UIColor::blueColor()));
+        banner = UIView::create(CGRectMake(0, 100, 320, 80));
+        backdrop = _UIBackdropView::create(2060);
+        backdrop->inputSettings()->setColorTint(UIColor::greenColor());
+        backdrop->setBlurRadius(10);
+        banner->insertSubviewAtIndex(backdrop, 0);
+        window->addSubview(banner);
+    }
+};
+
+} // namespace
+
+TEST(Render, TintedBackdropAtFullAlphaIsTheTint) {
+    Scene s;
+    s.backdrop->inputSettings()->setColorTintAlpha(1.0);
+    s.window->renderFrame();
+    Canvas& c = s.window->canvas();
+    EXPECT_EQ(c.pixelWidth(), 640);
+    EXPECT_EQ(c.pixelHeight(), 1136);
+    for (double x : {1.0, 159.0, 160.0, 318.0}) expectNear(px(c, x, 140), {0, 255, 0, 255}, 1, "tint");
+    expectNear(px(c, 10, 50), {255, 0, 0, 255}, 0, "outside");
+}
+
+TEST(Render, BackdropAtZeroTintAlphaShowsWhatIsBeneathBlurred) {
+    Scene s;
+    s.backdrop->inputSettings()->setColorTintAlpha(0.0);
+    s.window->renderFrame();
+    Canvas& c = s.window->canvas();
+    expectNear(px(c, 40, 140), {255, 0, 0, 255}, 2, "far left: red");
+    expectNear(px(c, 280, 140), {0, 0, 255, 255}, 2, "far right: blue");
+    RGBA edge = px(c, 159.5, 140);   // at the border the two colours mix
+    EXPECT_GT(edge.r, 60);
+    EXPECT_GT(edge.b, 60);
+    // Outside the backdrop the border stays sharp.
+    expectNear(px(c, 159.5, 50), {255, 0, 0, 255}, 0, "sharp above");
+    // The half-tinted case lies between.
+    s.backdrop->inputSettings()->setColorTintAlpha(0.5);
+    s.window->renderFrame();
+    RGBA half = px(c, 40, 140);
+    EXPECT_NEAR(half.r, 128, 2);
+    EXPECT_NEAR(half.g, 128, 2);
+}
+
+TEST(Render, ScreenshotIsAPngOfTheWindow) {
+    Scene s;
+    std::string path = ::testing::TempDir() + "uikit_screenshot.png";
+    ASSERT_TRUE(s.window->screenshot(path));
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    auto img = UIImage::imageWithBytes(bytes);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->pixelWidth(), 640);
+    EXPECT_EQ(img->pixelHeight(), 1136);
+    const uint8_t* p = img->data() + (20 * 2 * img->pixelWidth() + 20 * 2) * 4;   // (20, 20) points
+    EXPECT_EQ(p[0], 255);
+    EXPECT_EQ(p[2], 0);
+    std::remove(path.c_str());
+}
+
+TEST(Render, AlphaHiddenCornersShadowsAndTransforms) {
+    auto root = coloured(CGRectMake(0, 0, 200, 200), UIColor::blackColor());
+    auto half = coloured(CGRectMake(0, 0, 50, 50), UIColor::whiteColor());
+    half->setAlpha(0.5);
+    auto child = coloured(CGRectMake(0, 0, 10, 10), UIColor::whiteColor());   // inside the translucent group
+    half->addSubview(child);
+    auto hidden = coloured(CGRectMake(60, 0, 40, 40), UIColor::redColor());
+    hidden->setHidden(true);
+    auto faint = coloured(CGRectMake(110, 0, 40, 40), UIColor::redColor());
+    faint->setAlpha(0.005);
+    auto round = coloured(CGRectMake(0, 100, 60, 60), UIColor::greenColor());
+    round->layer()->setCornerRadius(20);
+    auto clipped = coloured(CGRectMake(0, 0, 100, 100), UIColor::blueColor());   // pokes out of round
+    round->addSubview(clipped);
+    round->setClipsToBounds(true);
+    auto shadowed = coloured(CGRectMake(120, 100, 40, 40), UIColor::whiteColor());
+    auto sl = shadowed->layer();
+    send(sl, "setShadowColor:"_sel, UIColor::redColor()->CGColor());
+    send(sl, "setShadowOpacity:"_sel, 1.0f);
+    send(sl, "setShadowRadius:"_sel, 4.0);
+    send(sl, "setShadowOffset:"_sel, CGSizeMake(0, 0));
+    auto bar = coloured(CGRectMake(170, 40, 20, 4), UIColor::whiteColor());
+    bar->setTransform(CGAffineTransformMakeRotation(M_PI / 2));   // now 4 wide, 20 tall about (180, 42)
+    for (auto& v : {half, hidden, faint, round, shadowed, bar}) root->addSubview(v);
+
+    Canvas c(200, 200, 2);
+    uikit::renderView(root, c);
+    expectNear(px(c, 25, 25), {128, 128, 128, 255}, 2, "alpha 0.5 group");
+    expectNear(px(c, 5, 5), {128, 128, 128, 255}, 2, "child composed with its parent, not over it");
+    expectNear(px(c, 80, 20), {0, 0, 0, 255}, 0, "hidden");
+    expectNear(px(c, 130, 20), {0, 0, 0, 255}, 0, "below 0.01 alpha");
+    expectNear(px(c, 1, 101), {0, 0, 0, 255}, 0, "rounded corner is clipped");
+    expectNear(px(c, 30, 130), {0, 0, 255, 255}, 0, "clipped subview inside");
+    expectNear(px(c, 70, 130), {0, 0, 0, 255}, 0, "clipped subview outside");
+    RGBA glow = px(c, 118, 120);
+    EXPECT_GT(glow.r, 40);
+    EXPECT_EQ(glow.g, 0);
+    expectNear(px(c, 180, 33), {255, 255, 255, 255}, 0, "rotated bar covers its new extent");
+    expectNear(px(c, 172, 42), {0, 0, 0, 255}, 0, "rotated bar left its old extent");
+}
+
+TEST(Render, LabelsImagesAndBlurEffects) {
+    auto root = coloured(CGRectMake(0, 0, 200, 120), UIColor::whiteColor());
+    auto label = UIView::create<UILabel>(CGRectMake(0, 0, 200, 30));
+    label->setTextString("WWWWWWWW");
+    label->setFont(UIFont::boldSystemFontOfSize(24));
+    label->setTextColor(UIColor::redColor());
+    root->addSubview(label);
+    auto attributed = UIView::create<UILabel>(CGRectMake(0, 30, 200, 30));
+    auto text = NSMutableAttributedString::make("WWWWWWWW");
+    text->addAttribute(NSForegroundColorAttributeName, UIColor::blueColor(), NSRange{0, 4});
+    attributed->setAttributedText(text);
+    attributed->setFont(UIFont::boldSystemFontOfSize(24));
+    attributed->setTextColor(UIColor::greenColor());
+    root->addSubview(attributed);
+    std::vector<uint8_t> pixels(4 * 4 * 4, 0);
+    for (size_t i = 0; i < pixels.size(); i += 4) { pixels[i] = 0; pixels[i + 1] = 0; pixels[i + 2] = 0; pixels[i + 3] = 255; }
+    auto image = UIImageView::create(UIImage::imageWithPixels(4, 4, 1, pixels));
+    image->setFrame(CGRectMake(0, 70, 20, 20));
+    root->addSubview(image);
+    auto dark = UIVisualEffectView::create(UIBlurEffect::effectWithStyle(UIBlurEffectStyleDark));
+    dark->setFrame(CGRectMake(100, 70, 100, 50));
+    root->addSubview(dark);
+
+    Canvas c(200, 120, 2);
+    uikit::renderView(root, c);
+    auto count = [&](double y0, double y1, double x0, double x1, auto pred) {
+        int n = 0;
+        for (int y = int(y0 * 2); y < int(y1 * 2); ++y)
+            for (int x = int(x0 * 2); x < int(x1 * 2); ++x) {
+                uint32_t v = c.pixelAt(x, y);
+                if (pred(int(v >> 24), int((v >> 16) & 255), int((v >> 8) & 255))) ++n;
+            }
+        return n;
+    };
+    auto red = [](int r, int g, int b) { return r > 200 && g < 60 && b < 60; };
+    auto blue = [](int r, int g, int b) { return b > 200 && r < 60 && g < 60; };
+    auto green = [](int r, int g, int b) { return g > 200 && r < 60 && b < 60; };
+    EXPECT_GT(count(0, 30, 0, 200, red), 50);
+    EXPECT_GT(count(30, 60, 0, 200, blue), 50);
+    EXPECT_GT(count(30, 60, 0, 200, green), 50);
+    expectNear(px(c, 10, 80), {0, 0, 0, 255}, 0, "image scaled to fill");
+    // Dark blur over white: 0.11 grey at 0.73 over white.
+    int want = int(std::lround(255 * (0.11 * 0.73 + 0.27)));
+    expectNear(px(c, 150, 100), {want, want, want, 255}, 2, "dark blur");
+    EXPECT_TRUE(label->sizeThatFits(CGSizeMake(0, 0)).width > 50);
+}
