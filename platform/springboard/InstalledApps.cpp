@@ -1,0 +1,98 @@
+#include "InstalledApps.h"
+
+#include "platform/foundation/Device.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSString.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIImage.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string infoString(const NSBundle* b, std::string_view key) {
+    auto v = objc::cast<NSString>(b->objectForInfoDictionaryKey(key));
+    return v ? v->str() : std::string();
+}
+
+objc::Strong<UIImage> loadIcon(const NSBundle* b) {
+    std::vector<std::string> names;
+    std::string declared = infoString(b, "CFBundleIconFile");
+    if (!declared.empty()) names.push_back(declared);
+    names.insert(names.end(), {"Icon@2x.png", "Icon.png", "AppIcon60x60@2x.png"});
+    for (const std::string& n : names) {
+        if (n.find('/') != std::string::npos) continue;
+        std::string host = b->bundlePath() + "/" + n;
+        std::error_code ec;
+        if (!fs::is_regular_file(host, ec)) continue;
+        // Host paths are turned back into device paths for the image loader.
+        std::string root = device::root();
+        std::string devicePath = root == "/" ? host : host.substr(root.size());
+        if (auto img = UIImage::imageWithContentsOfFile(devicePath)) return img;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void InstalledApps::reload() {
+    apps_.clear();
+    std::string dir = device::path("/Applications");
+    std::vector<fs::path> bundles;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().extension() == ".app" && it->is_directory(ec)) bundles.push_back(it->path());
+    }
+    std::sort(bundles.begin(), bundles.end());
+    for (const fs::path& p : bundles) {
+        auto b = NSBundle::bundleWithPath(p.string());
+        if (!b) continue;
+        InstalledApp app;
+        app.identifier = infoString(b.get(), "CFBundleIdentifier");
+        if (app.identifier.empty()) continue;
+        app.name = infoString(b.get(), "CFBundleName");
+        if (app.name.empty()) app.name = p.stem().string();
+        app.icon = loadIcon(b.get());
+        if (!app.icon) app.icon = genericIcon();
+        apps_.push_back(std::move(app));
+    }
+}
+
+const InstalledApp* InstalledApps::find(std::string_view identifier) const {
+    for (const InstalledApp& a : apps_)
+        if (a.identifier == identifier) return &a;
+    return nullptr;
+}
+
+objc::Strong<UIImage> InstalledApps::iconFor(std::string_view identifier) const {
+    const InstalledApp* a = find(identifier);
+    return a ? a->icon : genericIcon();
+}
+
+std::string InstalledApps::nameFor(std::string_view identifier) const {
+    const InstalledApp* a = find(identifier);
+    return a ? a->name : std::string(identifier);
+}
+
+objc::Strong<UIImage> InstalledApps::genericIcon() {
+    static const objc::Strong<UIImage> icon = [] {
+        Canvas c(60, 60, 2);
+        c.clear();
+        c.fillRoundedRect(CGRectMake(0, 0, 60, 60), 13, UIColor::colorWithWhite(0.55, 1));
+        auto white = UIColor::whiteColor();
+        Path bell;
+        bell.moveTo({30, 14});
+        bell.curveTo({40, 14}, {42, 22}, {42, 30});
+        bell.lineTo({42, 38}).lineTo({46, 42}).lineTo({14, 42}).lineTo({18, 38}).lineTo({18, 30});
+        bell.curveTo({18, 22}, {20, 14}, {30, 14});
+        bell.close();
+        c.fillPath(bell, white);
+        c.fillRoundedRect(CGRectMake(26, 43, 8, 5), 2.5, white);
+        return c.snapshot();
+    }();
+    return icon;
+}

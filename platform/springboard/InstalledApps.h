@@ -1,0 +1,33 @@
+#pragma once
+// The device's installed apps, read from /Applications/*.app: identifier, name and icon.
+#include "platform/objc/Object.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class UIImage;
+
+struct InstalledApp {
+    std::string identifier;          // CFBundleIdentifier
+    std::string name;                // CFBundleName (else the folder name)
+    objc::Strong<UIImage> icon;      // the bundle's icon, or the generic icon
+};
+
+class InstalledApps {
+public:
+    // Scans the device's /Applications now; apps are sorted by folder name.
+    void reload();
+    const std::vector<InstalledApp>& apps() const { return apps_; }
+    // The app with this identifier, or null.
+    const InstalledApp* find(std::string_view identifier) const;
+    // The icon for a bulletin's section: the app's, else the generic icon.
+    objc::Strong<UIImage> iconFor(std::string_view identifier) const;
+    // The app's name, else the identifier itself.
+    std::string nameFor(std::string_view identifier) const;
+    // A grey rounded square with a white bell, drawn once.
+    static objc::Strong<UIImage> genericIcon();
+
+private:
+    std::vector<InstalledApp> apps_;   // in folder-name order
+};

@@ -1,0 +1,25 @@
+#pragma once
+// The lock screen: the dimmed wallpaper, the time and date, the list of waiting
+// notifications and the unlock hint.
+#include "platform/uikit/UIView.h"
+
+class SBLockScreenNotificationListView;
+class UIImage;
+class UILabel;
+
+class LockScreenView : public UIView {
+    OBJC_CLASS_DECLARE(LockScreenView)
+public:
+    LockScreenView() = default;
+    void build(UIImage* wallpaper);
+    // Shows the current time and date.
+    void updateClock();
+    SBLockScreenNotificationListView* listView() const { return list_.get(); }
+    // Where the list sits on screen.
+    static constexpr CGRect kListFrame{{0, 170}, {320, 330}};
+
+private:
+    objc::Strong<UILabel> time_;                          // "09:41"
+    objc::Strong<UILabel> date_;                          // "Tuesday, 5 March"
+    objc::Strong<SBLockScreenNotificationListView> list_; // the waiting notifications
+};

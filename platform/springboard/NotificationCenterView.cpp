@@ -1,0 +1,157 @@
+#include "NotificationCenterView.h"
+
+#include "BBBulletin.h"
+#include "SBBulletinListItem.h"
+#include "SBNotificationCenterHeaderView.h"
+
+#include "platform/foundation/NSString.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/graphics/UIFont.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UIVisualEffectView.h"
+
+#include <ctime>
+
+using objc::operator""_sel;
+
+using objc::Strong;
+
+OBJC_CLASS_DEFINE(NotificationCenterView, UIView)
+
+namespace {
+constexpr const char* kRowIdentifier = "NotificationCenterRow";
+} // namespace
+
+NotificationCenterView::NotificationCenterView() = default;
+NotificationCenterView::~NotificationCenterView() {
+    if (table_) {
+        table_->setDataSource(nullptr);
+        table_->setDelegate(nullptr);
+    }
+}
+
+void NotificationCenterView::registerMethods(objc::ClassBuilder<NotificationCenterView>& b) {
+    b.method<&NotificationCenterView::numberOfSectionsInTableView>("numberOfSectionsInTableView:");
+    b.method<&NotificationCenterView::tableViewNumberOfRowsInSection>("tableView:numberOfRowsInSection:");
+    b.method<&NotificationCenterView::tableViewCellForRowAtIndexPath>("tableView:cellForRowAtIndexPath:");
+    b.method<&NotificationCenterView::tableViewHeightForRowAtIndexPath>("tableView:heightForRowAtIndexPath:");
+    b.method<&NotificationCenterView::tableViewViewForHeaderInSection>("tableView:viewForHeaderInSection:");
+    b.method<&NotificationCenterView::tableViewHeightForHeaderInSection>("tableView:heightForHeaderInSection:");
+    b.method<&NotificationCenterView::layoutSubviews>("layoutSubviews");
+}
+
+void NotificationCenterView::build() {
+    CGRect b = bounds();
+    blur_ = UIVisualEffectView::create(UIBlurEffect::effectWithStyle(UIBlurEffectStyleDark));
+    blur_->setFrame(b);
+    addSubview(blur_);
+    table_ = UITableView::create(CGRectMake(0, kTableTop, b.size.width, b.size.height - kTableTop), UITableViewStyleGrouped);
+    table_->setBackgroundColor(UIColor::clearColor());
+    table_->setAllowsSelection(false);
+    table_->setDataSource(this);
+    table_->setDelegate(this);
+    addSubview(table_);
+    setItems({});
+}
+
+void NotificationCenterView::setItems(const std::vector<Strong<SBBulletinListItem>>& items) {
+    sections_.clear();
+    headers_.clear();
+    Section today;
+    today.title = "Today";
+    sections_.push_back(std::move(today));
+    for (const Strong<SBBulletinListItem>& item : items) {
+        auto section = objc::send<Strong<NSString>>(item->bulletin(), "section"_sel);
+        std::string id = section ? section->str() : std::string();
+        Section* s = nullptr;
+        for (size_t i = 1; i < sections_.size(); ++i)
+            if (sections_[i].identifier == id) s = &sections_[i];
+        if (!s) {
+            Section fresh;
+            fresh.identifier = id;
+            fresh.title = item->appName();
+            fresh.icon = objc::send<Strong<UIImage>>(item, "iconImage"_sel);
+            sections_.push_back(std::move(fresh));
+            s = &sections_.back();
+        }
+        s->items.push_back(item);
+    }
+    objc::send(table_, "reloadData"_sel);
+    setNeedsLayout();
+}
+
+void NotificationCenterView::scrollBy(double dy) {
+    if (table_) table_->scrollBy(dy);
+}
+
+long NotificationCenterView::numberOfSectionsInTableView(objc::Object*) { return static_cast<long>(sections_.size()); }
+
+long NotificationCenterView::tableViewNumberOfRowsInSection(objc::Object*, long section) {
+    if (section < 0 || static_cast<size_t>(section) >= sections_.size()) return 0;
+    return section == 0 ? 1 : static_cast<long>(sections_[section].items.size());
+}
+
+Strong<objc::Object> NotificationCenterView::tableViewCellForRowAtIndexPath(objc::Object* tableView, objc::Object* indexPath) {
+    auto table = objc::cast<UITableView>(tableView);
+    auto path = objc::cast<NSIndexPath>(indexPath);
+    if (!table || !path || path->section() < 0 || static_cast<size_t>(path->section()) >= sections_.size()) return nullptr;
+    Strong<UITableViewCell> cell = table->dequeueReusableCell(kRowIdentifier);
+    if (!cell) {
+        cell = UITableViewCell::create(UITableViewCellStyleSubtitle, kRowIdentifier);
+        cell->setBackgroundColor(UIColor::clearColor());
+        cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
+        cell->textLabel()->setFont(UIFont::boldSystemFontOfSize(15));
+        cell->textLabel()->setTextColor(UIColor::whiteColor());
+        cell->detailTextLabel()->setFont(UIFont::systemFontOfSize(14));
+        cell->detailTextLabel()->setTextColor(UIColor::colorWithWhite(1, 0.7));
+        cell->detailTextLabel()->setNumberOfLines(2);
+    }
+    const Section& s = sections_[path->section()];
+    if (path->section() == 0) {
+        time_t now = ::time(nullptr);
+        tm local{};
+        localtime_r(&now, &local);
+        char d[64];
+        std::strftime(d, sizeof d, "%A, %e %B", &local);
+        cell->textLabel()->setTextString(d);
+        cell->detailTextLabel()->setTextString("Nothing scheduled");
+    } else if (static_cast<size_t>(path->row()) < s.items.size()) {
+        BBBulletin* b = s.items[path->row()]->bulletin();
+        cell->textLabel()->setText(objc::send<Strong<NSString>>(b, "title"_sel));
+        cell->detailTextLabel()->setText(objc::send<Strong<NSString>>(b, "message"_sel));
+    }
+    return cell;
+}
+
+double NotificationCenterView::tableViewHeightForRowAtIndexPath(objc::Object*, objc::Object*) { return kRowHeight; }
+
+Strong<SBNotificationCenterHeaderView> NotificationCenterView::makeHeader(const Section& s) {
+    double w = bounds().size.width;
+    Strong<SBNotificationCenterHeaderView> header = makeView<SBNotificationCenterHeaderView>(CGRectMake(0, 0, w, kHeaderHeight));
+    if (!header) return nullptr;
+    header->setIconAndTitle(s.icon, s.title);
+    objc::send(header, "setHasClearButton:"_sel, !s.identifier.empty() || !s.items.empty());
+    Strong<UIView> background = makeView<UIView>(CGRectMake(0, 0, w, kHeaderHeight));
+    background->setBackgroundColor(UIColor::colorWithWhite(1, 0.06));
+    objc::send(header, "setBackgroundView:"_sel, static_cast<UIView*>(background.get()));
+    return header;
+}
+
+Strong<objc::Object> NotificationCenterView::tableViewViewForHeaderInSection(objc::Object*, long section) {
+    if (section < 0 || static_cast<size_t>(section) >= sections_.size()) return nullptr;
+    auto it = headers_.find(section);
+    if (it != headers_.end()) return it->second;
+    Strong<SBNotificationCenterHeaderView> header = makeHeader(sections_[section]);
+    headers_[section] = header;
+    return header;
+}
+
+double NotificationCenterView::tableViewHeightForHeaderInSection(objc::Object*, long) { return kHeaderHeight; }
+
+void NotificationCenterView::layoutSubviews() {
+    CGRect b = bounds();
+    if (blur_) blur_->setFrame(b);
+    if (table_) table_->setFrame(CGRectMake(0, kTableTop, b.size.width, b.size.height - kTableTop));
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Notification Centre: a dark blurred sheet over the screen with a table of sections,
+// a Today section first, then one section per app, newest app first, each under an
+// SBNotificationCenterHeaderView with the app's icon and name.
+//
+// Each header is made, in this order, through the runtime: initWithFrame:,
+// setHasClearButton: (YES for app sections, NO for Today), setBackgroundView: with the
+// stock background view; the table then lays it out.
+#include "platform/uikit/UIView.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class SBBulletinListItem;
+class SBNotificationCenterHeaderView;
+class UIImage;
+class UITableView;
+
+class NotificationCenterView : public UIView {
+    OBJC_CLASS_DECLARE(NotificationCenterView)
+public:
+    NotificationCenterView();
+    ~NotificationCenterView() override;
+
+    void build();
+    // Groups the items (newest first) by app; the table asks again.
+    void setItems(const std::vector<objc::Strong<SBBulletinListItem>>& items);
+    void scrollBy(double dy);
+    UITableView* tableView() const { return table_.get(); }
+
+    static constexpr double kHeaderHeight = 36;
+    static constexpr double kRowHeight = 58;
+    static constexpr double kTableTop = 20;
+
+    // The table's data source and delegate.
+    long numberOfSectionsInTableView(objc::Object* tableView);
+    long tableViewNumberOfRowsInSection(objc::Object* tableView, long section);
+    objc::Strong<objc::Object> tableViewCellForRowAtIndexPath(objc::Object* tableView, objc::Object* indexPath);
+    double tableViewHeightForRowAtIndexPath(objc::Object* tableView, objc::Object* indexPath);
+    objc::Strong<objc::Object> tableViewViewForHeaderInSection(objc::Object* tableView, long section);
+    double tableViewHeightForHeaderInSection(objc::Object* tableView, long section);
+    void layoutSubviews();
+
+private:
+    struct Section {
+        std::string identifier;                              // the app's bundle identifier; empty for Today
+        std::string title;                                   // shown in the header
+        objc::Strong<UIImage> icon;                          // shown in the header, or null
+        std::vector<objc::Strong<SBBulletinListItem>> items; // newest first
+    };
+    objc::Strong<SBNotificationCenterHeaderView> makeHeader(const Section& s);
+
+    objc::Strong<UIView> blur_;                                     // the dark sheet
+    objc::Strong<UITableView> table_;                               // the sections
+    std::vector<Section> sections_;                                 // Today, then the apps
+    std::map<long, objc::Strong<SBNotificationCenterHeaderView>> headers_;  // made so far, by section
+};

@@ -1,0 +1,31 @@
+#include "SBLockScreenNotificationListController.h"
+
+#include "SBBulletinListItem.h"
+#include "SBLockScreenNotificationListView.h"
+#include "SBLockScreenNotificationModel.h"
+
+OBJC_CLASS_DEFINE(SBLockScreenNotificationListController, objc::NSObject)
+
+SBLockScreenNotificationListController::SBLockScreenNotificationListController() = default;
+SBLockScreenNotificationListController::~SBLockScreenNotificationListController() = default;
+
+void SBLockScreenNotificationListController::registerMethods(objc::ClassBuilder<SBLockScreenNotificationListController>& b) {
+    b.method<&SBLockScreenNotificationListController::observerAddBulletinForFeed>("observer:addBulletin:forFeed:");
+}
+
+void SBLockScreenNotificationListController::observerAddBulletinForFeed(objc::Object*, objc::Object* bulletin, objc::Object*) {
+    if (!bulletin || !makeItem_ || !listView_) return;
+    objc::Strong<SBBulletinListItem> item = makeItem_(bulletin);
+    objc::Strong<SBLockScreenNotificationModel> model = listView_->model();
+    if (!item || !model) return;
+    model->addItem(item);
+    listView_->reloadData();
+    if (onChange_) onChange_();
+}
+
+void SBLockScreenNotificationListController::clear() {
+    if (!listView_) return;
+    if (auto model = listView_->model()) model->removeAll();
+    listView_->reloadData();
+    if (onChange_) onChange_();
+}

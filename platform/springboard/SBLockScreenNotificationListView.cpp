@@ -1,0 +1,110 @@
+#include "SBLockScreenNotificationListView.h"
+
+#include "SBBulletinListItem.h"
+#include "SBLockScreenNotificationCell.h"
+#include "SBLockScreenNotificationModel.h"
+
+#include "platform/graphics/UIColor.h"
+#include "platform/uikit/UITableView.h"
+
+using objc::operator""_sel;
+
+using objc::Strong;
+
+OBJC_CLASS_DEFINE(SBLockScreenNotificationListView, UIView)
+
+namespace {
+constexpr const char* kCellIdentifier = "SBLockScreenNotificationCell";
+} // namespace
+
+SBLockScreenNotificationListView::SBLockScreenNotificationListView() = default;
+SBLockScreenNotificationListView::~SBLockScreenNotificationListView() {
+    // The table keeps plain pointers to its data source and delegate.
+    if (_tableView) {
+        _tableView->setDataSource(nullptr);
+        _tableView->setDelegate(nullptr);
+    }
+}
+
+void SBLockScreenNotificationListView::registerMethods(objc::ClassBuilder<SBLockScreenNotificationListView>& b) {
+    b.method<&SBLockScreenNotificationListView::initWithFrame>("initWithFrame:");
+    b.method<&SBLockScreenNotificationListView::model>("model");
+    b.method<&SBLockScreenNotificationListView::setModel>("setModel:");
+    b.method<&SBLockScreenNotificationListView::numberOfSectionsInTableView>("numberOfSectionsInTableView:");
+    b.method<&SBLockScreenNotificationListView::tableViewNumberOfRowsInSection>("tableView:numberOfRowsInSection:");
+    b.method<&SBLockScreenNotificationListView::tableViewCellForRowAtIndexPath>("tableView:cellForRowAtIndexPath:");
+    b.method<&SBLockScreenNotificationListView::tableViewHeightForRowAtIndexPath>("tableView:heightForRowAtIndexPath:");
+    b.method<&SBLockScreenNotificationListView::scrollViewDidScroll>("scrollViewDidScroll:");
+    b.method<&SBLockScreenNotificationListView::layoutSubviews>("layoutSubviews");
+    b.ivar("_tableView", &SBLockScreenNotificationListView::_tableView);
+    b.ivar("_model", &SBLockScreenNotificationListView::_model);
+}
+
+Strong<objc::Object> SBLockScreenNotificationListView::initWithFrame(CGRect frame) {
+    auto self = objc::sendSuper<Strong<objc::Object>>(this, classObject(), "initWithFrame:"_sel, frame);
+    if (!self) return self;
+    _model = objc::make<SBLockScreenNotificationModel>();
+    _tableView = UITableView::create(CGRectMake(0, 0, frame.size.width, frame.size.height), UITableViewStylePlain);
+    _tableView->setBackgroundColor(UIColor::clearColor());
+    _tableView->setRowHeight(SBLockScreenNotificationCell::kHeight);
+    _tableView->setAllowsSelection(false);
+    _tableView->setDataSource(this);
+    _tableView->setDelegate(this);
+    addSubview(_tableView);
+    return self;
+}
+
+Strong<SBLockScreenNotificationModel> SBLockScreenNotificationListView::model() { return _model; }
+
+void SBLockScreenNotificationListView::setModel(SBLockScreenNotificationModel* model) {
+    if (model == _model.get()) return;
+    _model = model;
+    reloadData();
+}
+
+void SBLockScreenNotificationListView::reloadData() {
+    objc::send(_tableView, "reloadData"_sel);
+    setNeedsLayout();
+}
+
+void SBLockScreenNotificationListView::scrollBy(double dy) {
+    if (_tableView) _tableView->scrollBy(dy);
+}
+
+long SBLockScreenNotificationListView::numberOfSectionsInTableView(objc::Object*) { return 1; }
+
+long SBLockScreenNotificationListView::tableViewNumberOfRowsInSection(objc::Object*, long section) {
+    return section == 0 && _model ? _model->count() : 0;
+}
+
+Strong<objc::Object> SBLockScreenNotificationListView::tableViewCellForRowAtIndexPath(objc::Object* tableView, objc::Object* indexPath) {
+    auto table = objc::cast<UITableView>(tableView);
+    if (!table) return nullptr;
+    auto model = objc::send<Strong<objc::Object>>(this, "model"_sel);
+    auto item = objc::send<Strong<SBBulletinListItem>>(model, "listItemAtIndexPath:"_sel, indexPath);
+    Strong<SBLockScreenNotificationCell> cell = objc::cast<SBLockScreenNotificationCell>(
+        Strong<objc::Object>(table->dequeueReusableCell(kCellIdentifier)));
+    if (!cell) cell = UITableViewCell::create<SBLockScreenNotificationCell>(UITableViewCellStyleDefault, kCellIdentifier);
+    if (cell && item) cell->configureWithItem(item);
+    return cell;
+}
+
+double SBLockScreenNotificationListView::tableViewHeightForRowAtIndexPath(objc::Object*, objc::Object*) {
+    return SBLockScreenNotificationCell::kHeight;
+}
+
+void SBLockScreenNotificationListView::scrollViewDidScroll(objc::Object* scrollView) {
+    // Rows that pass above the list's top edge fade out rather than being cut off.
+    auto table = objc::cast<UITableView>(scrollView);
+    if (!table) return;
+    double top = table->contentOffset().y;
+    for (const auto& cell : table->visibleCellList()) {
+        double y = cell->frame().origin.y - top;
+        double a = y >= 0 ? 1.0 : std::max(0.0, 1.0 + y / SBLockScreenNotificationCell::kHeight);
+        cell->setAlpha(a);
+    }
+}
+
+void SBLockScreenNotificationListView::layoutSubviews() {
+    if (_tableView) _tableView->setFrame(bounds());
+}

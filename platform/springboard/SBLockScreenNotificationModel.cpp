@@ -1,0 +1,31 @@
+#include "SBLockScreenNotificationModel.h"
+
+#include "SBBulletinListItem.h"
+#include "platform/uikit/NSIndexPath.h"
+
+OBJC_CLASS_DEFINE(SBLockScreenNotificationModel, objc::NSObject)
+
+SBLockScreenNotificationModel::SBLockScreenNotificationModel() = default;
+SBLockScreenNotificationModel::~SBLockScreenNotificationModel() = default;
+
+void SBLockScreenNotificationModel::registerMethods(objc::ClassBuilder<SBLockScreenNotificationModel>& b) {
+    b.method<&SBLockScreenNotificationModel::listItemAtIndexPath>("listItemAtIndexPath:");
+    b.method<&SBLockScreenNotificationModel::count>("count");
+}
+
+objc::Strong<SBBulletinListItem> SBLockScreenNotificationModel::listItemAtIndexPath(NSIndexPath* indexPath) {
+    if (!indexPath || indexPath->section() != 0 || indexPath->row() < 0) return nullptr;
+    size_t row = static_cast<size_t>(indexPath->row());
+    return row < items_.size() ? items_[row] : nullptr;
+}
+
+long SBLockScreenNotificationModel::count() { return static_cast<long>(items_.size()); }
+
+void SBLockScreenNotificationModel::addItem(SBBulletinListItem* item) {
+    if (item) items_.insert(items_.begin(), objc::Strong<SBBulletinListItem>(item));
+}
+
+void SBLockScreenNotificationModel::removeAll() {
+    items_.clear();
+    items_.shrink_to_fit();
+}

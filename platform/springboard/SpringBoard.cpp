@@ -1,0 +1,270 @@
+#include "SpringBoard.h"
+
+#include "BBBulletin.h"
+#include "HomeScreenView.h"
+#include "LockScreenView.h"
+#include "NotificationCenterView.h"
+#include "SBBannerContextView.h"
+#include "SBBulletinBannerController.h"
+#include "SBBulletinListItem.h"
+#include "SBLockScreenNotificationListController.h"
+#include "SBLockScreenNotificationListView.h"
+#include "SBLockScreenNotificationModel.h"
+#include "Wallpaper.h"
+
+#include "platform/foundation/Device.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSString.h"
+#include "platform/foundation/NSTimer.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/substrate/Substrate.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UIWindow.h"
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+
+using objc::operator""_sel;
+
+using objc::Strong;
+
+namespace {
+
+constexpr double kScreenWidth = 320;
+constexpr double kScreenHeight = 568;
+constexpr double kFrameInterval = 1.0 / 60;
+// Feeds of the bulletin board: banners and the lock screen.
+constexpr unsigned long kFeedBanner = 1u << 3;
+constexpr unsigned long kFeedLockScreen = 1u << 2;
+
+double wallClock() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+long residentKB() {
+    std::ifstream in("/proc/self/statm");
+    long size = 0, resident = 0;
+    in >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+std::string kv(const char* key, const std::string& value) { return std::string(key) + "=" + value; }
+
+} // namespace
+
+SpringBoard::SpringBoard() = default;
+SpringBoard::~SpringBoard() { server_.stop(); }
+
+bool SpringBoard::start(bool window, std::string* error) {
+    windowMode_ = window;
+    UIWindow::setDisplayMode(window ? UIWindow::DisplayMode::Window : UIWindow::DisplayMode::Offscreen);
+    apps_.reload();
+
+    window_ = UIWindow::create();
+    window_->setFrame(CGRectMake(0, 0, kScreenWidth, kScreenHeight));
+    window_->setBackgroundColor(UIColor::blackColor());
+    CGRect screen = CGRectMake(0, 0, kScreenWidth, kScreenHeight);
+    Strong<UIImage> wallpaper = makeWallpaper(kScreenWidth, kScreenHeight, 2);
+
+    home_ = makeView<HomeScreenView>(screen);
+    home_->setApps(apps_.apps(), wallpaper);
+    window_->addSubview(home_);
+
+    lock_ = makeView<LockScreenView>(screen);
+    lock_->build(wallpaper);
+    lock_->setHidden(true);
+    window_->addSubview(lock_);
+
+    nc_ = makeView<NotificationCenterView>(screen);
+    nc_->build();
+    nc_->setHidden(true);
+    window_->addSubview(nc_);
+
+    bannerLayer_ = makeView<UIView>(CGRectMake(0, 0, kScreenWidth, 100));
+    bannerLayer_->setUserInteractionEnabled(false);
+    window_->addSubview(bannerLayer_);
+
+    observer_ = objc::make<BBObserver>();
+    auto maker = [this](objc::Object* b) { return makeItem(b); };
+    bannerController_ = objc::make<SBBulletinBannerController>();
+    bannerController_->setContainer(bannerLayer_);
+    bannerController_->setItemMaker(maker);
+    bannerController_->setCanPresent([this] { return !locked_; });
+    bannerController_->setOnPresent([this](SBBannerContextView* v) { watchBannerFirstFrame(v); });
+    listController_ = objc::make<SBLockScreenNotificationListController>();
+    listController_->setListView(lock_->listView());
+    listController_->setItemMaker(maker);
+
+    // Extensions come after every class of this process is registered and before anything is shown.
+    extensions_ = substrate::loadLibraries(device::path("/Library/MobileSubstrate/DynamicLibraries"),
+                                           {"SpringBoard", "com.apple.springboard"});
+
+    window_->makeKeyAndVisible();
+    window_->renderFrame();
+    drawnGeneration_ = uikit::displayGeneration();
+    NSTimer::scheduledTimerWithTimeInterval(kFrameInterval, true, [this](NSTimer*) { frameTick(); });
+    NSTimer::scheduledTimerWithTimeInterval(10, true, [this](NSTimer*) { lock_->updateClock(); });
+
+    if (!server_.start(device::path(sbcontrol::kSocketPath), [this](const sbcontrol::Request& r) { return handle(r); })) {
+        if (error) *error = std::string("cannot listen at ") + device::path(sbcontrol::kSocketPath);
+        return false;
+    }
+    return true;
+}
+
+Strong<SBBulletinListItem> SpringBoard::makeItem(objc::Object* bulletin) {
+    auto b = objc::cast<BBBulletin>(bulletin);
+    if (!b) return nullptr;
+    auto section = objc::send<Strong<NSString>>(b, "section"_sel);
+    std::string id = section ? section->str() : std::string();
+    return SBBulletinListItem::make(b, apps_.iconFor(id), apps_.nameFor(id));
+}
+
+size_t SpringBoard::bulletinCount() const {
+    auto model = lock_ ? lock_->listView()->model() : nullptr;
+    return model ? model->items().size() : 0;
+}
+
+bool SpringBoard::idle() const {
+    if (uikit::hasRunningAnimations()) return false;
+    if (bannerController_ && bannerController_->busy()) return false;
+    for (UITableView* t : {lock_->listView()->tableView(), nc_->tableView()})
+        if (t && t->isAnimatingScroll()) return false;
+    return true;
+}
+
+std::string SpringBoard::post(const sbcontrol::Request& r) {
+    postedAt_ = NSRunLoop::mainRunLoop()->now();
+    auto text = [](const sbcontrol::Field& f) { return f ? NSString::string(*f) : Strong<NSString>(); };
+    long id = nextBulletinID_++;
+    Strong<BBBulletin> bulletin = BBBulletin::make(text(r.fields[0]), text(r.fields[1]), text(r.fields[2]), id, wallClock());
+    auto bannerFeed = NSNumber::numberWithUnsignedLong(kFeedBanner);
+    auto lockFeed = NSNumber::numberWithUnsignedLong(kFeedLockScreen);
+    objc::send(bannerController_, "observer:addBulletin:forFeed:"_sel, static_cast<objc::Object*>(observer_.get()),
+               static_cast<objc::Object*>(bulletin.get()), static_cast<objc::Object*>(bannerFeed.get()));
+    objc::send(listController_, "observer:addBulletin:forFeed:"_sel, static_cast<objc::Object*>(observer_.get()),
+               static_cast<objc::Object*>(bulletin.get()), static_cast<objc::Object*>(lockFeed.get()));
+    if (ncOpen_) nc_->setItems(lock_->listView()->model()->items());
+    return sbcontrol::formatLine("ok", {std::to_string(id)});
+}
+
+void SpringBoard::setLocked(bool locked) {
+    if (locked == locked_) return;
+    locked_ = locked;
+    if (locked) {
+        bannerController_->clear();
+        setNotificationCentreOpen(false);
+        lock_->updateClock();
+    }
+    UIView::performWithoutAnimation([&] { lock_->setHidden(!locked); });
+    uikit::setNeedsDisplay();
+}
+
+void SpringBoard::setNotificationCentreOpen(bool open) {
+    if (open == ncOpen_) return;
+    ncOpen_ = open;
+    CGRect shown = CGRectMake(0, 0, kScreenWidth, kScreenHeight);
+    CGRect above = CGRectMake(0, -kScreenHeight, kScreenWidth, kScreenHeight);
+    if (open) {
+        nc_->setItems(lock_->listView()->model()->items());
+        UIView::performWithoutAnimation([&] { nc_->setFrame(above); nc_->setHidden(false); });
+        UIView::animateWithDuration(0.3, [this, shown] { nc_->setFrame(shown); }, {}, 0, UIViewAnimationCurve::EaseOut);
+    } else {
+        objc::Weak<NotificationCenterView> weak(nc_.get());
+        UIView::animateWithDuration(0.25, [this, above] { nc_->setFrame(above); },
+                                    [this, weak](bool) {
+                                        if (!ncOpen_ && weak.get()) weak.get()->setHidden(true);
+                                    },
+                                    0, UIViewAnimationCurve::EaseIn);
+    }
+}
+
+void SpringBoard::clearAll() {
+    bannerController_->clear();
+    listController_->clear();
+    nc_->setItems({});
+    // Give the freed pages of a large burst back to the system.
+    malloc_trim(0);
+}
+
+std::string SpringBoard::status() const {
+    std::string libs;
+    for (const std::string& p : extensions_) {
+        if (!libs.empty()) libs += ",";
+        libs += p.substr(p.rfind('/') + 1);
+    }
+    char latency[32], render[32];
+    std::snprintf(latency, sizeof latency, "%.2f", bannerLatency_ * 1000);
+    std::snprintf(render, sizeof render, "%.3f", recentRender_ * 1000);
+    return sbcontrol::formatLine("ok", {
+        kv("pid", std::to_string(getpid())),
+        kv("locked", locked_ ? "1" : "0"),
+        kv("nc", ncOpen_ ? "1" : "0"),
+        kv("banner", bannerController_->currentBanner() ? "1" : "0"),
+        kv("pendingBanners", std::to_string(bannerController_->pendingCount())),
+        kv("bulletins", std::to_string(bulletinCount())),
+        kv("idle", idle() ? "1" : "0"),
+        kv("rssKB", std::to_string(residentKB())),
+        kv("frames", std::to_string(frames_)),
+        kv("renderMs", render),
+        kv("bannerLatencyMs", latency),
+        kv("extensions", libs.empty() ? "none" : libs),
+    });
+}
+
+std::string SpringBoard::handle(const sbcontrol::Request& r) {
+    using sbcontrol::Command;
+    auto ok = [] { return std::string("ok"); };
+    switch (r.command) {
+    case Command::Ping: return sbcontrol::formatLine("ok", {std::to_string(getpid())});
+    case Command::Status: return status();
+    case Command::Post: return post(r);
+    case Command::Lock: setLocked(true); return ok();
+    case Command::Unlock: setLocked(false); return ok();
+    case Command::NotificationCentre: setNotificationCentreOpen(r.flag); return ok();
+    case Command::Scroll:
+        if (ncOpen_) nc_->scrollBy(r.number);
+        else if (locked_) lock_->listView()->scrollBy(r.number);
+        else return sbcontrol::formatLine("error", {std::string("nothing to scroll on the home screen")});
+        return ok();
+    case Command::Screenshot:
+        if (!window_->screenshot(*r.fields[0])) return sbcontrol::formatLine("error", {std::string("cannot write the screenshot")});
+        return ok();
+    case Command::Clear: clearAll(); return ok();
+    case Command::Dismiss: bannerController_->dismissCurrent(SBBulletinBannerController::DismissUser); return ok();
+    }
+    return sbcontrol::formatLine("error", {std::string("unknown command")});
+}
+
+void SpringBoard::watchBannerFirstFrame(SBBannerContextView* banner) {
+    awaitingFirstFrame_ = banner;
+    bannerLatency_ = -1;
+}
+
+void SpringBoard::frameTick() {
+    // A window draws its own frames; offscreen, frames are drawn here while anything changes.
+    if (windowMode_ && window_->isOnScreen()) return;
+    bool changed = uikit::displayGeneration() != drawnGeneration_ || uikit::hasRunningAnimations();
+    if (!changed) return;
+    auto t0 = std::chrono::steady_clock::now();
+    window_->renderFrame();
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    drawnGeneration_ = uikit::displayGeneration();
+    ++frames_;
+    renderSeconds_ += took;
+    recentRender_ = recentRender_ == 0 ? took : recentRender_ * 0.9 + took * 0.1;
+    if (SBBannerContextView* b = awaitingFirstFrame_.get()) {
+        if (b->presentationFrame().maxY() > 0) {
+            bannerLatency_ = NSRunLoop::mainRunLoop()->now() - postedAt_;
+            awaitingFirstFrame_.reset();
+        }
+    }
+}

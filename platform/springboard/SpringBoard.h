@@ -1,0 +1,72 @@
+#pragma once
+// The home-screen process: builds the screens, loads the extensions, serves the
+// control socket and draws frames while something moves.
+#include "platform/springboard/ControlServer.h"
+#include "platform/springboard/InstalledApps.h"
+
+#include "platform/objc/Object.h"
+
+#include <string>
+#include <vector>
+
+class BBObserver;
+class HomeScreenView;
+class LockScreenView;
+class NotificationCenterView;
+class SBBannerContextView;
+class SBBulletinBannerController;
+class SBBulletinListItem;
+class SBLockScreenNotificationListController;
+class UIView;
+class UIWindow;
+
+class SpringBoard {
+public:
+    SpringBoard();
+    ~SpringBoard();
+
+    // Builds everything, loads the extensions and opens the control socket; false with a message.
+    bool start(bool window, std::string* error);
+    // The reply line to one request.
+    std::string handle(const sbcontrol::Request& request);
+
+    // Runtime state, for status and tests.
+    bool locked() const { return locked_; }
+    bool notificationCentreOpen() const { return ncOpen_; }
+    size_t bulletinCount() const;
+    bool idle() const;
+
+private:
+    objc::Strong<SBBulletinListItem> makeItem(objc::Object* bulletin);
+    std::string post(const sbcontrol::Request& r);
+    void setLocked(bool locked);
+    void setNotificationCentreOpen(bool open);
+    void clearAll();
+    std::string status() const;
+    void frameTick();
+    void watchBannerFirstFrame(SBBannerContextView* banner);
+
+    InstalledApps apps_;                                          // /Applications
+    objc::Strong<UIWindow> window_;                               // the screen
+    objc::Strong<HomeScreenView> home_;                           // icons
+    objc::Strong<LockScreenView> lock_;                           // clock and list
+    objc::Strong<NotificationCenterView> nc_;                     // the pulled-down sheet
+    objc::Strong<UIView> bannerLayer_;                            // banners, above everything
+    objc::Strong<SBBulletinBannerController> bannerController_;   // banners
+    objc::Strong<SBLockScreenNotificationListController> listController_; // lock-screen list
+    objc::Strong<BBObserver> observer_;                           // hands bulletins over
+    ControlServer server_;                                        // the control socket
+    std::vector<std::string> extensions_;                         // libraries the loader opened
+    bool locked_ = false;                                         // the lock screen is up
+    bool ncOpen_ = false;                                         // Notification Centre is down
+    bool windowMode_ = false;                                     // frames go to a window
+    long nextBulletinID_ = 1;                                     // for the next bulletin
+    unsigned long drawnGeneration_ = 0;                           // display counter at the last frame
+    double lastFrame_ = -1;                                       // run-loop time of the last frame
+    unsigned long frames_ = 0;                                    // frames drawn
+    double renderSeconds_ = 0;                                    // time spent drawing them
+    double recentRender_ = 0;                                     // smoothed time of one frame, seconds
+    objc::Weak<SBBannerContextView> awaitingFirstFrame_;          // banner not yet drawn on screen
+    double postedAt_ = 0;                                         // when its bulletin came
+    double bannerLatency_ = -1;                                   // post to first frame with it, seconds
+};

@@ -1,0 +1,29 @@
+// SpringBoard: the device's home-screen process, started and restarted by the device's launchd.
+#include "platform/springboard/SpringBoard.h"
+
+#include "platform/foundation/Device.h"
+#include "platform/foundation/NSRunLoop.h"
+
+#include <sys/prctl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int main(int argc, char** argv) {
+    prctl(PR_SET_NAME, "SpringBoard");
+    device::configure(argc, argv);
+    bool window = false;
+    if (const char* d = std::getenv("PARLUME_DISPLAY")) window = std::strcmp(d, "window") == 0;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--window") == 0) window = true;
+
+    SpringBoard springBoard;
+    std::string error;
+    if (!springBoard.start(window, &error)) {
+        std::fprintf(stderr, "SpringBoard: %s\n", error.c_str());
+        return 1;
+    }
+    NSRunLoop::mainRunLoop()->run();
+    return 0;
+}
