@@ -14,7 +14,7 @@ packages=(
   libplist-dev
   espeak-ng libespeak-ng-dev
   gettext psmisc procps
-  python3 sox
+  python3 sox strace
 )
 
 missing=()
