@@ -179,3 +179,7 @@ TEST(Canvas, BlurRectStaysInsideAndShadowSpreads) {
     EXPECT_EQ(sharp.pixelAt(5, 5), 0x000000ffu);
     EXPECT_EQ(sharp.pixelAt(4, 5), 0u);
 }
+
+// Fontconfig keeps its configuration and font caches for the life of the process and
+// frees none of it at exit; the leak checker of the sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
