@@ -1,0 +1,154 @@
+#include "extension/BannerHooks.h"
+
+#include "extension/ExtensionState.h"
+#include "extension/InstanceVariables.h"
+#include "extension/TintedBackdrop.h"
+#include "platform/foundation/NSAttributedString.h"
+#include "platform/foundation/NSString.h"
+#include "platform/foundation/NSTimer.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/uikit/_UIBackdropView.h"
+#include "platform/uikit/_UIBackdropViewSettings.h"
+#include "store/ColorValues.h"
+#include "store/StyleDecisions.h"
+
+namespace parlume::banner {
+
+using objc::operator""_sel;
+using objc::Object;
+using objc::SEL;
+using objc::Strong;
+
+namespace {
+
+// The banner the running unicorn timer targets, so that its dismissal stops it.
+objc::Weak<Object>& timerBanner() {
+    static objc::Weak<Object>* const banner = new objc::Weak<Object>();
+    return *banner;
+}
+
+void stopUnicornTimer() {
+    ExtensionState& s = state();
+    if (s.colorChanger) s.colorChanger->invalidate();
+    s.colorChanger = nullptr;
+    timerBanner().reset();
+}
+
+Strong<NSString> sendText(Object* self, SEL sel) { return objc::send<Strong<NSString>>(self, sel); }
+
+std::string alphaOf(Object* self) {
+    Strong<NSString> alpha = sendText(self, "grabAlpha"_sel);
+    return alpha ? alpha->str() : std::string();
+}
+
+Strong<UIColor> dominantOf(Object* self, UIImage* image) {
+    return objc::send<Strong<UIColor>>(self, "getDominantColor:"_sel, image);
+}
+
+// The parsed text colour of a banner text view, or null when it does not parse.
+Strong<UIColor> textColourOf(Object* textView) {
+    Strong<NSString> text = sendText(textView, "grabTextColor"_sel);
+    return text ? store::colorWithHexString(text->str()) : nullptr;
+}
+
+} // namespace
+
+Previous& previous() {
+    static Previous* const p = new Previous();
+    return *p;
+}
+
+void _layoutBackdropView(Object* self, SEL cmd) {
+    if (!store::laysOutStockBackdrop(preferences())) return;
+    objc::callImp(previous()._layoutBackdropView, self, cmd);
+}
+
+Strong<Object> getDominantColor(Object* self, SEL cmd, Object* image) {
+    return store::dominantColor(objc::cast<UIImage>(image));
+}
+
+void changeColor(Object* self, SEL cmd) {
+    _UIBackdropView* blur = state().unicornBlur.get();
+    if (!blur) return;
+    Strong<UIColor> colour = store::randomColor();
+    blur->inputSettings()->setColorTint(colour);
+}
+
+Strong<Object> grabColor(Object* self, SEL cmd) {
+    return NSString::string(preferences().grabColor(store::Surface::Banner));
+}
+
+Strong<Object> grabAlpha(Object* self, SEL cmd) {
+    return NSString::string(preferences().grabAlpha(store::Surface::Banner));
+}
+
+void noteDidDismissWithReason(Object* self, SEL cmd, long reason) {
+    objc::callImp(previous().noteDidDismissWithReason, self, cmd, reason);
+    // The timer stops with the banner it recolours, whatever the store says now,
+    // so that no timer outlives its banner.
+    Object* banner = timerBanner().get();
+    if (state().colorChanger && (banner == self || !banner)) stopUnicornTimer();
+}
+
+void noteWillAppear(Object* self, SEL cmd) {
+    objc::callImp(previous().noteWillAppear, self, cmd);
+    const store::BannerAppearPlan plan = store::bannerAppearPlan(preferences());
+    if (!plan.addBackdrop) return;
+    ExtensionState& s = state();
+    if (plan.startTimer) {
+        // An earlier timer would go on recolouring the new backdrop: stop it first.
+        stopUnicornTimer();
+        s.colorChanger = NSTimer::scheduledTimerWithTimeInterval(kUnicornInterval, self, "changeColor"_sel, nullptr, true);
+        timerBanner().reset(self);
+        s.unicornBlur = insertTintedBackdrop(nullptr, alphaOf(self), self);
+        return;
+    }
+    Strong<UIColor> colour;
+    if (plan.tint == store::BannerAppearPlan::Tint::Picture) {
+        Strong<UIImage> picture = UIImage::imageWithContentsOfFile(store::kBannerImage);
+        colour = dominantOf(self, picture);
+    } else if (plan.tint == store::BannerAppearPlan::Tint::Colour) {
+        Strong<NSString> text = sendText(self, "grabColor"_sel);
+        colour = text ? store::colorWithHexString(text->str()) : nullptr;
+    }
+    insertTintedBackdrop(colour, alphaOf(self), self);
+}
+
+void setBannerContextWithReplaceReason(Object* self, SEL cmd, Object* context, long reason) {
+    objc::callImp(previous().setBannerContextWithReplaceReason, self, cmd, context, reason);
+    if (!store::addsIconBackdrop(preferences())) return;
+    Strong<Object> item = objc::send<Strong<Object>>(context, "item"_sel);
+    Strong<UIImage> icon = objc::send<Strong<UIImage>>(item, "iconImage"_sel);
+    insertTintedBackdrop(dominantOf(self, icon), alphaOf(self), self);
+}
+
+Strong<Object> grabTextColor(Object* self, SEL cmd) {
+    return NSString::string(preferences().grabTextColor(store::Surface::Banner));
+}
+
+Strong<Object> changeAttributesOf(Object* self, SEL cmd, Object* text) {
+    const NSAttributedString* original = objc::cast<NSAttributedString>(text);
+    if (!original) return {};
+    // A text colour that does not parse leaves SpringBoard's colours as they are.
+    Strong<UIColor> colour = textColourOf(self);
+    if (!colour) return Strong<Object>(text);
+    Strong<NSMutableAttributedString> copy = original->mutableCopy();
+    copy->addAttribute(NSForegroundColorAttributeName, colour, NSMakeRange(0, copy->length()));
+    return copy;
+}
+
+void layoutSubviews(Object* self, SEL cmd) {
+    objc::callImp(previous().layoutSubviews, self, cmd);
+    for (const char* name : {"_primaryTextAttributedString", "_secondaryTextAttributedString",
+                             "_alternateSecondaryTextAttributedString"}) {
+        Strong<Object> held = ivarValue(self, name);
+        Strong<Object> recoloured = objc::send<Strong<Object>>(self, "changeAttributesOf:"_sel, held.get());
+        setIvarValue(self, name, recoloured);
+    }
+    Strong<Object> dateLabel = ivarValue(self, "_relevanceDateLabel");
+    if (!dateLabel) return;
+    if (Strong<UIColor> colour = textColourOf(self)) objc::send(dateLabel, "setTextColor:"_sel, colour.get());
+}
+
+} // namespace parlume::banner

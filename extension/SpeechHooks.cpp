@@ -1,0 +1,89 @@
+#include "extension/SpeechHooks.h"
+
+#include "extension/ExtensionState.h"
+#include "extension/SpokenBulletins.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSString.h"
+#include "platform/speech/AVAudioSession.h"
+#include "platform/speech/AVSpeechSynthesizer.h"
+#include "platform/speech/AVSpeechUtterance.h"
+#include "store/PreferenceFiles.h"
+
+namespace parlume {
+
+using objc::operator""_sel;
+using objc::Object;
+using objc::SEL;
+using objc::Strong;
+
+Strong<NSString> customMessage() {
+    std::optional<std::string> text = preferences().customMessage();
+    return text ? NSString::string(*text) : nullptr;
+}
+
+std::optional<std::string> speechSentence(const NSString* templateText, const NSString* appName, const NSString* title,
+                                          const NSString* message) {
+    if (!templateText || !appName || !title || !message) return std::nullopt;
+    Strong<NSString> sentence = templateText->stringByReplacingOccurrencesOfString("@Title", appName->str());
+    sentence = sentence->stringByReplacingOccurrencesOfString("@Producer", title->str());
+    sentence = sentence->stringByReplacingOccurrencesOfString("@Preview", message->str());
+    return sentence->str();
+}
+
+void speakNotificationWith(const NSString* sectionIdentifier, const NSString* title, const NSString* message) {
+    Strong<NSString> templateText = customMessage();
+    Strong<NSString> appName;
+    if (sectionIdentifier) {
+        if (Strong<NSBundle> bundle = NSBundle::bundleWithIdentifier(sectionIdentifier->str()))
+            appName = objc::cast<NSString>(bundle->objectForInfoDictionaryKey(kCFBundleNameKey));
+    }
+    std::optional<std::string> sentence = speechSentence(templateText, appName, title, message);
+    if (!sentence) return;
+
+    AVAudioSession* session = AVAudioSession::sharedInstance();
+    session->setCategory(AVAudioSessionCategoryPlayback, AVAudioSessionCategoryOptionMixWithOthers, nullptr);
+    session->setActive(true, nullptr);
+
+    // The synthesiser keeps itself and the utterance alive until it has spoken.
+    Strong<AVSpeechSynthesizer> synthesizer = objc::make<AVSpeechSynthesizer>();
+    Strong<AVSpeechUtterance> utterance = objc::make<AVSpeechUtterance>();
+    utterance->initWithString(std::move(*sentence));
+    utterance->setRate(AVSpeechUtteranceMinimumSpeechRate);
+    synthesizer->speakUtterance(utterance);
+}
+
+namespace speech {
+
+namespace {
+
+// Speech is on while the toggle exists; a bulletin that reaches both controllers
+// is spoken by whichever gets it first.
+void speakBulletin(Object* bulletin) {
+    if (!bulletin || !preferences().isPresent(store::kSpeechToggle)) return;
+    if (!SpokenBulletins::shared().remember(bulletin)) return;
+    Strong<NSString> section = objc::send<Strong<NSString>>(bulletin, "section"_sel);
+    Strong<NSString> title = objc::send<Strong<NSString>>(bulletin, "title"_sel);
+    Strong<NSString> message = objc::send<Strong<NSString>>(bulletin, "message"_sel);
+    speakNotificationWith(section, title, message);
+}
+
+} // namespace
+
+Previous& previous() {
+    static Previous* const p = new Previous();
+    return *p;
+}
+
+void bannerObserverAddBulletinForFeed(Object* self, SEL cmd, Object* observer, Object* bulletin, objc::Object* feed) {
+    objc::callImp(previous().bannerObserverAddBulletinForFeed, self, cmd, observer, bulletin, feed);
+    speakBulletin(bulletin);
+}
+
+void listObserverAddBulletinForFeed(Object* self, SEL cmd, Object* observer, Object* bulletin, objc::Object* feed) {
+    objc::callImp(previous().listObserverAddBulletinForFeed, self, cmd, observer, bulletin, feed);
+    speakBulletin(bulletin);
+}
+
+} // namespace speech
+
+} // namespace parlume
