@@ -129,10 +129,13 @@ private:
         double headerHeight = 0;        // 0: no header
         std::vector<double> rowTops;    // content y of each row, rows.size() + 1 entries
     };
+    void reloadNow();
+    void ensureLoaded();
     void loadData();
     double sectionBottom(size_t section) const;
     CGRect rowRect(Row r) const;
-    CGRect headerRect(size_t section) const;      // where the header is drawn now
+    CGRect headerRect(size_t section);            // where the header is drawn now
+    bool isHeaderView(const UIView* view) const;
     bool validRow(Row r) const;
     std::vector<Row> rowsInRange(double top, double bottom) const;
     std::optional<Row> rowAtY(double y) const;
@@ -155,7 +158,7 @@ private:
     std::map<long, objc::Strong<UIView>> visibleHeaders_;        // section headers in view
     std::set<long> headerlessSections_;             // in view, asked, but given no header view
     std::unordered_map<std::string, std::vector<objc::Strong<UITableViewCell>>> cellPool_;  // by identifier
-    std::unordered_map<std::string, std::vector<objc::Strong<UIView>>> headerPool_;         // by identifier
+    std::unordered_map<std::string, std::vector<objc::Strong<UITableViewHeaderFooterView>>> headerPool_; // by identifier
     std::unordered_map<std::string, objc::Class*> cellClasses_;    // registered cell classes
     std::unordered_map<std::string, objc::Class*> headerClasses_;  // registered header classes
     std::optional<Row> selected_;                   // the selected row
