@@ -1,6 +1,7 @@
 #include "NSBundle.h"
 
 #include "Device.h"
+#include "FileIO.h"
 #include "NSDictionary.h"
 #include "NSFileManager.h"
 #include "NSString.h"
@@ -106,7 +107,8 @@ Strong<NSBundle> NSBundle::bundleWithIdentifier(std::string_view identifier) {
 
 NSDictionary* NSBundle::infoDictionary() const {
     std::call_once(infoOnce_, [this] {
-        info_ = objc::cast<NSDictionary>(propertyListWithContentsOfFile(path_ + "/Info.plist"));
+        // Bundle paths are host paths already.
+        if (auto bytes = fileio::readRegularFile(path_ + "/Info.plist")) info_ = objc::cast<NSDictionary>(propertyListFromBytes(*bytes));
         if (!info_) info_ = NSDictionary::dictionary();
     });
     return info_.get();

@@ -1,0 +1,315 @@
+#include "DeviceFixture.h"
+
+#include "platform/foundation/FileIO.h"
+#include "platform/foundation/NSData.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSString.h"
+
+#include <atomic>
+#include <csignal>
+#include <random>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using objc::Strong;
+
+namespace {
+
+const char* const kPrefs = "/var/mobile/Library/Preferences/Parlume";
+
+TEST(DevicePath, ResolvesAbsolutePathsInsideTheRoot) {
+    std::string previous = device::root();
+    device::setRoot("/srv/dev/");
+    struct Case { const char* in; const char* out; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"/usr/bin/killall", "/srv/dev/usr/bin/killall"},
+             {"/var/mobile/Library/Preferences/Parlume/", "/srv/dev/var/mobile/Library/Preferences/Parlume/"},
+             {"/", "/srv/dev/"},
+             {"/../../etc/passwd", "/srv/dev/etc/passwd"},
+             {"/a/./b/../c", "/srv/dev/a/c"},
+             {"//a//b", "/srv/dev/a/b"},
+             {"relative/file", "relative/file"},
+             {"", ""},
+         })
+        EXPECT_EQ(device::path(c.in), c.out) << c.in;
+    device::setRoot("/");
+    EXPECT_EQ(device::path("/usr/bin/killall"), "/usr/bin/killall");
+    EXPECT_EQ(device::path("/x/../etc"), "/etc");
+    device::setRoot(previous);
+}
+
+TEST(DevicePath, ConfigureTakesTheFlagThenTheEnvironmentThenTheDefault) {
+    std::string previous = device::root();
+    const char* h = getenv("HOME");
+    std::string home = h ? h : "";
+    setenv("XDG_DATA_HOME", "/xdg", 1);
+    EXPECT_EQ(device::defaultRoot(), "/xdg/parlume/device");
+    unsetenv("XDG_DATA_HOME");
+    setenv("HOME", "/home/u", 1);
+    EXPECT_EQ(device::defaultRoot(), "/home/u/.local/share/parlume/device");
+
+    setenv("PARLUME_DEVICE_ROOT", "/from/env", 1);
+    char a0[] = "prog", a1[] = "--root", a2[] = "/from/flag", a3[] = "keep";
+    char* argv[] = {a0, a1, a2, a3, nullptr};
+    int argc = 4;
+    device::configure(argc, argv);
+    EXPECT_EQ(device::root(), "/from/flag");
+    ASSERT_EQ(argc, 2);
+    EXPECT_STREQ(argv[1], "keep");
+
+    char b1[] = "--root=/eq/form";
+    char* argv2[] = {a0, b1, nullptr};
+    argc = 2;
+    device::configure(argc, argv2);
+    EXPECT_EQ(device::root(), "/eq/form");
+    EXPECT_EQ(argc, 1);
+
+    char* argv3[] = {a0, nullptr};
+    argc = 1;
+    device::configure(argc, argv3);
+    EXPECT_EQ(device::root(), "/from/env");
+    unsetenv("PARLUME_DEVICE_ROOT");
+    device::configure(argc, argv3);
+    EXPECT_EQ(device::root(), "/home/u/.local/share/parlume/device");
+    setenv("HOME", home.c_str(), 1);
+    device::setRoot(previous);
+}
+
+using FileTest = DeviceTest;
+
+TEST_F(FileTest, PresenceIsAnyEntry) {
+    NSFileManager* fm = NSFileManager::defaultManager();
+    put("/f/empty", "");
+    put("/f/full", "x");
+    ASSERT_EQ(mkfifo(host("/f/fifo").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/nowhere", host("/f/dangling").c_str()), 0);
+    for (const char* p : {"/f/empty", "/f/full", "/f", "/f/fifo", "/f/dangling"}) EXPECT_TRUE(fm->fileExistsAtPath(p)) << p;
+    for (const char* p : {"/f/missing", "/g/missing", ""}) EXPECT_FALSE(fm->fileExistsAtPath(p)) << p;
+    bool dir = false;
+    EXPECT_TRUE(fm->fileExistsAtPath("/f", &dir));
+    EXPECT_TRUE(dir);
+    EXPECT_TRUE(fm->fileExistsAtPath("/f/full", &dir));
+    EXPECT_FALSE(dir);
+}
+
+TEST_F(FileTest, ReadsOnlyRegularFilesAndNeverBlocks) {
+    put("/r/text", "ff00aa");
+    put("/r/binary", std::string("\x89PNG\0\xff", 6));
+    put("/r/empty", "");
+    ASSERT_EQ(mkfifo(host("/r/fifo").c_str(), 0644), 0);   // no writer: a blocking read would hang
+    ASSERT_EQ(symlink(host("/r/text").c_str(), host("/r/link").c_str()), 0);
+
+    auto text = NSString::stringWithContentsOfFile("/r/text");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->str(), "ff00aa");
+    EXPECT_EQ(NSString::stringWithContentsOfFile("/r/link")->str(), "ff00aa");
+    ASSERT_TRUE(NSString::stringWithContentsOfFile("/r/empty"));
+    EXPECT_EQ(NSString::stringWithContentsOfFile("/r/empty")->length(), 0u);
+    EXPECT_FALSE(NSString::stringWithContentsOfFile("/r/binary")) << "a byte over 127 is not ASCII";
+
+    auto bytes = NSData::dataWithContentsOfFile("/r/binary");
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->length(), 6u);
+    EXPECT_EQ(bytes->bytes()[5], 0xff);
+
+    for (const char* p : {"/r/fifo", "/r", "/r/missing"}) {
+        EXPECT_FALSE(NSString::stringWithContentsOfFile(p)) << p;
+        EXPECT_FALSE(NSData::dataWithContentsOfFile(p)) << p;
+        EXPECT_FALSE(NSFileManager::defaultManager()->contentsAtPath(p)) << p;
+    }
+    // A device node outside the root, through the real paths.
+    EXPECT_FALSE(fileio::readRegularFile("/dev/zero"));
+    EXPECT_FALSE(fileio::readRegularFile("/dev/null"));
+}
+
+TEST_F(FileTest, ReadsAFileLargerThanItsFirstBuffer) {
+    std::string big(3 << 20, 'a');
+    for (size_t i = 0; i < big.size(); i += 4093) big[i] = static_cast<char>('b' + i % 20);
+    put("/big", big);
+    auto d = NSData::dataWithContentsOfFile("/big");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(std::string(d->bytes().begin(), d->bytes().end()), big);
+}
+
+TEST_F(FileTest, AtomicWritesReplaceTheFileWithMode0644) {
+    std::string dir = std::string(kPrefs);
+    ASSERT_TRUE(NSFileManager::defaultManager()->createDirectoryAtPath(dir, true));
+    std::string file = dir + "/BannerColour.txt";
+    ASSERT_TRUE(NSString::string("ff0000")->writeToFile(file, true));
+    ASSERT_TRUE(NSString::string("00ff00")->writeToFile(file, false));
+    EXPECT_EQ(slurp(file), "00ff00");
+    struct stat st;
+    ASSERT_EQ(stat(host(file).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    const unsigned char png[] = {0x89, 'P', 'N', 'G', 0, 0xff};
+    ASSERT_TRUE(NSData::dataWithBytes(png, sizeof png)->writeToFile(dir + "/Pic.png", true));
+    EXPECT_EQ(slurp(dir + "/Pic.png"), std::string(reinterpret_cast<const char*>(png), sizeof png));
+    ASSERT_TRUE(NSFileManager::defaultManager()->createFileAtPath(dir + "/Marker.txt", nullptr));
+    EXPECT_EQ(slurp(dir + "/Marker.txt"), "");
+    EXPECT_EQ(names(dir), (std::vector<std::string>{"BannerColour.txt", "Marker.txt", "Pic.png"}));
+}
+
+TEST_F(FileTest, FailedWritesLeaveTheOldFileAndNoTemporary) {
+    put("/w/SpeechText.txt", "old");
+    struct Case { const char* what; std::string text; std::string path; };
+    for (const Case& c : std::vector<Case>{
+             {"non-ASCII text", "caf\xc3\xa9 \xe2\x98\xb9", "/w/SpeechText.txt"},
+             {"missing folder", "new", "/w/missing/SpeechText.txt"},
+             {"a directory at the target", "new", "/w"},
+         }) {
+        EXPECT_FALSE(NSString::string(c.text)->writeToFile(c.path, true)) << c.what;
+        EXPECT_EQ(slurp("/w/SpeechText.txt"), "old") << c.what;
+        EXPECT_EQ(names("/w"), std::vector<std::string>{"SpeechText.txt"}) << c.what;
+    }
+    EXPECT_FALSE(NSString::string("caf\xc3\xa9")->writeToFile("/w/Fresh.txt", true));
+    EXPECT_FALSE(NSFileManager::defaultManager()->fileExistsAtPath("/w/Fresh.txt")) << "no file made by a refused write";
+}
+
+TEST_F(FileTest, NoPermissionFailsTheWrite) {
+    if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+    put("/ro/Value.txt", "old");
+    ASSERT_EQ(chmod(host("/ro").c_str(), 0555), 0);
+    EXPECT_FALSE(NSString::string("new")->writeToFile("/ro/Value.txt", true));
+    EXPECT_EQ(slurp("/ro/Value.txt"), "old");
+    chmod(host("/ro").c_str(), 0755);
+}
+
+TEST_F(FileTest, AFullDiskFailsTheWriteAndCleansUp) {
+    // A file size limit makes write() fail part way, as a full disk does.
+    put("/full/Value.txt", "old");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{16, 16};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        bool ok = NSString::string(std::string(4096, 'n'))->writeToFile("/full/Value.txt", true);
+        _exit(ok ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write reported success";
+    EXPECT_EQ(slurp("/full/Value.txt"), "old");
+    EXPECT_EQ(names("/full"), std::vector<std::string>{"Value.txt"});
+}
+
+TEST_F(FileTest, ASymlinkAtTheTargetIsReplacedNotFollowed) {
+    put("/outside/victim", "precious");
+    put("/s/keep", "");
+    ASSERT_EQ(symlink(host("/outside/victim").c_str(), host("/s/Value.txt").c_str()), 0);
+    ASSERT_TRUE(NSString::string("new")->writeToFile("/s/Value.txt", true));
+    EXPECT_EQ(slurp("/outside/victim"), "precious");
+    struct stat st;
+    ASSERT_EQ(lstat(host("/s/Value.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(slurp("/s/Value.txt"), "new");
+}
+
+TEST_F(FileTest, DeleteReportsFailureForWhatIsGone) {
+    NSFileManager* fm = NSFileManager::defaultManager();
+    put("/d/Marker.txt", "");
+    EXPECT_TRUE(fm->removeItemAtPath("/d/Marker.txt"));
+    EXPECT_FALSE(fm->removeItemAtPath("/d/Marker.txt")) << "deleted twice";
+    EXPECT_FALSE(fm->fileExistsAtPath("/d/Marker.txt"));
+    EXPECT_FALSE(fm->removeItemAtPath("/never/there"));
+    // A link goes, its target stays; a folder goes with its content.
+    put("/d/target", "t");
+    ASSERT_EQ(symlink(host("/d/target").c_str(), host("/d/link").c_str()), 0);
+    EXPECT_TRUE(fm->removeItemAtPath("/d/link"));
+    EXPECT_EQ(slurp("/d/target"), "t");
+    put("/d/tree/a/b/c", "x");
+    EXPECT_TRUE(fm->removeItemAtPath("/d/tree"));
+    EXPECT_FALSE(fm->fileExistsAtPath("/d/tree"));
+}
+
+TEST_F(FileTest, CreatesFoldersWithTheirParents) {
+    NSFileManager* fm = NSFileManager::defaultManager();
+    mode_t old = umask(077);
+    EXPECT_TRUE(fm->createDirectoryAtPath(kPrefs, true));
+    umask(old);
+    EXPECT_TRUE(fm->createDirectoryAtPath(kPrefs, true)) << "an existing folder is no error";
+    EXPECT_FALSE(fm->createDirectoryAtPath(kPrefs, false));
+    EXPECT_FALSE(fm->createDirectoryAtPath("/x/y/z", false)) << "parents missing";
+    for (const char* p : {"/var", "/var/mobile/Library", kPrefs}) {
+        struct stat st;
+        ASSERT_EQ(stat(host(p).c_str(), &st), 0) << p;
+        EXPECT_EQ(st.st_mode & 07777, 0755u) << p;
+    }
+    put("/file", "x");
+    EXPECT_FALSE(fm->createDirectoryAtPath("/file/sub", true)) << "a file in the way";
+    EXPECT_EQ(fm->contentsOfDirectoryAtPath("/var/mobile/Library/Preferences"), std::vector<std::string>{"Parlume"});
+    EXPECT_TRUE(fm->contentsOfDirectoryAtPath("/missing").empty());
+}
+
+TEST_F(FileTest, TemporaryNamesAndTheirCleanUp) {
+    EXPECT_EQ(fileio::temporaryNamePrefix("A.txt"), ".A.txt.tmp-");
+    EXPECT_LE(fileio::temporaryNamePrefix(std::string(300, 'n')).size() + 6, size_t{NAME_MAX});
+    for (const char* n : {".A.txt.tmp-abc123", ".x.tmp-ZZZZZZ"}) EXPECT_TRUE(fileio::isTemporaryName(n)) << n;
+    for (const char* n : {"A.txt", ".A.txt.tmp-abc12", "A.txt.tmp-abc123", ".A.txt.tmp-abc12!", ".hidden"})
+        EXPECT_FALSE(fileio::isTemporaryName(n)) << n;
+    put("/t/A.txt", "a");
+    put("/t/.A.txt.tmp-Qx81zz", "partial");
+    put("/t/.hidden", "h");
+    EXPECT_EQ(fileio::removeStaleTemporaries(host("/t"), 3600), 0u) << "too young";
+    EXPECT_EQ(fileio::removeStaleTemporaries(host("/t")), 1u);
+    EXPECT_EQ(names("/t"), (std::vector<std::string>{".hidden", "A.txt"}));
+}
+
+// A writer killed at random moments while it replaces a file over and over:
+// a reader only ever sees the old or the new content in full, and after a
+// clean-up no temporary file remains.
+TEST_F(FileTest, AKilledWriterLeavesOldOrNewContent) {
+    const std::string a(20000, 'a'), b(30000, 'b');
+    put("/k/Value.txt", a);
+    const std::string target = host("/k/Value.txt");
+    std::atomic<bool> done{false};
+    std::atomic<int> bad{0}, reads{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            auto got = fileio::readRegularFileText(target);
+            if (!got || (*got != a && *got != b)) bad.fetch_add(1);
+            reads.fetch_add(1);
+        }
+    });
+    std::mt19937 rng(12345);
+    int replacements = 0;
+    int rounds = 0;
+    while (replacements < 1000 && rounds < 5000) {
+        ++rounds;
+        int pipefd[2];
+        ASSERT_EQ(pipe(pipefd), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(pipefd[0]);
+            for (int i = 0;; ++i) {
+                if (!fileio::writeFileAtomically(target, std::string_view(i % 2 ? a : b))) _exit(2);
+                char one = 1;
+                if (write(pipefd[1], &one, 1) != 1) _exit(3);
+            }
+        }
+        close(pipefd[1]);
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(rng)));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(pipefd[0], buf, sizeof buf)) > 0) replacements += static_cast<int>(n);
+        close(pipefd[0]);
+        auto now = fileio::readRegularFileText(target);
+        ASSERT_TRUE(now);
+        ASSERT_TRUE(*now == a || *now == b) << "torn file after round " << rounds;
+    }
+    done = true;
+    reader.join();
+    EXPECT_GE(replacements, 1000);
+    EXPECT_EQ(bad.load(), 0) << "of " << reads.load() << " reads";
+    fileio::removeStaleTemporaries(host("/k"));
+    EXPECT_EQ(names("/k"), std::vector<std::string>{"Value.txt"});
+}
+
+} // namespace
