@@ -106,7 +106,7 @@ TEST_F(LockScreenTest, AReusedCellKeepsOneBackdropOfOurs) {
     std::vector<_UIBackdropView*> added = cellBackdrops(cell);
     ASSERT_EQ(added.size(), 1u);
     EXPECT_TRUE(sameColour(tintOf(added[0]), 0, 0, 1));
-    EXPECT_EQ(cell->contentView()->subviews().size(), 2u);   // SpringBoard's own content stays
+    EXPECT_EQ(cell->contentView()->subviews().size(), 3u);   // SpringBoard's own content stays
 
     // Options off: the reused cell is handed out as SpringBoard made it.
     drop(store::kLockScreenColour);

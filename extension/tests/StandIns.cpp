@@ -21,10 +21,16 @@ void SBUIBannerContext::registerMethods(objc::ClassBuilder<SBUIBannerContext>& b
 
 OBJC_CLASS_DEFINE(SBBannerContextView, UIView)
 void SBBannerContextView::registerMethods(objc::ClassBuilder<SBBannerContextView>& b) {
+    b.method<&SBBannerContextView::initWithFrame>("initWithFrame:");
     b.method<&SBBannerContextView::noteWillAppear>("noteWillAppear");
     b.method<&SBBannerContextView::setBannerContextWithReplaceReason>("setBannerContext:withReplaceReason:");
     b.method<&SBBannerContextView::_layoutBackdropView>("_layoutBackdropView");
     b.method<&SBBannerContextView::noteDidDismissWithReason>("noteDidDismissWithReason:");
+}
+Strong<Object> SBBannerContextView::initWithFrame(CGRect frame) {
+    Strong<Object> self = UIView::initWithFrame(frame);
+    addSubview(objc::make<UIView>());
+    return self;
 }
 void SBBannerContextView::noteWillAppear() { ++stock().noteWillAppear; }
 void SBBannerContextView::setBannerContextWithReplaceReason(SBUIBannerContext* c, long reason) {
@@ -88,7 +94,10 @@ Strong<SBLockScreenNotificationCell> SBLockScreenNotificationListView::tableView
     ++stock().cellForRow;
     size_t row = path ? static_cast<size_t>(path->row()) : 0;
     if (cells.size() <= row) cells.resize(row + 1);
-    if (!cells[row]) cells[row] = UITableViewCell::create<SBLockScreenNotificationCell>(0, "Notification");
+    if (!cells[row]) {
+        cells[row] = UITableViewCell::create<SBLockScreenNotificationCell>(0, "Notification");
+        cells[row]->contentView()->addSubview(objc::make<UILabel>());
+    }
     return cells[row];
 }
 void SBLockScreenNotificationListView::scrollViewDidScroll(Object*) { ++stock().scrolled; }

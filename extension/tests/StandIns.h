@@ -57,6 +57,8 @@ public:
 class SBBannerContextView : public UIView {
     OBJC_CLASS_DECLARE(SBBannerContextView)
 public:
+    // "initWithFrame:": the banner's own content (icon and texts) as one subview.
+    objc::Strong<objc::Object> initWithFrame(CGRect frame);
     void noteWillAppear();
     void setBannerContextWithReplaceReason(SBUIBannerContext* context, long reason);
     void _layoutBackdropView();
