@@ -194,3 +194,6 @@ TEST(Render, LabelsImagesAndBlurEffects) {
     expectNear(px(c, 150, 100), {want, want, want, 255}, 2, "dark blur");
     EXPECT_TRUE(label->sizeThatFits(CGSizeMake(0, 0)).width > 50);
 }
+
+// Fontconfig keeps its caches until the process ends; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
