@@ -72,7 +72,9 @@ objc::Strong<UIColor> colorWithHexString(const NSString* text) {
 
 std::optional<std::string> hexTextFromColor(const UIColor* colour) {
     if (!colour) return std::nullopt;
-    if (colour == UIColor::whiteColor().get()) return std::string("ffffff");
+    // The shared white is never freed, so its address can be kept.
+    static const UIColor* const sharedWhite = UIColor::whiteColor().get();
+    if (colour == sharedWhite) return std::string("ffffff");
     double r = 0, g = 0, b = 0, a = 0;
     // A pattern colour has no components to write.
     if (!colour->getRed(&r, &g, &b, &a)) return std::nullopt;
