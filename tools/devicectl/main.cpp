@@ -70,7 +70,8 @@ bool waitReady(const std::string& root, long previous, double timeout) {
     while (since(start) < timeout) {
         long pid = springBoardPid(root);
         if (pid != 0 && pid != previous) return true;
-        if (livePid(root, "launchd") == 0) return false;
+        // The supervisor records itself a moment after boot forks it.
+        if (since(start) > 5 && livePid(root, "launchd") == 0) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return false;

@@ -1,0 +1,416 @@
+// End-to-end: each test boots its own device in a temporary root through devicectl,
+// drives it, and looks at screenshots, files and what the probe extension recorded.
+#include "platform/graphics/UIImage.h"
+#include "platform/springboard/ControlProtocol.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int code = -1;       // exit status
+    std::string out;     // standard output
+};
+
+struct Rgb {
+    double r, g, b;
+};
+
+// A screenshot's pixels, read back by logical point (scale 2).
+struct Shot {
+    objc::Strong<UIImage> image;
+    Rgb at(double x, double y) const {
+        int px = static_cast<int>(x * 2), py = static_cast<int>(y * 2);
+        const uint8_t* p = image->data() + py * image->bytesPerRow() + px * 4;
+        double a = p[3] ? p[3] / 255.0 : 1;
+        return {p[0] / 255.0 / a, p[1] / 255.0 / a, p[2] / 255.0 / a};
+    }
+    // How many pixels in the rectangle (points) satisfy the test.
+    template <class F> int count(double x0, double y0, double x1, double y1, F test) const {
+        int n = 0;
+        for (double y = y0; y < y1; y += 0.5)
+            for (double x = x0; x < x1; x += 0.5)
+                if (test(at(x, y))) ++n;
+        return n;
+    }
+};
+
+bool blueish(Rgb c) { return c.b > 0.8 && c.r < 0.35 && c.g > 0.35 && c.g < 0.65; }      // Mail
+bool greenish(Rgb c) { return c.g > 0.65 && c.r < 0.35 && c.b < 0.45; }                  // Messages
+bool greyish(Rgb c) { return std::fabs(c.r - 0.55) < 0.06 && std::fabs(c.g - 0.55) < 0.06 && std::fabs(c.b - 0.55) < 0.06; }
+double luminance(Rgb c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; }
+
+class Device : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/parlume-e2e-XXXXXX";
+        ASSERT_TRUE(mkdtemp(tmpl));
+        root_ = tmpl;
+    }
+    void TearDown() override {
+        for (const std::string& r : extraRoots_) devicectl({"shutdown"}, r);
+        devicectl({"shutdown"});
+        std::error_code ec;
+        for (const std::string& r : extraRoots_) fs::remove_all(r, ec);
+        fs::remove_all(root_, ec);
+    }
+
+    Result devicectl(std::vector<std::string> args, const std::string& root = {}) {
+        std::string exe = std::string(PARLUME_BUILD_DIR) + "/bin/devicectl";
+        args.insert(args.begin(), {"devicectl", "--root", root.empty() ? root_ : root});
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int pipeFd[2];
+        if (pipe(pipeFd) != 0) return {};
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, pipeFd[1], 1);
+        posix_spawn_file_actions_addclose(&fa, pipeFd[0]);
+        pid_t pid = 0;
+        int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        close(pipeFd[1]);
+        Result r;
+        if (rc != 0) { close(pipeFd[0]); return r; }
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(pipeFd[0], buf, sizeof buf)) > 0) r.out.append(buf, n);
+        close(pipeFd[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    }
+
+    void ok(std::vector<std::string> args) {
+        Result r = devicectl(args);
+        ASSERT_EQ(r.code, 0) << args[0] << ": " << r.out;
+    }
+
+    // Lays out the device's folders and puts the probe into its DynamicLibraries.
+    void installProbe(const std::string& root = {}) {
+        std::string dir = (root.empty() ? root_ : root) + "/Library/MobileSubstrate/DynamicLibraries";
+        fs::create_directories(dir);
+        fs::copy_file(std::string(PARLUME_BUILD_DIR) + "/testlibs/SBProbe.dylib", dir + "/SBProbe.dylib");
+        fs::copy_file(std::string(PARLUME_SOURCE_DIR) + "/platform/springboard/tests/SBProbe.plist", dir + "/SBProbe.plist");
+    }
+
+    void boot() { ok({"boot", "--no-extension"}); }
+
+    std::vector<std::string> probe() {
+        std::ifstream in(root_ + "/var/log/probe.log");
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        return lines;
+    }
+    static std::vector<std::string> matching(const std::vector<std::string>& lines, const std::string& prefix) {
+        std::vector<std::string> out;
+        for (const std::string& l : lines)
+            if (l.rfind(prefix, 0) == 0) out.push_back(l);
+        return out;
+    }
+
+    std::string status(const std::string& key) {
+        Result r = devicectl({"status"});
+        std::istringstream in(r.out);
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind(key + "=", 0) == 0) return l.substr(key.size() + 1);
+        return {};
+    }
+
+    Shot screenshot(const std::string& name) {
+        std::string file = root_ + "/" + name + ".png";
+        Result r = devicectl({"screenshot", file});
+        EXPECT_EQ(r.code, 0);
+        std::ifstream in(file, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Shot s{UIImage::imageWithBytes(bytes)};
+        EXPECT_TRUE(s.image);
+        if (s.image) {
+            EXPECT_EQ(s.image->pixelWidth(), 640);
+            EXPECT_EQ(s.image->pixelHeight(), 1136);
+        }
+        return s;
+    }
+
+    std::string root_;                      // this test's device
+    std::vector<std::string> extraRoots_;   // more devices, shut down as well
+};
+
+// Index of an app's position on the home screen: bundles sorted by folder name.
+constexpr int kMailIndex = 1;   // Calendar, Mail, Messages, Photos, Weather
+
+TEST_F(Device, NewDeviceHasItsLayoutAndSampleApps) {
+    boot();
+    for (const char* f : {"/usr/bin/killall", "/var/run/launchd.pid", "/var/run/SpringBoard.pid",
+                          "/Applications/Mail.app/Info.plist", "/Applications/Messages.app/Icon@2x.png",
+                          "/var/mobile/Library/Preferences/Parlume", "/var/mobile/Media/Photos"})
+        EXPECT_TRUE(fs::exists(root_ + f)) << f;
+    std::ifstream plist(root_ + "/Applications/Mail.app/Info.plist");
+    std::string text((std::istreambuf_iterator<char>(plist)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<string>com.example.mail</string>"), std::string::npos);
+    struct stat st{};
+    ASSERT_EQ(stat((root_ + sbcontrol::kSocketPath).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // The Mail icon on the home screen, away from its white glyph.
+    Shot home = screenshot("home");
+    int col = kMailIndex % 4;
+    double x = 16 + 76.0 * col + 6, y = 44 + 30;
+    EXPECT_TRUE(blueish(home.at(x, y)));
+    EXPECT_EQ(status("extensions"), "none");
+}
+
+TEST_F(Device, BannerSlidesInWithItsCallsInOrderAndLeaves) {
+    installProbe();
+    boot();
+    Shot before = screenshot("before");
+    ok({"post", "--app", "com.example.mail", "--title", "Anna", "--message", "Lunch?"});
+    ok({"wait-idle"});
+    Shot shown = screenshot("banner");
+    // The banner's icon (Mail blue) and its dark backdrop where the wallpaper was.
+    EXPECT_GT(shown.count(20, 18, 44, 42, blueish), 200);
+    Rgb was = before.at(200, 60), now = shown.at(200, 60);
+    EXPECT_LT(luminance(now), luminance(was) * 0.75) << now.r << "," << now.g << "," << now.b;
+    EXPECT_EQ(status("banner"), "1");
+
+    ok({"dismiss"});
+    ok({"wait-idle"});
+    EXPECT_EQ(status("banner"), "0");
+    Shot after = screenshot("after");
+    EXPECT_NEAR(luminance(after.at(200, 60)), luminance(was), 0.02);
+
+    std::vector<std::string> order;
+    for (const std::string& l : probe()) {
+        if (l.rfind("SBBulletinBannerController", 0) == 0 || l.rfind("SBBannerContextView", 0) == 0 ||
+            l.rfind("SBDefaultBannerTextView", 0) == 0)
+            order.push_back(l);
+    }
+    ASSERT_GE(order.size(), 6u);
+    EXPECT_EQ(order[0], "SBBulletinBannerController observer:addBulletin:forFeed: observer=BBObserver bulletin=BBBulletin "
+                        "section=\"com.example.mail\" title=\"Anna\" message=\"Lunch?\" feed=NSNumber");
+    EXPECT_EQ(order[1], "SBBannerContextView setBannerContext:withReplaceReason: context=SBBannerContext "
+                        "item=SBBulletinListItem icon=UIImage reason=0");
+    EXPECT_EQ(order[2], "SBBannerContextView noteWillAppear self=SBBannerContextView");
+    EXPECT_EQ(order[3], "SBBannerContextView _layoutBackdropView backdrop=_UIBackdropView");
+    EXPECT_EQ(order[4], "SBDefaultBannerTextView layoutSubviews primary=\"Anna\" secondary=\"Lunch?\" alternate=nil date=UILabel");
+    EXPECT_EQ(order.back(), "SBBannerContextView noteDidDismissWithReason: reason=1");
+    // The lock-screen list heard of the same bulletin.
+    EXPECT_EQ(matching(probe(), "SBLockScreenNotificationListController observer:addBulletin:forFeed:").size(), 1u);
+}
+
+TEST_F(Device, BannerLeavesByItselfAfterItsStay) {
+    installProbe();
+    boot();
+    ok({"post", "--app", "com.example.messages", "--title", "Ben"});   // no message
+    ok({"wait-idle"});
+    EXPECT_EQ(status("banner"), "1");
+    auto start = std::chrono::steady_clock::now();
+    while (status("banner") == "1" && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    double stayed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(status("banner"), "0");
+    EXPECT_GT(stayed, 3.0);
+    auto lines = probe();
+    EXPECT_EQ(matching(lines, "SBBannerContextView noteDidDismissWithReason: reason=0").size(), 1u);
+    auto adds = matching(lines, "SBBulletinBannerController observer:addBulletin:forFeed:");
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_NE(adds[0].find("title=\"Ben\" message=nil"), std::string::npos) << adds[0];
+}
+
+TEST_F(Device, LockScreenListsWaitingNotificationsAndScrolls) {
+    installProbe();
+    boot();
+    ok({"lock"});
+    const char* apps[] = {"com.example.mail", "com.example.messages", "com.example.mail",
+                          "com.example.messages", "com.example.mail", "org.nowhere.unknown"};
+    for (int i = 0; i < 6; ++i)
+        ok({"post", "--app", apps[i], "--title", "Sender " + std::to_string(i), "--message", "Text " + std::to_string(i)});
+    ok({"wait-idle"});
+    EXPECT_EQ(status("bulletins"), "6");
+    EXPECT_EQ(status("banner"), "0");   // no banners while locked
+    Shot lock = screenshot("lock");
+    // Rows start at y 170, 76 points each, newest first; icons at x 14..38, y +12..+36.
+    auto iconBox = [&](int row, auto test) { return lock.count(15, 170 + 76 * row + 13, 37, 170 + 76 * row + 35, test); };
+    EXPECT_GT(iconBox(0, greyish), 300);    // the unknown app gets the generic icon
+    EXPECT_GT(iconBox(1, blueish), 300);
+    EXPECT_GT(iconBox(2, greenish), 300);
+    // The title text is drawn in white, as the cell class's colour says.
+    EXPECT_GT(lock.count(48, 180, 200, 200, [](Rgb c) { return c.r > 0.9 && c.g > 0.9 && c.b > 0.9; }), 20);
+
+    auto lines = probe();
+    auto cells = matching(lines, "SBLockScreenNotificationListView tableView:cellForRowAtIndexPath:");
+    ASSERT_FALSE(cells.empty());
+    EXPECT_NE(cells.back().find("table=UITableView"), std::string::npos);
+    EXPECT_NE(cells.back().find("cell=SBLockScreenNotificationCell content=UIView item=SBBulletinListItem icon=UIImage"),
+              std::string::npos) << cells.back();
+    EXPECT_FALSE(matching(lines, "SBLockScreenNotificationCell defaultColorForPrimaryText receiver=SBLockScreenNotificationCell result=UIColor").empty());
+    EXPECT_FALSE(matching(lines, "SBLockScreenNotificationCell defaultColorForSecondaryText receiver=SBLockScreenNotificationCell result=UIColor").empty());
+
+    ok({"scroll", "200"});
+    ok({"wait-idle"});
+    Shot scrolled = screenshot("scrolled");
+    EXPECT_LT(scrolled.count(15, 183, 37, 205, greyish), 50);   // the first row moved away
+    auto scrolls = matching(probe(), "SBLockScreenNotificationListView scrollViewDidScroll: scrollView=UITableView");
+    EXPECT_FALSE(scrolls.empty());
+    // Rows that came into view were asked for: row 5, the oldest, at least.
+    bool sawLast = false;
+    for (const std::string& l : matching(probe(), "SBLockScreenNotificationListView tableView:cellForRowAtIndexPath:"))
+        sawLast |= l.find(" row=5 ") != std::string::npos;
+    EXPECT_TRUE(sawLast);
+
+    ok({"unlock"});
+    EXPECT_EQ(status("locked"), "0");
+}
+
+TEST_F(Device, NotificationCentreGroupsByAppUnderHeaders) {
+    installProbe();
+    boot();
+    ok({"post", "--app", "com.example.mail", "--title", "Anna", "--message", "Lunch?"});
+    ok({"post", "--app", "com.example.messages", "--title", "Ben", "--message", "On my way"});
+    ok({"post", "--app", "com.example.mail", "--title", "Carl", "--message", "Report"});
+    ok({"dismiss"});
+    ok({"nc", "open"});
+    ok({"wait-idle"});
+    EXPECT_EQ(status("nc"), "1");
+    Shot nc = screenshot("nc");
+    // A dark sheet over the home screen, where the wallpaper was brighter.
+    EXPECT_LT(luminance(nc.at(300, 550)), 0.15);
+    // Headers: Today, then Mail (newest first) with its icon, then Messages.
+    EXPECT_GT(nc.count(10, 20, 40, 568, blueish), 150);
+    EXPECT_GT(nc.count(10, 20, 40, 568, greenish), 150);
+
+    auto lines = probe();
+    std::vector<std::string> header;
+    for (const std::string& l : lines)
+        if (l.rfind("_SBFVibrantTableViewHeaderFooterView", 0) == 0 || l.rfind("SBNotificationCenterHeaderView", 0) == 0)
+            header.push_back(l);
+    ASSERT_GE(header.size(), 9u);
+    EXPECT_EQ(header[0], "_SBFVibrantTableViewHeaderFooterView initWithFrame: self=SBNotificationCenterHeaderView backdrop=_UIBackdropView height=36");
+    EXPECT_EQ(header[1], "SBNotificationCenterHeaderView setHasClearButton: flag=0");    // Today
+    EXPECT_EQ(header[2], "SBNotificationCenterHeaderView setBackgroundView: view=UIView");
+    EXPECT_EQ(header[3], "_SBFVibrantTableViewHeaderFooterView initWithFrame: self=SBNotificationCenterHeaderView backdrop=_UIBackdropView height=36");
+    EXPECT_EQ(header[4], "SBNotificationCenterHeaderView setHasClearButton: flag=1");    // Mail
+    EXPECT_EQ(header[5], "SBNotificationCenterHeaderView setBackgroundView: view=UIView");
+    EXPECT_FALSE(matching(lines, "SBNotificationCenterHeaderView layoutSubviews icon=UIImageView image=UIImage").empty());
+
+    ok({"nc", "close"});
+    ok({"wait-idle"});
+    EXPECT_EQ(status("nc"), "0");
+    Shot closed = screenshot("closed");
+    EXPECT_GT(luminance(closed.at(300, 550)), luminance(nc.at(300, 550)) + 0.05);
+}
+
+TEST_F(Device, RespringRestartsSpringBoardWithItsExtensions) {
+    installProbe();
+    boot();
+    std::string first = status("pid");
+    EXPECT_EQ(status("extensions"), "SBProbe.dylib");
+    ok({"post", "--app", "com.example.mail", "--title", "Anna", "--message", "Lunch?"});
+    ok({"respring"});
+    std::string second = status("pid");
+    EXPECT_FALSE(second.empty());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(status("extensions"), "SBProbe.dylib");
+    // A fresh SpringBoard: the probe loaded once per start, the old bulletins gone.
+    auto loads = matching(probe(), "SBProbe loaded pid=");
+    ASSERT_EQ(loads.size(), 2u);
+    EXPECT_EQ(loads[0], "SBProbe loaded pid=" + first);
+    EXPECT_EQ(loads[1], "SBProbe loaded pid=" + second);
+    EXPECT_EQ(status("bulletins"), "0");
+}
+
+// A device's killall signals only that device's processes.
+TEST_F(Device, KillallStaysInsideItsDevice) {
+    char tmpl[] = "/tmp/parlume-e2e-XXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl));
+    std::string other = tmpl;
+    extraRoots_.push_back(other);
+    boot();
+    ASSERT_EQ(devicectl({"boot", "--no-extension"}, other).code, 0);
+    auto pidOf = [&](const std::string& root) {
+        Result r = devicectl({"status"}, root);
+        size_t p = r.out.find("pid=");
+        return p == std::string::npos ? std::string() : r.out.substr(p + 4, r.out.find('\n', p) - p - 4);
+    };
+    std::string otherBefore = pidOf(other), mineBefore = pidOf(root_);
+    ok({"respring"});
+    EXPECT_NE(pidOf(root_), mineBefore);
+    EXPECT_EQ(pidOf(other), otherBefore);
+
+    // Unknown names and a stale pid file change nothing and report failure.
+    std::string killall = root_ + "/usr/bin/killall";
+    EXPECT_NE(std::system((killall + " NoSuchProcess 2>/dev/null").c_str()), 0);
+    { std::ofstream(root_ + "/var/run/Stale.pid") << "1\n"; }
+    EXPECT_NE(std::system((killall + " Stale 2>/dev/null").c_str()), 0);
+}
+
+TEST_F(Device, MalformedRequestsGetErrorsAndChangeNothing) {
+    boot();
+    std::string sock = root_ + sbcontrol::kSocketPath;
+    const std::string bad[] = {
+        "reboot", "post", "post - a b", "nc maybe", "scroll x", "screenshot relative.png",
+        std::string("post a\x01 b c"), "post a%ZZ b c", std::string(sbcontrol::kMaxRequestBytes + 100, 'p'),
+    };
+    for (const std::string& line : bad) {
+        auto reply = sbcontrol::roundTrip(sock, line, 5);
+        ASSERT_TRUE(reply) << line.substr(0, 40);
+        auto parsed = sbcontrol::parseReply(*reply);
+        ASSERT_TRUE(parsed);
+        EXPECT_FALSE(parsed->ok) << line.substr(0, 40);
+    }
+    // A peer that connects and says nothing does not block others.
+    int idle = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", sock.c_str());
+    bool connected = sock.size() < sizeof addr.sun_path && connect(idle, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    EXPECT_EQ(status("bulletins"), "0");
+    EXPECT_EQ(status("locked"), "0");
+    auto ping = sbcontrol::roundTrip(sock, "ping", 5);
+    ASSERT_TRUE(ping);
+    EXPECT_EQ(ping->rfind("ok ", 0), 0u);
+    EXPECT_TRUE(connected);
+    close(idle);
+    // Something that is not a command at all, through devicectl.
+    EXPECT_NE(devicectl({"scroll", "lots"}).code, 0);
+}
+
+TEST_F(Device, ShutdownStopsEverything) {
+    boot();
+    std::string pid = status("pid");
+    ASSERT_FALSE(pid.empty());
+    ok({"shutdown"});
+    EXPECT_FALSE(fs::exists(root_ + "/var/run/launchd.pid"));
+    EXPECT_FALSE(fs::exists(root_ + "/var/run/SpringBoard.pid"));
+    EXPECT_FALSE(fs::exists(root_ + sbcontrol::kSocketPath));
+    EXPECT_NE(kill(std::stoi(pid), 0), 0);
+    EXPECT_NE(devicectl({"status"}).code, 0);
+    // The device boots again from the same folder.
+    boot();
+    EXPECT_FALSE(status("pid").empty());
+}
+
+} // namespace
