@@ -8,6 +8,10 @@ cd "$(dirname "$0")"
 jobs=$(nproc)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}
+# No test may open a sound device or a window.
+export PARLUME_NO_AUDIO=1 SDL_AUDIODRIVER=dummy
+unset DISPLAY WAYLAND_DISPLAY
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 for preset in asan release; do
