@@ -170,7 +170,7 @@ objc::Strong<UIView> UITableViewCell::backgroundView() { return backgroundView_;
 
 void UITableViewCell::setBackgroundView(UIView* view) {
     if (view == backgroundView_.get()) return;
-    if (backgroundView_) backgroundView_->removeFromSuperview();
+    if (backgroundView_ && backgroundView_->superviewPtr() == this) backgroundView_->removeFromSuperview();
     backgroundView_ = view;
     if (view) insertSubviewAtIndex(view, 0);
     setNeedsLayout();
@@ -190,7 +190,7 @@ objc::Strong<UIView> UITableViewCell::selectedBackgroundView() {
 
 void UITableViewCell::setSelectedBackgroundView(UIView* view) {
     if (view == selectedBackgroundView_.get()) return;
-    if (selectedBackgroundView_) selectedBackgroundView_->removeFromSuperview();
+    if (selectedBackgroundView_ && selectedBackgroundView_->superviewPtr() == this) selectedBackgroundView_->removeFromSuperview();
     selectedBackgroundView_ = view;
     if (view) {
         insertSubviewBelowSubview(view, ensureContentView());

@@ -68,7 +68,7 @@ objc::Strong<UIView> UITableViewHeaderFooterView::backgroundView() { return back
 
 void UITableViewHeaderFooterView::setBackgroundView(UIView* view) {
     if (view == backgroundView_.get()) return;
-    if (backgroundView_) backgroundView_->removeFromSuperview();
+    if (backgroundView_ && backgroundView_->superviewPtr() == this) backgroundView_->removeFromSuperview();
     backgroundView_ = view;
     if (view) {
         view->setFrame(CGRect{{0, 0}, bounds().size});
@@ -82,6 +82,7 @@ objc::Strong<NSString> UITableViewHeaderFooterView::reuseIdentifier() {
     return NSString::string(reuseIdentifier_);
 }
 
+// The base keeps its label and background; subclasses and hooks reset what they add.
 void UITableViewHeaderFooterView::prepareForReuse() {}
 
 void UITableViewHeaderFooterView::layoutSubviews() {

@@ -1,12 +1,14 @@
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
+#include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/substrate/Substrate.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/ViewRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -318,6 +320,30 @@ TEST_F(TableFixture, BouncingDecidesWhetherTheOffsetLeavesItsRange) {
     EXPECT_EQ(table->contentOffset().y, 4190);
 }
 
+TEST(ScrollView, ContentIsDrawnShiftedByTheOffsetAndClippedToTheBounds) {
+    auto root = UIView::create(CGRectMake(0, 0, 100, 200));
+    root->setBackgroundColor(UIColor::whiteColor());
+    auto scroll = UIView::create<UIScrollView>(CGRectMake(0, 0, 100, 100));
+    scroll->setContentSize({100, 300});
+    auto block = UIView::create(CGRectMake(0, 100, 100, 50));   // content y 100…150
+    block->setBackgroundColor(UIColor::redColor());
+    scroll->addSubview(block);
+    root->addSubview(scroll);
+    auto redAt = [&](int y) {
+        Strong<UIImage> image = uikit::renderViewToImage(root, 1);
+        const uint8_t* px = image->data() + (static_cast<size_t>(y) * image->pixelWidth() + 50) * 4;
+        return px[0] > 200 && px[1] < 50 && px[2] < 50;
+    };
+    EXPECT_FALSE(redAt(50));
+    EXPECT_FALSE(redAt(125));   // below the scroll view: clipped away
+    scroll->setContentOffset({0, 75});
+    EXPECT_FALSE(redAt(20));
+    EXPECT_TRUE(redAt(30));     // content y 105
+    EXPECT_TRUE(redAt(70));
+    EXPECT_FALSE(redAt(80));
+    EXPECT_FALSE(redAt(150));
+}
+
 TEST(TableHeaders, EachSectionGetsItsHeaderAndPlainHeadersFloat) {
     auto table = UITableView::create(CGRectMake(0, 0, 320, 400), UITableViewStylePlain);
     auto source = make<SectionedSource>();
@@ -473,6 +499,14 @@ TEST_F(TableFixture, TappingARowSelectsItAndTellsTheDelegate) {
     send(table, "deselectRowAtIndexPath:animated:"_sel, NSIndexPath::indexPathForRow(3, 0).get(), false);
     EXPECT_EQ(table->indexPathForSelectedRow(), nullptr);
     EXPECT_FALSE(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(3, 0))->isSelected());
+
+    // A touch that ends on another row selects nothing and leaves no highlight.
+    window->touchDown({100, 20 + 10}, 1);
+    EXPECT_TRUE(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0))->isHighlighted());
+    window->touchUp({100, 20 + 3 * 44 + 10}, 1);
+    EXPECT_EQ(source->selected.size(), 2u);
+    EXPECT_FALSE(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0))->isHighlighted());
+    EXPECT_EQ(table->indexPathForSelectedRow(), nullptr);
 
     // With selection off a tap does nothing.
     table->setAllowsSelection(false);
