@@ -1,0 +1,225 @@
+// The library in a running device: devicectl boots a device whose SpringBoard
+// loads ParlumePro from the build, and the tests look at screenshots and at
+// what the device said.
+#include "platform/foundation/Device.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/speech/Speech.h"
+#include "store/PreferenceFiles.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kDevicectl = std::string(PARLUME_BUILD_DIR) + "/bin/devicectl";
+const std::string kSpringBoard = std::string(PARLUME_BUILD_DIR) + "/bin/SpringBoard";
+
+struct Pixel {
+    int r, g, b;
+};
+
+class DeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(kDevicectl) || !fs::exists(kSpringBoard))
+            GTEST_SKIP() << "devicectl and SpringBoard are not part of this build";
+        char pattern[] = "/tmp/parlume-device-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        ASSERT_EQ(ctl({"boot"}), 0);
+        ASSERT_NE(status().find("extensions=ParlumePro.dylib"), std::string::npos) << status();
+        fs::create_directories(root_ + store::kDirectory);
+    }
+    void TearDown() override {
+        if (root_.empty()) return;
+        ctl({"shutdown"});
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    // Runs devicectl on this device; its exit code, its output in *out.
+    int ctl(const std::vector<std::string>& args, std::string* out = nullptr) {
+        std::string cmd = "'" + kDevicectl + "' --root '" + root_ + "'";
+        for (const std::string& a : args) cmd += " '" + a + "'";
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return -1;
+        std::string text;
+        char buf[4096];
+        while (size_t n = fread(buf, 1, sizeof buf, p)) text.append(buf, n);
+        int rc = pclose(p);
+        if (out) *out = text;
+        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    }
+    std::string status() {
+        std::string out;
+        ctl({"status"}, &out);
+        return out;
+    }
+    void put(const char* prefPath, const std::string& bytes = "on") {
+        std::ofstream(root_ + prefPath, std::ios::binary) << bytes;
+    }
+    void drop(const char* prefPath) { fs::remove(root_ + prefPath); }
+
+    // Posts the Mail notification and waits until its banner is fully in.
+    void postMail(const char* title = "Anna", const char* message = "Lunch?") {
+        ASSERT_EQ(ctl({"post", "--app", "com.example.mail", "--title", title, "--message", message}), 0);
+        ASSERT_EQ(ctl({"wait-idle"}), 0);
+    }
+    objc::Strong<UIImage> screenshot(const std::string& name) {
+        std::string file = root_ + "/" + name + ".png";
+        EXPECT_EQ(ctl({"screenshot", file}), 0);
+        std::ifstream in(file, std::ios::binary);
+        std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        objc::Strong<UIImage> img = UIImage::imageWithBytes(bytes);
+        EXPECT_TRUE(img) << file;
+        return img;
+    }
+    static Pixel at(UIImage* img, int x, int y) {
+        const uint8_t* p = img->data() + static_cast<size_t>(y) * img->bytesPerRow() + static_cast<size_t>(x) * 4;
+        return {p[0], p[1], p[2]};
+    }
+    // Pixels of a rectangle for which keep() holds.
+    template <class F>
+    static int count(UIImage* img, int x0, int y0, int x1, int y1, F keep) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += keep(at(img, x, y)) ? 1 : 0;
+        return n;
+    }
+    static Pixel mean(UIImage* img, int x0, int y0, int x1, int y1) {
+        long r = 0, g = 0, b = 0, n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x, ++n) {
+                Pixel p = at(img, x, y);
+                r += p.r; g += p.g; b += p.b;
+            }
+        return {static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n)};
+    }
+    // What the device has said so far, waiting up to timeout for at least `want` entries.
+    std::vector<speech::SpokenEntry> journal(size_t want, double timeout = 30) {
+        device::setRoot(root_);
+        auto start = std::chrono::steady_clock::now();
+        for (;;) {
+            std::vector<speech::SpokenEntry> e = speech::readJournal();
+            double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (e.size() >= want || waited > timeout) return e;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    std::string root_;   // this device's root
+};
+
+// The banner's frame on the 640 x 1136 screenshot: (16, 12) to (624, 148) pixels.
+constexpr int kBannerX = 400, kBannerY = 128;
+
+TEST_F(DeviceTest, BannerColourTintsTheBannerAndDeletingItRestoresTheStockBannerAtOnce) {
+    put(store::kBannerColour, "ff0000");
+    postMail();
+    objc::Strong<UIImage> red = screenshot("red");
+    Pixel p = at(red, kBannerX, kBannerY);
+    EXPECT_GE(p.r, 245);
+    EXPECT_LE(p.g, 10);
+    EXPECT_LE(p.b, 10);
+
+    // Next banner, no respring: SpringBoard's own dark backdrop.
+    ASSERT_EQ(ctl({"dismiss"}), 0);
+    ASSERT_EQ(ctl({"wait-idle"}), 0);
+    drop(store::kBannerColour);
+    postMail("Ben", "Dinner?");
+    objc::Strong<UIImage> stock = screenshot("stock");
+    Pixel s = at(stock, kBannerX, kBannerY);
+    EXPECT_LT(s.r, 160) << s.r << "," << s.g << "," << s.b;
+    EXPECT_LT(std::abs(s.r - s.g), 60) << s.r << "," << s.g << "," << s.b;
+    // The stock banner is there: its white title stands out.
+    EXPECT_GT(count(stock, 100, 30, 300, 70, [](Pixel q) { return q.r > 230 && q.g > 230 && q.b > 230; }), 50);
+}
+
+TEST_F(DeviceTest, BannerTextTakesTheSavedTextColour) {
+    put(store::kBannerTextColour, "00ff00");
+    postMail();
+    objc::Strong<UIImage> shot = screenshot("text");
+    auto green = [](Pixel q) { return q.g > 200 && q.r < 60 && q.b < 60; };
+    auto white = [](Pixel q) { return q.r > 230 && q.g > 230 && q.b > 230; };
+    EXPECT_GT(count(shot, 100, 30, 320, 110, green), 100);   // title and message
+    EXPECT_EQ(count(shot, 100, 30, 320, 110, white), 0);
+}
+
+TEST_F(DeviceTest, LockScreenColourTintsTheCells) {
+    put(store::kLockScreenColour, "00ff00");
+    ASSERT_EQ(ctl({"lock"}), 0);
+    postMail();
+    objc::Strong<UIImage> shot = screenshot("lock");
+    // The one cell sits under the clock; its right half holds only the backdrop.
+    int tinted = count(shot, 400, 340, 620, 480, [](Pixel q) { return q.g > 180 && q.r < 60 && q.b < 60; });
+    EXPECT_GT(tinted, 400 * 20);
+}
+
+TEST_F(DeviceTest, HeadersTakeTheirIconsColourWithGlow) {
+    put(store::kNotificationAutoColor);
+    put(store::kNotificationGlow);
+    postMail();
+    ASSERT_EQ(ctl({"dismiss"}), 0);
+    // A header's background takes the colour of the latest header layout: the first
+    // opening lays the Mail header out, the second builds its background in Mail's blue.
+    ASSERT_EQ(ctl({"nc", "open"}), 0);
+    ASSERT_EQ(ctl({"wait-idle"}), 0);
+    objc::Strong<UIImage> first = screenshot("nc-first");
+    ASSERT_EQ(ctl({"nc", "close"}), 0);
+    ASSERT_EQ(ctl({"wait-idle"}), 0);
+    ASSERT_EQ(ctl({"nc", "open"}), 0);
+    ASSERT_EQ(ctl({"wait-idle"}), 0);
+    objc::Strong<UIImage> second = screenshot("nc-second");
+
+    // The Mail header lies under Today; sample it between its title and its clear button.
+    Pixel before = mean(first, 300, 240, 540, 290), after = mean(second, 300, 240, 540, 290);
+    EXPECT_GT(after.b - after.r, 50) << after.r << "," << after.g << "," << after.b;
+    EXPECT_GT(after.b - after.r, before.b - before.r + 40) << before.r << "," << before.g << "," << before.b;
+    // The glow: the blue spills below the header onto the dark sheet.
+    Pixel below = mean(second, 300, 302, 540, 308), belowFirst = mean(first, 300, 302, 540, 308);
+    EXPECT_GT(below.b - below.r, belowFirst.b - belowFirst.r + 10)
+        << below.r << "," << below.g << "," << below.b << " / " << belowFirst.r << "," << belowFirst.g << "," << belowFirst.b;
+}
+
+TEST_F(DeviceTest, ANotificationIsSpokenWhileSpeechIsOn) {
+    postMail("Zoe", "Hello");   // speech off: nothing
+    put(store::kSpeechToggle, "Rip");
+    postMail();
+    std::vector<speech::SpokenEntry> entries = journal(1);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].text, "New Mail notification from: Anna, Lunch?.");
+    std::string out;
+    ASSERT_EQ(ctl({"spoken"}, &out), 0);
+    EXPECT_EQ(out, "New Mail notification from: Anna, Lunch?.\n");
+
+    std::ifstream wav(device::path(entries[0].wavPath), std::ios::binary);
+    std::vector<char> bytes{std::istreambuf_iterator<char>(wav), std::istreambuf_iterator<char>()};
+    ASSERT_GT(bytes.size(), 44u);
+    int loud = 0;
+    for (size_t i = 44; i + 1 < bytes.size(); i += 2) {
+        int16_t s = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8));
+        loud += std::abs(s) > 2000 ? 1 : 0;
+    }
+    EXPECT_GT(loud, 1000);
+}
+
+TEST_F(DeviceTest, NothingIsSpokenWhileSpeechIsOff) {
+    postMail();
+    ASSERT_EQ(ctl({"lock"}), 0);
+    postMail("Ben", "Dinner?");
+    EXPECT_TRUE(journal(1, 2).empty());
+}
+
+} // namespace
