@@ -38,6 +38,7 @@ protected:
         char pattern[] = "/tmp/parlume-device-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root_ = pattern;
+        std::ofstream(root_ + "/lsan.supp") << "leak:libfontconfig.so\n";
         ASSERT_EQ(ctl({"boot"}), 0);
         ASSERT_NE(status().find("extensions=ParlumePro.dylib"), std::string::npos) << status();
         fs::create_directories(root_ + store::kDirectory);
@@ -51,7 +52,10 @@ protected:
 
     // Runs devicectl on this device; its exit code, its output in *out.
     int ctl(const std::vector<std::string>& args, std::string* out = nullptr) {
-        std::string cmd = "'" + kDevicectl + "' --root '" + root_ + "'";
+        // In the sanitizer build the device's programs keep fontconfig's process-long
+        // caches to the end, which the leak checker would report as leaks.
+        std::string cmd = "LSAN_OPTIONS=suppressions='" + root_ + "/lsan.supp':print_suppressions=0 '" + kDevicectl +
+                          "' --root '" + root_ + "'";
         for (const std::string& a : args) cmd += " '" + a + "'";
         FILE* p = popen(cmd.c_str(), "r");
         if (!p) return -1;
