@@ -1,6 +1,7 @@
 // The renderer's two hot paths: blurring a whole screen for a backdrop, and drawing an
 // app icon into the small bitmap whose bytes give its dominant colour.
 #include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/BitmapDrawing.h"
 #include "platform/graphics/Blur.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/UIColor.h"
@@ -45,20 +46,32 @@ void BM_CanvasBlurRect(benchmark::State& state) {
 }
 BENCHMARK(BM_CanvasBlurRect)->Unit(benchmark::kMillisecond);
 
-// A 120 × 120 icon into a zeroed 60 × 60 bitmap context, as the dominant colour does it.
-void BM_DrawIconIntoBitmap(benchmark::State& state) {
-    objc::Strong<UIImage> icon = UIImage::imageWithPixels(120, 120, 2, noise(120, 120));
+// An icon of side 60 × k pixels into a zeroed 60 × 60 bitmap context, as the dominant
+// colour does it.
+void drawIcon(benchmark::State& state, int k, graphics::DrawScaler scaler) {
+    objc::Strong<UIImage> icon = UIImage::imageWithPixels(60 * k, 60 * k, k, noise(60 * k, 60 * k));
     std::vector<uint8_t> buf(60 * 60 * 4);
     CGColorSpaceRef rgb = CGColorSpaceCreateDeviceRGB();
     for (auto _ : state) {
         std::fill(buf.begin(), buf.end(), 0);
         CGContextRef c = CGBitmapContextCreate(buf.data(), 60, 60, 8, 240, rgb, kCGImageAlphaPremultipliedLast);
-        CGContextDrawImage(c, CGRectMake(0, 0, 60, 60), icon);
+        graphics::drawImage(c, CGRectMake(0, 0, 60, 60), icon, scaler);
         CGContextRelease(c);
         benchmark::DoNotOptimize(buf.data());
     }
 }
+
+// The @2x icon, the common case, through CGContextDrawImage's own choice.
+void BM_DrawIconIntoBitmap(benchmark::State& state) { drawIcon(state, 2, graphics::DrawScaler::Automatic); }
 BENCHMARK(BM_DrawIconIntoBitmap)->Unit(benchmark::kMicrosecond);
+
+// The same icon through the filtered scaler, which exact shrinks no longer take.
+void BM_DrawIconIntoBitmapFiltered(benchmark::State& state) { drawIcon(state, 2, graphics::DrawScaler::General); }
+BENCHMARK(BM_DrawIconIntoBitmapFiltered)->Unit(benchmark::kMicrosecond);
+
+// A @3x icon.
+void BM_DrawIcon3xIntoBitmap(benchmark::State& state) { drawIcon(state, 3, graphics::DrawScaler::Automatic); }
+BENCHMARK(BM_DrawIcon3xIntoBitmap)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

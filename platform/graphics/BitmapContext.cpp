@@ -1,5 +1,6 @@
 #include "platform/graphics/BitmapContext.h"
 
+#include "platform/graphics/BitmapDrawing.h"
 #include "platform/graphics/UIImage.h"
 
 #include <algorithm>
@@ -158,6 +159,84 @@ void horizontalTaps(uint8_t* __restrict out, const uint32_t* __restrict column, 
     }
 }
 
+// Exact shrinks by K in both directions: every output pixel is the rounded mean of a K × K
+// block, composed over what is there exactly as horizontalTaps does. The bytes are those of
+// the filtered path: for K = 2 and 4 its weights are powers of two and it rounds the same
+// way; for K = 3 its 14-bit weights put it at most 0.04 off the true mean, while a mean of
+// nine bytes is at least 1/18 away from where rounding turns. Block sums stay below
+// 255 × 16, so two pixels' channels fit one vector of eight 16-bit lanes (SSE2 or NEON,
+// whichever the target has).
+using U16x8 = uint16_t __attribute__((vector_size(16)));
+using U16x4 = uint16_t __attribute__((vector_size(8)));
+using U8x8 = uint8_t __attribute__((vector_size(8)));
+
+inline U16x8 pixelPair(const uint16_t* a, const uint16_t* b) {
+    U16x4 lo, hi;
+    std::memcpy(&lo, a, sizeof lo);
+    std::memcpy(&hi, b, sizeof hi);
+    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// Rounded means of the two blocks whose column sums start at a and b.
+template <int K>
+[[gnu::always_inline]] inline U16x8 blockMeans(const uint16_t* a, const uint16_t* b) {
+    U16x8 t = pixelPair(a, b);
+    for (int dx = 1; dx < K; ++dx) t += pixelPair(a + dx * 4, b + dx * 4);
+    constexpr uint16_t area = K * K, half = K * K / 2;
+    return (t + half) / area;
+}
+
+// src + dst × (255 − srcAlpha) / 255 for two pixels, with the rounded division of
+// horizontalTaps. Its shortcut for an opaque source or an empty destination needs no test
+// here: both make the added term zero. Lanes stay in 16 bits: dst × inv is at most 255².
+[[gnu::always_inline]] inline U8x8 composePair(U16x8 src, U8x8 dst) {
+    const U16x8 inv = 255 - __builtin_shufflevector(src, src, 3, 3, 3, 3, 7, 7, 7, 7);
+    U16x8 t = __builtin_convertvector(dst, U16x8) * inv + 128;
+    U16x8 sum = src + ((t + (t >> 8)) >> 8);
+    sum = (sum | ((sum >> 8) * 255)) & 255;   // at most 510, so bit 8 alone marks overflow
+    return __builtin_convertvector(sum, U8x8);
+}
+
+template <int K>
+[[gnu::always_inline]] inline void shrinkRow(uint8_t* __restrict out, const uint8_t* __restrict row, size_t stride,
+                                             uint16_t* __restrict sums, int n) {
+    const int lanes = n * K * 4;
+    for (int b = 0; b < lanes; ++b) sums[b] = row[b];
+    for (int dy = 1; dy < K; ++dy) {
+        const uint8_t* __restrict r = row + dy * stride;
+        for (int b = 0; b < lanes; ++b) sums[b] = static_cast<uint16_t>(sums[b] + r[b]);
+    }
+    int j = 0;
+    for (; j + 2 <= n; j += 2, out += 8) {
+        const uint16_t* s = sums + j * K * 4;
+        U8x8 d;
+        std::memcpy(&d, out, sizeof d);
+        d = composePair(blockMeans<K>(s, s + K * 4), d);
+        std::memcpy(out, &d, sizeof d);
+    }
+    if (j < n) {
+        // The last pixel of an odd row, paired with itself; only its half is written back.
+        const uint16_t* s = sums + j * K * 4;
+        U8x8 d{};
+        std::memcpy(&d, out, 4);
+        d = composePair(blockMeans<K>(s, s), d);
+        std::memcpy(out, &d, 4);
+    }
+}
+
+// Rows of output [0, rows) from source rows K apiece; sums holds n × K × 4 lanes.
+SCALER_CLONES
+void shrinkRows(int k, uint8_t* out, size_t outStride, const uint8_t* src, size_t srcStride,
+                uint16_t* sums, int n, int rows) {
+    for (int y = 0; y < rows; ++y, out += outStride, src += srcStride * k) {
+        switch (k) {
+        case 2: shrinkRow<2>(out, src, srcStride, sums, n); break;
+        case 3: shrinkRow<3>(out, src, srcStride, sums, n); break;
+        default: shrinkRow<4>(out, src, srcStride, sums, n); break;
+        }
+    }
+}
+
 } // namespace
 
 CGContextRef CGBitmapContextCreate(void* data, size_t width, size_t height, size_t bitsPerComponent,
@@ -185,7 +264,19 @@ CGContextRef CGBitmapContextCreate(void* data, size_t width, size_t height, size
 
 void CGContextRelease(CGContextRef c) { delete c; }
 
+int graphics::exactShrinkFactor(CGRect rect, int pixelWidth, int pixelHeight) {
+    const double x = rect.origin.x, y = rect.origin.y, w = rect.size.width, h = rect.size.height;
+    if (x != std::floor(x) || y != std::floor(y) || w != std::floor(w) || h != std::floor(h)) return 0;
+    for (int k = 2; k <= 4; ++k)
+        if (w * k == pixelWidth && h * k == pixelHeight) return k;
+    return 0;
+}
+
 void CGContextDrawImage(CGContextRef c, CGRect rect, const UIImage* image) {
+    graphics::drawImage(c, rect, image, graphics::DrawScaler::Automatic);
+}
+
+void graphics::drawImage(CGContextRef c, CGRect rect, const UIImage* image, DrawScaler scaler) {
     if (!c || !image || image->pixelWidth() <= 0 || image->pixelHeight() <= 0) return;
     if (!(rect.size.width > 0) || !(rect.size.height > 0) || !std::isfinite(rect.origin.x) || !std::isfinite(rect.origin.y) ||
         !std::isfinite(rect.size.width) || !std::isfinite(rect.size.height))
@@ -195,6 +286,16 @@ void CGContextDrawImage(CGContextRef c, CGRect rect, const UIImage* image) {
     centreRange(rect.origin.y, rect.size.height, c->height, y0, y1);
     if (x0 >= x1 || y0 >= y1) return;
     const int sw = image->pixelWidth(), sh = image->pixelHeight();
+    const uint8_t* src = image->data();
+    const size_t srcStride = image->bytesPerRow();
+    if (int k = scaler == DrawScaler::Automatic ? exactShrinkFactor(rect, sw, sh) : 0) {
+        // Output pixel x0 starts at source column (x0 - origin) × k; the same for rows.
+        const size_t skipX = static_cast<size_t>(x0 - rect.origin.x) * k, skipY = static_cast<size_t>(y0 - rect.origin.y) * k;
+        std::vector<uint16_t> sums(static_cast<size_t>(x1 - x0) * k * 4);
+        shrinkRows(k, c->data + static_cast<size_t>(y0) * c->bytesPerRow + static_cast<size_t>(x0) * 4, c->bytesPerRow,
+                   src + skipY * srcStride + skipX * 4, srcStride, sums.data(), x1 - x0, y1 - y0);
+        return;
+    }
     Taps tx = makeTaps(x0, x1, rect.origin.x, rect.size.width, sw);
     Taps ty = makeTaps(y0, y1, rect.origin.y, rect.size.height, sh);
 
@@ -208,8 +309,6 @@ void CGContextDrawImage(CGContextRef c, CGRect rect, const UIImage* image) {
     for (int f : firsts) sx1 = std::max(sx1, sx0 + f + tx.uniform);
     const int spanBytes = (sx1 - sx0) * 4;
     std::vector<uint32_t> column(spanBytes);   // one filtered source row, 8 extra bits
-    const uint8_t* src = image->data();
-    const size_t srcStride = image->bytesPerRow();
     auto horizontal = tx.uniform == 1 ? &horizontalTaps<1> : tx.uniform == 2 ? &horizontalTaps<2>
                     : tx.uniform == 3 ? &horizontalTaps<3> : &horizontalTaps<0>;
 

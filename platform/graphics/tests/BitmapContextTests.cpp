@@ -1,11 +1,14 @@
 #include "platform/graphics/BitmapContext.h"
 
+#include "platform/graphics/BitmapDrawing.h"
 #include "platform/graphics/UIImage.h"
 #include "TestImages.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <random>
 
 using objc::Strong;
 
@@ -22,6 +25,19 @@ Strong<UIImage> solid(int w, int h, std::array<uint8_t, 4> premultiplied, double
 std::array<int, 4> at(const std::vector<uint8_t>& buf, size_t bytesPerRow, int x, int y) {
     const uint8_t* p = buf.data() + y * bytesPerRow + x * 4;
     return {p[0], p[1], p[2], p[3]};
+}
+
+// Random premultiplied pixels (no channel above alpha), with runs of fully opaque and fully
+// transparent ones so every compositing case turns up.
+std::vector<uint8_t> randomPremultiplied(size_t pixels, std::mt19937& rng) {
+    std::vector<uint8_t> px(pixels * 4);
+    for (size_t i = 0; i < pixels; ++i) {
+        uint32_t kind = rng() % 4;
+        uint8_t a = kind == 0 ? 255 : kind == 1 ? 0 : static_cast<uint8_t>(rng());
+        for (int c = 0; c < 3; ++c) px[i * 4 + c] = static_cast<uint8_t>(rng() % (a + 1u));
+        px[i * 4 + 3] = a;
+    }
+    return px;
 }
 
 } // namespace
@@ -157,4 +173,66 @@ TEST(BitmapContext, ComposesOverAndStaysInsideRectAndRows) {
     CGContextDrawImage(s, CGRectMake(-1, 1, 2, 5), solid(4, 4, {9, 9, 9, 255}));
     CGContextRelease(s);
     EXPECT_EQ(small, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 9, 9, 9, 255, 0, 0, 0, 0}));
+}
+
+TEST(BitmapContext, ExactShrinksAreRecognised) {
+    struct Case { CGRect rect; int w, h; int k; };
+    const Case cases[] = {
+        {CGRectMake(0, 0, 60, 60), 120, 120, 2},
+        {CGRectMake(0, 0, 60, 60), 180, 180, 3},
+        {CGRectMake(-3, 5, 10, 7), 40, 28, 4},
+        {CGRectMake(0, 0, 60, 60), 60, 60, 0},        // same size
+        {CGRectMake(0, 0, 60, 60), 300, 300, 0},      // 5× goes the filtered way
+        {CGRectMake(0, 0, 60, 60), 120, 180, 0},      // different factors across and down
+        {CGRectMake(0, 0, 60, 60), 121, 120, 0},
+        {CGRectMake(0.5, 0, 60, 60), 120, 120, 0},    // between pixels
+        {CGRectMake(0, 0, 59.5, 59.5), 119, 119, 0},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(graphics::exactShrinkFactor(k.rect, k.w, k.h), k.k) << k.w << "×" << k.h << " into " << k.rect.size.width;
+}
+
+// The block-mean path against the filtered one on random pixels, over random and zeroed
+// destinations, odd widths, clipping and padded rows: the same bytes, thirds included.
+TEST(BitmapContext, ExactShrinksMatchTheFilteredScaler) {
+    struct Case { int k; int iw, ih; int bw, bh; CGRect rect; bool zeroed; };
+    const Case cases[] = {
+        {2, 120, 120, 60, 60, CGRectMake(0, 0, 60, 60), true},
+        {2, 120, 120, 60, 60, CGRectMake(0, 0, 60, 60), false},
+        {2, 14, 10, 9, 6, CGRectMake(1, 0, 7, 5), false},        // odd width, offset
+        {2, 40, 40, 12, 12, CGRectMake(-5, -3, 20, 20), false},  // clipped on every side
+        {3, 180, 180, 60, 60, CGRectMake(0, 0, 60, 60), true},
+        {3, 180, 180, 60, 60, CGRectMake(0, 0, 60, 60), false},
+        {3, 21, 15, 8, 8, CGRectMake(0, 2, 7, 5), false},
+        {3, 33, 33, 7, 9, CGRectMake(-2, -1, 11, 11), false},
+        {4, 44, 20, 11, 5, CGRectMake(0, 0, 11, 5), false},
+    };
+    std::mt19937 rng(2024);
+    CGColorSpaceRef rgb = CGColorSpaceCreateDeviceRGB();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.iw << "×" << k.ih << " into " << k.bw << "×" << k.bh);
+        ASSERT_EQ(graphics::exactShrinkFactor(k.rect, k.iw, k.ih), k.k);
+        Strong<UIImage> im = UIImage::imageWithPixels(k.iw, k.ih, 1, randomPremultiplied(size_t(k.iw) * k.ih, rng));
+        // Rows padded by three pixels; the padding must come back untouched.
+        const size_t stride = size_t(k.bw + 3) * 4;
+        std::vector<uint8_t> start = k.zeroed ? std::vector<uint8_t>(stride * k.bh, 0) : randomPremultiplied(stride * k.bh / 4, rng);
+        std::vector<uint8_t> fast = start, general = start;
+        CGContextRef f = CGBitmapContextCreate(fast.data(), k.bw, k.bh, 8, stride, rgb, kRGBA);
+        CGContextRef g = CGBitmapContextCreate(general.data(), k.bw, k.bh, 8, stride, rgb, kRGBA);
+        graphics::drawImage(f, k.rect, im, graphics::DrawScaler::Automatic);
+        graphics::drawImage(g, k.rect, im, graphics::DrawScaler::General);
+        CGContextRelease(f);
+        CGContextRelease(g);
+        ASSERT_NE(general, start);
+        for (size_t i = 0; i < fast.size(); ++i) {
+            const bool padding = i % stride >= size_t(k.bw) * 4;
+            const int expected = padding ? start[i] : general[i];
+            if (fast[i] != expected) {
+                ADD_FAILURE() << "byte " << i % 4 << " of pixel " << (i % stride) / 4 << "," << i / stride << ": " << int(fast[i])
+                              << " against " << expected << (padding ? " (row padding)" : "");
+                break;
+            }
+        }
+    }
+    CGColorSpaceRelease(rgb);
 }
