@@ -83,7 +83,7 @@ protected:
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         int pipeFd[2];
-        if (pipe(pipeFd) != 0) return {};
+        if (pipe2(pipeFd, O_CLOEXEC) != 0) return {};
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_adddup2(&fa, pipeFd[1], 1);
@@ -292,6 +292,9 @@ TEST_F(Device, NotificationCentreGroupsByAppUnderHeaders) {
     ok({"post", "--app", "com.example.messages", "--title", "Ben", "--message", "On my way"});
     ok({"post", "--app", "com.example.mail", "--title", "Carl", "--message", "Report"});
     ok({"dismiss"});
+    ok({"wait-idle"});
+    // Only what opening Notification Centre causes.
+    std::ofstream(root_ + "/var/log/probe.log", std::ios::trunc).close();
     ok({"nc", "open"});
     ok({"wait-idle"});
     EXPECT_EQ(status("nc"), "1");
@@ -307,13 +310,24 @@ TEST_F(Device, NotificationCentreGroupsByAppUnderHeaders) {
     for (const std::string& l : lines)
         if (l.rfind("_SBFVibrantTableViewHeaderFooterView", 0) == 0 || l.rfind("SBNotificationCenterHeaderView", 0) == 0)
             header.push_back(l);
-    ASSERT_GE(header.size(), 9u);
-    EXPECT_EQ(header[0], "_SBFVibrantTableViewHeaderFooterView initWithFrame: self=SBNotificationCenterHeaderView backdrop=_UIBackdropView height=36");
-    EXPECT_EQ(header[1], "SBNotificationCenterHeaderView setHasClearButton: flag=0");    // Today
-    EXPECT_EQ(header[2], "SBNotificationCenterHeaderView setBackgroundView: view=UIView");
-    EXPECT_EQ(header[3], "_SBFVibrantTableViewHeaderFooterView initWithFrame: self=SBNotificationCenterHeaderView backdrop=_UIBackdropView height=36");
-    EXPECT_EQ(header[4], "SBNotificationCenterHeaderView setHasClearButton: flag=1");    // Mail
-    EXPECT_EQ(header[5], "SBNotificationCenterHeaderView setBackgroundView: view=UIView");
+    // Each header is made, told about its clear button and given its background, in
+    // that order; the table lays headers out after that.
+    const std::string init = "_SBFVibrantTableViewHeaderFooterView initWithFrame: self=SBNotificationCenterHeaderView backdrop=_UIBackdropView height=36";
+    const std::string background = "SBNotificationCenterHeaderView setBackgroundView: view=UIView";
+    std::vector<std::string> setup;
+    size_t firstLayout = header.size(), lastBackground = 0;
+    for (size_t i = 0; i < header.size(); ++i) {
+        if (header[i].find(" layoutSubviews ") != std::string::npos) firstLayout = std::min(firstLayout, i);
+        else setup.push_back(header[i]);
+        if (header[i] == background && setup.size() <= 3) lastBackground = i;
+    }
+    const std::vector<std::string> expected = {
+        init, "SBNotificationCenterHeaderView setHasClearButton: flag=0", background,   // Today
+        init, "SBNotificationCenterHeaderView setHasClearButton: flag=1", background,   // Mail
+        init, "SBNotificationCenterHeaderView setHasClearButton: flag=1", background,   // Messages
+    };
+    EXPECT_EQ(setup, expected);
+    EXPECT_GT(firstLayout, lastBackground);
     EXPECT_FALSE(matching(lines, "SBNotificationCenterHeaderView layoutSubviews icon=UIImageView image=UIImage").empty());
 
     ok({"nc", "close"});

@@ -119,6 +119,8 @@ int boot(const std::string& root, bool window, bool extension) {
         int log = open(hostPath(root, "/var/log/launchd.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (null >= 0) dup2(null, 0);
         if (log >= 0) { dup2(log, 1); dup2(log, 2); }
+        // Nothing of the caller's (pipes in particular) stays open in the daemon.
+        close_range(3, ~0u, 0);
         // The device daemon's life is its own; a second fork keeps it from being the boot's child.
         if (fork() != 0) _exit(0);
         _exit(runSupervisor({root, springboard, window}));

@@ -1,6 +1,7 @@
 // A test extension: hooks every method that SpringBoard's notification classes let
 // extensions replace, calls the previous implementation and appends one line per call
-// ("Class selector details") to the device's /var/log/probe.log.
+// ("Class selector details") to the device's /var/log/probe.log; bulletin arrivals
+// are written on entry, so that what they cause follows them.
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NSAttributedString.h"
 #include "platform/foundation/NSString.h"
@@ -135,15 +136,15 @@ void setBackground(Object* self, SEL sel, Object* view) {
 }
 
 void bannerAdd(Object* self, SEL sel, Object* observer, Object* bulletin, Object* feed) {
-    objc::callImp(o_bannerAdd, self, sel, observer, bulletin, feed);
     logLine("SBBulletinBannerController observer:addBulletin:forFeed: observer=" + className(observer) + " " +
             bulletinSummary(bulletin) + " feed=" + className(feed));
+    objc::callImp(o_bannerAdd, self, sel, observer, bulletin, feed);
 }
 
 void listAdd(Object* self, SEL sel, Object* observer, Object* bulletin, Object* feed) {
-    objc::callImp(o_listAdd, self, sel, observer, bulletin, feed);
     logLine("SBLockScreenNotificationListController observer:addBulletin:forFeed: observer=" + className(observer) + " " +
             bulletinSummary(bulletin) + " feed=" + className(feed));
+    objc::callImp(o_listAdd, self, sel, observer, bulletin, feed);
 }
 
 template <class F>
