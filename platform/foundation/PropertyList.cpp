@@ -21,9 +21,21 @@ namespace {
 // libplist parses recursively, so nesting is measured before it sees the bytes.
 
 // The deepest nesting of elements in XML text (conservative: any element counts).
+// Also false for a NUL character, raw or as a character reference: XML allows
+// neither, and libplist aborts on a string holding one.
 bool xmlNestingWithin(std::span<const unsigned char> b, int maxDepth) {
     int depth = 0;
     for (size_t i = 0; i < b.size(); ++i) {
+        if (b[i] == 0) return false;
+        if (b[i] == '&' && i + 1 < b.size() && b[i + 1] == '#') {
+            size_t j = i + 2;
+            bool hex = j < b.size() && (b[j] == 'x' || b[j] == 'X');
+            if (hex) ++j;
+            size_t digits = j;
+            while (j < b.size() && b[j] == '0') ++j;
+            if (j > digits && j < b.size() && b[j] == ';') return false;
+            continue;
+        }
         if (b[i] != '<') continue;
         if (i + 1 < b.size() && b[i + 1] == '/') { --depth; continue; }
         if (i + 1 < b.size() && (b[i + 1] == '?' || b[i + 1] == '!')) continue;
@@ -61,7 +73,9 @@ bool binaryNestingWithin(std::span<const unsigned char> b, int maxDepth) {
         unsigned type = marker >> 4;
         n = 0;
         at = 0;
-        if (type != 0xA && type != 0xC && type != 0xD) return true;
+        bool container = type == 0xA || type == 0xC || type == 0xD;
+        bool text = type == 0x5 || type == 0x6 || type == 0x7;
+        if (!container && !text) return true;
         n = marker & 0xF;
         size_t p = off + 1;
         if (n == 0xF) {
@@ -70,6 +84,17 @@ bool binaryNestingWithin(std::span<const unsigned char> b, int maxDepth) {
             if (len > 8 || p + 1 + len > tableAt) return false;
             n = bigEndian(b.data() + p + 1, len);
             p += 1 + len;
+        }
+        if (text) {
+            // libplist aborts on a string holding a NUL character.
+            size_t unit = type == 0x6 ? 2 : 1;
+            if (n > (tableAt - p) / unit) return false;
+            for (uint64_t k = 0; k < n; ++k) {
+                bool zero = unit == 1 ? b[p + k] == 0 : (b[p + 2 * k] == 0 && b[p + 2 * k + 1] == 0);
+                if (zero) return false;
+            }
+            n = 0;
+            return true;
         }
         if (type == 0xD) { if (n > UINT64_MAX / 2) return false; n *= 2; }
         if (n > (tableAt - p) / refSize) return false;
@@ -141,14 +166,10 @@ Strong<Object> convert(plist_t node, int depth) {
         }
         return a;
     }
-    case PLIST_STRING:
-    case PLIST_KEY: {
-        char* s = nullptr;
-        if (plist_get_node_type(node) == PLIST_STRING) plist_get_string_val(node, &s);
-        else plist_get_key_val(node, &s);
-        Strong<Object> out = s ? Strong<Object>(NSString::string(s)) : nullptr;
-        std::free(s);
-        return out;
+    case PLIST_STRING: {
+        uint64_t len = 0;
+        const char* s = plist_get_string_ptr(node, &len);
+        return s ? Strong<Object>(NSString::string(std::string_view(s, static_cast<size_t>(len)))) : nullptr;
     }
     case PLIST_BOOLEAN: {
         uint8_t v = 0;

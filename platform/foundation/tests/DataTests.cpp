@@ -133,6 +133,22 @@ TEST(PropertyListTest, HostileInputIsRefusedNotCrashed) {
     std::string deepXml = "<plist version=\"1.0\">";
     for (int i = 0; i < 200000; ++i) deepXml += "<array>";
     EXPECT_FALSE(propertyListFromBytes(bytesOf(deepXml)));
+    // libplist aborts on a string holding NUL; such input is refused before it.
+    EXPECT_FALSE(propertyListFromBytes(bytesOf(std::string("<plist><string>a\0b</string></plist>", 34))));
+    EXPECT_FALSE(propertyListFromBytes(bytesOf("<plist><dict><key>a&#x00;</key><true/></dict></plist>")));
+    std::vector<unsigned char> nulString = bytesOf("bplist00");
+    for (unsigned char c : {0x52, 0x00, 0x61, 8}) nulString.push_back(c);   // "\0a", then its offset
+    for (unsigned char c : {0, 0, 0, 0, 0, 0, 1, 1}) nulString.push_back(c);
+    for (int i = 0; i < 7; ++i) nulString.push_back(0);
+    nulString.push_back(1);    // one object
+    for (int i = 0; i < 8; ++i) nulString.push_back(0);   // top object 0
+    for (int i = 0; i < 7; ++i) nulString.push_back(0);
+    nulString.push_back(11);   // offset table at byte 11
+    EXPECT_FALSE(propertyListFromBytes(nulString));
+    nulString[9] = 'b';
+    auto clean = objc::cast<NSString>(propertyListFromBytes(nulString));
+    ASSERT_TRUE(clean) << "the same layout without the NUL parses";
+    EXPECT_EQ(clean->str(), "ba");
     for (const std::string& bad : {std::string(""), std::string("bplist00"), std::string("<plist><dict><key>a</key></plist>"), std::string("garbage")})
         EXPECT_FALSE(objc::cast<NSDictionary>(propertyListFromBytes(bytesOf(bad)))) << bad;
 }

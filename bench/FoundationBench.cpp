@@ -1,0 +1,106 @@
+// File figures of the foundation module: the presence test and a 6-byte
+// whole-file read, each beside the bare system calls on the same file in the
+// same run, and an atomic 6-byte write.
+#include "platform/foundation/Device.h"
+#include "platform/foundation/FileIO.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSString.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const kFile = "/var/mobile/Library/Preferences/Parlume/BannerColour.txt";
+
+// A device root with one 6-byte preference file, made once.
+struct Device {
+    Device() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "parlume-bench-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) std::abort();
+        root = tmpl;
+        device::setRoot(root);
+        std::filesystem::create_directories(root + "/var/mobile/Library/Preferences/Parlume");
+        std::ofstream(device::path(kFile)) << "ff00aa";
+    }
+    ~Device() { std::filesystem::remove_all(root); }
+    std::string root;   // the temporary device root
+};
+
+Device& dev() {
+    static Device d;
+    return d;
+}
+
+void BM_PresenceTest(benchmark::State& s) {
+    dev();
+    NSFileManager* fm = NSFileManager::defaultManager();
+    for (auto _ : s) benchmark::DoNotOptimize(fm->fileExistsAtPath(kFile));
+}
+BENCHMARK(BM_PresenceTest);
+
+void BM_PresenceBareLstat(benchmark::State& s) {
+    std::string p = device::path((dev(), kFile));
+    for (auto _ : s) {
+        struct stat st;
+        benchmark::DoNotOptimize(lstat(p.c_str(), &st));
+    }
+}
+BENCHMARK(BM_PresenceBareLstat);
+
+void BM_ReadText6Bytes(benchmark::State& s) {
+    dev();
+    for (auto _ : s) benchmark::DoNotOptimize(NSString::stringWithContentsOfFile(kFile));
+}
+BENCHMARK(BM_ReadText6Bytes);
+
+void BM_ReadBytes6Bytes(benchmark::State& s) {
+    std::string p = device::path((dev(), kFile));
+    for (auto _ : s) benchmark::DoNotOptimize(fileio::readRegularFile(p));
+}
+BENCHMARK(BM_ReadBytes6Bytes);
+
+void BM_ReadBareOpenReadClose(benchmark::State& s) {
+    std::string p = device::path((dev(), kFile));
+    for (auto _ : s) {
+        char buf[64];
+        int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
+        ssize_t n = read(fd, buf, sizeof buf);
+        close(fd);
+        benchmark::DoNotOptimize(n);
+        benchmark::DoNotOptimize(buf);
+    }
+}
+BENCHMARK(BM_ReadBareOpenReadClose);
+
+// The same calls plus the fstat that tells a regular file from a FIFO or device.
+void BM_ReadBareOpenFstatReadClose(benchmark::State& s) {
+    std::string p = device::path((dev(), kFile));
+    for (auto _ : s) {
+        char buf[64];
+        int fd = open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat st;
+        fstat(fd, &st);
+        ssize_t n = read(fd, buf, sizeof buf);
+        close(fd);
+        benchmark::DoNotOptimize(n);
+        benchmark::DoNotOptimize(buf);
+    }
+}
+BENCHMARK(BM_ReadBareOpenFstatReadClose);
+
+void BM_AtomicWrite6Bytes(benchmark::State& s) {
+    dev();
+    auto text = NSString::string("00ff00");
+    for (auto _ : s) benchmark::DoNotOptimize(text->writeToFile(kFile, true));
+}
+BENCHMARK(BM_AtomicWrite6Bytes)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
