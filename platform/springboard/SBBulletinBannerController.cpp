@@ -22,7 +22,8 @@ CGRect shownFrame(UIView* container) {
 }
 CGRect hiddenFrame(UIView* container) {
     CGRect r = shownFrame(container);
-    r.origin.y = -kBannerHeight - 12;
+    // Just above the screen, so that the first step of the slide already shows it.
+    r.origin.y = -kBannerHeight - 1;
     return r;
 }
 } // namespace

@@ -27,3 +27,8 @@ int main(int argc, char** argv) {
     NSRunLoop::mainRunLoop()->run();
     return 0;
 }
+
+// Fontconfig keeps its configuration cache for the life of the process; the leak
+// checker of sanitizer builds is told not to count it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }

@@ -246,3 +246,8 @@ int main(int argc, char** argv) {
     usage();
     return 2;
 }
+
+// Fontconfig keeps its configuration cache for the life of the process; the leak
+// checker of sanitizer builds is told not to count it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }

@@ -1,0 +1,184 @@
+// Device figures, measured on a real device in a temporary root through devicectl:
+// boot to ready, respring to ready (with an extension loaded), bulletin to the first
+// frame with its banner, frame rendering while a banner moves, and a burst of 1,000
+// bulletins with the memory before, after and once they are cleared.
+#include "platform/springboard/ControlProtocol.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Device {
+    std::string root;
+    Device() {
+        char tmpl[] = "/tmp/parlume-bench-XXXXXX";
+        root = mkdtemp(tmpl);
+    }
+    ~Device() {
+        run({"shutdown"});
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    int run(std::vector<std::string> args, std::string* out = nullptr) const {
+        std::string exe = std::string(PARLUME_BUILD_DIR) + "/bin/devicectl";
+        args.insert(args.begin(), {"devicectl", "--root", root});
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int p[2];
+        if (pipe2(p, O_CLOEXEC) != 0) return -1;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, p[1], 1);
+        pid_t pid = 0;
+        int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        close(p[1]);
+        std::string text;
+        char buf[4096];
+        ssize_t n;
+        while (rc == 0 && (n = read(p[0], buf, sizeof buf)) > 0) text.append(buf, n);
+        close(p[0]);
+        if (rc != 0) return -1;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (out) *out = text;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string socket() const { return root + sbcontrol::kSocketPath; }
+    std::string request(const std::string& line) const { return sbcontrol::roundTrip(socket(), line, 30).value_or(""); }
+    double statusValue(const std::string& key) const {
+        std::string s = request("status");
+        size_t p = s.find(" " + key + "=");
+        return p == std::string::npos ? -1 : std::atof(s.c_str() + p + key.size() + 2);
+    }
+    void installExtension() const {
+        std::string dir = root + "/Library/MobileSubstrate/DynamicLibraries";
+        fs::create_directories(dir);
+        fs::copy_file(std::string(PARLUME_BUILD_DIR) + "/testlibs/SBProbe.dylib", dir + "/SBProbe.dylib");
+        fs::copy_file(std::string(PARLUME_SOURCE_DIR) + "/platform/springboard/tests/SBProbe.plist", dir + "/SBProbe.plist");
+    }
+};
+
+double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// Boot of a device that exists already, to the moment SpringBoard answers.
+void BM_BootToReady(benchmark::State& state) {
+    Device d;
+    d.run({"boot", "--no-extension"});
+    d.run({"shutdown"});
+    for (auto _ : state) {
+        auto t = Clock::now();
+        if (d.run({"boot", "--no-extension"}) != 0) { state.SkipWithError("boot failed"); break; }
+        state.SetIterationTime(seconds(t));
+        state.PauseTiming();
+        d.run({"shutdown"});
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BootToReady)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The first boot of a new device: folders, sample apps and icons, then SpringBoard.
+void BM_FirstBootToReady(benchmark::State& state) {
+    for (auto _ : state) {
+        Device d;
+        auto t = Clock::now();
+        if (d.run({"boot", "--no-extension"}) != 0) { state.SkipWithError("boot failed"); break; }
+        state.SetIterationTime(seconds(t));
+    }
+}
+BENCHMARK(BM_FirstBootToReady)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// killall SpringBoard, the supervisor starts a new one, it loads the extension and answers.
+void BM_RespringToReady(benchmark::State& state) {
+    Device d;
+    d.installExtension();
+    d.run({"boot", "--no-extension"});
+    for (auto _ : state) {
+        auto t = Clock::now();
+        if (d.run({"respring"}) != 0) { state.SkipWithError("respring failed"); break; }
+        state.SetIterationTime(seconds(t));
+    }
+    std::string s = d.request("status");
+    if (s.find("extensions=SBProbe.dylib") == std::string::npos) state.SkipWithError("extension not loaded");
+}
+BENCHMARK(BM_RespringToReady)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// A bulletin posted on the socket to the first drawn frame that shows its banner
+// (SpringBoard measures it between the request's arrival and the end of that frame),
+// and the drawing time of one frame while the banner slides.
+void BM_BannerFirstFrameAndFrameRate(benchmark::State& state) {
+    Device d;
+    d.run({"boot", "--no-extension"});
+    double latencySum = 0, renderSum = 0, slideFrames = 0;
+    int n = 0;
+    for (auto _ : state) {
+        double framesBefore = d.statusValue("frames");
+        auto t = Clock::now();
+        d.request(sbcontrol::formatLine("post", {std::string("com.example.mail"), std::string("Anna"), std::string("Lunch?")}));
+        while (d.statusValue("idle") != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        state.SetIterationTime(seconds(t));
+        latencySum += d.statusValue("bannerLatencyMs");
+        renderSum += d.statusValue("renderMs");
+        slideFrames += d.statusValue("frames") - framesBefore;
+        ++n;
+        d.request("dismiss");
+        while (d.statusValue("idle") != 1 || d.statusValue("banner") != 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    state.counters["latency_ms"] = latencySum / n;
+    state.counters["frame_ms"] = renderSum / n;
+    state.counters["max_fps"] = 1000.0 / (renderSum / n);
+    state.counters["slide_in_frames"] = slideFrames / n;   // over a 0.35 s slide: 21 at 60 fps
+}
+BENCHMARK(BM_BannerFirstFrameAndFrameRate)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// 1,000 bulletins in a burst: all listed, and memory back after clear.
+void BM_BurstOfThousand(benchmark::State& state) {
+    Device d;
+    d.run({"boot", "--no-extension"});
+    d.request("lock");
+    // One bulletin first, so that the first-use costs are in the baseline.
+    d.request(sbcontrol::formatLine("post", {std::string("com.example.mail"), std::string("Warm"), std::string("up")}));
+    d.request("clear");
+    double listed = 0, before = 0, peak = 0, after = 0;
+    for (auto _ : state) {
+        before = d.statusValue("rssKB");
+        for (int i = 0; i < 1000; ++i) {
+            std::string app = i % 3 == 0 ? "com.example.mail" : i % 3 == 1 ? "com.example.messages" : "org.unknown.app";
+            d.request(sbcontrol::formatLine("post", {app, "Sender " + std::to_string(i), "Message number " + std::to_string(i)}));
+        }
+        listed = d.statusValue("bulletins");
+        d.request("scroll 30000");
+        while (d.statusValue("idle") != 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        peak = d.statusValue("rssKB");
+        d.request("clear");
+        after = d.statusValue("rssKB");
+    }
+    state.counters["listed"] = listed;
+    state.counters["rss_before_kB"] = before;
+    state.counters["rss_full_kB"] = peak;
+    state.counters["rss_cleared_kB"] = after;
+    state.counters["cleared_vs_before_pct"] = (after - before) * 100.0 / before;
+}
+BENCHMARK(BM_BurstOfThousand)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,100 @@
+// demo: boots the default device (with the extension when it is built), posts a few
+// notifications and saves screenshots of a banner, the lock screen and Notification
+// Centre into the device's folder. With a display it shows the device in a window
+// instead and leaves it running.
+#include "tools/devicectl/DeviceRoot.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::string g_root;
+
+int runDevicectl(std::vector<std::string> args) {
+    std::string exe = devicectl::programFolder() + "/devicectl";
+    args.insert(args.begin(), {"devicectl", "--root", g_root});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool must(std::vector<std::string> args) {
+    if (runDevicectl(args) == 0) return true;
+    std::fprintf(stderr, "demo: devicectl %s failed\n", args[0].c_str());
+    return false;
+}
+
+struct Sample {
+    const char* app;
+    const char* title;
+    const char* message;
+};
+
+constexpr Sample kSamples[] = {
+    {"com.example.mail", "Anna", "Lunch at noon? The usual place."},
+    {"com.example.messages", "Ben", "On my way, ten minutes."},
+    {"com.example.calendar", "Team meeting", "Starts in 15 minutes in Room 4."},
+    {"com.example.weather", "Weather", "Rain expected from 3 pm."},
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool offscreen = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--offscreen") == 0) offscreen = true;
+        else { std::fprintf(stderr, "usage: demo [--offscreen]\n"); return 2; }
+    }
+    g_root = devicectl::resolveRoot(std::nullopt);
+    bool display = !offscreen && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"));
+    bool extension = std::filesystem::exists(devicectl::libraryFolder() + "/ParlumePro.dylib");
+    std::printf("device: %s%s\n", g_root.c_str(), extension ? " (with ParlumePro)" : "");
+    std::fflush(stdout);
+
+    if (display) {
+        // A running offscreen device is restarted in a window.
+        runDevicectl({"shutdown"});
+        if (!must({"boot", "--window"})) return 1;
+        for (const Sample& s : kSamples) {
+            must({"post", "--app", s.app, "--title", s.title, "--message", s.message});
+            std::this_thread::sleep_for(std::chrono::milliseconds(5000));
+        }
+        std::printf("The device keeps running in its window; stop it with: devicectl shutdown\n");
+        return 0;
+    }
+
+    runDevicectl({"shutdown"});
+    if (!must({"boot"})) return 1;
+    std::string dir = g_root + "/Screenshots";
+    std::filesystem::create_directories(dir);
+    std::string banner = dir + "/banner.png", lock = dir + "/lockscreen.png", nc = dir + "/notification-centre.png";
+
+    bool ok = must({"post", "--app", kSamples[0].app, "--title", kSamples[0].title, "--message", kSamples[0].message}) &&
+              must({"wait-idle"}) && must({"screenshot", banner}) && must({"dismiss"}) && must({"wait-idle"});
+    for (size_t i = 1; ok && i < std::size(kSamples); ++i)
+        ok = must({"post", "--app", kSamples[i].app, "--title", kSamples[i].title, "--message", kSamples[i].message}) &&
+             must({"dismiss"});
+    ok = ok && must({"wait-idle"}) && must({"lock"}) && must({"wait-idle"}) && must({"screenshot", lock}) &&
+         must({"unlock"}) && must({"nc", "open"}) && must({"wait-idle"}) && must({"screenshot", nc}) && must({"nc", "close"});
+    runDevicectl({"shutdown"});
+    if (!ok) return 1;
+    std::printf("%s\n%s\n%s\n", banner.c_str(), lock.c_str(), nc.c_str());
+    return 0;
+}
