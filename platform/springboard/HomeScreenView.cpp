@@ -7,6 +7,8 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 
+#include <ctime>
+
 OBJC_CLASS_DEFINE(HomeScreenView, UIView)
 void HomeScreenView::registerMethods(objc::ClassBuilder<HomeScreenView>&) {}
 
@@ -35,4 +37,20 @@ void HomeScreenView::setApps(const std::vector<InstalledApp>& apps, UIImage* wal
         name->setTextAlignment(NSTextAlignmentCenter);
         addSubview(name);
     }
+    clock_ = makeView<UILabel>(CGRectMake(0, 0, bounds().size.width, 20));
+    clock_->setFont(UIFont::boldSystemFontOfSize(12));
+    clock_->setTextColor(UIColor::whiteColor());
+    clock_->setTextAlignment(NSTextAlignmentCenter);
+    addSubview(clock_);
+    updateClock();
+}
+
+void HomeScreenView::updateClock() {
+    if (!clock_) return;
+    time_t now = ::time(nullptr);
+    tm local{};
+    localtime_r(&now, &local);
+    char t[16];
+    std::strftime(t, sizeof t, "%H:%M", &local);
+    clock_->setTextString(t);
 }

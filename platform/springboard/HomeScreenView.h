@@ -6,6 +6,7 @@
 
 struct InstalledApp;
 class UIImage;
+class UILabel;
 
 class HomeScreenView : public UIView {
     OBJC_CLASS_DECLARE(HomeScreenView)
@@ -16,4 +17,9 @@ public:
     // Where the icon of the i-th app sits, in this view's coordinates.
     static CGRect iconFrame(size_t index);
     static constexpr double kIconSide = 60;
+    // The status bar's time.
+    void updateClock();
+
+private:
+    objc::Strong<UILabel> clock_;   // centred in the 20-point status bar
 };

@@ -111,7 +111,10 @@ bool SpringBoard::start(bool window, std::string* error) {
     window_->renderFrame();
     drawnGeneration_ = uikit::displayGeneration();
     NSTimer::scheduledTimerWithTimeInterval(kFrameInterval, true, [this](NSTimer*) { frameTick(); });
-    NSTimer::scheduledTimerWithTimeInterval(10, true, [this](NSTimer*) { lock_->updateClock(); });
+    NSTimer::scheduledTimerWithTimeInterval(10, true, [this](NSTimer*) {
+        lock_->updateClock();
+        home_->updateClock();
+    });
 
     if (!server_.start(device::path(sbcontrol::kSocketPath), [this](const sbcontrol::Request& r) { return handle(r); })) {
         if (error) *error = std::string("cannot listen at ") + device::path(sbcontrol::kSocketPath);

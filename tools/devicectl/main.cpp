@@ -209,7 +209,8 @@ int main(int argc, char** argv) {
     auto options = [&](std::map<std::string, std::string>& out, std::vector<std::string> valued, std::vector<std::string> flags) {
         for (size_t i = 0; i < rest.size(); ++i) {
             bool known = false;
-            for (const std::string& f : flags) if (rest[i] == f) { out[f] = "1"; known = true; }
+            for (const std::string& f : flags)
+                if (rest[i] == f) { out[f].assign(1, '1'); known = true; }
             for (const std::string& v : valued)
                 if (rest[i] == v && i + 1 < rest.size()) { out[v] = rest[++i]; known = true; }
             if (!known) return false;
