@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -269,14 +271,19 @@ TEST_F(SpeechTest, StopCutsTheSentenceDropsTheQueueAndReportsOnTheMainLoop) {
         }
         // Stops from inside the worker once the first samples exist, so the cut
         // always lands in the middle of the long sentence.
+        // The stop waits until all three sentences are queued, or a slow main thread
+        // would queue "never spoken" after it.
         std::atomic<bool> stopResult{false};
+        std::atomic<bool> queued{false};
         speech::setFirstSampleObserver([&, boundary](double) {
             speech::setFirstSampleObserver(nullptr);
+            while (!queued) std::this_thread::yield();
             stopResult = stopped->stopSpeakingAtBoundary(boundary);
         });
         speak(stopped, longText);
         speak(stopped, "never spoken");
         speak(other, "spoken after the stop");
+        queued = true;
         ASSERT_TRUE(speech::waitUntilIdle(kWait));
         EXPECT_TRUE(stopResult);
         EXPECT_FALSE(stopped->isSpeaking());
