@@ -172,29 +172,36 @@ TEST_F(DeviceTest, LockScreenColourTintsTheCells) {
 }
 
 TEST_F(DeviceTest, HeadersTakeTheirIconsColourWithGlow) {
-    put(store::kNotificationAutoColor);
-    put(store::kNotificationGlow);
+    ASSERT_EQ(ctl({"post", "--app", "com.example.messages", "--title", "Ben", "--message", "On my way"}), 0);
+    ASSERT_EQ(ctl({"dismiss"}), 0);
     postMail();
     ASSERT_EQ(ctl({"dismiss"}), 0);
-    // A header's background takes the colour of the latest header layout: the first
-    // opening lays the Mail header out, the second builds its background in Mail's blue.
+    // The stock headers first, then the same sheet with auto colour and glow; the sheet
+    // builds its headers anew at every opening.
     ASSERT_EQ(ctl({"nc", "open"}), 0);
     ASSERT_EQ(ctl({"wait-idle"}), 0);
-    objc::Strong<UIImage> first = screenshot("nc-first");
+    objc::Strong<UIImage> stock = screenshot("nc-stock");
     ASSERT_EQ(ctl({"nc", "close"}), 0);
     ASSERT_EQ(ctl({"wait-idle"}), 0);
+    put(store::kNotificationAutoColor);
+    put(store::kNotificationGlow);
     ASSERT_EQ(ctl({"nc", "open"}), 0);
     ASSERT_EQ(ctl({"wait-idle"}), 0);
-    objc::Strong<UIImage> second = screenshot("nc-second");
+    objc::Strong<UIImage> styled = screenshot("nc-styled");
 
-    // The Mail header lies under Today; sample it between its title and its clear button.
-    Pixel before = mean(first, 300, 240, 540, 290), after = mean(second, 300, 240, 540, 290);
-    EXPECT_GT(after.b - after.r, 50) << after.r << "," << after.g << "," << after.b;
-    EXPECT_GT(after.b - after.r, before.b - before.r + 40) << before.r << "," << before.g << "," << before.b;
-    // The glow: the blue spills below the header onto the dark sheet.
-    Pixel below = mean(second, 300, 302, 540, 308), belowFirst = mean(first, 300, 302, 540, 308);
-    EXPECT_GT(below.b - below.r, belowFirst.b - belowFirst.r + 10)
-        << below.r << "," << below.g << "," << below.b << " / " << belowFirst.r << "," << belowFirst.g << "," << belowFirst.b;
+    // Newest first under Today: Mail's header, then Messages' below Mail's row. Each is
+    // sampled between its title and its clear button.
+    Pixel mail = mean(styled, 300, 240, 540, 290), mailStock = mean(stock, 300, 240, 540, 290);
+    EXPECT_GT(mail.b - mail.r, 50) << mail.r << "," << mail.g << "," << mail.b;
+    EXPECT_GT(mail.b - mail.r, mailStock.b - mailStock.r + 40) << mailStock.r << "," << mailStock.g << "," << mailStock.b;
+    Pixel messages = mean(styled, 300, 428, 540, 478), messagesStock = mean(stock, 300, 428, 540, 478);
+    EXPECT_GT(messages.g - messages.r, 25) << messages.r << "," << messages.g << "," << messages.b;
+    EXPECT_GT(messages.g - messages.b, 15) << messages.r << "," << messages.g << "," << messages.b;
+    EXPECT_GT(messages.g - messages.r, messagesStock.g - messagesStock.r + 20);
+    // The glow: the blue spills below Mail's header onto the dark sheet.
+    Pixel below = mean(styled, 300, 302, 540, 308), belowStock = mean(stock, 300, 302, 540, 308);
+    EXPECT_GT(below.b - below.r, belowStock.b - belowStock.r + 10)
+        << below.r << "," << below.g << "," << below.b << " / " << belowStock.r << "," << belowStock.g << "," << belowStock.b;
 }
 
 TEST_F(DeviceTest, ANotificationIsSpokenWhileSpeechIsOn) {

@@ -133,6 +133,10 @@ Strong<SBNotificationCenterHeaderView> NotificationCenterView::makeHeader(const 
     if (!header) return nullptr;
     header->setIconAndTitle(s.icon, s.title);
     objc::send(header, "setHasClearButton:"_sel, !s.identifier.empty() || !s.items.empty());
+    // A header is laid out once before it gets its background, so that what the
+    // background is made of can follow what the header shows.
+    objc::send(header, "setNeedsLayout"_sel);
+    objc::send(header, "layoutIfNeeded"_sel);
     Strong<UIView> background = makeView<UIView>(CGRectMake(0, 0, w, kHeaderHeight));
     background->setBackgroundColor(UIColor::colorWithWhite(1, 0.06));
     objc::send(header, "setBackgroundView:"_sel, static_cast<UIView*>(background.get()));

@@ -4,8 +4,9 @@
 // SBNotificationCenterHeaderView with the app's icon and name.
 //
 // Each header is made, in this order, through the runtime: initWithFrame:,
-// setHasClearButton: (YES for app sections, NO for Today), setBackgroundView: with the
-// stock background view; the table then lays it out.
+// setHasClearButton: (YES for app sections, NO for Today), a first layout
+// (layoutSubviews), setBackgroundView: with the stock background view; the table
+// lays it out again when it places it.
 #include "platform/uikit/UIView.h"
 
 #include <map>

@@ -310,24 +310,24 @@ TEST_F(Device, NotificationCentreGroupsByAppUnderHeaders) {
     for (const std::string& l : lines)
         if (l.rfind("_SBFVibrantTableViewHeaderFooterView", 0) == 0 || l.rfind("SBNotificationCenterHeaderView", 0) == 0)
             header.push_back(l);
-    // Each header is made, told about its clear button and given its background, in
-    // that order; the table lays headers out after that.
+    // Each header is made, told about its clear button, laid out once and given its
+    // background, in that order; the table lays headers out again afterwards.
     const std::string init = "_SBFVibrantTableViewHeaderFooterView initWithFrame: self=SBNotificationCenterHeaderView backdrop=_UIBackdropView height=36";
     const std::string background = "SBNotificationCenterHeaderView setBackgroundView: view=UIView";
+    const std::string layout = "SBNotificationCenterHeaderView layoutSubviews";
     std::vector<std::string> setup;
-    size_t firstLayout = header.size(), lastBackground = 0;
-    for (size_t i = 0; i < header.size(); ++i) {
-        if (header[i].find(" layoutSubviews ") != std::string::npos) firstLayout = std::min(firstLayout, i);
-        else setup.push_back(header[i]);
-        if (header[i] == background && setup.size() <= 3) lastBackground = i;
+    for (const std::string& l : header) {
+        if (setup.size() >= 12) break;
+        std::string step = l.rfind(layout, 0) == 0 ? layout : l;
+        if (step == layout && !setup.empty() && setup.back() == layout) continue;
+        setup.push_back(step);
     }
     const std::vector<std::string> expected = {
-        init, "SBNotificationCenterHeaderView setHasClearButton: flag=0", background,   // Today
-        init, "SBNotificationCenterHeaderView setHasClearButton: flag=1", background,   // Mail
-        init, "SBNotificationCenterHeaderView setHasClearButton: flag=1", background,   // Messages
+        init, "SBNotificationCenterHeaderView setHasClearButton: flag=0", layout, background,   // Today
+        init, "SBNotificationCenterHeaderView setHasClearButton: flag=1", layout, background,   // Mail
+        init, "SBNotificationCenterHeaderView setHasClearButton: flag=1", layout, background,   // Messages
     };
     EXPECT_EQ(setup, expected);
-    EXPECT_GT(firstLayout, lastBackground);
     EXPECT_FALSE(matching(lines, "SBNotificationCenterHeaderView layoutSubviews icon=UIImageView image=UIImage").empty());
 
     ok({"nc", "close"});

@@ -1,9 +1,12 @@
 // demo: boots the default device (with the extension when it is built), posts a few
 // notifications and saves screenshots of a banner, the lock screen and Notification
-// Centre into the device's folder. With a display it shows the device in a window
-// instead and leaves it running.
+// Centre into the device's folder, then lists what the device said. A device whose
+// preference folder is still empty first gets a sample style, as a user would pick
+// it in the app. With a display it shows the device in a window instead and leaves
+// it running.
 #include "tools/devicectl/DeviceRoot.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -12,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,14 +26,20 @@ namespace {
 
 std::string g_root;
 
-int runDevicectl(std::vector<std::string> args) {
+// Runs devicectl; its replies are shown only when show is set.
+int runDevicectl(std::vector<std::string> args, bool show = false) {
     std::string exe = devicectl::programFolder() + "/devicectl";
     args.insert(args.begin(), {"devicectl", "--root", g_root});
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!show) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -54,6 +64,27 @@ constexpr Sample kSamples[] = {
     {"com.example.weather", "Weather", "Rain expected from 3 pm."},
 };
 
+// What a user might have picked in the app: a tinted banner, tinted lock-screen cells,
+// Notification Centre headers in their icon's colour with a glow, and speech on.
+constexpr std::pair<const char*, const char*> kSampleStyle[] = {
+    {"BannerColour.txt", "ff2d55"},        {"BannerColourAlpha.txt", "0.85"},
+    {"BannerTextColour.txt", "ffffff"},    {"LockScreenColour.txt", "0a84ff"},
+    {"LockScreenColourAlpha.txt", "0.6"},  {"LockScreenTextColour.txt", "ffffff"},
+    {"NotificationAutoColor.txt", "Auto Colour"}, {"NotificationGlow.txt", "Glow"},
+    {"SpeechToggle.txt", "Rip"},
+};
+
+// Writes the sample style into a device whose preference folder holds nothing yet,
+// so that choices made in the app are never overwritten.
+void applySampleStyleToNewDevice() {
+    std::filesystem::path prefs = g_root + "/var/mobile/Library/Preferences/Parlume";
+    std::error_code ec;
+    if (std::filesystem::exists(prefs, ec) && !std::filesystem::is_empty(prefs, ec)) return;
+    std::filesystem::create_directories(prefs, ec);
+    for (const auto& [name, text] : kSampleStyle) std::ofstream(prefs / name, std::ios::binary) << text;
+    std::printf("sample style written to %s (delete its files to see the stock look)\n", prefs.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -66,6 +97,7 @@ int main(int argc, char** argv) {
     bool display = !offscreen && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"));
     bool extension = std::filesystem::exists(devicectl::libraryFolder() + "/ParlumePro.dylib");
     std::printf("device: %s%s\n", g_root.c_str(), extension ? " (with ParlumePro)" : "");
+    if (extension) applySampleStyleToNewDevice();
     std::fflush(stdout);
 
     if (display) {
@@ -92,9 +124,13 @@ int main(int argc, char** argv) {
         ok = must({"post", "--app", kSamples[i].app, "--title", kSamples[i].title, "--message", kSamples[i].message}) &&
              must({"dismiss"});
     ok = ok && must({"wait-idle"}) && must({"lock"}) && must({"wait-idle"}) && must({"screenshot", lock}) &&
-         must({"unlock"}) && must({"nc", "open"}) && must({"wait-idle"}) && must({"screenshot", nc}) && must({"nc", "close"});
+         must({"unlock"}) && must({"nc", "open"}) && must({"wait-idle"}) && must({"screenshot", nc}) &&
+         must({"nc", "close"});
     runDevicectl({"shutdown"});
     if (!ok) return 1;
     std::printf("%s\n%s\n%s\n", banner.c_str(), lock.c_str(), nc.c_str());
+    std::printf("spoken (journal and WAV files in %s/var/log):\n", g_root.c_str());
+    std::fflush(stdout);
+    runDevicectl({"spoken"}, true);
     return 0;
 }
