@@ -21,21 +21,6 @@ int pixelsFor(double points, double scale) {
     return px > 32767 ? 32767 : static_cast<int>(px);   // Cairo's largest image surface
 }
 
-void roundedRectPath(cairo_t* cr, CGRect r, double radius) {
-    radius = std::clamp(radius, 0.0, std::min(r.size.width, r.size.height) / 2);
-    if (radius <= 0) {
-        cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
-        return;
-    }
-    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x1 - radius, y0 + radius, radius, -M_PI / 2, 0);
-    cairo_arc(cr, x1 - radius, y1 - radius, radius, 0, M_PI / 2);
-    cairo_arc(cr, x0 + radius, y1 - radius, radius, M_PI / 2, M_PI);
-    cairo_arc(cr, x0 + radius, y0 + radius, radius, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
-
 void pathOf(cairo_t* cr, const Path& p) {
     cairo_new_path(cr);
     for (const Path::Element& e : p.elements) {
@@ -122,6 +107,21 @@ std::vector<uint8_t> toRGBA(cairo_surface_t* s, int w, int h) {
 
 } // namespace
 
+void addRoundedRectPath(cairo_t* cr, CGRect r, double radius) {
+    radius = std::clamp(radius, 0.0, std::min(r.size.width, r.size.height) / 2);
+    if (radius <= 0) {
+        cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
+        return;
+    }
+    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x1 - radius, y0 + radius, radius, -M_PI / 2, 0);
+    cairo_arc(cr, x1 - radius, y1 - radius, radius, 0, M_PI / 2);
+    cairo_arc(cr, x0 + radius, y1 - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cr, x0 + radius, y0 + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
 Canvas::Canvas(double widthPoints, double heightPoints, double scale)
     : scale_(scale > 0 && std::isfinite(scale) ? scale : 1), width_(pixelsFor(widthPoints, scale_)),
       height_(pixelsFor(heightPoints, scale_)) {
@@ -154,7 +154,7 @@ void Canvas::clipRect(CGRect r) {
     cairo_clip(cr_);
 }
 void Canvas::clipRoundedRect(CGRect r, double radius) {
-    roundedRectPath(cr_, r, radius);
+    addRoundedRectPath(cr_, r, radius);
     cairo_clip(cr_);
 }
 
@@ -212,7 +212,7 @@ void Canvas::fillRect(CGRect r, const UIColor* color) {
 void Canvas::fillRoundedRect(CGRect r, double radius, const UIColor* color) {
     if (!color) return;
     cairo_new_path(cr_);
-    roundedRectPath(cr_, r, radius);
+    addRoundedRectPath(cr_, r, radius);
     setSource(color);
     fillWith(cr_, color, false);
 }
@@ -379,7 +379,7 @@ void Canvas::drawShadow(CGRect shape, double cornerRadius, const UIColor* color,
     m.x0 -= x0;
     m.y0 -= y0;
     cairo_set_matrix(t, &m);
-    roundedRectPath(t, shadow, cornerRadius);
+    addRoundedRectPath(t, shadow, cornerRadius);
     cairo_set_source_rgba(t, color->red(), color->green(), color->blue(), color->alpha());
     cairo_fill(t);
     cairo_destroy(t);

@@ -19,21 +19,6 @@ using objc::operator""_sel;
 namespace uikit {
 namespace {
 
-void roundedRectPath(cairo_t* cr, CGRect r, double radius) {
-    radius = std::clamp(radius, 0.0, std::min(r.size.width, r.size.height) / 2);
-    if (radius <= 0) {
-        cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
-        return;
-    }
-    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x1 - radius, y0 + radius, radius, -M_PI / 2, 0);
-    cairo_arc(cr, x1 - radius, y1 - radius, radius, 0, M_PI / 2);
-    cairo_arc(cr, x0 + radius, y1 - radius, radius, M_PI / 2, M_PI);
-    cairo_arc(cr, x0 + radius, y0 + radius, radius, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
-
 Path roundedRectOutline(CGRect r, double radius) {
     radius = std::clamp(radius, 0.0, std::min(r.size.width, r.size.height) / 2);
     Path p;
@@ -164,7 +149,7 @@ void blurBeneath(Canvas& canvas, CGRect rect, double cornerRadius, double radius
     cairo_identity_matrix(cr);
     cairo_set_source_surface(cr, tmp, px0, py0);
     cairo_set_matrix(cr, &m);
-    roundedRectPath(cr, rect, cornerRadius);
+    addRoundedRectPath(cr, rect, cornerRadius);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_fill(cr);
     cairo_restore(cr);
