@@ -11,7 +11,7 @@
 #include <fstream>
 
 using objc::Strong;
-using testimg::PngSpec;
+using testimg::PngLayout;
 
 namespace {
 
@@ -28,7 +28,7 @@ png_color rgb(uint8_t r, uint8_t g, uint8_t b) { return png_color{r, g, b}; }
 TEST(ImageDecode, EveryPngColourTypeExpandsToPremultipliedRGBA) {
     struct Case {
         const char* name;
-        PngSpec spec;
+        PngLayout layout;
         std::array<int, 4> first, second;   // the two pixels of a 2×1 picture
     };
     const Case cases[] = {
@@ -53,7 +53,7 @@ TEST(ImageDecode, EveryPngColourTypeExpandsToPremultipliedRGBA) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> png = testimg::makePNG(c.spec);
+        std::vector<uint8_t> png = testimg::makePNG(c.layout);
         ASSERT_FALSE(png.empty());
         Strong<UIImage> im = UIImage::imageWithBytes(png);
         ASSERT_TRUE(im);
@@ -66,7 +66,7 @@ TEST(ImageDecode, EveryPngColourTypeExpandsToPremultipliedRGBA) {
 }
 
 TEST(ImageDecode, InterlacedPngMatchesItsRows) {
-    PngSpec s{9, 9, PNG_COLOR_TYPE_RGB, 8, {}};
+    PngLayout s{9, 9, PNG_COLOR_TYPE_RGB, 8, {}};
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 9; ++x) s.rows.insert(s.rows.end(), {uint8_t(x * 20), uint8_t(y * 20), 7});
     s.interlaced = true;
@@ -119,7 +119,7 @@ TEST(ImageDecode, PicturesOverThePixelLimitGiveNoImage) {
     // 1-bit grey rows of zeros compress to almost nothing.
     const int w = 100000;
     const int h = static_cast<int>(limit / w + 1);
-    PngSpec s{w, h, PNG_COLOR_TYPE_GRAY, 1, std::vector<uint8_t>(static_cast<size_t>(w / 8) * h, 0)};
+    PngLayout s{w, h, PNG_COLOR_TYPE_GRAY, 1, std::vector<uint8_t>(static_cast<size_t>(w / 8) * h, 0)};
     std::vector<uint8_t> png = testimg::makePNG(s);
     ASSERT_FALSE(png.empty());
     EXPECT_FALSE(UIImage::imageWithBytes(png));

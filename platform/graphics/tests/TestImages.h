@@ -9,7 +9,7 @@
 
 namespace testimg {
 
-struct PngSpec {
+struct PngLayout {
     int width, height;
     int colorType;                        // PNG_COLOR_TYPE_*
     int depth;                            // 1, 2, 4, 8 or 16
@@ -24,7 +24,7 @@ inline void onWrite(png_structp png, png_bytep data, png_size_t n) {
     out->insert(out->end(), data, data + n);
 }
 
-inline std::vector<uint8_t> makePNG(const PngSpec& s) {
+inline std::vector<uint8_t> makePNG(const PngLayout& s) {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
