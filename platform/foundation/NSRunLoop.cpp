@@ -2,6 +2,7 @@
 
 #include "NSTimer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -333,8 +334,10 @@ void NSRunLoop::runUntil(double deadline) {
             }
             continue;
         }
+        // A timer may have fallen due while this pass ran; poll() takes any negative
+        // timeout as "forever", so an overdue timer must mean no wait at all.
         double wait = next - t;
-        int ms = wait == kInfinity ? -1 : static_cast<int>(std::ceil(std::min(wait, 3600.0) * 1000));
+        int ms = wait == kInfinity ? -1 : static_cast<int>(std::ceil(std::clamp(wait, 0.0, 3600.0) * 1000));
         pollDescriptors(ms);
     }
 }

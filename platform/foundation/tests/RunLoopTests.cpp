@@ -2,6 +2,9 @@
 #include "platform/foundation/NSTimer.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <unistd.h>
 
@@ -163,6 +166,31 @@ TEST(RunLoopRealClock, RealTimersAndDescriptors) {
     loop->removeFileDescriptor(fds[0]);
     close(fds[0]);
     close(fds[1]);
+    loop->useManualClock(0);
+}
+
+TEST(RunLoopRealClock, ATimerThatFallsDueDuringAPassIsNotSleptThrough) {
+    NSRunLoop* loop = NSRunLoop::mainRunLoop();
+    loop->useRealClock();
+    // Each tick takes longer than the interval, so the next tick is already due when
+    // the pass ends; the loop must go on at once, not wait for outside work.
+    int ticks = 0;
+    auto slow = NSTimer::scheduledTimerWithTimeInterval(0.01, true, [&](NSTimer*) {
+        ++ticks;
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    });
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!done) loop->post([&] { loop->stop(); });
+    });
+    double start = loop->now();
+    loop->runUntil(start + 0.3);
+    done = true;
+    watchdog.join();
+    slow->invalidate();
+    EXPECT_LT(loop->now() - start, 1.0);
+    EXPECT_GE(ticks, 8);
     loop->useManualClock(0);
 }
 
