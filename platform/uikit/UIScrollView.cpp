@@ -146,6 +146,12 @@ void UIScrollView::scrollBy(double dy) { scrollByDelta(0, dy); }
 
 void UIScrollView::scrollByDelta(double dx, double dy) {
     if (!scrollEnabled_ || (dx == 0 && dy == 0)) return;
+    if (stepBy(dx, dy)) settle();
+}
+
+// Moves the offset by one step, stretching past the ends on bouncing axes; true when
+// the step went past an end.
+bool UIScrollView::stepBy(double dx, double dy) {
     stopAnimation();
     CGPoint lo = minimumContentOffset(), hi = maximumContentOffset();
     CGPoint now = contentOffset();
@@ -154,16 +160,90 @@ void UIScrollView::scrollByDelta(double dx, double dy) {
     CGPoint next{dx == 0 ? now.x : stepAxis(now.x, dx, lo.x, hi.x, bouncesHorizontally(), view.width, overshot),
                  dy == 0 ? now.y : stepAxis(now.y, dy, lo.y, hi.y, bouncesVertically(), view.height, overshot)};
     applyOffset(next);
-    if (!overshot) return;
-    // The delegate may have changed the range or turned bouncing off while told about the
-    // stretch: an axis that no longer bounces snaps to its end at once, the rest springs back.
-    lo = minimumContentOffset();
-    hi = maximumContentOffset();
+    return overshot;
+}
+
+// Brings an offset past the ends back into range. The delegate may have changed the
+// range or turned bouncing off while told about the stretch: an axis that no longer
+// bounces snaps to its end at once, the rest springs back.
+void UIScrollView::settle() {
+    CGPoint lo = minimumContentOffset(), hi = maximumContentOffset();
     CGPoint cur = contentOffset();
     CGPoint clamped{std::clamp(cur.x, lo.x, hi.x), std::clamp(cur.y, lo.y, hi.y)};
     CGPoint snapped{bouncesHorizontally() ? cur.x : clamped.x, bouncesVertically() ? cur.y : clamped.y};
     if (snapped != cur) applyOffset(snapped);
     if (contentOffset() != clamped) startAnimation(clamped, kSpringBackSeconds, true);
+}
+
+bool UIScrollView::isDragging() const { return drag_.state == DragState::Scrolling; }
+
+bool UIScrollView::canScrollVertically() {
+    return scrollEnabled_ && (bouncesVertically() || maximumContentOffset().y > minimumContentOffset().y);
+}
+
+bool UIScrollView::canScrollHorizontally() {
+    return scrollEnabled_ && (bouncesHorizontally() || maximumContentOffset().x > minimumContentOffset().x);
+}
+
+void UIScrollView::beginTracking(UITouch& touch) {
+    drag_ = {DragState::Undecided, touch.locationInView(superviewPtr())};
+}
+
+void UIScrollView::endTracking() {
+    bool scrolled = drag_.state == DragState::Scrolling;
+    drag_ = {};
+    if (scrolled) settle();
+}
+
+void UIScrollView::touchesBegan(UITouch& touch) {
+    beginTracking(touch);
+    UIView::touchesBegan(touch);
+}
+
+void UIScrollView::touchesMoved(UITouch& touch) {
+    // Superview coordinates stay put while the content moves under the finger.
+    CGPoint p = touch.locationInView(superviewPtr());
+    double dx = p.x - drag_.start.x, dy = p.y - drag_.start.y;
+    switch (drag_.state) {
+    case DragState::None:
+    case DragState::Passing: UIView::touchesMoved(touch); return;
+    case DragState::Undecided: {
+        if (std::hypot(dx, dy) < kDragSlop) return;
+        bool vertical = std::fabs(dy) >= std::fabs(dx);
+        if (!(vertical ? canScrollVertically() : canScrollHorizontally())) {
+            drag_.state = DragState::Passing;
+            UIView::touchesMoved(touch);
+            return;
+        }
+        drag_.state = DragState::Scrolling;
+        objc::Strong<UIScrollView> keep(this);
+        // The views above saw the touch begin; it is the scroll view's now. The content
+        // catches up with the finger's whole way so far.
+        UIView::touchesCancelled(touch);
+        stepBy(-dx, -dy);
+        return;
+    }
+    case DragState::Scrolling: {
+        // Each step undoes the stretch shown before adding the finger's move, so the
+        // steps add up to where the finger is.
+        objc::Strong<UIScrollView> keep(this);
+        CGPoint was = touch.previousLocationInView(superviewPtr());
+        stepBy(was.x - p.x, was.y - p.y);
+        return;
+    }
+    }
+}
+
+void UIScrollView::touchesEnded(UITouch& touch) {
+    bool scrolled = drag_.state == DragState::Scrolling;
+    endTracking();
+    if (!scrolled) UIView::touchesEnded(touch);
+}
+
+void UIScrollView::touchesCancelled(UITouch& touch) {
+    bool scrolled = drag_.state == DragState::Scrolling;
+    endTracking();
+    if (!scrolled) UIView::touchesCancelled(touch);
 }
 
 bool UIScrollView::isAnimatingScroll() const { return static_cast<bool>(timer_); }

@@ -2,6 +2,12 @@
 // A view whose content is larger than itself: the content offset is the origin of its
 // bounds, so subviews are drawn shifted by it and clipped to the bounds. Scrolling past
 // the ends rubber-bands and springs back when bouncing is on.
+//
+// A finger dragged on it scrolls it: once the touch has moved kDragSlop points, mostly
+// along an axis the view can scroll on, the content follows the finger from where the
+// touch began (stretching past the ends while it is down) and springs back into range
+// when it lifts; the views above are sent touchesCancelled then. A touch that moves less
+// is a tap, and one that moves along an axis that cannot scroll goes on to the superview.
 #include "platform/uikit/UIView.h"
 
 #include <cstdint>
@@ -61,6 +67,28 @@ public:
     CGPoint maximumContentOffset();
     // True while an animated offset change or a spring-back runs.
     bool isAnimatingScroll() const;
+    // "isDragging": a finger is scrolling the content.
+    bool isDragging() const;
+    // An axis scrolls when scrolling is on and it bounces or its content is larger than the view.
+    bool canScrollVertically();
+    bool canScrollHorizontally();
+
+    static constexpr double kDragSlop = 10;
+
+    void touchesBegan(UITouch& touch) override;
+    void touchesMoved(UITouch& touch) override;
+    void touchesEnded(UITouch& touch) override;
+    void touchesCancelled(UITouch& touch) override;
+
+protected:
+    // Where the touch on this view stands: within the slop, scrolling the content, or
+    // moving along an axis that does not scroll (handed to the superview).
+    enum class DragState { None, Undecided, Scrolling, Passing };
+    DragState dragState() const { return drag_.state; }
+    // Starts following a touch without sending it on (for subclasses that keep the touch).
+    void beginTracking(UITouch& touch);
+    // Forgets the touch; a scrolled content springs back into range.
+    void endTracking();
 
 private:
     struct ScrollAnimation {
@@ -70,7 +98,13 @@ private:
         double duration = 0; // seconds
         bool springBack = false; // true: eases out like a released rubber band
     };
+    struct Drag {
+        DragState state = DragState::None; // see DragState
+        CGPoint start;                     // where the touch began, in the superview
+    };
     void applyOffset(CGPoint offset);
+    bool stepBy(double dx, double dy);
+    void settle();
     void notifyDidScroll();
     bool bouncesVertically();
     bool bouncesHorizontally();
@@ -89,4 +123,5 @@ private:
     objc::Weak<objc::Object> delegate_;  // told about offset changes
     ScrollAnimation animation_;          // the running animation, when timer_ is set
     objc::Strong<NSTimer> timer_;        // steps the animation on the main run loop
+    Drag drag_;                          // the touch on this view
 };

@@ -529,14 +529,28 @@ std::optional<UITableView::Row> UITableView::rowUnderTouch(UITouch& touch) {
 
 void UITableView::touchesBegan(UITouch& touch) {
     touchRow_ = allowsSelection_ ? rowUnderTouch(touch) : std::nullopt;
-    if (!touchRow_) { UIScrollView::touchesBegan(touch); return; }
-    setHighlightedRow(touchRow_);
+    if (touchRow_) setHighlightedRow(touchRow_);
+    // The views above see it begin too: the touch may turn into a drag they take.
+    UIScrollView::touchesBegan(touch);
+}
+
+void UITableView::touchesMoved(UITouch& touch) {
+    objc::Strong<UITableView> keep(this);
+    UIScrollView::touchesMoved(touch);
+    if (touchRow_ && dragState() != DragState::Undecided) {
+        touchRow_ = std::nullopt;
+        setHighlightedRow(std::nullopt);
+    }
 }
 
 void UITableView::touchesEnded(UITouch& touch) {
     std::optional<Row> began = std::exchange(touchRow_, std::nullopt);
     if (!began) { UIScrollView::touchesEnded(touch); return; }
+    objc::Strong<UITableView> keep(this);
+    endTracking();
     setHighlightedRow(std::nullopt);
+    // The row takes the touch: the views above that saw it begin hear it is over.
+    UIView::touchesCancelled(touch);
     if (!allowsSelection_ || rowUnderTouch(touch) != began || !validRow(*began)) return;
     setSelectedRow(began, false);
     objc::Strong<objc::Object> delegate = UIScrollView::delegate();
@@ -547,6 +561,6 @@ void UITableView::touchesEnded(UITouch& touch) {
 }
 
 void UITableView::touchesCancelled(UITouch& touch) {
-    if (!std::exchange(touchRow_, std::nullopt)) { UIScrollView::touchesCancelled(touch); return; }
-    setHighlightedRow(std::nullopt);
+    if (std::exchange(touchRow_, std::nullopt)) setHighlightedRow(std::nullopt);
+    UIScrollView::touchesCancelled(touch);
 }

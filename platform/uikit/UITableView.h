@@ -112,8 +112,10 @@ public:
     void layoutSubviews();
 
     // A tap on a row highlights it while down; released on the same row it selects the row
-    // and tells the delegate.
+    // and tells the delegate (the views above are sent touchesCancelled). A touch that
+    // moves off as a drag loses the highlight and selects nothing.
     void touchesBegan(UITouch& touch) override;
+    void touchesMoved(UITouch& touch) override;
     void touchesEnded(UITouch& touch) override;
     void touchesCancelled(UITouch& touch) override;
 

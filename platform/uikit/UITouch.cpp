@@ -5,6 +5,7 @@
 
 void UITouch::registerMethods(objc::ClassBuilder<UITouch>& b) {
     b.method<&UITouch::locationInView>("locationInView:");
+    b.method<&UITouch::previousLocationInView>("previousLocationInView:");
     b.method<&UITouch::tapCount>("tapCount");
 }
 OBJC_CLASS_DEFINE(UITouch, objc::NSObject)
@@ -14,6 +15,11 @@ UITouch::~UITouch() = default;
 CGPoint UITouch::locationInView(UIView* view) const {
     if (!view) return location_;
     return view->convertPointFromView(location_, nullptr);
+}
+
+CGPoint UITouch::previousLocationInView(UIView* view) const {
+    if (!view) return previous_;
+    return view->convertPointFromView(previous_, nullptr);
 }
 
 UIView* UITouch::view() const { return view_.get(); }

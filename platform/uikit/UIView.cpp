@@ -480,11 +480,19 @@ Strong<UIView> UIView::hitTest(CGPoint p, objc::Object* event) {
 }
 
 void UIView::touchesBegan(UITouch& touch) {
+    if (touchHandler_) { runTouchHandler(touch, UITouchPhase::Began); return; }
     if (tapHandler_) return;
     if (superview_) superview_->touchesBegan(touch);
 }
 
+void UIView::touchesMoved(UITouch& touch) {
+    if (touchHandler_) { runTouchHandler(touch, UITouchPhase::Moved); return; }
+    if (tapHandler_) return;
+    if (superview_) superview_->touchesMoved(touch);
+}
+
 void UIView::touchesEnded(UITouch& touch) {
+    if (touchHandler_) { runTouchHandler(touch, UITouchPhase::Ended); return; }
     if (tapHandler_) {
         if (bounds().contains(touch.locationInView(this))) {
             auto handler = tapHandler_;   // the handler may replace itself
@@ -496,8 +504,15 @@ void UIView::touchesEnded(UITouch& touch) {
 }
 
 void UIView::touchesCancelled(UITouch& touch) {
+    if (touchHandler_) { runTouchHandler(touch, UITouchPhase::Cancelled); return; }
     if (tapHandler_) return;
     if (superview_) superview_->touchesCancelled(touch);
+}
+
+void UIView::runTouchHandler(UITouch& touch, UITouchPhase phase) {
+    Strong<UIView> keep(this);        // the handler may remove this view
+    auto handler = touchHandler_;     // or replace itself
+    handler(touch, phase);
 }
 
 // Animations.

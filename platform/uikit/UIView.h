@@ -119,13 +119,23 @@ public:
     objc::Strong<UIView> hitTest(CGPoint p, objc::Object* event);
     bool pointInside(CGPoint p, objc::Object* event);
 
-    // Touches: the default forwards to the tap handler when there is one (on touchesEnded,
-    // for a touch that ends inside the view), otherwise to the superview.
+    // Touches: a touch is delivered to the view hit-testing chose when it began, in every
+    // phase, wherever it moves. The default hands each phase to the touch handler when
+    // there is one; else to the tap handler when there is one (on touchesEnded, for a
+    // touch that ends inside the view); else to the superview. Either handler keeps the
+    // touch from the superview.
     virtual void touchesBegan(UITouch& touch);
+    virtual void touchesMoved(UITouch& touch);
     virtual void touchesEnded(UITouch& touch);
     virtual void touchesCancelled(UITouch& touch);
     void setTapHandler(std::function<void(UITouch&)> handler) { tapHandler_ = std::move(handler); }
     bool hasTapHandler() const { return static_cast<bool>(tapHandler_); }
+    // Sees every phase of the touches that reach this view, for drags and swipes. The
+    // phase is the one being delivered: a view below may cancel a touch for the views
+    // above while the touch itself moves or ends.
+    using TouchHandler = std::function<void(UITouch&, UITouchPhase)>;
+    void setTouchHandler(TouchHandler handler) { touchHandler_ = std::move(handler); }
+    bool hasTouchHandler() const { return static_cast<bool>(touchHandler_); }
 
     // Block animations: inside animations, setting frame, alpha, background colour or
     // transform changes the model at once while the drawing moves there from where it is
@@ -161,6 +171,7 @@ private:
     void detachFromSuperview();
     void layoutPass();
     void setModelFrame(CGRect frame);
+    void runTouchHandler(UITouch& touch, UITouchPhase phase);
 
     objc::Strong<CALayer> layer_;              // geometry, look and animations
     UIView* superview_ = nullptr;              // the parent; it owns this view
@@ -173,6 +184,7 @@ private:
     bool followsSuperview_ = false;            // see effectiveFrame()
     CGSize lastLaidOutSize_{-1, -1};           // size at the last layout pass
     std::function<void(UITouch&)> tapHandler_; // target-action hook for a tap
+    TouchHandler touchHandler_;                // hook for every phase of a touch
 };
 
 // The same as UIView::create<T>(frame).

@@ -6,10 +6,12 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/ViewRenderer.h"
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -158,6 +160,7 @@ void UIWindow::touchDown(CGPoint p, int tapCount) {
     if (!hit) return;
     auto touch = objc::make<UITouch>();
     touch->setWindowLocation(p);
+    touch->setPreviousWindowLocation(p);
     touch->setTapCount(tapCount);
     touch->setView(hit.get());
     touch->setWindow(this);
@@ -171,6 +174,7 @@ void UIWindow::touchUp(CGPoint p, int tapCount) {
     Strong<UITouch> touch = activeTouch_;
     activeTouch_ = nullptr;
     if (!touch) return;
+    touch->setPreviousWindowLocation(touch->windowLocation());
     touch->setWindowLocation(p);
     touch->setTapCount(tapCount);
     touch->setPhase(UITouchPhase::Ended);
@@ -178,9 +182,49 @@ void UIWindow::touchUp(CGPoint p, int tapCount) {
     if (view) view->touchesEnded(*touch);
 }
 
+void UIWindow::touchMoved(CGPoint p) {
+    Strong<UIWindow> keep(this);
+    Strong<UITouch> touch = activeTouch_;
+    if (!touch || touch->windowLocation() == p) return;
+    touch->setPreviousWindowLocation(touch->windowLocation());
+    touch->setWindowLocation(p);
+    touch->setPhase(UITouchPhase::Moved);
+    Strong<UIView> view(touch->view());
+    if (view) view->touchesMoved(*touch);
+}
+
 void UIWindow::sendTouch(CGPoint p, int tapCount) {
     touchDown(p, tapCount);
     touchUp(p, tapCount);
+}
+
+void UIWindow::sendDrag(CGPoint from, CGPoint to, int steps) {
+    steps = std::max(steps, 1);
+    touchDown(from, 1);
+    for (int i = 1; i <= steps; ++i) {
+        double k = static_cast<double>(i) / steps;
+        touchMoved({from.x + (to.x - from.x) * k, from.y + (to.y - from.y) * k});
+    }
+    touchUp(to, 1);
+}
+
+bool UIWindow::sendScroll(CGPoint p, double dy) {
+    Strong<UIWindow> keep(this);
+    auto hit = objc::send<Strong<UIView>>(this, "hitTest:withEvent:"_sel, p, static_cast<objc::Object*>(nullptr));
+    for (UIView* v = hit.get(); v; v = v->superviewPtr()) {
+        auto* scroll = objc::cast<UIScrollView>(static_cast<objc::Object*>(v));
+        if (!scroll || !scroll->isScrollEnabled()) continue;
+        objc::send(scroll, "scrollBy:"_sel, dy);
+        return true;
+    }
+    return false;
+}
+
+void UIWindow::sendKey(const std::string& key) {
+    if (!keyHandler_ || key.empty()) return;
+    Strong<UIWindow> keep(this);
+    auto handler = keyHandler_;
+    handler(key);
 }
 
 void UIWindow::runLoopPass() {
@@ -198,6 +242,18 @@ void UIWindow::runLoopPass() {
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.button == SDL_BUTTON_LEFT) touchUp({double(e.button.x), double(e.button.y)}, e.button.clicks);
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.state & SDL_BUTTON_LMASK) touchMoved({double(e.motion.x), double(e.motion.y)});
+            break;
+        case SDL_MOUSEWHEEL: {
+            double notches = e.wheel.preciseY;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+            if (notches != 0) sendScroll({double(e.wheel.mouseX), double(e.wheel.mouseY)}, -notches * kWheelStep);
+            break;
+        }
+        case SDL_KEYDOWN:
+            if (!e.key.repeat) sendKey(SDL_GetKeyName(e.key.keysym.sym));
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED) uikit::setNeedsDisplay();

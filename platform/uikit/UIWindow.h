@@ -1,7 +1,8 @@
 #pragma once
 // The root of what is shown: draws its view tree into a canvas of the screen's pixels,
 // presents it in an SDL window when there is a display and the program asked for one,
-// and turns clicks into touches.
+// and turns the mouse into touches: the left button is the finger, motion with it held
+// moves the touch, and the wheel scrolls the scroll view under the pointer.
 #include "platform/uikit/UIView.h"
 
 #include <functional>
@@ -44,9 +45,22 @@ public:
 
     // Injects a tap at p (window points): began then ended on the hit view.
     void sendTouch(CGPoint p, int tapCount = 1);
-    // The two halves, as the mouse delivers them.
+    // The parts of a touch, as the mouse delivers them. A move reaches the view that
+    // took the touch when it began, wherever the finger is now.
     void touchDown(CGPoint p, int tapCount);
+    void touchMoved(CGPoint p);
     void touchUp(CGPoint p, int tapCount);
+    // Injects a drag: down at from, steps moves (at least one) evenly to `to`, up there.
+    void sendDrag(CGPoint from, CGPoint to, int steps);
+    // Injects a scroll-wheel step at p: "scrollBy:" dy (positive shows content further
+    // down) to the nearest scroll view under p that has scrolling on. False when there is none.
+    bool sendScroll(CGPoint p, double dy);
+    // Points one wheel notch scrolls. A notch away from the user (SDL's positive y)
+    // shows content further up, as on a desktop: scrollBy(-y * kWheelStep).
+    static constexpr double kWheelStep = 40;
+    // Runs on a key press with the key's name ("L", "Escape", ...).
+    void setKeyHandler(std::function<void(const std::string& key)> handler) { keyHandler_ = std::move(handler); }
+    void sendKey(const std::string& key);
     // Runs when the user closes the SDL window; the default stops the main run loop.
     void setCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
 
@@ -62,6 +76,7 @@ private:
     std::unique_ptr<Display> display_;        // SDL window, renderer and texture, or null
     objc::Strong<UITouch> activeTouch_;       // the touch between down and up
     std::function<void()> closeHandler_;      // see setCloseHandler()
+    std::function<void(const std::string&)> keyHandler_; // see setKeyHandler()
     unsigned long drawnGeneration_ = 0;       // display counter of the last frame shown
     double lastPresent_ = -1;                 // run-loop time of the last frame shown
     bool observing_ = false;                  // the run-loop observer is installed

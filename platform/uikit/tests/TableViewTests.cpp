@@ -554,3 +554,98 @@ TEST(TableRuntime, ClassesAnswerTheSelectorsOthersSend) {
     EXPECT_EQ(cell->reuseIdentifierString(), "counted");
     EXPECT_EQ(table->dequeueReusableCell("unknown"), nullptr);
 }
+
+// A table in a window under a parent that records the phases of the touches it sees.
+struct DragFixture : TableFixture {
+    void SetUp() override {
+        TableFixture::SetUp();
+        window = UIWindow::create();
+        parent = UIView::create(CGRectMake(0, 0, 320, 568));
+        parent->setTouchHandler([this](UITouch&, UITouchPhase p) { phases.push_back(p); });
+        table->setFrame(CGRectMake(0, 20, 320, 220));
+        parent->addSubview(table);
+        window->addSubview(parent);
+        window->layoutIfNeeded();
+    }
+    bool highlighted(long row) { return table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0))->isHighlighted(); }
+    Strong<UIWindow> window;
+    Strong<UIView> parent;
+    std::vector<UITouchPhase> phases;
+};
+
+TEST_F(DragFixture, DraggingMovesTheContentWithTheFingerAndSpringsBackOnRelease) {
+    using P = UITouchPhase;
+    // Up by 100 from row 4: the content follows exactly, the row is no tap, and the
+    // parent hears that the touch is gone once it became a drag.
+    window->touchDown({100, 200}, 1);
+    EXPECT_TRUE(highlighted(4));
+    for (int i = 1; i <= 10; ++i) window->touchMoved({100 + i * 0.5, 200 - 10.0 * i});
+    EXPECT_TRUE(table->isDragging());
+    EXPECT_FALSE(highlighted(4));
+    window->touchUp({105, 100}, 1);
+    EXPECT_DOUBLE_EQ(table->contentOffset().y, 100);
+    EXPECT_FALSE(table->isDragging());
+    EXPECT_FALSE(table->isAnimatingScroll());
+    EXPECT_TRUE(source->selected.empty());
+    EXPECT_EQ(phases, (std::vector<P>{P::Began, P::Cancelled}));
+    EXPECT_EQ(source->scrolledTo.back(), 100);
+
+    // Down by 200: 100 past the top, shown rubber-banded while the finger is down (no
+    // spring back under the finger), springing back to the top after release.
+    window->touchDown({100, 50}, 1);
+    for (int i = 1; i <= 20; ++i) window->touchMoved({100, 50 + 10.0 * i});
+    double stretched = -(1.0 - 1.0 / (100 * 0.55 / 220 + 1.0)) * 220;
+    EXPECT_NEAR(table->contentOffset().y, stretched, 1e-6);
+    NSRunLoop::mainRunLoop()->advance(1.0);
+    EXPECT_NEAR(table->contentOffset().y, stretched, 1e-6);
+    // Back up under the finger by 100 undoes the stretch exactly.
+    for (int i = 1; i <= 10; ++i) window->touchMoved({100, 250 - 10.0 * i});
+    EXPECT_NEAR(table->contentOffset().y, 0, 1e-6);
+    for (int i = 1; i <= 5; ++i) window->touchMoved({100, 150 + 10.0 * i});
+    window->touchUp({100, 200}, 1);
+    EXPECT_LT(table->contentOffset().y, 0);
+    EXPECT_TRUE(table->isAnimatingScroll());
+    NSRunLoop::mainRunLoop()->advance(1.0);
+    EXPECT_EQ(table->contentOffset().y, 0);
+    EXPECT_FALSE(table->isAnimatingScroll());
+}
+
+TEST_F(DragFixture, ShortAndCrossWiseMovesAreNoScroll) {
+    using P = UITouchPhase;
+    struct Case { const char* what; CGPoint to; bool selects; std::vector<P> parentSees; };
+    const Case cases[] = {
+        // Within the slop: still a tap on row 2.
+        {"wiggle", {106, 20 + 2 * 44 + 16}, true, {P::Began, P::Cancelled}},
+        // Sideways on a table that only scrolls vertically: the parent gets the drag.
+        {"sideways", {260, 20 + 2 * 44 + 14}, false, {P::Began, P::Moved, P::Moved, P::Ended}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        phases.clear();
+        source->selected.clear();
+        window->sendDrag({100, 20 + 2 * 44 + 10}, c.to, 2);
+        EXPECT_EQ(table->contentOffset().y, 0);
+        EXPECT_EQ(source->selected.size(), c.selects ? 1u : 0u);
+        EXPECT_FALSE(highlighted(2));
+        EXPECT_EQ(phases, c.parentSees);
+    }
+    // With scrolling off a vertical drag goes on to the parent too.
+    table->setScrollEnabled(false);
+    phases.clear();
+    window->sendDrag({100, 200}, {100, 100}, 2);
+    EXPECT_EQ(table->contentOffset().y, 0);
+    EXPECT_EQ(phases, (std::vector<P>{P::Began, P::Moved, P::Moved, P::Ended}));
+}
+
+TEST_F(DragFixture, TheWheelScrollsTheScrollViewUnderThePointer) {
+    // Over a cell's label, several views deep: the table scrolls, as scrollBy: does.
+    EXPECT_TRUE(window->sendScroll({100, 30}, 88));
+    EXPECT_EQ(table->contentOffset().y, 88);
+    EXPECT_TRUE(window->sendScroll({100, 30}, -44));
+    EXPECT_EQ(table->contentOffset().y, 44);
+    // Below the table, or with the table's scrolling off, there is nothing to scroll.
+    EXPECT_FALSE(window->sendScroll({100, 400}, 40));
+    table->setScrollEnabled(false);
+    EXPECT_FALSE(window->sendScroll({100, 30}, 40));
+    EXPECT_EQ(table->contentOffset().y, 44);
+}

@@ -1,6 +1,8 @@
 #include "platform/graphics/UIColor.h"
 #include "platform/uikit/UIWindow.h"
 
+#include "platform/uikit/UIScrollView.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,7 +17,14 @@ class Recorder : public UIView {
 public:
     std::string name;
     void touchesBegan(UITouch& t) override { g_log.push_back(name + " began"); UIView::touchesBegan(t); }
+    void touchesMoved(UITouch& t) override {
+        CGPoint was = t.previousLocationInView(nullptr), now = t.locationInView(nullptr);
+        g_log.push_back(name + " moved " + std::to_string(int(was.x)) + "," + std::to_string(int(was.y)) + "->" +
+                        std::to_string(int(now.x)) + "," + std::to_string(int(now.y)));
+        UIView::touchesMoved(t);
+    }
     void touchesEnded(UITouch& t) override { g_log.push_back(name + " ended"); UIView::touchesEnded(t); }
+    void touchesCancelled(UITouch& t) override { g_log.push_back(name + " cancelled"); UIView::touchesCancelled(t); }
 };
 
 Strong<Recorder> recorder(const char* name, CGRect f) {
@@ -83,4 +92,55 @@ TEST(Touches, TapsReachTheHitViewThenBubbleToAHandler) {
     // Nothing there: no crash, no tap.
     window->sendTouch(CGPointMake(300, 500), 1);
     EXPECT_EQ(taps, 0);
+}
+
+// A drag stays with the view it began on, even over another view, and each move
+// knows where the finger was before it.
+TEST(Touches, MovesReachTheViewTheTouchBeganOn) {
+    auto window = UIWindow::create();
+    auto panel = recorder("panel", CGRectMake(0, 0, 320, 300));
+    auto knob = recorder("knob", CGRectMake(10, 10, 40, 40));
+    auto other = recorder("other", CGRectMake(0, 300, 320, 268));
+    panel->addSubview(knob);
+    window->addSubview(panel);
+    window->addSubview(other);
+    g_log.clear();
+    window->sendDrag(CGPointMake(20, 20), CGPointMake(20, 320), 3);
+    EXPECT_EQ(g_log, (std::vector<std::string>{
+        "knob began", "panel began",
+        "knob moved 20,20->20,120", "panel moved 20,20->20,120",
+        "knob moved 20,120->20,220", "panel moved 20,120->20,220",
+        "knob moved 20,220->20,320", "panel moved 20,220->20,320",
+        "knob ended", "panel ended"}));
+
+    // A move to where the finger already is, or with no finger down, is no move.
+    g_log.clear();
+    window->touchMoved(CGPointMake(50, 50));
+    window->touchDown(CGPointMake(20, 20), 1);
+    window->touchMoved(CGPointMake(20, 20));
+    window->touchUp(CGPointMake(20, 20), 1);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"knob began", "panel began", "knob ended", "panel ended"}));
+
+    // A tap handler keeps the moves from its superview; a touch handler gets every phase.
+    knob->setTapHandler([](UITouch&) {});
+    std::vector<UITouchPhase> phases;
+    other->setTouchHandler([&](UITouch&, UITouchPhase p) { phases.push_back(p); });
+    g_log.clear();
+    window->sendDrag(CGPointMake(20, 20), CGPointMake(30, 30), 1);
+    window->sendDrag(CGPointMake(20, 400), CGPointMake(30, 420), 2);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"knob began", "knob moved 20,20->30,30", "knob ended",
+                                               "other began", "other moved 20,400->25,410", "other moved 25,410->30,420",
+                                               "other ended"}));
+    EXPECT_EQ(phases, (std::vector<UITouchPhase>{UITouchPhase::Began, UITouchPhase::Moved, UITouchPhase::Moved,
+                                                 UITouchPhase::Ended}));
+}
+
+TEST(Touches, KeysReachTheKeyHandler) {
+    auto window = UIWindow::create();
+    window->sendKey("L");   // no handler: nothing happens
+    std::vector<std::string> keys;
+    window->setKeyHandler([&](const std::string& k) { keys.push_back(k); });
+    window->sendKey("L");
+    window->sendKey("");
+    EXPECT_EQ(keys, (std::vector<std::string>{"L"}));
 }
