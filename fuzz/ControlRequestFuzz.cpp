@@ -13,7 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string_view word = line.substr(0, line.find(' '));
         if (!word.empty() && word.back() == '\n') word.remove_suffix(1);
         sbcontrol::ParseResult again = sbcontrol::parseRequest(sbcontrol::formatLine(word, r.request->fields));
-        if (!again.request || again.request->fields != r.request->fields || again.request->command != r.request->command) std::abort();
+        if (!again.request || again.request->fields != r.request->fields || again.request->command != r.request->command ||
+            again.request->numbers != r.request->numbers)
+            std::abort();
     }
     sbcontrol::parseReply(line);
     return 0;

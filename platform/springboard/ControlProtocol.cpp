@@ -79,7 +79,12 @@ constexpr CommandInfo kCommands[] = {
     {"screenshot", Command::Screenshot, 1},
     {"clear", Command::Clear, 0},
     {"dismiss", Command::Dismiss, 0},
+    {"tap", Command::Tap, 3},
+    {"drag", Command::Drag, 4},
 };
+
+// Largest distance or coordinate a request may carry, in points.
+constexpr double kMaxPoints = 100000;
 
 bool parseNumber(const std::string& s, double* out) {
     if (s.empty() || s.size() > 32) return false;
@@ -174,10 +179,22 @@ ParseResult parseRequest(std::string_view line) {
         else { r.error = "nc takes open or close"; return r; }
         break;
     case Command::Scroll:
-        if (!req.fields[0] || !parseNumber(*req.fields[0], &req.number) || std::fabs(req.number) > 100000) {
+        if (!req.fields[0] || !parseNumber(*req.fields[0], &req.number) || std::fabs(req.number) > kMaxPoints) {
             r.error = "scroll takes a distance in points"; return r;
         }
         break;
+    case Command::Tap:
+    case Command::Drag: {
+        for (const Field& f : req.fields) {
+            double v = 0;
+            if (!f || !parseNumber(*f, &v) || std::fabs(v) > kMaxPoints) { r.error = "coordinates are numbers of points"; return r; }
+            req.numbers.push_back(v);
+        }
+        if (req.command == Command::Tap && (req.numbers[2] != std::floor(req.numbers[2]) || req.numbers[2] < 1 || req.numbers[2] > 10)) {
+            r.error = "tap count is a whole number from 1 to 10"; return r;
+        }
+        break;
+    }
     case Command::Screenshot:
         if (!req.fields[0] || req.fields[0]->empty() || (*req.fields[0])[0] != '/') {
             r.error = "screenshot takes an absolute path"; return r;

@@ -30,6 +30,8 @@ enum class Command {
     Screenshot,  // screenshot /ABSOLUTE/FILE.png
     Clear,       // clear                       (removes every bulletin)
     Dismiss,     // dismiss                     (the banner on screen leaves now)
+    Tap,         // tap X Y COUNT               (a touch at X, Y in screen points; COUNT 1..10 taps in a row)
+    Drag,        // drag X1 Y1 X2 Y2            (a finger from X1, Y1 to X2, Y2, in even steps)
 };
 
 // A field that may be absent, as bulletins' texts may be.
@@ -39,6 +41,7 @@ struct Request {
     Command command = Command::Ping;  // what to do
     std::vector<Field> fields;        // its decoded fields, checked for count
     double number = 0;                // the value of scroll
+    std::vector<double> numbers;      // tap: x, y, count; drag: x1, y1, x2, y2 (|value| <= 100000)
     bool flag = false;                // nc: true for open
 };
 

@@ -47,12 +47,19 @@ void NotificationCenterView::build() {
     blur_ = UIVisualEffectView::create(UIBlurEffect::effectWithStyle(UIBlurEffectStyleDark));
     blur_->setFrame(b);
     addSubview(blur_);
-    table_ = UITableView::create(CGRectMake(0, kTableTop, b.size.width, b.size.height - kTableTop), UITableViewStyleGrouped);
+    table_ = UITableView::create(CGRectMake(0, kTableTop, b.size.width, b.size.height - kTableTop - kGrabberHeight),
+                                 UITableViewStyleGrouped);
     table_->setBackgroundColor(UIColor::clearColor());
+    table_->setAlwaysBounceVertical(false);
     table_->setAllowsSelection(false);
     table_->setDataSource(this);
     table_->setDelegate(this);
     addSubview(table_);
+    grabber_ = makeView<UIView>();
+    grabber_->setBackgroundColor(UIColor::colorWithWhite(1, 0.45));
+    grabber_->layerPtr()->setCornerRadius(2);
+    grabber_->setUserInteractionEnabled(false);
+    addSubview(grabber_);
     setItems({});
 }
 
@@ -157,5 +164,6 @@ double NotificationCenterView::tableViewHeightForHeaderInSection(objc::Object*, 
 void NotificationCenterView::layoutSubviews() {
     CGRect b = bounds();
     if (blur_) blur_->setFrame(b);
-    if (table_) table_->setFrame(CGRectMake(0, kTableTop, b.size.width, b.size.height - kTableTop));
+    if (table_) table_->setFrame(CGRectMake(0, kTableTop, b.size.width, b.size.height - kTableTop - kGrabberHeight));
+    if (grabber_) grabber_->setFrame(CGRectMake(b.size.width / 2 - 18, b.size.height - kGrabberHeight / 2 - 2, 36, 4));
 }

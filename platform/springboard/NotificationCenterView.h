@@ -1,7 +1,9 @@
 #pragma once
 // Notification Centre: a dark blurred sheet over the screen with a table of sections,
 // a Today section first, then one section per app, newest app first, each under an
-// SBNotificationCenterHeaderView with the app's icon and name.
+// SBNotificationCenterHeaderView with the app's icon and name, and a grabber at the
+// bottom. The table scrolls only when its rows do not fit, so that a drag on a short
+// list reaches the sheet (which closes on an upward one); the grabber always does.
 //
 // Each header is made, in this order, through the runtime: initWithFrame:,
 // setHasClearButton: (YES for app sections, NO for Today), a first layout
@@ -33,6 +35,7 @@ public:
     static constexpr double kHeaderHeight = 36;
     static constexpr double kRowHeight = 58;
     static constexpr double kTableTop = 20;
+    static constexpr double kGrabberHeight = 24;
 
     // The table's data source and delegate.
     long numberOfSectionsInTableView(objc::Object* tableView);
@@ -54,6 +57,7 @@ private:
 
     objc::Strong<UIView> blur_;                                     // the dark sheet
     objc::Strong<UITableView> table_;                               // the sections
+    objc::Strong<UIView> grabber_;                                  // the handle under the table
     std::vector<Section> sections_;                                 // Today, then the apps
     std::map<long, objc::Strong<SBNotificationCenterHeaderView>> headers_;  // made so far, by section
 };

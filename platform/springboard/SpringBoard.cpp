@@ -4,6 +4,7 @@
 #include "HomeScreenView.h"
 #include "LockScreenView.h"
 #include "NotificationCenterView.h"
+#include "PassThroughView.h"
 #include "SBBannerContextView.h"
 #include "SBBulletinBannerController.h"
 #include "SBBulletinListItem.h"
@@ -41,6 +42,8 @@ namespace {
 constexpr double kScreenWidth = 320;
 constexpr double kScreenHeight = 568;
 constexpr double kFrameInterval = 1.0 / 60;
+// Moves of an injected drag.
+constexpr int kDragSteps = 12;
 // Feeds of the bulletin board: banners and the lock screen.
 constexpr unsigned long kFeedBanner = 1u << 3;
 constexpr unsigned long kFeedLockScreen = 1u << 2;
@@ -88,9 +91,16 @@ bool SpringBoard::start(bool window, std::string* error) {
     nc_->setHidden(true);
     window_->addSubview(nc_);
 
-    bannerLayer_ = makeView<UIView>(CGRectMake(0, 0, kScreenWidth, 100));
-    bannerLayer_->setUserInteractionEnabled(false);
+    bannerLayer_ = makeView<PassThroughView>(CGRectMake(0, 0, kScreenWidth, 100));
     window_->addSubview(bannerLayer_);
+
+    // The finger and the keyboard do what the control commands do, through handle().
+    using Surface = ScreenGestures::Surface;
+    auto touches = [this](Surface s) { return [this, s](UITouch& t, UITouchPhase p) { onTouch(s, t, p); }; };
+    home_->setTouchHandler(touches(Surface::HomeScreen));
+    lock_->setTouchHandler(touches(Surface::LockScreen));
+    nc_->setTouchHandler(touches(Surface::NotificationCentre));
+    window_->setKeyHandler([this](const std::string& key) { onKey(key); });
 
     observer_ = objc::make<BBObserver>();
     auto maker = [this](objc::Object* b) { return makeItem(b); };
@@ -98,7 +108,10 @@ bool SpringBoard::start(bool window, std::string* error) {
     bannerController_->setContainer(bannerLayer_);
     bannerController_->setItemMaker(maker);
     bannerController_->setCanPresent([this] { return !locked_; });
-    bannerController_->setOnPresent([this](SBBannerContextView* v) { watchBannerFirstFrame(v); });
+    bannerController_->setOnPresent([this, banner = touches(Surface::Banner)](SBBannerContextView* v) {
+        v->setTouchHandler(banner);
+        watchBannerFirstFrame(v);
+    });
     listController_ = objc::make<SBLockScreenNotificationListController>();
     listController_->setListView(lock_->listView());
     listController_->setItemMaker(maker);
@@ -243,8 +256,34 @@ std::string SpringBoard::handle(const sbcontrol::Request& r) {
         return ok();
     case Command::Clear: clearAll(); return ok();
     case Command::Dismiss: bannerController_->dismissCurrent(SBBulletinBannerController::DismissUser); return ok();
+    case Command::Tap:
+        window_->sendTouch({r.numbers[0], r.numbers[1]}, static_cast<int>(r.numbers[2]));
+        return ok();
+    case Command::Drag:
+        window_->sendDrag({r.numbers[0], r.numbers[1]}, {r.numbers[2], r.numbers[3]}, kDragSteps);
+        return ok();
     }
     return sbcontrol::formatLine("error", {std::string("unknown command")});
+}
+
+void SpringBoard::onTouch(ScreenGestures::Surface surface, UITouch& touch, UITouchPhase phase) {
+    using Gesture = ScreenGestures::Gesture;
+    sbcontrol::Request r;
+    switch (gestures_.feed(surface, phase, touch.windowLocation(), touch.tapCount())) {
+    case Gesture::None: return;
+    case Gesture::OpenNotificationCentre: r.command = sbcontrol::Command::NotificationCentre; r.flag = true; break;
+    case Gesture::CloseNotificationCentre: r.command = sbcontrol::Command::NotificationCentre; r.flag = false; break;
+    case Gesture::Unlock: r.command = sbcontrol::Command::Unlock; break;
+    case Gesture::DismissBanner: r.command = sbcontrol::Command::Dismiss; break;
+    }
+    handle(r);
+}
+
+void SpringBoard::onKey(const std::string& key) {
+    if (key != "L") return;
+    sbcontrol::Request r;
+    r.command = sbcontrol::Command::Lock;
+    handle(r);
 }
 
 void SpringBoard::watchBannerFirstFrame(SBBannerContextView* banner) {

@@ -3,6 +3,7 @@
 // control socket and draws frames while something moves.
 #include "platform/springboard/ControlServer.h"
 #include "platform/springboard/InstalledApps.h"
+#include "platform/springboard/ScreenGestures.h"
 
 #include "platform/objc/Object.h"
 
@@ -17,6 +18,7 @@ class SBBannerContextView;
 class SBBulletinBannerController;
 class SBBulletinListItem;
 class SBLockScreenNotificationListController;
+class UITouch;
 class UIView;
 class UIWindow;
 
@@ -45,17 +47,20 @@ private:
     std::string status() const;
     void frameTick();
     void watchBannerFirstFrame(SBBannerContextView* banner);
+    void onTouch(ScreenGestures::Surface surface, UITouch& touch, UITouchPhase phase);
+    void onKey(const std::string& key);
 
     InstalledApps apps_;                                          // /Applications
     objc::Strong<UIWindow> window_;                               // the screen
     objc::Strong<HomeScreenView> home_;                           // icons
     objc::Strong<LockScreenView> lock_;                           // clock and list
     objc::Strong<NotificationCenterView> nc_;                     // the pulled-down sheet
-    objc::Strong<UIView> bannerLayer_;                            // banners, above everything
+    objc::Strong<UIView> bannerLayer_;                            // banners, above everything (touches pass where none is)
     objc::Strong<SBBulletinBannerController> bannerController_;   // banners
     objc::Strong<SBLockScreenNotificationListController> listController_; // lock-screen list
     objc::Strong<BBObserver> observer_;                           // hands bulletins over
     ControlServer server_;                                        // the control socket
+    ScreenGestures gestures_;                                     // what the finger asks for
     std::vector<std::string> extensions_;                         // libraries the loader opened
     bool locked_ = false;                                         // the lock screen is up
     bool ncOpen_ = false;                                         // Notification Centre is down

@@ -337,6 +337,51 @@ TEST_F(Device, NotificationCentreGroupsByAppUnderHeaders) {
     EXPECT_GT(luminance(closed.at(300, 550)), luminance(nc.at(300, 550)) + 0.05);
 }
 
+// Taps and drags injected through the window do what the commands do.
+TEST_F(Device, TheFingerDismissesBannersPullsNotificationCentreAndUnlocks) {
+    installProbe();
+    boot();
+    ok({"post", "--app", "com.example.mail", "--title", "Anna", "--message", "Lunch?"});
+    ok({"wait-idle"});
+    ASSERT_EQ(status("banner"), "1");
+    ok({"tap", "160", "40"});
+    ok({"wait-idle"});
+    EXPECT_EQ(status("banner"), "0");
+    EXPECT_EQ(matching(probe(), "SBBannerContextView noteDidDismissWithReason: reason=1").size(), 1u);
+
+    // Down from the top edge opens Notification Centre; a drag from lower down does not.
+    ok({"drag", "160", "200", "160", "400"});
+    EXPECT_EQ(status("nc"), "0");
+    ok({"drag", "160", "4", "160", "300"});
+    ok({"wait-idle"});
+    EXPECT_EQ(status("nc"), "1");
+    ok({"drag", "160", "400", "160", "150"});
+    ok({"wait-idle"});
+    EXPECT_EQ(status("nc"), "0");
+
+    // On the lock screen: a slide to the right, or a double tap, unlocks; a short slide does not.
+    ok({"lock"});
+    ok({"drag", "40", "530", "120", "530"});
+    EXPECT_EQ(status("locked"), "1");
+    ok({"drag", "40", "530", "200", "530"});
+    EXPECT_EQ(status("locked"), "0");
+    ok({"lock"});
+    ok({"tap", "160", "120", "1"});
+    EXPECT_EQ(status("locked"), "1");
+    ok({"tap", "160", "120", "2"});
+    EXPECT_EQ(status("locked"), "0");
+
+    // A vertical drag on a long lock-screen list scrolls it and unlocks nothing.
+    ok({"lock"});
+    for (int i = 0; i < 6; ++i) ok({"post", "--app", "com.example.messages", "--title", "Ben " + std::to_string(i)});
+    std::ofstream(root_ + "/var/log/probe.log", std::ios::trunc).close();
+    ok({"drag", "160", "450", "160", "250"});
+    ok({"wait-idle"});
+    EXPECT_FALSE(matching(probe(), "SBLockScreenNotificationListView scrollViewDidScroll: scrollView=UITableView").empty());
+    EXPECT_EQ(status("locked"), "1");
+    EXPECT_NE(devicectl({"drag", "1", "2", "3"}).code, 0);
+}
+
 TEST_F(Device, RespringRestartsSpringBoardWithItsExtensions) {
     installProbe();
     boot();

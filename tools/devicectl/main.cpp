@@ -40,6 +40,7 @@ void usage() {
         "  shutdown                           stop the device\n"
         "  post --app ID [--title T] [--message M]\n"
         "  lock | unlock | nc open|close | scroll DY | clear | dismiss\n"
+        "  tap X Y [COUNT] | drag X1 Y1 X2 Y2   a finger on the screen, in points (320 x 568)\n"
         "  screenshot FILE.png                the whole screen, 640 x 1136 pixels\n"
         "  respring                           restart SpringBoard through the device's killall\n"
         "  spoken                             the sentences spoken so far, one a line\n"
@@ -240,6 +241,12 @@ int main(int argc, char** argv) {
         std::string file = std::filesystem::absolute(rest[0], ec).string();
         return printReply(ask(root, sbcontrol::formatLine("screenshot", {file})));
     }
+    if (cmd == "tap" && (rest.size() == 2 || rest.size() == 3)) {
+        if (rest.size() == 2) rest.push_back("1");
+        return printReply(ask(root, sbcontrol::formatLine(cmd, {rest[0], rest[1], rest[2]})));
+    }
+    if (cmd == "drag" && rest.size() == 4)
+        return printReply(ask(root, sbcontrol::formatLine(cmd, {rest[0], rest[1], rest[2], rest[3]})));
     if ((cmd == "nc" || cmd == "scroll") && rest.size() == 1)
         return printReply(ask(root, sbcontrol::formatLine(cmd, {rest[0]})));
     if ((cmd == "lock" || cmd == "unlock" || cmd == "clear" || cmd == "dismiss" || cmd == "status") && rest.empty())

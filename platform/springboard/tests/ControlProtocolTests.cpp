@@ -46,12 +46,23 @@ TEST(ControlProtocol, WellFormedRequests) {
     ASSERT_TRUE(scroll.request);
     EXPECT_DOUBLE_EQ(scroll.request->number, -120.5);
     EXPECT_TRUE(sbcontrol::parseRequest("screenshot /tmp/a%20b.png").request);
+
+    auto tap = sbcontrol::parseRequest("tap 160.5 40 2\n");
+    ASSERT_TRUE(tap.request) << tap.error;
+    EXPECT_EQ(tap.request->command, Command::Tap);
+    EXPECT_EQ(tap.request->numbers, (std::vector<double>{160.5, 40, 2}));
+    auto drag = sbcontrol::parseRequest("drag 40 530 -1e2 530");
+    ASSERT_TRUE(drag.request) << drag.error;
+    EXPECT_EQ(drag.request->command, Command::Drag);
+    EXPECT_EQ(drag.request->numbers, (std::vector<double>{40, 530, -100, 530}));
 }
 
 TEST(ControlProtocol, MalformedRequestsAreRefused) {
     const std::string cases[] = {
         "", "\n", "reboot", "ping extra", "post a b", "post a b c d", "post - T M", "post ~ T M",
         "nc sideways", "scroll", "scroll nan", "scroll inf", "scroll 1e9", "scroll 12px",
+        "tap 1 2", "tap 1 2 0", "tap 1 2 11", "tap 1 2 1.5", "tap 1 - 1", "tap x 2 1", "tap 1 2 1 1",
+        "drag 1 2 3", "drag 1 2 3 4 5", "drag 1 2 3 nan", "drag 1 2 3 200000", "drag 1 ~ 3 4",
         "screenshot relative.png", "screenshot -", "lock  ", " lock", "lock\nunlock",
         "post a%4 b c", "post a%GG b c", "post a%00 b c",      // bad escapes, NUL
         "post a \xC3 c", "post a \xED\xA0\x80 c", "post a \xC0\xAF c",  // broken UTF-8
