@@ -35,20 +35,9 @@ void stopUnicornTimer() {
     timerBanner().reset();
 }
 
-Strong<NSString> sendText(Object* self, SEL sel) { return objc::send<Strong<NSString>>(self, sel); }
-
-std::string alphaOf(Object* self) {
-    Strong<NSString> alpha = sendText(self, "grabAlpha"_sel);
-    return alpha ? alpha->str() : std::string();
-}
-
-Strong<UIColor> dominantOf(Object* self, UIImage* image) {
-    return objc::send<Strong<UIColor>>(self, "getDominantColor:"_sel, image);
-}
-
 // The parsed text colour of a banner text view, or null when it does not parse.
 Strong<UIColor> textColourOf(Object* textView) {
-    Strong<NSString> text = sendText(textView, "grabTextColor"_sel);
+    Strong<NSString> text = objc::send<Strong<NSString>>(textView, "grabTextColor"_sel);
     return text ? store::colorWithHexString(text->str()) : nullptr;
 }
 
@@ -101,18 +90,17 @@ void noteWillAppear(Object* self, SEL cmd) {
         stopUnicornTimer();
         s.colorChanger = NSTimer::scheduledTimerWithTimeInterval(kUnicornInterval, self, "changeColor"_sel, nullptr, true);
         timerBanner().reset(self);
-        s.unicornBlur = insertTintedBackdrop(nullptr, alphaOf(self), self);
+        s.unicornBlur = insertTintedBackdrop(nullptr, grabbedAlpha(self), self);
         return;
     }
     Strong<UIColor> colour;
     if (plan.tint == store::BannerAppearPlan::Tint::Picture) {
         Strong<UIImage> picture = UIImage::imageWithContentsOfFile(store::kBannerImage);
-        colour = dominantOf(self, picture);
+        colour = dominantColourOf(self, picture);
     } else if (plan.tint == store::BannerAppearPlan::Tint::Colour) {
-        Strong<NSString> text = sendText(self, "grabColor"_sel);
-        colour = text ? store::colorWithHexString(text->str()) : nullptr;
+        colour = grabbedColour(self);
     }
-    insertTintedBackdrop(colour, alphaOf(self), self);
+    insertTintedBackdrop(colour, grabbedAlpha(self), self);
 }
 
 void setBannerContextWithReplaceReason(Object* self, SEL cmd, Object* context, long reason) {
@@ -120,7 +108,7 @@ void setBannerContextWithReplaceReason(Object* self, SEL cmd, Object* context, l
     if (!store::addsIconBackdrop(preferences())) return;
     Strong<Object> item = objc::send<Strong<Object>>(context, "item"_sel);
     Strong<UIImage> icon = objc::send<Strong<UIImage>>(item, "iconImage"_sel);
-    insertTintedBackdrop(dominantOf(self, icon), alphaOf(self), self);
+    insertTintedBackdrop(dominantColourOf(self, icon), grabbedAlpha(self), self);
 }
 
 Strong<Object> grabTextColor(Object* self, SEL cmd) {

@@ -21,15 +21,6 @@ using objc::Strong;
 
 namespace {
 
-std::string alphaOf(Object* self) {
-    Strong<NSString> alpha = objc::send<Strong<NSString>>(self, "grabAlpha"_sel);
-    return alpha ? alpha->str() : std::string();
-}
-
-Strong<UIColor> dominantOf(Object* self, UIImage* image) {
-    return objc::send<Strong<UIColor>>(self, "getDominantColor:"_sel, image);
-}
-
 // The backdrops this extension put into the view earlier.
 void removeEarlierBackdrops(UIView* contentView) {
     std::vector<Strong<UIView>> earlier;
@@ -82,23 +73,21 @@ Strong<Object> tableViewCellForRowAtIndexPath(Object* self, SEL cmd, Object* tab
         colour = objc::send<Strong<UIColor>>(self, "randomColor"_sel);
         break;
     case Tint::Picture:
-        colour = dominantOf(self, UIImage::imageWithContentsOfFile(store::kLockScreenImage));
+        colour = dominantColourOf(self, UIImage::imageWithContentsOfFile(store::kLockScreenImage));
         break;
-    case Tint::Colour: {
-        Strong<NSString> text = objc::send<Strong<NSString>>(self, "grabColor"_sel);
-        colour = text ? store::colorWithHexString(text->str()) : nullptr;
+    case Tint::Colour:
+        colour = grabbedColour(self);
         break;
-    }
     case Tint::Icon: {
         Strong<Object> model = objc::send<Strong<Object>>(self, "model"_sel);
         Strong<Object> item = objc::send<Strong<Object>>(model, "listItemAtIndexPath:"_sel, indexPath);
-        colour = dominantOf(self, objc::send<Strong<UIImage>>(item, "iconImage"_sel));
+        colour = dominantColourOf(self, objc::send<Strong<UIImage>>(item, "iconImage"_sel));
         break;
     }
     case Tint::None:
         break;
     }
-    Strong<_UIBackdropView> backdrop = makeTintedBackdrop(colour, alphaOf(self));
+    Strong<_UIBackdropView> backdrop = makeTintedBackdrop(colour, grabbedAlpha(self));
     backdrop->setTag(kCellBackdropTag);
     objc::send(contentView, "insertSubview:atIndex:"_sel, static_cast<UIView*>(backdrop.get()), 0L);
     return cell;

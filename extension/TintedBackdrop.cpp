@@ -4,7 +4,9 @@
 #include "platform/graphics/UIColor.h"
 #include "platform/uikit/_UIBackdropView.h"
 #include "platform/uikit/_UIBackdropViewSettings.h"
+#include "platform/graphics/UIImage.h"
 #include "store/ColorText.h"
+#include "store/ColorValues.h"
 
 namespace parlume {
 
@@ -29,6 +31,20 @@ objc::Strong<_UIBackdropView> insertTintedBackdrop(UIColor* colour, std::string_
     objc::Strong<_UIBackdropView> backdrop = makeTintedBackdrop(colour, alphaText);
     if (backdrop && target) objc::send(target, "insertSubview:atIndex:"_sel, static_cast<UIView*>(backdrop.get()), 0L);
     return backdrop;
+}
+
+std::string grabbedAlpha(objc::Object* self) {
+    objc::Strong<NSString> alpha = objc::send<objc::Strong<NSString>>(self, "grabAlpha"_sel);
+    return alpha ? alpha->str() : std::string();
+}
+
+objc::Strong<UIColor> grabbedColour(objc::Object* self) {
+    objc::Strong<NSString> text = objc::send<objc::Strong<NSString>>(self, "grabColor"_sel);
+    return text ? store::colorWithHexString(text->str()) : nullptr;
+}
+
+objc::Strong<UIColor> dominantColourOf(objc::Object* self, UIImage* image) {
+    return objc::send<objc::Strong<UIColor>>(self, "getDominantColor:"_sel, image);
 }
 
 } // namespace parlume

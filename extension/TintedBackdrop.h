@@ -3,9 +3,11 @@
 // a tint colour and a separate tint alpha, put at the bottom of a view.
 #include "platform/objc/Runtime.h"
 
+#include <string>
 #include <string_view>
 
 class UIColor;
+class UIImage;
 class _UIBackdropView;
 
 namespace parlume {
@@ -20,5 +22,12 @@ objc::Strong<_UIBackdropView> insertTintedBackdrop(UIColor* colour, std::string_
 
 // The same backdrop, not inserted anywhere.
 objc::Strong<_UIBackdropView> makeTintedBackdrop(UIColor* colour, std::string_view alphaText);
+
+// What a styled view's added methods give, asked through the runtime so that the
+// receiver's own implementations answer: its grabAlpha text (empty when none), its
+// grabColor parsed (null when it does not parse), its getDominantColor: of image.
+std::string grabbedAlpha(objc::Object* self);
+objc::Strong<UIColor> grabbedColour(objc::Object* self);
+objc::Strong<UIColor> dominantColourOf(objc::Object* self, UIImage* image);
 
 } // namespace parlume

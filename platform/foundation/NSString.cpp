@@ -14,12 +14,17 @@ void NSString::registerMethods(objc::ClassBuilder<NSString>& b) {
     b.method<static_cast<Replace>(&NSString::stringByReplacingOccurrencesOfString)>("stringByReplacingOccurrencesOfString:withString:");
 }
 
+// Bytes of the UTF-8 sequence starting at i; a stray or cut-off byte counts alone.
+size_t sequenceLength(std::string_view s, size_t i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    return i + len > s.size() ? 1 : len;
+}
+
 size_t utf16Length(std::string_view s) {
     size_t n = 0;
     for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-        if (i + len > s.size()) len = 1;
+        size_t len = sequenceLength(s, i);
         n += len == 4 ? 2 : 1;
         i += len;
     }
@@ -29,9 +34,7 @@ size_t utf16Length(std::string_view s) {
 size_t utf8OffsetOfUtf16Index(std::string_view s, size_t index) {
     size_t units = 0, i = 0;
     while (i < s.size() && units < index) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-        if (i + len > s.size()) len = 1;
+        size_t len = sequenceLength(s, i);
         units += len == 4 ? 2 : 1;
         i += len;
     }

@@ -338,37 +338,29 @@ void UIView::insertSubviewAtIndex(UIView* view, long index) {
     insertAt(view, static_cast<size_t>(std::max(index, 0L)));
 }
 
-void UIView::insertSubviewBelowSubview(UIView* view, UIView* sibling) {
-    if (!view || view == sibling) return;
-    Strong<UIView> keep(view);
-    if (view->superview_ == this) {
-        std::erase_if(subviews_, [view](const Strong<UIView>& s) { return s.get() == view; });
-        view->superview_ = nullptr;
-        auto it = std::find_if(subviews_.begin(), subviews_.end(), [sibling](const Strong<UIView>& s) { return s.get() == sibling; });
-        subviews_.insert(it, keep);
-        view->superview_ = this;
-        uikit::setNeedsDisplay();
-        return;
-    }
-    auto it = std::find_if(subviews_.begin(), subviews_.end(), [sibling](const Strong<UIView>& s) { return s.get() == sibling; });
-    insertAt(view, static_cast<size_t>(it - subviews_.begin()));
-}
+void UIView::insertSubviewBelowSubview(UIView* view, UIView* sibling) { insertSubviewNextTo(view, sibling, false); }
 
-void UIView::insertSubviewAboveSubview(UIView* view, UIView* sibling) {
+void UIView::insertSubviewAboveSubview(UIView* view, UIView* sibling) { insertSubviewNextTo(view, sibling, true); }
+
+// Below (or above) sibling; at the top when sibling is not a subview of this view.
+void UIView::insertSubviewNextTo(UIView* view, UIView* sibling, bool above) {
     if (!view || view == sibling) return;
     Strong<UIView> keep(view);
+    auto find = [&] {
+        return std::find_if(subviews_.begin(), subviews_.end(), [sibling](const Strong<UIView>& s) { return s.get() == sibling; });
+    };
     if (view->superview_ == this) {
+        // Moving within this view: no superview change, only the order.
         std::erase_if(subviews_, [view](const Strong<UIView>& s) { return s.get() == view; });
-        view->superview_ = nullptr;
-        auto it = std::find_if(subviews_.begin(), subviews_.end(), [sibling](const Strong<UIView>& s) { return s.get() == sibling; });
-        if (it != subviews_.end()) ++it;
+        auto it = find();
+        if (above && it != subviews_.end()) ++it;
         subviews_.insert(it, keep);
-        view->superview_ = this;
         uikit::setNeedsDisplay();
         return;
     }
-    auto it = std::find_if(subviews_.begin(), subviews_.end(), [sibling](const Strong<UIView>& s) { return s.get() == sibling; });
-    insertAt(view, it == subviews_.end() ? subviews_.size() : static_cast<size_t>(it - subviews_.begin()) + 1);
+    auto it = find();
+    size_t index = it == subviews_.end() ? subviews_.size() : static_cast<size_t>(it - subviews_.begin()) + (above ? 1 : 0);
+    insertAt(view, index);
 }
 
 void UIView::removeFromSuperview() {

@@ -168,6 +168,7 @@ public:
 
 private:
     void insertAt(UIView* view, size_t index);
+    void insertSubviewNextTo(UIView* view, UIView* sibling, bool above);
     void detachFromSuperview();
     void layoutPass();
     void setModelFrame(CGRect frame);
