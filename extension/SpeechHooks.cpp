@@ -8,6 +8,7 @@
 #include "platform/speech/AVSpeechSynthesizer.h"
 #include "platform/speech/AVSpeechUtterance.h"
 #include "store/PreferenceFiles.h"
+#include "store/SpeechTemplate.h"
 
 namespace parlume {
 
@@ -24,10 +25,7 @@ Strong<NSString> customMessage() {
 std::optional<std::string> speechSentence(const NSString* templateText, const NSString* appName, const NSString* title,
                                           const NSString* message) {
     if (!templateText || !appName || !title || !message) return std::nullopt;
-    Strong<NSString> sentence = templateText->stringByReplacingOccurrencesOfString("@Title", appName->str());
-    sentence = sentence->stringByReplacingOccurrencesOfString("@Producer", title->str());
-    sentence = sentence->stringByReplacingOccurrencesOfString("@Preview", message->str());
-    return sentence->str();
+    return store::fillSpeechTemplate(templateText->str(), appName->str(), title->str(), message->str());
 }
 
 void speakNotificationWith(const NSString* sectionIdentifier, const NSString* title, const NSString* message) {

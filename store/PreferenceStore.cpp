@@ -59,9 +59,7 @@ std::optional<std::string> PreferenceStore::customMessage() const {
 }
 
 std::string PreferenceStore::grabSpeakMessageText(const std::function<std::string(std::string_view)>& localized) const {
-    std::optional<std::string> text;
-    if (isPresent(kSpeechText)) text = readText(kSpeechText);
-    if (text) return std::move(*text);
+    if (isPresent(kSpeechText)) return readText(kSpeechText).value_or(std::string());
     return localized ? localized(kSpeechTemplateKey) : std::string(kSpeechTemplateKey);
 }
 

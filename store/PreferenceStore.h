@@ -62,7 +62,8 @@ public:
     // absent, the text read when present, nothing when present but unreadable.
     std::optional<std::string> customMessage() const;
     // The app's template text: localized("ALERT_MESSAGE_DEFAULT") while the file is
-    // absent, or when it is present but cannot be read; else the text read.
+    // absent, the text read when present, and empty when present but unreadable
+    // (the field then shows nothing rather than a sentence that is not stored).
     std::string grabSpeakMessageText(const std::function<std::string(std::string_view key)>& localized) const;
 
 private:

@@ -121,8 +121,13 @@ TEST_F(StoreTest, TemplateReadersTestForTheFileFirst) {
     EXPECT_EQ(store_.grabSpeakMessageText(localized), "@Producer says @Preview");
 
     put(kSpeechText, "\xe2\x98\xb9");
-    EXPECT_EQ(store_.customMessage(), std::nullopt);       // present but unreadable
-    EXPECT_EQ(store_.grabSpeakMessageText(localized), "Localised @Title");
+    EXPECT_EQ(store_.customMessage(), std::nullopt);       // present but unreadable: nothing to speak
+    EXPECT_EQ(store_.grabSpeakMessageText(localized), "");  // and an empty field, not the default
+    EXPECT_EQ(keys.size(), 1u);
+
+    put(kSpeechText, "");
+    EXPECT_EQ(store_.customMessage(), "");
+    EXPECT_EQ(store_.grabSpeakMessageText(localized), "");
 }
 
 TEST_F(StoreTest, WritesAreAtomicAsciiAndNeedTheFolder) {

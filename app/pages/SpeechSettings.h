@@ -1,0 +1,55 @@
+#pragma once
+// The alert sound page's rules over the store: the text its template field
+// starts with, the speech switch, saving the template with the Done key, and the
+// sentence "Speak Test" speaks. File work goes through the store at once; what
+// comes back is what the page shows (alerts, the switch put back).
+#include "app/pages/SwitchPlan.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app {
+
+inline constexpr const char* kSpeechToggleMarker = "Rip";
+inline constexpr const char* kSpeechTemplateDefaultKey = "ALERT_MESSAGE_DEFAULT";
+inline constexpr const char* kSpeechTestMessageKey = "ALERT_MESSAGE_TEST_MESSAGE";
+inline constexpr const char* kSpeechTestTitle = "Tovaret";             // in place of "@Title"
+inline constexpr const char* kSpeechTestProducer = "Orange banana spy"; // in place of "@Producer"
+inline constexpr const char* kSpeakTestTitle = "Speak Test";
+inline constexpr const char* kSpeechToggleCaption = "Speech Toggle";
+
+struct SpeechSettings {
+    // grabSpeakMessageText: the stored template; empty when it exists but cannot
+    // be read; the text of "ALERT_MESSAGE_DEFAULT" while there is none.
+    static std::string templateText(const store::PreferenceStore& store,
+                                    const std::function<std::string(std::string_view key)>& localized);
+
+    // toggleSpeech: switched on, writes "Rip" to the toggle file (failing: the
+    // saving alert and the switch back off) and, only when no template file
+    // exists yet, the field's text to the template file (failing: the saving
+    // alert, the switch stays on). Switched off, deletes the toggle file only
+    // (failing: the deleting alert and the switch back on). Returns the steps to
+    // show: AlertErrorSaving, AlertErrorDeleting, SwitchOn, SwitchOff.
+    static std::vector<PageStep> toggleSpeech(const store::PreferenceStore& store, bool on, std::string_view fieldText);
+
+    // textView:shouldChangeTextInRange:replacementText: — the Done key (a
+    // replacement of exactly "\n") saves the field's text, without that line
+    // break, and ends editing.
+    struct Edit {
+        bool doneKey = false;        // the replacement was the Done key: the template was written (or not)
+        bool writeFailed = false;    // show the saving alert
+        bool resign = false;         // the text view resigns first responder
+        bool accept = true;          // the method's answer: always yes
+    };
+    static Edit shouldChangeText(const store::PreferenceStore& store, std::string_view replacement,
+                                 std::string_view fieldText);
+
+    // The sentence of "Speak Test": the field's text, saved or not, with "@Title"
+    // → "Tovaret", then "@Producer" → "Orange banana spy", then "@Preview" → the
+    // test message (the text of "ALERT_MESSAGE_TEST_MESSAGE").
+    static std::string testSentence(std::string_view fieldText, std::string_view testMessage);
+};
+
+} // namespace app

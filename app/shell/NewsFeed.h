@@ -1,0 +1,36 @@
+#pragma once
+// The welcome page's list: the items of the downloaded feed document, in feed
+// order, or the one offline item when the download gave nothing.
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app {
+
+struct FeedItem {
+    std::string title;     // the row's main text and the alert's title
+    std::string message;   // the row's detail text and the alert's message
+    bool operator==(const FeedItem&) const = default;
+};
+
+inline constexpr const char* kNoInternetKey = "NO_INTERNET";
+inline constexpr const char* kNoInternetMessageKey = "NO_INTERNET_MESSAGE";
+inline constexpr const char* kFeedCellIdentifier = "newFriendCell";
+inline constexpr const char* kFeedAlertButton = "Dismiss";
+
+// The items of a feed document: a JSON array of objects with the string members
+// "title" and "message". Text that is not JSON, and JSON that is not an array,
+// give no items; elements that are not objects are skipped; a member that is
+// missing, null or not a string shows as an empty text; other members are ignored.
+std::vector<FeedItem> parseFeed(std::span<const unsigned char> document);
+
+// The page's list: the feed's items when the download returned a body (even an
+// empty or unparsable one), else one item with the texts of "NO_INTERNET" and
+// "NO_INTERNET_MESSAGE".
+std::vector<FeedItem> feedItems(const std::optional<std::vector<unsigned char>>& download,
+                                const std::function<std::string(std::string_view key)>& localized);
+
+} // namespace app
