@@ -12,3 +12,13 @@ AlphaEntry AlphaEntry::validate(std::string_view typed) {
 }
 
 } // namespace app
+
+namespace app {
+
+AlphaEntry::Saved AlphaEntry::save(const store::PreferenceStore& store, const PageProfile& profile, std::string_view typed) {
+    Saved s{validate(typed), false};
+    if (s.entry.verdict == Verdict::Accepted) s.written = store.writeText(profile.alpha, typed);
+    return s;
+}
+
+} // namespace app

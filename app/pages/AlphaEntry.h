@@ -1,6 +1,8 @@
 #pragma once
 // The alpha dialog of the banner and lock-screen pages: what a typed text means.
 // The text is stored exactly as typed when it is accepted.
+#include "app/pages/PageProfile.h"
+
 #include <string_view>
 
 namespace app {
@@ -24,6 +26,17 @@ struct AlphaEntry {
     // there is none). A 0 from any text but exactly "0.0", "0" or ".0" is not a
     // number; otherwise 0 ≤ v ≤ 1 is accepted and anything else is out of range.
     static AlphaEntry validate(std::string_view typed);
+
+    // The dialog's Save (any button index but 0): validates, and when accepted
+    // writes the text exactly as typed to the profile's alpha file.
+    struct Saved;
+    static Saved save(const store::PreferenceStore& store, const PageProfile& profile, std::string_view typed);
+};
+
+struct AlphaEntry::Saved {
+    AlphaEntry entry;       // the verdict and the value
+    bool written = false;   // Accepted and on disk: updateBlurAlpha, then updateColorAlphaLabel;
+                            // Accepted and not written: the "ERROR_SAVING" alert
 };
 
 } // namespace app

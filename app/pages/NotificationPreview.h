@@ -4,11 +4,23 @@
 // onto one method here, which updates the state and lists what the views must
 // do. The operations that depend on other effects read those effects' files
 // (never the switches) from the store at the moment they run.
+#include "platform/graphics/Geometry.h"
 #include "store/PreferenceStore.h"
 
 #include <vector>
 
 namespace app {
+
+// The preview's geometry and look, for a page of width W.
+inline constexpr double kNotificationStripAlpha = 0.4;            // the colour strip (0, 0, W, 20)
+inline constexpr CGSize kNotificationGlowOffset{0, 5};            // the glow's shadow …
+inline constexpr double kNotificationGlowOpacity = 1;
+inline constexpr double kNotificationGlowRadius = 10;
+inline constexpr double kNotificationTimerInterval = 0.1;         // changeColor, repeating
+inline CGRect notificationPreviewFrame(double width) { return CGRectMake(0, 0, width, 60); }   // dark blur over it
+inline CGRect notificationStripFrame(double width) { return CGRectMake(0, 0, width, 20); }     // light blur over it
+inline constexpr CGRect kNotificationPreviewIcon{{15, 2.5}, {15, 15}};    // "AppIcon60x60", corner radius 6
+inline constexpr CGRect kNotificationPreviewLabel{{40, 2.5}, {100, 15}};  // "TEST_BANNER", bold system 14, white
 
 // What the page does to its views, in order. "Strip colour" is both the strip's
 // background and its layer's shadow colour.

@@ -19,6 +19,10 @@ inline constexpr const char* kSpeechTestTitle = "Tovaret";             // in pla
 inline constexpr const char* kSpeechTestProducer = "Orange banana spy"; // in place of "@Producer"
 inline constexpr const char* kSpeakTestTitle = "Speak Test";
 inline constexpr const char* kSpeechToggleCaption = "Speech Toggle";
+// Rows of the page, each (0, y, W, 50): the test button, the template, the switch row.
+inline constexpr double kSpeakTestY = 0;
+inline constexpr double kSpeechTextY = 60;
+inline constexpr double kSpeechSwitchRowY = 120;
 
 struct SpeechSettings {
     // grabSpeakMessageText: the stored template; empty when it exists but cannot

@@ -51,6 +51,9 @@ inline constexpr double kNavTitleSize = 28;
 inline constexpr double kDeviceNameSize = 14;
 inline constexpr double kMenuRowTitleSize = 18;
 
+// The FAQ page's failure alert: this title, the error's description, and "OKAY".
+inline constexpr const char* kFaqFailureTitle = "Tovaret";
+
 // The respring command: the program and its whole argument vector.
 inline constexpr const char* kRespringProgram = "/usr/bin/killall";
 inline constexpr std::array<const char*, 2> kRespringArguments{"/usr/bin/killall", "SpringBoard"};

@@ -23,3 +23,27 @@ TEST(AlphaEntry, EveryRowOfTheTable) {
         EXPECT_EQ(e.value, c.value) << '"' << c.typed << '"';
     }
 }
+
+#include "PagesFixture.h"
+
+namespace {
+using AlphaSaveTest = pagestest::PagesTest;
+}
+
+TEST_F(AlphaSaveTest, TheTextIsStoredExactlyAsTyped) {
+    const app::PageProfile& p = app::lockscreenProfile();
+    AlphaEntry::Saved s = AlphaEntry::save(store_, p, " 0.50xy");
+    EXPECT_EQ(s.entry.verdict, V::Accepted);
+    EXPECT_TRUE(s.written);
+    EXPECT_EQ(contents(p.alpha), " 0.50xy");
+    EXPECT_FALSE(present(app::bannerProfile().alpha));
+    for (const char* rejected : {"00", "2", ""}) {
+        s = AlphaEntry::save(store_, p, rejected);
+        EXPECT_FALSE(s.written) << rejected;
+        EXPECT_EQ(contents(p.alpha), " 0.50xy");
+    }
+    removeFolder();
+    s = AlphaEntry::save(store_, p, "0.3");
+    EXPECT_EQ(s.entry.verdict, V::Accepted);
+    EXPECT_FALSE(s.written);   // the saving alert; preview and title keep the old value
+}
