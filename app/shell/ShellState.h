@@ -84,6 +84,8 @@ public:
 
     // settingsClicked:withEvent: with the sender's tag and the tap count of the
     // event's touch. A tap count other than 1 and tags outside 0–6 are ignored.
+    // A row closes the menu (toggle, W/2 to the left) whatever the state: rows lie
+    // behind the content view and can be touched only while the menu is open.
     MenuTap settingsClicked(long tag, long tapCount);
 
     // The menu button's selected state (the bars form a cross while it is set).
