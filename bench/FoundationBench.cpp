@@ -61,7 +61,7 @@ BENCHMARK(BM_ReadText6Bytes);
 
 void BM_ReadBytes6Bytes(benchmark::State& s) {
     std::string p = device::path((dev(), kFile));
-    for (auto _ : s) benchmark::DoNotOptimize(fileio::readRegularFile(p));
+    for (auto _ : s) benchmark::DoNotOptimize(fileio::readRegularFile(p, fileio::maxTextFileBytes()));
 }
 BENCHMARK(BM_ReadBytes6Bytes);
 

@@ -4,6 +4,7 @@
 #include "platform/graphics/BitmapDrawing.h"
 #include "platform/graphics/Blur.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 
@@ -74,5 +75,19 @@ void BM_DrawIcon3xIntoBitmap(benchmark::State& state) { drawIcon(state, 3, graph
 BENCHMARK(BM_DrawIcon3xIntoBitmap)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// A picture small on disk that passes the pixel limit but is slow to decode:
+// 8000 x 8000 of one colour. What a banner waits for when a preference holds one.
+void BM_DecodeCompressedBomb8000(benchmark::State& state) {
+    static const std::vector<uint8_t> png = [] {
+        const int side = 8000;
+        std::vector<uint8_t> rgba(static_cast<size_t>(side) * side * 4);
+        for (size_t i = 0; i < rgba.size(); i += 4) { rgba[i] = 12; rgba[i + 1] = 200; rgba[i + 2] = 99; rgba[i + 3] = 255; }
+        return codec::encodePNG(rgba.data(), side, side, static_cast<size_t>(side) * 4);
+    }();
+    for (auto _ : state) benchmark::DoNotOptimize(UIImage::imageWithBytes(png, 1));
+    state.counters["fileBytes"] = static_cast<double>(png.size());
+}
+BENCHMARK(BM_DecodeCompressedBomb8000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -26,7 +26,7 @@ public:
     }
 };
 
-Strong<UIWindow> buildScene(double blurRadius) {
+Strong<UIWindow> buildScene(double blurRadiusPoints) {
     auto window = UIWindow::create();
     window->addSubview(UIView::create<Stripes>(CGRectMake(0, 0, 320, 568)));
     auto banner = UIView::create(CGRectMake(0, 20, 320, 80));
@@ -35,7 +35,7 @@ Strong<UIWindow> buildScene(double blurRadius) {
     auto backdrop = _UIBackdropView::create(2060);
     backdrop->inputSettings()->setColorTint(UIColor::colorWithRed(0.1, 0.6, 0.3, 1));
     backdrop->inputSettings()->setColorTintAlpha(0.6);
-    backdrop->setBlurRadius(blurRadius);
+    backdrop->setBlurRadius(blurRadiusPoints / _UIBackdropViewSettings::baseBlurRadius(2060));
     banner->insertSubviewAtIndex(backdrop, 0);
     auto title = UIView::create<UILabel>(CGRectMake(60, 15, 260, 20));
     title->setTextString("Messages");
@@ -62,7 +62,8 @@ Strong<UIWindow> buildScene(double blurRadius) {
     return window;
 }
 
-// Argument: the backdrop's blur radius in points (1 as the extension sets it, 20 the style's own).
+// Argument: the backdrop's blur radius in points (20, the style's own, is what the
+// extension's radius of 1 gives; 1 point is the unblurred look of before).
 void BM_FullFrameWithBackdropAndRows(benchmark::State& state) {
     auto window = buildScene(static_cast<double>(state.range(0)));
     window->renderFrame();

@@ -37,16 +37,17 @@ Rgb8 dominantBytes(const UIImage* image) {
         auto n = static_cast<uint64_t>(w * h);
         return meanOf(sumRGB(image->data(), n), n);
     }
+    // The bitmap is trunc(w) pixels wide and trunc(h) rows high, with rows of
+    // trunc(w * 4) bytes: a fractional width leaves padding at the end of each row,
+    // which is not a pixel and stays out of the mean.
+    auto width = static_cast<size_t>(w), rows = static_cast<size_t>(h), stride = static_cast<size_t>(w * 4);
     std::unique_ptr<uint8_t, FreeDeleter> buffer(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bytes), 1)));
     if (!buffer) return {};
     std::unique_ptr<CGContext, ContextDeleter> context(CGBitmapContextCreate(
-        buffer.get(), static_cast<size_t>(w), static_cast<size_t>(h), 8, static_cast<size_t>(w * 4),
-        CGImageGetColorSpace(image), kCGImageAlphaPremultipliedLast));
+        buffer.get(), width, rows, 8, stride, CGImageGetColorSpace(image), kCGImageAlphaPremultipliedLast));
     if (!context) return {};
     CGContextDrawImage(context.get(), CGRectMake(0, 0, w, h), image);
-    auto n = static_cast<uint64_t>(w * h);
-    RgbSums sums = sumRGB(buffer.get(), n);
-    return meanOf(sums, n);
+    return meanOf(sumRGBRows(buffer.get(), width, rows, stride), static_cast<uint64_t>(width) * rows);
 }
 
 std::mt19937& generator() {

@@ -31,8 +31,9 @@ std::optional<std::string> hexTextFromColor(const UIColor* colour);
 objc::Strong<UIColor> randomColor();
 objc::Strong<UIColor> randomColor(const std::function<uint32_t()>& source);
 
-// The mean of the premultiplied pixels of the image drawn at its logical size,
-// transparent pixels included; black for no image, an empty one, or when the
+// The mean of the premultiplied pixels of the image drawn at its logical size
+// w x h into a bitmap of trunc(w) x trunc(h) pixels (rows of trunc(w * 4) bytes),
+// summed row by row, transparent pixels included; black for no image, an empty one, or when the
 // buffer or the bitmap cannot be made.
 objc::Strong<UIColor> dominantColor(const UIImage* image);
 

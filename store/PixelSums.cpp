@@ -52,6 +52,20 @@ RgbSums sumRGB(const uint8_t* rgba, size_t pixels) {
     return s;
 }
 
+RgbSums sumRGBRows(const uint8_t* rgba, size_t width, size_t rows, size_t stride) {
+    RgbSums s;
+    if (!rgba) return s;
+    // Rows without padding are one run, which keeps the block loop on long runs.
+    if (stride == width * 4) return sumRGB(rgba, width * rows);
+    for (size_t y = 0; y < rows; ++y) {
+        RgbSums row = sumRGB(rgba + y * stride, width);
+        s.r += row.r;
+        s.g += row.g;
+        s.b += row.b;
+    }
+    return s;
+}
+
 Rgb8 meanOf(const RgbSums& sums, uint64_t n) {
     if (n == 0) return {};
     return Rgb8{static_cast<uint8_t>(sums.r / n), static_cast<uint8_t>(sums.g / n), static_cast<uint8_t>(sums.b / n)};

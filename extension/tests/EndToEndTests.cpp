@@ -102,6 +102,17 @@ protected:
             for (int x = x0; x < x1; ++x) n += keep(at(img, x, y)) ? 1 : 0;
         return n;
     }
+    // Horizontally neighbouring pixels of a rectangle that differ by more than 30
+    // over the three channels: the edges that show.
+    static int sharpEdges(UIImage* img, int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                Pixel a = at(img, x, y), b = at(img, x + 1, y);
+                n += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 30 ? 1 : 0;
+            }
+        return n;
+    }
     static Pixel mean(UIImage* img, int x0, int y0, int x1, int y1) {
         long r = 0, g = 0, b = 0, n = 0;
         for (int y = y0; y < y1; ++y)
@@ -149,6 +160,44 @@ TEST_F(DeviceTest, BannerColourTintsTheBannerAndDeletingItRestoresTheStockBanner
     EXPECT_LT(std::abs(s.r - s.g), 60) << s.r << "," << s.g << "," << s.b;
     // The stock banner is there: its white title stands out.
     EXPECT_GT(count(stock, 100, 30, 300, 70, [](Pixel q) { return q.r > 230 && q.g > 230 && q.b > 230; }), 50);
+}
+
+// Preference files far too large to be settings read as absent: a sparse
+// terabyte of alpha and 200 MB of text colour leave the banner red at full alpha
+// with white text, and SpringBoard running.
+TEST_F(DeviceTest, HugeSettingsReadAsNothingAndSpringBoardStays) {
+    put(store::kBannerColour, "ff0000");
+    put(store::kBannerColourAlpha, "0.1");
+    put(store::kBannerTextColour, "00ff00");
+    fs::resize_file(root_ + store::kBannerColourAlpha, uintmax_t{1} << 40);
+    fs::resize_file(root_ + store::kBannerTextColour, uintmax_t{200} << 20);
+    postMail();
+    objc::Strong<UIImage> shot = screenshot("huge");
+    ASSERT_TRUE(shot);
+    Pixel p = at(shot, kBannerX, kBannerY);
+    EXPECT_GE(p.r, 245);
+    EXPECT_LE(p.g, 10);
+    EXPECT_GT(count(shot, 100, 30, 320, 110, [](Pixel q) { return q.r > 230 && q.g > 230 && q.b > 230; }), 50);
+    ASSERT_EQ(ctl({"dismiss"}), 0);
+    ASSERT_EQ(ctl({"wait-idle"}), 0);
+    EXPECT_NE(status().find("extensions=ParlumePro.dylib"), std::string::npos) << status();
+}
+
+// A tinted banner blurs what lies under it: below its text, where the first row
+// of icons passes beneath it, no sharp edge shows through.
+TEST_F(DeviceTest, TintedBannerSmearsTheIconsBeneath) {
+    put(store::kBannerColour, "ff0000");
+    put(store::kBannerColourAlpha, "0.5");
+    postMail();
+    objc::Strong<UIImage> shot = screenshot("tinted");
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(sharpEdges(shot.get(), 60, 104, 580, 140), 0) << "sharp edges under the tinted banner";
+    // The same place without the banner has the icons' edges.
+    ASSERT_EQ(ctl({"dismiss"}), 0);
+    ASSERT_EQ(ctl({"wait-idle"}), 0);
+    objc::Strong<UIImage> bare = screenshot("bare");
+    ASSERT_TRUE(bare);
+    EXPECT_GT(sharpEdges(bare.get(), 60, 104, 580, 140), 50);
 }
 
 TEST_F(DeviceTest, BannerTextTakesTheSavedTextColour) {

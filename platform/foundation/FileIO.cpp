@@ -1,6 +1,8 @@
 #include "FileIO.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -10,26 +12,44 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifndef PARLUME_MAX_TEXT_FILE_BYTES
+#define PARLUME_MAX_TEXT_FILE_BYTES 65536
+#endif
+#ifndef PARLUME_MAX_DATA_FILE_BYTES
+#define PARLUME_MAX_DATA_FILE_BYTES 33554432
+#endif
+
 namespace fileio {
 
 namespace {
 
-// Reads a regular file into any byte container with resize/data.
+// The first buffer of a read; it doubles as the bytes come in.
+constexpr size_t kFirstChunk = 16 * 1024;
+
+// Reads a regular file of at most maxBytes into any byte container with resize/data.
 template <class Buffer>
-std::optional<Buffer> readInto(const std::string& hostPath) {
+std::optional<Buffer> readInto(const std::string& hostPath, size_t maxBytes) {
     int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // A file that says it is too large is refused unread; one that says less is
+    // still read only up to one byte past the limit (it may grow, or lie).
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+        static_cast<uintmax_t>(st.st_size) > maxBytes) {
         ::close(fd);
         return std::nullopt;
     }
+    const size_t ceiling = maxBytes < SIZE_MAX ? maxBytes + 1 : maxBytes;
     Buffer out;
-    // One byte more than the size, so that a file read whole ends in a short read.
-    size_t capacity = static_cast<size_t>(st.st_size) + 1;
+    size_t capacity = std::min(kFirstChunk, ceiling);
     out.resize(capacity);
     size_t used = 0;
     for (;;) {
+        if (used == capacity) {
+            if (capacity == ceiling) break;
+            capacity = capacity > ceiling / 2 ? ceiling : capacity * 2;
+            out.resize(capacity);
+        }
         ssize_t n = ::read(fd, reinterpret_cast<char*>(out.data()) + used, capacity - used);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -38,12 +58,9 @@ std::optional<Buffer> readInto(const std::string& hostPath) {
         }
         if (n == 0) break;
         used += static_cast<size_t>(n);
-        // A short read of a regular file is its end; a full buffer means it grew.
-        if (used < capacity) break;
-        capacity *= 2;
-        out.resize(capacity);
     }
     ::close(fd);
+    if (used > maxBytes) return std::nullopt;
     out.resize(used);
     return out;
 }
@@ -80,12 +97,15 @@ bool isTemplateChar(char c) {
 
 } // namespace
 
-std::optional<std::vector<unsigned char>> readRegularFile(const std::string& hostPath) {
-    return readInto<std::vector<unsigned char>>(hostPath);
+size_t maxTextFileBytes() { return static_cast<size_t>(PARLUME_MAX_TEXT_FILE_BYTES); }
+size_t maxDataFileBytes() { return static_cast<size_t>(PARLUME_MAX_DATA_FILE_BYTES); }
+
+std::optional<std::vector<unsigned char>> readRegularFile(const std::string& hostPath, size_t maxBytes) {
+    return readInto<std::vector<unsigned char>>(hostPath, maxBytes);
 }
 
-std::optional<std::string> readRegularFileText(const std::string& hostPath) {
-    return readInto<std::string>(hostPath);
+std::optional<std::string> readRegularFileText(const std::string& hostPath, size_t maxBytes) {
+    return readInto<std::string>(hostPath, maxBytes);
 }
 
 std::string temporaryNamePrefix(const std::string& name) {

@@ -10,13 +10,21 @@
 
 namespace fileio {
 
-// The whole content of a regular file; nothing for a missing entry, an error, or
-// anything that is not a regular file (directory, FIFO, socket, device node). It
-// never blocks: the file is opened non-blocking and checked with fstat before
-// the first read. A symbolic link is followed to its target.
-std::optional<std::vector<unsigned char>> readRegularFile(const std::string& hostPath);
+// The largest text file the platform reads whole (preference texts, property
+// lists, bundles' Info.plist, the speech template), in bytes: a build setting.
+size_t maxTextFileBytes();
+// The largest other file it reads whole (NSData, the speech journal), in bytes.
+size_t maxDataFileBytes();
+
+// The whole content of a regular file of at most maxBytes bytes; nothing for a
+// missing entry, an error, a larger file, or anything that is not a regular file
+// (directory, FIFO, socket, device node). It never blocks: the file is opened
+// non-blocking and checked with fstat before the first read. A symbolic link is
+// followed to its target. The buffer grows with the bytes actually read, never
+// from the size the file claims, and reading stops one byte past maxBytes.
+std::optional<std::vector<unsigned char>> readRegularFile(const std::string& hostPath, size_t maxBytes);
 // The same, as text bytes (no decoding).
-std::optional<std::string> readRegularFileText(const std::string& hostPath);
+std::optional<std::string> readRegularFileText(const std::string& hostPath, size_t maxBytes);
 
 // Replaces hostPath with bytes, atomically: a temporary file named
 // temporaryNamePrefix(name) + six random characters is created exclusively in

@@ -108,7 +108,7 @@ Strong<NSBundle> NSBundle::bundleWithIdentifier(std::string_view identifier) {
 NSDictionary* NSBundle::infoDictionary() const {
     std::call_once(infoOnce_, [this] {
         // Bundle paths are host paths already.
-        if (auto bytes = fileio::readRegularFile(path_ + "/Info.plist")) info_ = objc::cast<NSDictionary>(propertyListFromBytes(*bytes));
+        if (auto bytes = fileio::readRegularFile(path_ + "/Info.plist", fileio::maxTextFileBytes())) info_ = objc::cast<NSDictionary>(propertyListFromBytes(*bytes));
         if (!info_) info_ = NSDictionary::dictionary();
     });
     return info_.get();

@@ -32,7 +32,11 @@ Strong<NSData> NSData::dataWithBytes(std::span<const unsigned char> bytes) {
 bool NSData::isEqualToData(const NSData* other) const { return other && other->bytes_ == bytes_; }
 
 Strong<NSData> NSData::dataWithContentsOfFile(std::string_view devicePath) {
-    auto bytes = fileio::readRegularFile(device::path(devicePath));
+    return dataWithContentsOfFile(devicePath, fileio::maxDataFileBytes());
+}
+
+Strong<NSData> NSData::dataWithContentsOfFile(std::string_view devicePath, size_t maxBytes) {
+    auto bytes = fileio::readRegularFile(device::path(devicePath), maxBytes);
     if (!bytes) return nullptr;
     return objc::make<NSData>(std::move(*bytes));
 }

@@ -26,8 +26,10 @@ public:
     bool isEqualToData(const NSData* other) const;
 
     // The content of a regular file at a device path; null for anything else
-    // (missing, directory, FIFO, device node, unreadable). Never blocks.
+    // (missing, directory, FIFO, device node, unreadable, or larger than maxBytes,
+    // by default fileio::maxDataFileBytes()). Never blocks.
     static objc::Strong<NSData> dataWithContentsOfFile(std::string_view devicePath);
+    static objc::Strong<NSData> dataWithContentsOfFile(std::string_view devicePath, size_t maxBytes);
     // Replaces the file at a device path, always atomically (see NSString);
     // false, with the old file untouched, on any failure.
     bool writeToFile(std::string_view devicePath, bool atomically) const;

@@ -78,7 +78,7 @@ Strong<NSString> NSString::substringFromIndex(size_t index) const {
 }
 
 Strong<NSString> NSString::stringWithContentsOfFile(std::string_view devicePath) {
-    auto text = fileio::readRegularFileText(device::path(devicePath));
+    auto text = fileio::readRegularFileText(device::path(devicePath), fileio::maxTextFileBytes());
     if (!text) return nullptr;
     for (char c : *text) if (static_cast<unsigned char>(c) > 127) return nullptr;
     return objc::make<NSString>(std::move(*text));

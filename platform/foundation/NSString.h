@@ -32,7 +32,8 @@ public:
     bool isASCII() const;
 
     // The ASCII text of a regular file at a device path; null when the file is
-    // missing, not a regular file, unreadable or holds a byte over 127.
+    // missing, not a regular file, unreadable, larger than fileio::maxTextFileBytes()
+    // or holds a byte over 127.
     static objc::Strong<NSString> stringWithContentsOfFile(std::string_view devicePath);
     // Writes the text as ASCII to a device path, always atomically (a
     // non-atomic write would expose a half-written file, so atomically is

@@ -230,7 +230,7 @@ Strong<Object> propertyListFromBytes(std::span<const unsigned char> bytes) {
 }
 
 Strong<Object> propertyListWithContentsOfFile(std::string_view devicePath) {
-    auto bytes = fileio::readRegularFile(device::path(devicePath));
+    auto bytes = fileio::readRegularFile(device::path(devicePath), fileio::maxTextFileBytes());
     if (!bytes) return nullptr;
     return propertyListFromBytes(*bytes);
 }

@@ -11,10 +11,14 @@
 #ifndef PARLUME_MAX_IMAGE_PIXELS
 #define PARLUME_MAX_IMAGE_PIXELS 67108864
 #endif
+#ifndef PARLUME_MAX_IMAGE_BYTES
+#define PARLUME_MAX_IMAGE_BYTES 33554432
+#endif
 
 namespace codec {
 
 size_t maxPixels() { return static_cast<size_t>(PARLUME_MAX_IMAGE_PIXELS); }
+size_t maxBytes() { return static_cast<size_t>(PARLUME_MAX_IMAGE_BYTES); }
 
 namespace {
 
@@ -144,7 +148,7 @@ bool isPNG(std::span<const uint8_t> bytes) { return bytes.size() >= 8 && png_sig
 bool isJPEG(std::span<const uint8_t> bytes) { return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF; }
 
 bool decodePNG(std::span<const uint8_t> bytes, Decoded& out) {
-    if (!isPNG(bytes)) return false;
+    if (!isPNG(bytes) || bytes.size() > maxBytes()) return false;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngQuiet);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -162,7 +166,7 @@ bool decodePNG(std::span<const uint8_t> bytes, Decoded& out) {
 }
 
 bool decodeJPEG(std::span<const uint8_t> bytes, Decoded& out) {
-    if (!isJPEG(bytes)) return false;
+    if (!isJPEG(bytes) || bytes.size() > maxBytes()) return false;
     jpeg_decompress_struct cinfo{};
     JpegError err{};
     cinfo.err = jpeg_std_error(&err.mgr);

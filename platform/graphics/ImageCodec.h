@@ -15,6 +15,9 @@ struct Decoded {
 
 // The largest picture, in pixels, the decoders allocate for.
 size_t maxPixels();
+// The largest picture file, in bytes, the decoders read (and the most a picture
+// file is read of).
+size_t maxBytes();
 
 bool isPNG(std::span<const uint8_t> bytes);
 bool isJPEG(std::span<const uint8_t> bytes);

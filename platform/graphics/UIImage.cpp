@@ -53,7 +53,8 @@ Strong<UIImage> fromDecoded(codec::Decoded&& d, double scale) {
 Strong<UIImage> UIImage::imageWithContentsOfFile(std::string_view devicePath) {
     if (devicePath.empty()) return nullptr;
     // Regular files only (resolved through device::path), so a FIFO in the way cannot block.
-    Strong<NSData> data = NSData::dataWithContentsOfFile(devicePath);
+    // A file larger than the decoders accept is not read at all.
+    Strong<NSData> data = NSData::dataWithContentsOfFile(devicePath, codec::maxBytes());
     if (!data) return nullptr;
     return imageWithBytes(data->span(), scaleFromName(devicePath));
 }

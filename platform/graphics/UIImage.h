@@ -23,7 +23,7 @@ public:
 
     // The picture in a device file (resolved with device::path), PNG or JPEG by content;
     // a name ending in "@2x" or "@3x" before the extension gives that scale. Null when the
-    // file is missing or does not decode.
+    // file is missing, larger than codec::maxBytes() or does not decode.
     static objc::Strong<UIImage> imageWithContentsOfFile(std::string_view devicePath);
     static objc::Strong<UIImage> imageWithData(const NSData* data, double scale = 1);
     // PNG or JPEG bytes; null for anything that does not decode, or exceeds maxPixels().

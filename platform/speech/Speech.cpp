@@ -25,7 +25,7 @@ int wordsPerMinute(float rate) {
 }
 
 std::vector<SpokenEntry> readJournal() {
-    auto text = fileio::readRegularFileText(device::path(kJournalPath));
+    auto text = fileio::readRegularFileText(device::path(kJournalPath), fileio::maxDataFileBytes());
     return text ? parseJournal(*text) : std::vector<SpokenEntry>{};
 }
 

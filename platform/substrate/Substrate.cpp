@@ -4,11 +4,11 @@
 #include <dlfcn.h>
 #include <plist/plist.h>
 
+#include "platform/foundation/FileIO.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 void MSHookMessageEx(objc::Class* cls, objc::SEL sel, objc::IMP replacement, objc::IMP* previous) {
     if (!cls || !sel || !replacement) return;
@@ -42,15 +42,17 @@ bool arrayHolds(plist_t array, const std::string& value) {
     return false;
 }
 
+// The filter's bytes; empty for a missing, unreadable or oversized file, or one
+// that is not a regular file (a FIFO in the folder cannot block the load).
 std::vector<unsigned char> readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto bytes = fileio::readRegularFile(path, fileio::maxTextFileBytes());
+    return bytes ? std::move(*bytes) : std::vector<unsigned char>{};
 }
 
 } // namespace
 
 bool filterSelects(const std::vector<unsigned char>& bytes, const ProcessIdentity& who) {
-    if (bytes.empty() || bytes.size() > (1u << 20)) return false;
+    if (bytes.empty() || bytes.size() > fileio::maxTextFileBytes()) return false;
     plist_t root = nullptr;
     plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()), &root);
     if (!root) return false;

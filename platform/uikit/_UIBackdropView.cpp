@@ -77,7 +77,7 @@ bool _UIBackdropView::isDarkStyle(long style) {
 void _UIBackdropView::draw(Canvas& canvas) {
     CGRect r = bounds();
     double corner = layerPtr()->cornerRadius();
-    uikit::blurBeneath(canvas, r, corner, settings_->blurRadius());
+    uikit::blurBeneath(canvas, r, corner, settings_->blurRadiusInPoints());
     double tintAlpha = settings_->colorTintAlpha();
     Strong<UIColor> tint = settings_->colorTint();
     double cr, cg, cb, ca;

@@ -29,7 +29,7 @@ public:
     void setInputSettings(_UIBackdropViewSettings* settings);
 
     // Blur parameters: "setBlurRadiusSetOnce:", "blurRadiusSetOnce", "setBlurRadius:",
-    // "blurRadius" (points), "setBlurHardEdges:", "blurHardEdges", "setBlursWithHardEdges:",
+    // "blurRadius" (a multiple of the style's base radius, see _UIBackdropViewSettings), "setBlurHardEdges:", "blurHardEdges", "setBlursWithHardEdges:",
     // "blursWithHardEdges", "setBlurQuality:", "blurQuality".
     void setBlurRadiusSetOnce(bool once);
     bool blurRadiusSetOnce();

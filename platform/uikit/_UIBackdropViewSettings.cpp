@@ -44,6 +44,14 @@ void _UIBackdropViewSettings::setColorTintAlpha(double alpha) {
     uikit::setNeedsDisplay();
 }
 
+double _UIBackdropViewSettings::baseBlurRadius(long) {
+    // Every style blurs alike so far: enough that text under any backdrop cannot be
+    // read, a radius of 1 (what callers that want "a light blur" set) included.
+    return 20;
+}
+
+double _UIBackdropViewSettings::blurRadiusInPoints() { return blurRadius_ * baseBlurRadius(style_); }
+
 double _UIBackdropViewSettings::blurRadius() { return blurRadius_; }
 void _UIBackdropViewSettings::setBlurRadius(double radius) {
     radius = std::max(radius, 0.0);

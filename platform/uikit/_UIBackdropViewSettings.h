@@ -1,5 +1,7 @@
 #pragma once
-// The look of a backdrop: its tint colour and the tint's own alpha, kept apart.
+// The look of a backdrop: its tint colour and the tint's own alpha, kept apart, and
+// its blur. Each style has a base blur radius in points; the blur radius set on
+// the settings is a multiple of it (1, the default, is the style's own blur).
 #include "platform/objc/Runtime.h"
 
 class UIColor;
@@ -21,13 +23,17 @@ public:
     // "colorTintAlpha", "setColorTintAlpha:"; 0…1, multiplies the tint colour's own alpha.
     double colorTintAlpha();
     void setColorTintAlpha(double alpha);
-    // "blurRadius", "setBlurRadius:" in points.
+    // "blurRadius", "setBlurRadius:": a multiple of the style's base radius, at least 0.
     double blurRadius();
     void setBlurRadius(double radius);
+    // The base blur radius of a style, in points.
+    static double baseBlurRadius(long style);
+    // The radius drawn, in points: blurRadius() times the style's base radius.
+    double blurRadiusInPoints();
 
 private:
     long style_ = 0;                    // the style it was made for
     objc::Strong<UIColor> colorTint_;   // null: no tint colour
     double colorTintAlpha_ = 1;         // see colorTintAlpha()
-    double blurRadius_ = 20;            // points
+    double blurRadius_ = 1;             // multiple of baseBlurRadius(style_)
 };

@@ -149,6 +149,26 @@ TEST(PixelSums, MatchesAPlainLoopAcrossBlockBoundaries) {
     EXPECT_EQ(sumRGB(nullptr, 10), RgbSums{});
 }
 
+// Rows padded to a stride that is not a whole number of pixels: the padding,
+// filled with 255 here, never reaches a sum.
+TEST(PixelSums, RowsSkipTheirPadding) {
+    std::mt19937 rng(11);
+    struct Case { size_t width, rows, stride; };
+    for (const Case c : {Case{60, 60, 242}, Case{1, 1, 6}, Case{300, 7, 1203}, Case{5, 4, 20}, Case{0, 3, 2}, Case{4, 0, 18}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.rows << " stride " << c.stride);
+        std::vector<uint8_t> bitmap(c.stride * c.rows, 255);
+        std::vector<uint8_t> pixels;
+        for (size_t y = 0; y < c.rows; ++y)
+            for (size_t x = 0; x < c.width * 4; ++x) {
+                auto v = static_cast<uint8_t>(rng());
+                bitmap[y * c.stride + x] = v;
+                pixels.push_back(v);
+            }
+        EXPECT_EQ(sumRGBRows(bitmap.data(), c.width, c.rows, c.stride), naiveSums(pixels, c.width * c.rows));
+    }
+    EXPECT_EQ(sumRGBRows(nullptr, 2, 2, 8), RgbSums{});
+}
+
 TEST(PixelSums, SaturatedChannelsNeitherCarryNorTakeInAlpha) {
     // Every byte 255: a field that overflowed would leak into its neighbour.
     const size_t n = 1 << 20;

@@ -229,9 +229,12 @@ TEST(DominantColor, AveragesPremultipliedPixelsOfDecodedPictures) {
         {"indexed halves", decode(PngWriter::encode(8, 8, 3, halves, 1, palette)), 100, 50, 25},
         {"indexed with a transparent entry", decode(PngWriter::encode(8, 8, 3, halves, 1, palette, {0})), 0, 50, 25},
         // 3 x 3 pixels at scale 2 are 1.5 x 1.5 points: a 1 x 1 bitmap with rows of 6
-        // bytes in a 9-byte buffer, and trunc(2.25) = 2 pixels summed from its start,
-        // the second made of row padding and zero fill.
-        {"fractional logical size", rgbaPicture(3, 3, 2, [](int, int) { return std::array<uint8_t, 4>{200, 100, 50, 255}; }), 100, 50, 25},
+        // bytes; the padding after the one pixel is not summed.
+        {"fractional logical size", rgbaPicture(3, 3, 2, [](int, int) { return std::array<uint8_t, 4>{200, 100, 50, 255}; }), 200, 100, 50},
+        // 60.5 x 60.5 points: 60 pixels in rows of 242 bytes, two bytes of padding each.
+        {"121 x 121 at scale 2", rgbaPicture(121, 121, 2, [](int, int) { return std::array<uint8_t, 4>{12, 200, 99, 255}; }), 12, 200, 99},
+        {"121 x 120 at scale 2: whole height", rgbaPicture(121, 120, 2, [](int, int) { return std::array<uint8_t, 4>{12, 200, 99, 255}; }), 12, 200, 99},
+        {"120 x 121 at scale 2: whole width", rgbaPicture(120, 121, 2, [](int, int) { return std::array<uint8_t, 4>{12, 200, 99, 255}; }), 12, 200, 99},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,12 +275,18 @@ TEST(DominantColor, MatchesDrawingIntoAZeroedBitmapAndSumming) {
         EXPECT_TRUE(c);
         CGContextDrawImage(c, CGRectMake(0, 0, w, h), image);
         CGContextRelease(c);
-        auto n = static_cast<uint64_t>(w * h);
-        return meanOf(sumRGB(buffer.data(), n), n);
+        // trunc(w) pixels of each of the trunc(h) rows, summed one by one.
+        auto width = static_cast<size_t>(w), rows = static_cast<size_t>(h), stride = static_cast<size_t>(w * 4);
+        uint64_t sums[3] = {0, 0, 0};
+        for (size_t y = 0; y < rows; ++y)
+            for (size_t x = 0; x < width; ++x)
+                for (int k = 0; k < 3; ++k) sums[k] += buffer[y * stride + x * 4 + k];
+        uint64_t n = static_cast<uint64_t>(width) * rows;
+        return n ? Rgb8{static_cast<uint8_t>(sums[0] / n), static_cast<uint8_t>(sums[1] / n), static_cast<uint8_t>(sums[2] / n)} : Rgb8{};
     };
     std::mt19937 rng(3);
     struct Case { int w, h; double scale; };
-    const Case cases[] = {{1, 1, 1}, {7, 5, 1}, {60, 60, 1}, {33, 17, 1}, {120, 120, 2}, {45, 31, 1.5}, {9, 9, 3}, {5, 8, 0.5}};
+    const Case cases[] = {{1, 1, 1}, {7, 5, 1}, {60, 60, 1}, {33, 17, 1}, {120, 120, 2}, {121, 121, 2}, {45, 31, 1.5}, {31, 45, 1.5}, {9, 9, 3}, {5, 8, 0.5}, {7, 3, 0.75}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " @" << c.scale);
         std::vector<uint8_t> px;

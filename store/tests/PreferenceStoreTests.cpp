@@ -2,6 +2,8 @@
 #include "store/StyleDecisions.h"
 
 #include "platform/foundation/Device.h"
+#include "platform/foundation/FileIO.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/UIImage.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +107,13 @@ TEST_F(StoreTest, ReadersGiveTheTextReadOrTheirDefault) {
         fs::remove(host(r.path));
         fs::create_directory(host(r.path));
         EXPECT_EQ(r.read(), r.fallback);                     // a folder is no file
+        fs::remove(host(r.path));
+        put(r.path, std::string(fileio::maxTextFileBytes(), '0'));
+        EXPECT_EQ(r.read().size(), fileio::maxTextFileBytes());   // at the limit: read
+        for (uintmax_t size : {uintmax_t(fileio::maxTextFileBytes()) + 1, uintmax_t{200} << 20, uintmax_t{1} << 40}) {
+            fs::resize_file(host(r.path), size);             // sparse beyond what was written
+            EXPECT_EQ(r.read(), r.fallback) << size;         // too large: reads as nothing
+        }
     }
 }
 
@@ -127,6 +136,11 @@ TEST_F(StoreTest, TemplateReadersTestForTheFileFirst) {
 
     put(kSpeechText, "");
     EXPECT_EQ(store_.customMessage(), "");
+    EXPECT_EQ(store_.grabSpeakMessageText(localized), "");
+
+    put(kSpeechText, "@Title");
+    fs::resize_file(host(kSpeechText), uintmax_t{1} << 40);
+    EXPECT_EQ(store_.customMessage(), std::nullopt);       // a sparse terabyte: too large to read
     EXPECT_EQ(store_.grabSpeakMessageText(localized), "");
 }
 
@@ -176,6 +190,16 @@ TEST_F(StoreTest, PicturesRoundTripAsPng) {
     put(kLockScreenImage, "not a picture");
     EXPECT_FALSE(store_.readPicture(kLockScreenImage));
     EXPECT_FALSE(store_.readPicture(kBannerColour));
+
+    // Past the decoder's byte limit a picture reads as nothing, even one that
+    // would decode; a sparse terabyte is refused unread.
+    fs::copy_file(host(kBannerImage), host(kLockScreenImage), fs::copy_options::overwrite_existing);
+    fs::resize_file(host(kLockScreenImage), codec::maxBytes());
+    EXPECT_TRUE(store_.readPicture(kLockScreenImage)) << "at the limit, trailing zeros after the picture";
+    fs::resize_file(host(kLockScreenImage), codec::maxBytes() + 1);
+    EXPECT_FALSE(store_.readPicture(kLockScreenImage));
+    fs::resize_file(host(kLockScreenImage), uintmax_t{1} << 40);
+    EXPECT_FALSE(store_.readPicture(kLockScreenImage));
 }
 
 TEST_F(StoreTest, DecisionsSeeChangesAtTheNextCall) {

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     auto backdrop = _UIBackdropView::create(2060);
     backdrop->inputSettings()->setColorTint(UIColor::colorWithRed(0.85, 0.2, 0.45, 1));
     backdrop->inputSettings()->setColorTintAlpha(0.55);
-    backdrop->setBlurRadius(12);
+    backdrop->setBlurRadius(0.6);   // 12 points at the style's base radius of 20
     banner->insertSubviewAtIndex(backdrop, 0);
 
     auto icon = UIImageView::create(sampleIcon());

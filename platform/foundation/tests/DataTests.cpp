@@ -1,6 +1,7 @@
 #include "DeviceFixture.h"
 
 #include "platform/foundation/Download.h"
+#include "platform/foundation/FileIO.h"
 #include "platform/foundation/MobileGestalt.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSBundle.h"
@@ -201,6 +202,22 @@ TEST_F(BundleTest, FindsInstalledAppsByIdentifier) {
     for (const char* id : {"com.example.hidden", "com.unknown", ""}) EXPECT_FALSE(NSBundle::bundleWithIdentifier(id)) << id;
     EXPECT_EQ(NSBundle::bundleWithPath(host("/Applications/Broken.app"))->infoDictionary()->count(), 0u);
     EXPECT_FALSE(NSBundle::bundleWithPath(host("/nope")));
+}
+
+// Property lists, bundles' Info.plist among them, above the text limit read as nothing.
+TEST_F(BundleTest, OversizedPropertyListsReadAsNothing) {
+    const std::string head = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleIdentifier</key>"
+                             "<string>com.example.padded</string></dict></plist>";
+    const size_t limit = fileio::maxTextFileBytes();
+    put("/Applications/Fits.app/Info.plist", head + std::string(limit - head.size(), ' '));
+    put("/Applications/Padded.app/Info.plist", head + std::string(limit - head.size() + 1, ' '));
+    EXPECT_EQ(NSBundle::bundleWithPath(host("/Applications/Fits.app"))->infoDictionary()->count(), 1u);
+    EXPECT_EQ(NSBundle::bundleWithPath(host("/Applications/Padded.app"))->infoDictionary()->count(), 0u);
+    EXPECT_TRUE(propertyListWithContentsOfFile("/Applications/Fits.app/Info.plist"));
+    EXPECT_FALSE(propertyListWithContentsOfFile("/Applications/Padded.app/Info.plist"));
+    put("/Tera.plist", "");
+    ASSERT_EQ(truncate(host("/Tera.plist").c_str(), off_t{1} << 40), 0);
+    EXPECT_FALSE(propertyListWithContentsOfFile("/Tera.plist"));
 }
 
 TEST_F(BundleTest, LocalisedStringsFallBackToTheKey) {

@@ -6,6 +6,8 @@
 #include "platform/foundation/NSString.h"
 
 #include <atomic>
+#include <chrono>
+#include <iostream>
 #include <csignal>
 #include <random>
 #include <sys/resource.h>
@@ -121,8 +123,8 @@ TEST_F(FileTest, ReadsOnlyRegularFilesAndNeverBlocks) {
         EXPECT_FALSE(NSFileManager::defaultManager()->contentsAtPath(p)) << p;
     }
     // A device node outside the root, through the real paths.
-    EXPECT_FALSE(fileio::readRegularFile("/dev/zero"));
-    EXPECT_FALSE(fileio::readRegularFile("/dev/null"));
+    EXPECT_FALSE(fileio::readRegularFile("/dev/zero", 100));
+    EXPECT_FALSE(fileio::readRegularFile("/dev/null", 100));
 }
 
 TEST_F(FileTest, ReadsAFileLargerThanItsFirstBuffer) {
@@ -132,6 +134,46 @@ TEST_F(FileTest, ReadsAFileLargerThanItsFirstBuffer) {
     auto d = NSData::dataWithContentsOfFile("/big");
     ASSERT_TRUE(d);
     EXPECT_EQ(std::string(d->bytes().begin(), d->bytes().end()), big);
+}
+
+// Whole-file reads stop at their limit: a file above it reads as nothing, and
+// the size a file claims is never what gets allocated.
+TEST_F(FileTest, ReadsAreBoundedByTheirLimit) {
+    const size_t text = fileio::maxTextFileBytes();
+    EXPECT_GE(text, size_t{4096});
+    EXPECT_GT(fileio::maxDataFileBytes(), text);
+    put("/b/AtLimit.txt", std::string(text, 'x'));
+    put("/b/OverLimit.txt", std::string(text + 1, 'x'));
+    put("/b/Big", std::string(3 << 20, 'y'));
+    ASSERT_TRUE(NSString::stringWithContentsOfFile("/b/AtLimit.txt"));
+    EXPECT_EQ(NSString::stringWithContentsOfFile("/b/AtLimit.txt")->length(), text);
+    EXPECT_FALSE(NSString::stringWithContentsOfFile("/b/OverLimit.txt"));
+    ASSERT_TRUE(NSData::dataWithContentsOfFile("/b/OverLimit.txt")) << "data has the larger limit";
+    EXPECT_EQ(NSData::dataWithContentsOfFile("/b/OverLimit.txt")->length(), text + 1);
+    struct Case { const char* path; size_t limit; bool reads; };
+    for (const Case& c : {Case{"/b/Big", 3 << 20, true}, Case{"/b/Big", (3 << 20) - 1, false},
+                          Case{"/b/Big", 0, false}, Case{"/b/AtLimit.txt", text, true}, Case{"/b/AtLimit.txt", 10, false}}) {
+        auto got = fileio::readRegularFile(host(c.path), c.limit);
+        EXPECT_EQ(got.has_value(), c.reads) << c.path << " limit " << c.limit;
+    }
+    EXPECT_EQ(fileio::readRegularFile(host("/b/AtLimit.txt"), 1 << 20)->size(), text);
+
+    // A sparse terabyte, and 200 MB: refused unread, by every reader.
+    put("/b/Tera.txt", "");
+    put("/b/Large.txt", "");
+    ASSERT_EQ(truncate(host("/b/Tera.txt").c_str(), off_t{1} << 40), 0);
+    ASSERT_EQ(truncate(host("/b/Large.txt").c_str(), off_t{200} << 20), 0);
+    for (const char* p : {"/b/Tera.txt", "/b/Large.txt"}) {
+        EXPECT_FALSE(NSString::stringWithContentsOfFile(p)) << p;
+        EXPECT_FALSE(NSData::dataWithContentsOfFile(p)) << p;
+        EXPECT_FALSE(NSFileManager::defaultManager()->contentsAtPath(p)) << p;
+        EXPECT_FALSE(fileio::readRegularFileText(host(p), fileio::maxDataFileBytes())) << p;
+    }
+    // A file that claims no size at all still reads whole, up to the limit.
+    auto status = fileio::readRegularFileText("/proc/self/status", text);
+    ASSERT_TRUE(status);
+    EXPECT_NE(status->find("Name:"), std::string::npos);
+    EXPECT_FALSE(fileio::readRegularFileText("/proc/self/status", 16)) << "more than the limit came";
 }
 
 TEST_F(FileTest, AtomicWritesReplaceTheFileWithMode0644) {
@@ -258,27 +300,43 @@ TEST_F(FileTest, TemporaryNamesAndTheirCleanUp) {
     EXPECT_EQ(names("/t"), (std::vector<std::string>{".hidden", "A.txt"}));
 }
 
-// A writer killed at random moments while it replaces a file over and over:
-// a reader only ever sees the old or the new content in full, and after a
-// clean-up no temporary file remains.
+// The rounds of the killed-writer test: a few dozen here, thousands in the soak
+// (scripts/soak.sh sets PARLUME_KILLED_WRITER_ROUNDS).
+int killedWriterRounds() {
+    const char* env = getenv("PARLUME_KILLED_WRITER_ROUNDS");
+    int n = env ? atoi(env) : 0;
+    return n > 0 ? n : 40;
+}
+
+// A writer killed at random moments while it replaces a file over and over: a
+// reader running alongside, and one after each kill, only ever sees the old or
+// the new content in full, and whatever a killed writer leaves besides is a
+// temporary file (hidden, never taken for the target) that the clean-up removes.
+// Each round lets the writer finish 0 to 2 replacements, then kills it within
+// about the time one replacement takes, so that most kills land inside a write.
 TEST_F(FileTest, AKilledWriterLeavesOldOrNewContent) {
-    const std::string a(20000, 'a'), b(30000, 'b');
+    // Large enough that a replacement spends its time writing, not starting.
+    const std::string a(1 << 20, 'a'), b((1 << 20) + 4096, 'b');
     put("/k/Value.txt", a);
     const std::string target = host("/k/Value.txt");
+    auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(fileio::writeFileAtomically(target, std::string_view(i % 2 ? a : b)));
+    auto oneWrite = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started) / 4;
+    const int window = static_cast<int>(std::max<int64_t>(oneWrite.count() * 3 / 2, 200));
+
     std::atomic<bool> done{false};
     std::atomic<int> bad{0}, reads{0};
     std::thread reader([&] {
         while (!done.load()) {
-            auto got = fileio::readRegularFileText(target);
+            auto got = fileio::readRegularFileText(target, fileio::maxDataFileBytes());
             if (!got || (*got != a && *got != b)) bad.fetch_add(1);
             reads.fetch_add(1);
         }
     });
     std::mt19937 rng(12345);
-    int replacements = 0;
-    int rounds = 0;
-    while (replacements < 1000 && rounds < 5000) {
-        ++rounds;
+    const int rounds = killedWriterRounds();
+    int replacements = 0, leftovers = 0;
+    for (int round = 0; round < rounds; ++round) {
         int pipefd[2];
         ASSERT_EQ(pipe(pipefd), 0);
         pid_t child = fork();
@@ -292,24 +350,35 @@ TEST_F(FileTest, AKilledWriterLeavesOldOrNewContent) {
             }
         }
         close(pipefd[1]);
-        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(rng)));
+        // Wait for round % 3 finished replacements (each one ends; EOF means the writer failed).
+        int finished = 0;
+        char one;
+        while (finished < round % 3 && read(pipefd[0], &one, 1) == 1) ++finished;
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, window)(rng)));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed with " << WEXITSTATUS(status) << " in round " << round;
         char buf[4096];
         ssize_t n;
-        while ((n = read(pipefd[0], buf, sizeof buf)) > 0) replacements += static_cast<int>(n);
+        while ((n = read(pipefd[0], buf, sizeof buf)) > 0) finished += static_cast<int>(n);
         close(pipefd[0]);
-        auto now = fileio::readRegularFileText(target);
+        replacements += finished;
+        auto now = fileio::readRegularFileText(target, fileio::maxDataFileBytes());
         ASSERT_TRUE(now);
-        ASSERT_TRUE(*now == a || *now == b) << "torn file after round " << rounds;
+        ASSERT_TRUE(*now == a || *now == b) << "torn file after round " << round;
+        for (const std::string& name : names("/k"))
+            ASSERT_TRUE(name == "Value.txt" || fileio::isTemporaryName(name)) << name << " after round " << round;
+        leftovers += static_cast<int>(fileio::removeStaleTemporaries(host("/k")));
     }
     done = true;
     reader.join();
-    EXPECT_GE(replacements, 1000);
+    EXPECT_GT(replacements, 0);
+    EXPECT_GT(leftovers, 0) << "no kill landed inside a write";
     EXPECT_EQ(bad.load(), 0) << "of " << reads.load() << " reads";
-    fileio::removeStaleTemporaries(host("/k"));
     EXPECT_EQ(names("/k"), std::vector<std::string>{"Value.txt"});
+    std::cout << "[ rounds ] " << rounds << " kills, " << replacements << " replacements, " << leftovers
+              << " temporary files left by kills, " << reads.load() << " concurrent reads\n";
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/substrate/Substrate.h"
+#include "platform/foundation/FileIO.h"
 
 #include <gtest/gtest.h>
 
@@ -82,5 +83,29 @@ TEST(Substrate, LoaderOpensExactlyTheSelectedLibraries) {
     EXPECT_NE(err.find("Broken.plist"), std::string::npos);
     EXPECT_NE(err.find("Missing.dylib"), std::string::npos);
     EXPECT_TRUE(substrate::loadLibraries((dir / "absent").string(), {"SpringBoard", ""}).empty());
+    fs::remove_all(dir);
+}
+
+// A filter file above the text limit is skipped unread, however it is padded,
+// and a sparse terabyte in the folder neither stalls nor exhausts the loader.
+TEST(Substrate, LoaderSkipsOversizedFilters) {
+    fs::path dir = fs::temp_directory_path() / ("substrate-big-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    fs::path libs = fs::path(PARLUME_BUILD_DIR) / "testlibs";
+    fs::copy_file(libs / "TestLibB.dylib", dir / "TestLibB.dylib", fs::copy_options::overwrite_existing);
+    std::string selecting = filter("<key>Executables</key><array><string>SpringBoard</string></array>");
+    write(dir / "TestLibB.plist", selecting + std::string(fileio::maxTextFileBytes() + 1 - selecting.size(), '\n'));
+    write(dir / "Tera.plist", "");
+    fs::resize_file(dir / "Tera.plist", uintmax_t{1} << 40);
+    testing::internal::CaptureStderr();
+    auto opened = substrate::loadLibraries(dir.string(), {"SpringBoard", "com.apple.springboard"});
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(opened.empty());
+    EXPECT_NE(err.find("TestLibB.plist"), std::string::npos) << err;
+    EXPECT_NE(err.find("Tera.plist"), std::string::npos) << err;
+    // The same filter within the limit selects.
+    write(dir / "TestLibB.plist", selecting);
+    fs::remove(dir / "Tera.plist");
+    EXPECT_EQ(substrate::loadLibraries(dir.string(), {"SpringBoard", "com.apple.springboard"}).size(), 1u);
     fs::remove_all(dir);
 }

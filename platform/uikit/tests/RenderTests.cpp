@@ -52,7 +52,7 @@ struct Scene {
         banner = UIView::create(CGRectMake(0, 100, 320, 80));
         backdrop = _UIBackdropView::create(2060);
         backdrop->inputSettings()->setColorTint(UIColor::greenColor());
-        backdrop->setBlurRadius(10);
+        backdrop->setBlurRadius(0.5);   // 10 points
         banner->insertSubviewAtIndex(backdrop, 0);
         window->addSubview(banner);
     }
@@ -89,6 +89,46 @@ TEST(Render, BackdropAtZeroTintAlphaShowsWhatIsBeneathBlurred) {
     RGBA half = px(c, 40, 140);
     EXPECT_NEAR(half.r, 128, 2);
     EXPECT_NEAR(half.g, 128, 2);
+}
+
+// The backdrop's blur radius is a multiple of its style's base radius: the
+// tinted recipe's radius of 1 smears 4-point black and white stripes beneath a
+// half-transparent tint into an even grey, as the style's own blur does.
+TEST(Render, TintedBackdropRadiusIsAMultipleOfTheStylesBlur) {
+    for (long style : {2030L, 2060L}) {
+        Strong<_UIBackdropView> b = _UIBackdropView::create(style);
+        EXPECT_EQ(b->blurRadius(), 1.0) << style;
+        EXPECT_EQ(b->inputSettings()->blurRadiusInPoints(), _UIBackdropViewSettings::baseBlurRadius(style)) << style;
+        EXPECT_GE(_UIBackdropViewSettings::baseBlurRadius(style), 10.0) << style;
+        b->setBlurRadius(0.5);
+        EXPECT_EQ(b->inputSettings()->blurRadiusInPoints(), _UIBackdropViewSettings::baseBlurRadius(style) / 2) << style;
+        b->setBlurRadius(-3);
+        EXPECT_EQ(b->blurRadius(), 0.0) << style;
+    }
+
+    Strong<UIWindow> window = UIWindow::create();
+    for (int i = 0; i < 80; ++i)
+        window->addSubview(coloured(CGRectMake(i * 4.0, 0, 4, 568), i % 2 ? UIColor::whiteColor() : UIColor::blackColor()));
+    Strong<UIView> banner = UIView::create(CGRectMake(0, 100, 320, 80));
+    Strong<_UIBackdropView> backdrop = _UIBackdropView::create(2060);
+    backdrop->inputSettings()->setColorTint(UIColor::redColor());
+    backdrop->inputSettings()->setColorTintAlpha(0.5);
+    backdrop->setBlurRadiusSetOnce(true);
+    backdrop->setBlurRadius(1.0);
+    banner->insertSubviewAtIndex(backdrop, 0);
+    window->addSubview(banner);
+    window->renderFrame();
+    Canvas& c = window->canvas();
+    int lo = 255, hi = 0;
+    for (double x = 40; x <= 280; x += 0.5) {
+        RGBA p = px(c, x, 140);
+        lo = std::min(lo, p.g);
+        hi = std::max(hi, p.g);
+    }
+    EXPECT_LE(hi - lo, 12) << "stripes show through: green from " << lo << " to " << hi;
+    EXPECT_NEAR((lo + hi) / 2, 64, 12) << "half grey under half red";
+    expectNear(px(c, 2, 50), {0, 0, 0, 255}, 0, "outside: sharp black");
+    expectNear(px(c, 6, 50), {255, 255, 255, 255}, 0, "outside: sharp white");
 }
 
 TEST(Render, ScreenshotIsAPngOfTheWindow) {
