@@ -285,6 +285,30 @@ TEST_F(Device, LockScreenListsWaitingNotificationsAndScrolls) {
     EXPECT_EQ(status("locked"), "0");
 }
 
+// Rows that scroll into view are drawn, with SpringBoard alone and with the extension
+// (which turns bouncing off from inside the scroll delegate).
+TEST_F(Device, LockScreenRowsStayDrawnAfterScrolling) {
+    for (bool extension : {false, true}) {
+        SCOPED_TRACE(extension ? "with the extension" : "without the extension");
+        ok(extension ? std::vector<std::string>{"boot"} : std::vector<std::string>{"boot", "--no-extension"});
+        ok({"lock"});
+        for (int i = 0; i < 12; ++i) ok({"post", "--app", "com.example.mail", "--title", "Sender " + std::to_string(i)});
+        // The list is 330 points high from y 170, rows 76 points: offset 300, then the end (582).
+        for (auto [dy, offset, firstWhole] : {std::tuple{300, 300, 4}, std::tuple{1000, 582, 8}}) {
+            ok({"scroll", std::to_string(dy)});
+            ok({"wait-idle"});
+            Shot s = screenshot("scrolled" + std::to_string(dy) + (extension ? "x" : ""));
+            for (int row = firstWhole; row < firstWhole + 4 && row < 12; ++row) {
+                double top = 170 + 76.0 * row - offset;
+                int white = s.count(48, top + 10, 200, top + 30, [](Rgb c) { return c.r > 0.9 && c.g > 0.9 && c.b > 0.9; });
+                EXPECT_GT(white, 20) << "row " << row << " after scroll " << dy;
+                EXPECT_GT(s.count(15, top + 13, 37, top + 35, blueish), 300) << "icon of row " << row;
+            }
+        }
+        ok({"shutdown"});
+    }
+}
+
 TEST_F(Device, NotificationCentreGroupsByAppUnderHeaders) {
     installProbe();
     boot();
