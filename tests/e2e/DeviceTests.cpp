@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -103,6 +104,25 @@ protected:
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return r;
     }
+
+    // devicectl with standard output and standard error apart.
+    struct Both {
+        int code = -1;     // exit status
+        std::string out;   // standard output
+        std::string err;   // standard error
+    };
+    Both run(std::vector<std::string> args) {
+        std::string outFile = root_ + "/.out", errFile = root_ + "/.err";
+        std::string cmd = std::string(PARLUME_BUILD_DIR) + "/bin/devicectl";
+        for (const std::string& a : args) cmd += " '" + a + "'";
+        int status = std::system((cmd + " >" + outFile + " 2>" + errFile).c_str());
+        auto slurp = [](const std::string& f) {
+            std::ifstream in(f, std::ios::binary);
+            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        };
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(outFile), slurp(errFile)};
+    }
+    std::string prefsDir() const { return root_ + "/var/mobile/Library/Preferences/Parlume/"; }
 
     void ok(std::vector<std::string> args) {
         Result r = devicectl(args);
@@ -479,6 +499,125 @@ TEST_F(Device, MalformedRequestsGetErrorsAndChangeNothing) {
     close(idle);
     // Something that is not a command at all, through devicectl.
     EXPECT_NE(devicectl({"scroll", "lots"}).code, 0);
+}
+
+// The preference folder through devicectl: what each file does, and writes checked as the app checks them.
+TEST_F(Device, PrefsExplainsTheFolderAndWritesAsTheAppWould) {
+    fs::create_directories(prefsDir());
+    { std::ofstream(prefsDir() + "BannerColour.txt") << "ff0000\n"; }   // what echo writes
+    Both listed = run({"--root", root_, "prefs"});
+    ASSERT_EQ(listed.code, 0) << listed.err;
+    EXPECT_NE(listed.out.find("BannerColour.txt  hex colour  banner background colour\n"
+                              "  value: \"ff0000\\n\"\n"
+                              "  valid: no, 7 characters where a colour is exactly six hex digits, the last one a line break"),
+              std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("  extension: banners get a backdrop with no tint colour, since the colour does not parse\n"),
+              std::string::npos);
+    // Every file is listed, each with its four lines.
+    for (const char* f : {"BannerColourAlpha.txt  alpha", "BannerImage.png  picture", "SpeechToggle.txt  marker",
+                          "SpeechText.txt  template", "NotificationTodayView.txt  marker"})
+        EXPECT_NE(listed.out.find(f), std::string::npos) << f;
+    EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 1 + 18 * 4);
+
+    Both set = run({"--root", root_, "prefs", "set", "BannerColour", "FF0000"});
+    EXPECT_EQ(set.code, 0) << set.err;
+    std::ifstream colour(prefsDir() + "BannerColour.txt");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(colour)), std::istreambuf_iterator<char>()), "ff0000");
+    EXPECT_NE(set.out.find("extension: banners are tinted ff0000"), std::string::npos) << set.out;
+
+    struct Refused { std::vector<std::string> args; const char* reason; };
+    const Refused refused[] = {
+        {{"set", "BannerColourAlpha", "60%"}, "an alpha is a number from 0 to 1"},
+        {{"set", "BannerTextColour", "white"}, "a colour is six hex digits"},
+        {{"set", "BannerImage", "/nonexistent.png"}, "cannot read /nonexistent.png"},
+        {{"set", "NoSuchThing", "1"}, "unknown preference NoSuchThing"},
+        {{"set", "BannerColour"}, "prefs set BannerColour.txt needs one VALUE"},
+        {{"frob"}, "unknown prefs command frob"},
+    };
+    for (const Refused& r : refused) {
+        std::vector<std::string> args = {"--root", root_, "prefs"};
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        Both b = run(args);
+        EXPECT_NE(b.code, 0) << r.reason;
+        EXPECT_EQ(b.err.find(std::string("devicectl: ")), 0u) << b.err;
+        EXPECT_NE(b.err.substr(0, b.err.find('\n')).find(r.reason), std::string::npos) << b.err;
+    }
+    EXPECT_FALSE(fs::exists(prefsDir() + "BannerColourAlpha.txt"));
+
+    // A picture is decoded and stored as PNG; a marker gets its word.
+    std::string home = root_ + "/home.png";
+    boot();
+    ok({"screenshot", home});
+    ok({"shutdown"});
+    EXPECT_EQ(run({"--root", root_, "prefs", "set", "LockScreenImage.png", home}).code, 0);
+    std::ifstream png(prefsDir() + "LockScreenImage.png", std::ios::binary);
+    std::string head(8, '\0');
+    png.read(head.data(), 8);
+    EXPECT_EQ(head.substr(1, 3), "PNG");
+    EXPECT_EQ(run({"--root", root_, "prefs", "set", "SpeechToggle", "on"}).code, 0);
+    std::ifstream marker(prefsDir() + "SpeechToggle.txt");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(marker)), std::istreambuf_iterator<char>()), "Rip");
+    Both unset = run({"--root", root_, "prefs", "unset", "SpeechToggle"});
+    EXPECT_EQ(unset.code, 0);
+    EXPECT_FALSE(fs::exists(prefsDir() + "SpeechToggle.txt"));
+    EXPECT_NE(unset.out.find("extension: nothing is spoken"), std::string::npos) << unset.out;
+}
+
+// What a new user meets first: reasons for usage errors, help, a device that is not running.
+TEST_F(Device, UsageErrorsSayWhyAndHelpGoesToStandardOutput) {
+    struct Case { std::vector<std::string> args; const char* reason; };
+    const Case cases[] = {
+        {{"boot", "--windwo"}, "devicectl: unknown option --windwo"},
+        {{"post", "--title", "x"}, "devicectl: post needs --app ID"},
+        {{"post", "--app"}, "devicectl: --app needs a value"},
+        {{"scroll", "lots"}, "devicectl: scroll: lots is not a number"},
+        {{"tap", "1"}, "devicectl: tap needs X Y [COUNT]"},
+        {{"nc", "maybe"}, "devicectl: nc needs open or close, not maybe"},
+        {{"lock", "now"}, "devicectl: lock takes no arguments"},
+        {{"reboot"}, "devicectl: unknown command reboot"},
+        {{}, "devicectl: no command given"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--root", root_};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Both b = run(args);
+        EXPECT_EQ(b.code, 2) << c.reason;
+        EXPECT_EQ(b.err.substr(0, b.err.find('\n')), c.reason);
+        EXPECT_NE(b.err.find("usage: devicectl"), std::string::npos);
+        EXPECT_TRUE(b.out.empty());
+    }
+    // Arguments are checked before anything connects: the device is not running.
+    for (std::vector<std::string> args : {std::vector<std::string>{"status"}, {"lock"}, {"scroll", "10"}, {"wait-idle"}, {"respring"}}) {
+        args.insert(args.begin(), {"--root", root_});
+        Both b = run(args);
+        EXPECT_EQ(b.code, 1);
+        EXPECT_EQ(b.err, "devicectl: the device at " + root_ + " is not running; start it with: devicectl --root " + root_ + " boot\n");
+    }
+    for (const char* program : {"devicectl", "SpringBoard", "render_sample", "make-sample-apps", "demo"}) {
+        std::string exe = std::string(PARLUME_BUILD_DIR) + "/bin/" + program;
+        if (!fs::exists(exe)) continue;
+        SCOPED_TRACE(program);
+        std::string out = root_ + "/help.txt";
+        int status = std::system(("cd " + root_ + " && timeout 20 " + exe + " --help >" + out + " 2>/dev/null").c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        std::ifstream in(out);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.rfind("usage: ", 0), 0u) << text;
+        EXPECT_FALSE(fs::exists(root_ + "/--help"));
+    }
+}
+
+// The journal's sentences come out whole, one a line, whatever bytes they hold.
+TEST_F(Device, SpokenPrintsEachSentenceWholeAndEscaped) {
+    fs::create_directories(root_ + "/var/log");
+    {
+        std::ofstream j(root_ + "/var/log/speech.jsonl");
+        j << R"({"text":"Mail\u0000says\nhi\\ there \u00e9","rate":0.5})" << "\n";
+        j << R"({"text":"second","rate":0.5})" << "\n";
+    }
+    Both b = run({"--root", root_, "spoken"});
+    EXPECT_EQ(b.code, 0) << b.err;
+    EXPECT_EQ(b.out, "Mail\\0says\\nhi\\\\ there \u00e9\nsecond\n");
 }
 
 TEST_F(Device, ShutdownStopsEverything) {

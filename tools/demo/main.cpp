@@ -89,9 +89,13 @@ void applySampleStyleToNewDevice() {
 
 int main(int argc, char** argv) {
     bool offscreen = false;
+    const char* usage = "usage: demo [--offscreen]\n"
+                        "  boots the default device, posts sample notifications, saves screenshots and\n"
+                        "  lists what was spoken; with a display it shows the device in a window\n";
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) { std::fputs(usage, stdout); return 0; }
         if (std::strcmp(argv[i], "--offscreen") == 0) offscreen = true;
-        else { std::fprintf(stderr, "usage: demo [--offscreen]\n"); return 2; }
+        else { std::fprintf(stderr, "demo: unknown option %s\n%s", argv[i], usage); return 2; }
     }
     g_root = devicectl::resolveRoot(std::nullopt);
     bool display = !offscreen && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"));
