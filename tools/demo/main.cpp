@@ -117,6 +117,10 @@ int main(int argc, char** argv) {
     }
 
     runDevicectl({"shutdown"});
+    // Only this run's sentences are listed at the end, not the device's whole journal.
+    char started[32];
+    std::snprintf(started, sizeof started, "%.3f",
+                  std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
     if (!must({"boot"})) return 1;
     std::string dir = g_root + "/Screenshots";
     std::filesystem::create_directories(dir);
@@ -135,6 +139,6 @@ int main(int argc, char** argv) {
     std::printf("%s\n%s\n%s\n", banner.c_str(), lock.c_str(), nc.c_str());
     std::printf("spoken (journal and WAV files in %s/var/log):\n", g_root.c_str());
     std::fflush(stdout);
-    runDevicectl({"spoken"}, true);
+    runDevicectl({"spoken", "--since", started}, true);
     return 0;
 }

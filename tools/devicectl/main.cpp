@@ -46,7 +46,7 @@ void usage(FILE* to = stderr) {
         "  tap X Y [COUNT] | drag X1 Y1 X2 Y2   a finger on the screen, in points (320 x 568)\n"
         "  screenshot FILE.png                the whole screen, 640 x 1136 pixels\n"
         "  respring                           restart SpringBoard through the device's killall\n"
-        "  spoken                             the sentences spoken so far, one a line\n"
+        "  spoken [--since T]                 the sentences spoken (since T, seconds since 1970), one a line\n"
         "  status | wait-idle [--timeout S]\n"
         "  prefs                              every preference file: value, validity, effect\n"
         "  prefs set NAME VALUE | prefs unset NAME   change one as the app would\n"
@@ -245,9 +245,10 @@ std::string escapedLine(std::string_view text) {
     return out;
 }
 
-int spoken(const std::string& root) {
+int spoken(const std::string& root, double since) {
     device::setRoot(root);
     for (const speech::SpokenEntry& e : speech::readJournal()) {
+        if (e.time < since) continue;
         std::string line = escapedLine(e.text) + "\n";
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
@@ -357,13 +358,17 @@ int main(int argc, char** argv) {
         if (!options(opt, {}, {"--window", "--no-extension"})) return usageError(bad);
         return boot(root, opt.count("--window") > 0, opt.count("--no-extension") == 0);
     }
-    if ((cmd == "shutdown" || cmd == "respring" || cmd == "spoken" || cmd == "lock" || cmd == "unlock" || cmd == "clear" ||
+    if ((cmd == "shutdown" || cmd == "respring" || cmd == "lock" || cmd == "unlock" || cmd == "clear" ||
          cmd == "dismiss" || cmd == "status") && !rest.empty())
         return usageError(cmd + " takes no arguments");
     if (cmd == "prefs") return prefs(root, rest);
     if (cmd == "shutdown" && rest.empty()) return shutdown(root);
     if (cmd == "respring" && rest.empty()) return respring(root);
-    if (cmd == "spoken" && rest.empty()) return spoken(root);
+    if (cmd == "spoken") {
+        if (!options(opt, {"--since"}, {})) return usageError(bad);
+        if (opt.count("--since") && !isNumber(opt["--since"])) return usageError("--since needs a time in seconds since 1970");
+        return spoken(root, opt.count("--since") ? std::atof(opt["--since"].c_str()) : 0);
+    }
     if (cmd == "wait-idle") {
         if (!options(opt, {"--timeout"}, {})) return usageError(bad);
         if (opt.count("--timeout") && !isNumber(opt["--timeout"])) return usageError("--timeout needs a number of seconds");
