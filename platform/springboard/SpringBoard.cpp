@@ -162,6 +162,10 @@ std::string SpringBoard::post(const sbcontrol::Request& r) {
     auto text = [](const sbcontrol::Field& f) { return f ? NSString::string(*f) : Strong<NSString>(); };
     long id = nextBulletinID_++;
     Strong<BBBulletin> bulletin = BBBulletin::make(text(r.fields[0]), text(r.fields[1]), text(r.fields[2]), id, wallClock());
+    // The log names the app and the sizes; what a notification says stays out of it.
+    std::fprintf(stderr, "SpringBoard: bulletin %ld from %s (title %zu bytes, message %zu bytes)\n", id,
+                 r.fields[0] ? r.fields[0]->c_str() : "-", r.fields[1] ? r.fields[1]->size() : 0,
+                 r.fields[2] ? r.fields[2]->size() : 0);
     auto bannerFeed = NSNumber::numberWithUnsignedLong(kFeedBanner);
     auto lockFeed = NSNumber::numberWithUnsignedLong(kFeedLockScreen);
     objc::send(bannerController_, "observer:addBulletin:forFeed:"_sel, static_cast<objc::Object*>(observer_.get()),

@@ -445,6 +445,22 @@ TEST_F(Device, RespringRestartsSpringBoardWithItsExtensions) {
     EXPECT_EQ(status("bulletins"), "0");
 }
 
+// SpringBoard's log tells what it loaded and what reached it, and nothing a notification says.
+TEST_F(Device, SpringBoardLogNamesItsExtensionsAndBulletins) {
+    installProbe();
+    ok({"boot"});
+    ok({"post", "--app", "com.example.mail", "--title", "Anna", "--message", "Secret plans"});
+    ok({"wait-idle"});
+    std::ifstream in(root_ + "/var/log/SpringBoard.log");
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string libs = root_ + "/Library/MobileSubstrate/DynamicLibraries/";
+    EXPECT_NE(log.find("substrate: loaded " + libs + "ParlumePro.dylib\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("substrate: loaded " + libs + "SBProbe.dylib\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("SpringBoard: bulletin 1 from com.example.mail (title 4 bytes, message 12 bytes)\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Secret"), std::string::npos);
+    EXPECT_EQ(log.find("ALSA"), std::string::npos);
+}
+
 // A device's killall signals only that device's processes.
 TEST_F(Device, KillallStaysInsideItsDevice) {
     char tmpl[] = "/tmp/parlume-e2e-XXXXXX";
