@@ -101,6 +101,7 @@ bool SpringBoard::start(bool window, std::string* error) {
     lock_->setTouchHandler(touches(Surface::LockScreen));
     nc_->setTouchHandler(touches(Surface::NotificationCentre));
     window_->setKeyHandler([this](const std::string& key) { onKey(key); });
+    window_->setFrameObserver([this](double took) { noteFrame(took); });
 
     observer_ = objc::make<BBObserver>();
     auto maker = [this](objc::Object* b) { return makeItem(b); };
@@ -224,7 +225,8 @@ std::string SpringBoard::status() const {
     char latency[32], render[32];
     std::snprintf(latency, sizeof latency, "%.2f", bannerLatency_ * 1000);
     std::snprintf(render, sizeof render, "%.3f", recentRender_ * 1000);
-    return sbcontrol::formatLine("ok", {
+    // Figures not measured yet are left out rather than shown as zero.
+    std::vector<sbcontrol::Field> fields = {
         kv("pid", std::to_string(getpid())),
         kv("locked", locked_ ? "1" : "0"),
         kv("nc", ncOpen_ ? "1" : "0"),
@@ -234,10 +236,11 @@ std::string SpringBoard::status() const {
         kv("idle", idle() ? "1" : "0"),
         kv("rssKB", std::to_string(residentKB())),
         kv("frames", std::to_string(frames_)),
-        kv("renderMs", render),
-        kv("bannerLatencyMs", latency),
         kv("extensions", libs.empty() ? "none" : libs),
-    });
+    };
+    if (frames_ > 0) fields.push_back(kv("renderMs", render));
+    if (bannerLatency_ >= 0) fields.push_back(kv("bannerLatencyMs", latency));
+    return sbcontrol::formatLine("ok", fields);
 }
 
 std::string SpringBoard::handle(const sbcontrol::Request& r) {
@@ -304,6 +307,10 @@ void SpringBoard::frameTick() {
     window_->renderFrame();
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     drawnGeneration_ = uikit::displayGeneration();
+    noteFrame(took);
+}
+
+void SpringBoard::noteFrame(double took) {
     ++frames_;
     renderSeconds_ += took;
     recentRender_ = recentRender_ == 0 ? took : recentRender_ * 0.9 + took * 0.1;

@@ -46,6 +46,9 @@ private:
     void clearAll();
     std::string status() const;
     void frameTick();
+    // Counts a frame drawn (offscreen by frameTick, or by the window itself) and times
+    // the first one that shows a banner waiting for it.
+    void noteFrame(double renderSeconds);
     void watchBannerFirstFrame(SBBannerContextView* banner);
     void onTouch(ScreenGestures::Surface surface, UITouch& touch, UITouchPhase phase);
     void onKey(const std::string& key);

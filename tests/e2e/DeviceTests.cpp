@@ -445,6 +445,28 @@ TEST_F(Device, RespringRestartsSpringBoardWithItsExtensions) {
     EXPECT_EQ(status("bulletins"), "0");
 }
 
+// In a window (SDL's offscreen video driver stands in for a display) the status
+// reports the window's own frames, and nothing it has not measured.
+TEST_F(Device, StatusInWindowModeReportsTheWindowsFrames) {
+    setenv("DISPLAY", ":parlume-none", 1);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    Result booted = devicectl({"boot", "--window", "--no-extension"});
+    unsetenv("DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    ASSERT_EQ(booted.code, 0);
+    EXPECT_EQ(status("bannerLatencyMs"), "");   // no banner yet: not measured, not shown
+    ok({"post", "--app", "com.example.mail", "--title", "Anna", "--message", "Lunch?"});
+    ok({"wait-idle"});
+    EXPECT_GT(std::atoi(status("frames").c_str()), 2);
+    EXPECT_GT(std::atof(status("renderMs").c_str()), 0.0);
+    double latency = std::atof(status("bannerLatencyMs").c_str());
+    EXPECT_GT(latency, 0.0);
+    EXPECT_LT(latency, 5000.0);
+    std::ifstream in(root_ + "/var/log/SpringBoard.log");
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(log.find("drawing offscreen"), std::string::npos) << log;   // it really had a window
+}
+
 // SpringBoard's log tells what it loaded and what reached it, and nothing a notification says.
 TEST_F(Device, SpringBoardLogNamesItsExtensionsAndBulletins) {
     installProbe();
