@@ -116,6 +116,7 @@ bool SpringBoard::start(bool window, std::string* error) {
     listController_ = objc::make<SBLockScreenNotificationListController>();
     listController_->setListView(lock_->listView());
     listController_->setItemMaker(maker);
+    nc_->setClearHandler([this](const std::string& identifier) { clearApp(identifier); });
 
     // Extensions come after every class of this process is registered and before anything is shown.
     extensions_ = substrate::loadLibraries(device::path("/Library/MobileSubstrate/DynamicLibraries"),
@@ -214,6 +215,12 @@ void SpringBoard::clearAll() {
     nc_->setItems({});
     // Give the freed pages of a large burst back to the system.
     malloc_trim(0);
+}
+
+void SpringBoard::clearApp(const std::string& identifier) {
+    listController_->clearApp(identifier);
+    nc_->setItems(lock_->listView()->model()->items());
+    std::fprintf(stderr, "SpringBoard: cleared the notifications of %s\n", identifier.c_str());
 }
 
 std::string SpringBoard::status() const {

@@ -44,6 +44,8 @@ private:
     void setLocked(bool locked);
     void setNotificationCentreOpen(bool open);
     void clearAll();
+    // One app's notifications leave the lock screen and Notification Centre.
+    void clearApp(const std::string& identifier);
     std::string status() const;
     void frameTick();
     // Counts a frame drawn (offscreen by frameTick, or by the window itself) and times

@@ -381,6 +381,39 @@ TEST_F(Device, NotificationCentreGroupsByAppUnderHeaders) {
     EXPECT_GT(luminance(closed.at(300, 550)), luminance(nc.at(300, 550)) + 0.05);
 }
 
+// A header's clear button: the first tap turns "⊗" into "Clear", the second clears
+// that app's notifications from Notification Centre and the lock screen.
+TEST_F(Device, NotificationCentreClearButtonAsksThenClearsThatApp) {
+    boot();
+    ok({"post", "--app", "com.example.mail", "--title", "Anna"});
+    ok({"post", "--app", "com.example.mail", "--title", "Carl"});
+    ok({"post", "--app", "com.example.messages", "--title", "Ben"});
+    ok({"nc", "open"});
+    ok({"wait-idle"});
+    // Messages, the newest app, has the first app header: y 114 to 150 under Today.
+    auto pill = [](const Shot& s) { return s.count(262, 126, 282, 138, [](Rgb c) { return luminance(c) > 0.45; }); };
+    Shot before = screenshot("nc-before");
+    EXPECT_LT(pill(before), 10);
+    ok({"tap", "298", "132"});
+    ok({"wait-idle"});
+    EXPECT_EQ(status("bulletins"), "3");
+    Shot asking = screenshot("nc-asking");
+    EXPECT_GT(pill(asking), 100);   // the wider, lighter "Clear" pill
+    EXPECT_GT(asking.count(14, 170, 60, 190, [](Rgb c) { return c.r > 0.9 && c.g > 0.9 && c.b > 0.9; }), 20);   // Ben's row
+    ok({"tap", "285", "132"});
+    ok({"wait-idle"});
+    EXPECT_EQ(status("bulletins"), "2");
+    // Mail moved up into the first app header; its rows are still there.
+    Shot after = screenshot("nc-after");
+    EXPECT_GT(after.count(10, 114, 40, 150, blueish), 150);
+    EXPECT_LT(pill(after), 10);
+    ok({"nc", "close"});
+    ok({"wait-idle"});
+    ok({"lock"});
+    ok({"wait-idle"});
+    EXPECT_GT(screenshot("lock-after").count(15, 183, 37, 205, blueish), 300);   // Mail only on the lock screen
+}
+
 // Taps and drags injected through the window do what the commands do.
 TEST_F(Device, TheFingerDismissesBannersPullsNotificationCentreAndUnlocks) {
     installProbe();
