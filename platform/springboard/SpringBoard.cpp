@@ -186,6 +186,7 @@ void SpringBoard::setLocked(bool locked) {
         setNotificationCentreOpen(false);
         lock_->updateClock();
     }
+    lock_->setSlideOffset(0, false);
     UIView::performWithoutAnimation([&] { lock_->setHidden(!locked); });
     uikit::setNeedsDisplay();
 }
@@ -283,7 +284,13 @@ std::string SpringBoard::handle(const sbcontrol::Request& r) {
 void SpringBoard::onTouch(ScreenGestures::Surface surface, UITouch& touch, UITouchPhase phase) {
     using Gesture = ScreenGestures::Gesture;
     sbcontrol::Request r;
-    switch (gestures_.feed(surface, phase, touch.windowLocation(), touch.tapCount())) {
+    Gesture g = gestures_.feed(surface, phase, touch.windowLocation(), touch.tapCount());
+    // The lock screen follows a sideways slide and springs back when it is let go short.
+    if (surface == ScreenGestures::Surface::LockScreen) {
+        bool lifted = phase == UITouchPhase::Ended || phase == UITouchPhase::Cancelled;
+        lock_->setSlideOffset(gestures_.lockScreenSlide(), lifted);
+    }
+    switch (g) {
     case Gesture::None: return;
     case Gesture::OpenNotificationCentre: r.command = sbcontrol::Command::NotificationCentre; r.flag = true; break;
     case Gesture::CloseNotificationCentre: r.command = sbcontrol::Command::NotificationCentre; r.flag = false; break;

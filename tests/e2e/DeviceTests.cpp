@@ -436,10 +436,17 @@ TEST_F(Device, TheFingerDismissesBannersPullsNotificationCentreAndUnlocks) {
     ok({"wait-idle"});
     EXPECT_EQ(status("nc"), "0");
 
-    // On the lock screen: a slide to the right, or a double tap, unlocks; a short slide does not.
+    // On the lock screen: a slide to the right, or a double tap, unlocks; a short slide
+    // does not, and the lock screen springs back to its place.
     ok({"lock"});
+    ok({"wait-idle"});
+    Shot locked = screenshot("locked");
     ok({"drag", "40", "530", "120", "530"});
     EXPECT_EQ(status("locked"), "1");
+    ok({"wait-idle"});
+    Shot back = screenshot("sprung-back");
+    for (double x : {20.0, 160.0, 300.0})
+        EXPECT_NEAR(luminance(back.at(x, 76)), luminance(locked.at(x, 76)), 0.02) << x;   // the clock's row
     ok({"drag", "40", "530", "200", "530"});
     EXPECT_EQ(status("locked"), "0");
     ok({"lock"});
