@@ -94,12 +94,8 @@ std::string alphaProblem(std::string_view text) {
 
 std::string alphaAsRead(std::string_view text) { return number(alphaFromText(text)); }
 
-struct SurfaceWords {
-    const char* views;        // "banners", "lock-screen cells"
-    const char* unicornFile;  // file name of the unicorn option
-};
-
-std::string firstOf(const PreferenceStore& s, std::initializer_list<const char*> paths, const char* self) {
+// The first present file of those that come before self; empty when none does.
+std::string firstOf(const PreferenceStore& s, std::initializer_list<const char*> paths, std::string_view self) {
     for (const char* p : paths) {
         if (p == self) return {};
         if (s.isPresent(p)) return name(p);
@@ -115,7 +111,7 @@ std::string tintEffect(const PreferenceStore& s, const PreferenceInfo& info, con
     const char* colour = banner ? kBannerColour : kLockScreenColour;
     const char* autoColour = banner ? kBannerAutoColor : kLockScreenAutoColor;
     std::string first = firstOf(s, {unicorn, image, colour, autoColour}, info.path);
-    const char* path = info.path;
+    std::string_view path = info.path;
     if (!st.present) {
         if (path == image) return "no picture background";
         if (path == colour) return "no colour background";
@@ -125,14 +121,14 @@ std::string tintEffect(const PreferenceStore& s, const PreferenceInfo& info, con
     if (path == unicorn)
         return banner ? "banners change to a random colour every 0.1 s" : "each lock-screen cell gets its own random colour";
     if (path == image) {
-        objc::Strong<UIImage> picture = s.readPicture(path);
+        objc::Strong<UIImage> picture = s.readPicture(info.path);
         if (!picture) return std::string(views) + " get a black tint: the picture does not decode";
         std::optional<std::string> hex = hexTextFromColor(dominantColor(picture.get()));
         return std::string(views) + " are tinted with the picture's dominant colour " + hex.value_or("?");
     }
     if (path == colour) {
         if (!st.valid) return std::string(views) + " get a backdrop with no tint colour, since the colour does not parse";
-        std::optional<std::string> text = s.readText(path);
+        std::optional<std::string> text = s.readText(info.path);
         return std::string(views) + " are tinted " + text.value_or("");
     }
     return std::string(views) + " are tinted with the dominant colour of the posting app's icon";

@@ -52,7 +52,7 @@ TEST(PreferenceInfos, EveryFileOnceWithItsKindAndMarkersWithTheirWords) {
     ASSERT_EQ(preferenceInfos().size(), kPreferenceFiles.size());
     for (size_t i = 0; i < kPreferenceFiles.size(); ++i) {
         const PreferenceInfo& info = preferenceInfos()[i];
-        EXPECT_EQ(info.path, kPreferenceFiles[i].path);
+        EXPECT_EQ(std::string_view(info.path), kPreferenceFiles[i].path);
         EXPECT_EQ(info.kind, kPreferenceFiles[i].kind);
         EXPECT_EQ(info.word != nullptr, info.kind == FileKind::Marker) << info.path;
         std::string_view file = fileName(info.path);
