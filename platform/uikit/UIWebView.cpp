@@ -1,6 +1,7 @@
 #include "UIWebView.h"
 
 #include "platform/foundation/NSError.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/foundation/NSURLRequest.h"
@@ -225,7 +226,8 @@ void UIWebView::pageArrived(urlloader::Response& r, HistoryMove move) {
         doc->addResource(urlloader::withoutFragment(r.url), &r.body);
     }
     showDocument(std::move(doc));
-    scrollToFragment(urlloader::fragmentOf(shown));
+    pendingFragment_ = urlloader::fragmentOf(shown);
+    if (scrollToFragment(pendingFragment_)) pendingFragment_.clear();
     startResourceLoads();
     finishIfDone();
 }
@@ -284,24 +286,42 @@ void UIWebView::resourceArrived(const std::string& url, urlloader::Response& r) 
     bool ok = r.errorCode == 0 && r.status < 400;
     document_->addResource(url, ok ? &r.body : nullptr);
     if (document_->needsLayout()) {
-        CGPoint offset = scrollView_->contentOffset();
-        relayoutDocument();
-        scrollView_->setContentOffset(offset);
+        // Resources that arrive together share one layout; the last one lays out at once.
+        if (resourceTasks_.empty() || relayoutPosted_) relayoutKeepingOffset();
+        else {
+            relayoutPosted_ = true;
+            objc::Weak<UIWebView> weak(this);
+            NSRunLoop::mainRunLoop()->post([weak] {
+                Strong<UIWebView> self = weak.lock();
+                if (!self) return;
+                self->relayoutPosted_ = false;
+                if (self->document_ && self->document_->needsLayout()) self->relayoutKeepingOffset();
+            });
+        }
     }
     startResourceLoads();
     finishIfDone();
 }
 
-void UIWebView::scrollToFragment(const std::string& fragment) {
-    if (!document_ || !scrollView_ || fragment.empty()) return;
+void UIWebView::relayoutKeepingOffset() {
+    CGPoint offset = scrollView_->contentOffset();
+    relayoutDocument();
+    if (!pendingFragment_.empty() && scrollToFragment(pendingFragment_)) pendingFragment_.clear();
+    else scrollView_->setContentOffset(offset);
+}
+
+bool UIWebView::scrollToFragment(const std::string& fragment) {
+    if (!document_ || !scrollView_ || fragment.empty()) return false;
     auto top = document_->anchorTop(fragment);
-    if (!top) return;
+    if (!top) return false;
     CGPoint lo = scrollView_->minimumContentOffset(), hi = scrollView_->maximumContentOffset();
     scrollView_->setContentOffset(CGPoint{lo.x, std::clamp(*top, lo.y, std::max(lo.y, hi.y))});
+    return true;
 }
 
 void UIWebView::finishIfDone() {
     if (!loading_ || pageTask_ || !resourceTasks_.empty() || !queued_.empty()) return;
+    if (document_ && document_->needsLayout()) relayoutKeepingOffset();
     loading_ = false;
     tellDelegate("webViewDidFinishLoad:");
 }
@@ -313,6 +333,7 @@ void UIWebView::cancelLoads() {
     resourceTasks_.clear();
     queued_.clear();
     loading_ = false;
+    pendingFragment_.clear();
 }
 
 void UIWebView::stopLoading() { cancelLoads(); }

@@ -94,7 +94,8 @@ private:
     void startResourceLoads();
     void resourceArrived(const std::string& url, urlloader::Response& response);
     void relayoutDocument();
-    void scrollToFragment(const std::string& fragment);
+    bool scrollToFragment(const std::string& fragment);
+    void relayoutKeepingOffset();
     void cancelLoads();
     void finishIfDone();
     void tellDelegate(const char* selector);
@@ -114,4 +115,6 @@ private:
     bool loading_ = false;                           // between didStart and didFinish/didFail
     bool opaque_ = true;                             // see setOpaque:
     double laidOutWidth_ = -1;                       // width of the last layout
+    bool relayoutPosted_ = false;                    // a layout for arrived resources is due
+    std::string pendingFragment_;                    // anchor to show once the page is built
 };

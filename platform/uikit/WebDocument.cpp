@@ -117,20 +117,93 @@ std::string mapFamilies(const char* faceName) {
     return "Inter";
 }
 
-// A font handed to litehtml: its description, metrics, and caches of advances and
-// shaped words (drawing a page again reuses both).
-struct Font {
+// A face at a size: its description, metrics, and caches of advances and shaped words,
+// shared by every page of the process (laying out and drawing a page again reuse them).
+struct FontFace {
     PangoFontDescription* desc = nullptr;               // family, weight, style, size
-    unsigned decoration = 0;                            // litehtml font_decoration_* bits
     double size = 16;                                   // CSS px
     double ascent = 0, descent = 0;                     // CSS px
     std::unordered_map<uint32_t, double> advances;      // code point -> width in CSS px
     std::unordered_map<std::string, PangoLayout*> shaped; // word -> its layout
-    ~Font() {
+    ~FontFace() {
         for (auto& [_, l] : shaped) g_object_unref(l);
         if (desc) pango_font_description_free(desc);
     }
 };
+
+// A font handed to litehtml: a face with the decoration of the text.
+struct Font {
+    std::shared_ptr<FontFace> face;   // shared by equal fonts
+    unsigned decoration = 0;          // litehtml font_decoration_* bits
+};
+
+// The text context of every page: unhinted metrics, so that they scale with the screen.
+PangoContext* pangoContext() {
+    static PangoContext* ctx = [] {
+        PangoContext* c = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        cairo_font_options_t* opts = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
+        pango_cairo_context_set_font_options(c, opts);
+        cairo_font_options_destroy(opts);
+        return c;
+    }();
+    return ctx;
+}
+
+constexpr size_t kMaxFaces = 256;   // faces kept for later pages
+
+std::shared_ptr<FontFace> faceFor(const std::string& family, int size, int weight, bool italic) {
+    static std::map<std::string, std::shared_ptr<FontFace>> faces;
+    std::string key = family + "|" + std::to_string(size) + "|" + std::to_string(weight) + (italic ? "i" : "");
+    auto it = faces.find(key);
+    if (it != faces.end()) return it->second;
+    if (faces.size() >= kMaxFaces) faces.clear();   // fonts in use keep their faces
+    auto f = std::make_shared<FontFace>();
+    f->size = size;
+    f->desc = pango_font_description_new();
+    pango_font_description_set_family(f->desc, (family + ",Inter,DejaVu Sans").c_str());
+    pango_font_description_set_weight(f->desc, static_cast<PangoWeight>(weight));
+    pango_font_description_set_style(f->desc, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_font_description_set_absolute_size(f->desc, f->size * PANGO_SCALE);
+    PangoFontMetrics* m = pango_context_get_metrics(pangoContext(), f->desc, nullptr);
+    f->ascent = static_cast<double>(pango_font_metrics_get_ascent(m)) / PANGO_SCALE;
+    f->descent = static_cast<double>(pango_font_metrics_get_descent(m)) / PANGO_SCALE;
+    pango_font_metrics_unref(m);
+    faces.emplace(key, f);
+    return f;
+}
+
+double advance(FontFace& f, uint32_t cp) {
+    auto it = f.advances.find(cp);
+    if (it != f.advances.end()) return it->second;
+    char buf[8];
+    int n = g_unichar_to_utf8(cp, buf);
+    PangoLayout* l = pango_layout_new(pangoContext());
+    pango_layout_set_font_description(l, f.desc);
+    pango_layout_set_text(l, buf, n);
+    PangoRectangle logical;
+    pango_layout_get_extents(l, nullptr, &logical);
+    g_object_unref(l);
+    double w = static_cast<double>(logical.width) / PANGO_SCALE;
+    f.advances.emplace(cp, w);
+    return w;
+}
+
+PangoLayout* shape(FontFace& f, const char* text) {
+    auto it = f.shaped.find(text);
+    if (it != f.shaped.end()) return it->second;
+    if (f.shaped.size() >= kMaxLayoutCache) {
+        for (auto& [_, l] : f.shaped) g_object_unref(l);
+        f.shaped.clear();
+    }
+    PangoLayout* l = pango_layout_new(pangoContext());
+    pango_layout_set_font_description(l, f.desc);
+    pango_layout_set_text(l, text, -1);
+    f.shaped.emplace(text, l);
+    return l;
+}
 
 struct Resource {
     bool isStyleSheet = false;          // else an image
@@ -192,6 +265,39 @@ bool closesItsKind(std::string_view name) {
            name == "td" || name == "th";
 }
 
+// The style sheets a page links (<link rel=stylesheet href=...>), found before parsing so
+// that the page is built once they are in, as a browser waits for them before it paints.
+std::vector<std::string> linkedStyleSheets(std::string_view html) {
+    std::vector<std::string> out;
+    std::string low = lower(std::string(html.substr(0, std::min<size_t>(html.size(), 1 << 20))));
+    for (size_t at = low.find("<link"); at != std::string::npos && out.size() < 16; at = low.find("<link", at + 5)) {
+        size_t end = low.find('>', at);
+        if (end == std::string::npos) break;
+        std::string rel, href;
+        size_t k = at + 5;
+        while (k < end) {
+            while (k < end && (low[k] == ' ' || low[k] == '\t' || low[k] == '\n' || low[k] == '\r' || low[k] == '/')) ++k;
+            size_t nameStart = k;
+            while (k < end && low[k] != '=' && low[k] != ' ' && low[k] != '\t' && low[k] != '\n') ++k;
+            std::string name = low.substr(nameStart, k - nameStart);
+            std::string value;
+            if (k < end && low[k] == '=') {
+                ++k;
+                char q = k < end && (low[k] == '"' || low[k] == '\'') ? low[k++] : 0;
+                size_t vStart = k;
+                while (k < end && (q ? low[k] != q : (low[k] != ' ' && low[k] != '\t' && low[k] != '\n'))) ++k;
+                value = std::string(html.substr(vStart, k - vStart));
+                if (q && k < end) ++k;
+            }
+            if (name == "rel") rel = lower(value);
+            else if (name == "href") href = value;
+            if (k == nameStart) ++k;
+        }
+        if (rel == "stylesheet" && !href.empty()) out.push_back(href);
+    }
+    return out;
+}
+
 } // namespace
 
 struct WebDocument::Impl final : litehtml::document_container {
@@ -205,26 +311,15 @@ struct WebDocument::Impl final : litehtml::document_container {
     std::vector<std::unique_ptr<Font>> fonts;          // every font handed out
     std::set<std::string> importedThisBuild;           // style sheets applied by the current build
     std::vector<std::pair<litehtml::position, litehtml::border_radiuses>> clips; // set_clip stack
-    PangoContext* pango = nullptr;                     // unhinted metrics, so they scale
     bool rebuild = false;                              // a style sheet arrived
+    bool waitingForSheets = false;                     // not built until the linked sheets are in
     bool relayout = false;                             // an image arrived
     double viewportWidth = 320, viewportHeight = 480;  // CSS px
     double laidOutWidth = -1;                          // width of the last render
 
-    Impl() {
-        PangoFontMap* map = pango_cairo_font_map_get_default();
-        pango = pango_font_map_create_context(map);
-        cairo_font_options_t* opts = cairo_font_options_create();
-        cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
-        pango_cairo_context_set_font_options(pango, opts);
-        cairo_font_options_destroy(opts);
-    }
     ~Impl() {
         doc.reset();   // hands its fonts back first
         fonts.clear();
-        g_object_unref(pango);
     }
 
     void build() {
@@ -252,36 +347,6 @@ struct WebDocument::Impl final : litehtml::document_container {
 
     static Font* font(litehtml::uint_ptr h) { return reinterpret_cast<Font*>(h); }
 
-    double advance(Font& f, uint32_t cp) {
-        auto it = f.advances.find(cp);
-        if (it != f.advances.end()) return it->second;
-        char buf[8];
-        int n = g_unichar_to_utf8(cp, buf);
-        PangoLayout* l = pango_layout_new(pango);
-        pango_layout_set_font_description(l, f.desc);
-        pango_layout_set_text(l, buf, n);
-        PangoRectangle logical;
-        pango_layout_get_extents(l, nullptr, &logical);
-        g_object_unref(l);
-        double w = static_cast<double>(logical.width) / PANGO_SCALE;
-        f.advances.emplace(cp, w);
-        return w;
-    }
-
-    PangoLayout* shape(Font& f, const char* text) {
-        auto it = f.shaped.find(text);
-        if (it != f.shaped.end()) return it->second;
-        if (f.shaped.size() >= kMaxLayoutCache) {
-            for (auto& [_, l] : f.shaped) g_object_unref(l);
-            f.shaped.clear();
-        }
-        PangoLayout* l = pango_layout_new(pango);
-        pango_layout_set_font_description(l, f.desc);
-        pango_layout_set_text(l, text, -1);
-        f.shaped.emplace(text, l);
-        return l;
-    }
-
     // Clips of overflowing boxes that enclose what is drawn now.
     void applyClips(cairo_t* cr) {
         for (const auto& [pos, radius] : clips) {
@@ -294,23 +359,15 @@ struct WebDocument::Impl final : litehtml::document_container {
     litehtml::uint_ptr create_font(const char* faceName, int size, int weight, litehtml::font_style italic,
                                    unsigned int decoration, litehtml::font_metrics* fm) override {
         auto f = std::make_unique<Font>();
-        f->size = std::clamp(size, 1, 2000);
         f->decoration = decoration;
-        f->desc = pango_font_description_new();
-        std::string family = mapFamilies(faceName);
-        pango_font_description_set_family(f->desc, (family + ",Inter,DejaVu Sans").c_str());
-        pango_font_description_set_weight(f->desc, static_cast<PangoWeight>(std::clamp(weight, 100, 1000)));
-        pango_font_description_set_style(f->desc, italic == litehtml::fontStyleItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-        pango_font_description_set_absolute_size(f->desc, f->size * PANGO_SCALE);
-        PangoFontMetrics* m = pango_context_get_metrics(pango, f->desc, nullptr);
-        f->ascent = static_cast<double>(pango_font_metrics_get_ascent(m)) / PANGO_SCALE;
-        f->descent = static_cast<double>(pango_font_metrics_get_descent(m)) / PANGO_SCALE;
-        pango_font_metrics_unref(m);
+        f->face = faceFor(mapFamilies(faceName), std::clamp(size, 1, 2000), std::clamp(weight, 100, 1000),
+                          italic == litehtml::fontStyleItalic);
+        const FontFace& face = *f->face;
         if (fm) {
-            fm->ascent = static_cast<int>(std::lround(f->ascent));
-            fm->descent = static_cast<int>(std::lround(f->descent));
+            fm->ascent = static_cast<int>(std::lround(face.ascent));
+            fm->descent = static_cast<int>(std::lround(face.descent));
             fm->height = fm->ascent + fm->descent;
-            fm->x_height = static_cast<int>(std::lround(f->size * 0.53));
+            fm->x_height = static_cast<int>(std::lround(face.size * 0.53));
             fm->draw_spaces = decoration != 0;
         }
         fonts.push_back(std::move(f));
@@ -324,7 +381,7 @@ struct WebDocument::Impl final : litehtml::document_container {
         Font* f = font(h);
         if (!f || !text) return 0;
         double w = 0;
-        for (auto* p = reinterpret_cast<const unsigned char*>(text); *p;) w += advance(*f, nextCodePoint(p));
+        for (auto* p = reinterpret_cast<const unsigned char*>(text); *p;) w += advance(*f->face, nextCodePoint(p));
         return static_cast<int>(std::ceil(w - 0.01));
     }
     void draw_text(litehtml::uint_ptr hdc, const char* text, litehtml::uint_ptr h, litehtml::web_color color,
@@ -337,19 +394,19 @@ struct WebDocument::Impl final : litehtml::document_container {
         cairo_save(cr);
         applyClips(cr);
         setColor(cr, color);
-        double baseline = pos.y + pos.height - std::lround(f->descent);
+        double baseline = pos.y + pos.height - std::lround(f->face->descent);
         if (!blank) {
-            PangoLayout* l = shape(*f, text);
+            PangoLayout* l = shape(*f->face, text);
             cairo_move_to(cr, pos.x, baseline - static_cast<double>(pango_layout_get_baseline(l)) / PANGO_SCALE);
             pango_cairo_show_layout(cr, l);
         }
-        double thickness = std::max(1.0, f->size / 14);
+        double thickness = std::max(1.0, f->face->size / 14);
         auto line = [&](double y) {
             cairo_rectangle(cr, pos.x, y, pos.width, thickness);
             cairo_fill(cr);
         };
         if (f->decoration & litehtml::font_decoration_underline) line(baseline + thickness);
-        if (f->decoration & litehtml::font_decoration_linethrough) line(baseline - f->size * 0.3);
+        if (f->decoration & litehtml::font_decoration_linethrough) line(baseline - f->face->size * 0.3);
         if (f->decoration & litehtml::font_decoration_overline) line(pos.y);
         cairo_restore(cr);
     }
@@ -585,7 +642,10 @@ struct WebDocument::Impl final : litehtml::document_container {
 WebDocument::WebDocument(std::string_view html, std::string url) : impl_(std::make_unique<Impl>()) {
     impl_->url = std::move(url);
     impl_->html = limitNesting(html, kMaxNesting);
-    impl_->build();
+    impl_->base = impl_->url;
+    for (const auto& href : linkedStyleSheets(impl_->html)) impl_->want(impl_->absolute(href.c_str(), nullptr), true);
+    impl_->waitingForSheets = !impl_->requests.empty();
+    if (!impl_->waitingForSheets) impl_->build();
 }
 
 WebDocument::~WebDocument() = default;
@@ -601,16 +661,23 @@ void WebDocument::addResource(const std::string& url, const std::vector<unsigned
     if (it == impl_->resources.end() || it->second.arrived) return;
     Resource& r = it->second;
     r.arrived = true;
+    if (impl_->waitingForSheets &&
+        std::all_of(impl_->resources.begin(), impl_->resources.end(), [](const auto& e) { return e.second.arrived; })) {
+        impl_->waitingForSheets = false;
+        impl_->rebuild = true;
+    }
     if (!body) return;
     if (r.isStyleSheet) {
         r.css.assign(body->begin(), body->end());
         if (r.css.find('\0') != std::string::npos) r.css.resize(r.css.find('\0'));
-        if (!r.css.empty()) impl_->rebuild = true;
+        if (!r.css.empty() && !impl_->waitingForSheets) impl_->rebuild = true;
     } else {
         r.image = UIImage::imageWithBytes(std::span<const uint8_t>(body->data(), body->size()), 1);
         if (r.image) impl_->relayout = true;
     }
 }
+
+void WebDocument::setNeedsLayout() { impl_->relayout = true; }
 
 bool WebDocument::needsLayout() const { return impl_->rebuild || impl_->relayout; }
 
@@ -621,7 +688,7 @@ void WebDocument::layout(double width, double viewportHeight) {
     impl_->viewportWidth = width;
     impl_->viewportHeight = viewportHeight;
     if (impl_->rebuild) impl_->build();
-    if (!impl_->doc) return;
+    if (!impl_->doc || impl_->waitingForSheets) return;
     if (resized) impl_->doc->media_changed();
     if (!impl_->relayout && !resized && impl_->laidOutWidth == width) return;
     impl_->doc->render(static_cast<int>(width));

@@ -16,7 +16,8 @@ class Canvas;
 
 class WebDocument {
 public:
-    // Parses html (UTF-8) of the page at url (the base of its relative URLs).
+    // Parses html (UTF-8) of the page at url (the base of its relative URLs). A page that
+    // links style sheets is built once they have arrived (or failed); it is blank until then.
     WebDocument(std::string_view html, std::string url);
     ~WebDocument();
     WebDocument(const WebDocument&) = delete;
@@ -37,6 +38,8 @@ public:
     // True when something arrived since the last layout.
     bool needsLayout() const;
 
+    // Makes the next layout() lay the page out again even when nothing changed.
+    void setNeedsLayout();
     // Lays the page out at width CSS pixels (= points) in a viewport of that width and height.
     void layout(double width, double viewportHeight);
     // The laid-out size, at least the viewport's.
