@@ -5,6 +5,8 @@
 #include "NSError.h"
 #include "NSRunLoop.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <curl/curl.h>
@@ -173,7 +175,13 @@ Response fetch(const std::string& url, const Limits& limits, const std::atomic<b
     r.url = url;
     std::string scheme, path;
     if (url.find('\0') != std::string::npos || !parse(url, scheme, path)) {
-        r.errorCode = NSURLErrorBadURL;
+        // A URL of another kind ("mailto:", "tel:") is one this loader does not support.
+        size_t colon = url.find(':');
+        bool hasScheme = colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(url[0])) &&
+                         std::all_of(url.begin(), url.begin() + static_cast<long>(colon), [](char c) {
+                             return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+                         });
+        r.errorCode = hasScheme ? NSURLErrorUnsupportedURL : NSURLErrorBadURL;
         return r;
     }
     if (scheme == "file") return readFile(url, path, limits);

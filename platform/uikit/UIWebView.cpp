@@ -34,6 +34,12 @@ public:
         tapping_ = true;
         UIView::touchesBegan(touch);
     }
+    void touchesMoved(UITouch& touch) override {
+        UIView::touchesMoved(touch);
+        // The scroll view beneath took the touch over: a drag, not a tap.
+        auto* scroll = objc::cast<UIScrollView>(superviewPtr());
+        if (scroll && scroll->isDragging()) tapping_ = false;
+    }
     void touchesCancelled(UITouch& touch) override {
         tapping_ = false;
         UIView::touchesCancelled(touch);

@@ -65,6 +65,7 @@ public:
         int status = 200;           // HTTP status
         std::string type;           // Content-Type
         std::string body;           // sent as it is
+        std::string headers = {};   // more header lines, each ending in CRLF
     };
     explicit PageServer(std::map<std::string, Page> pages) : pages_(std::move(pages)) {
         fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -123,7 +124,7 @@ private:
         auto it = pages_.find(path);
         Page page = it != pages_.end() ? it->second : Page{404, "text/html", "<p>no such page</p>"};
         std::string head = "HTTP/1.1 " + std::to_string(page.status) + " X\r\nContent-Type: " + page.type +
-                           "\r\nContent-Length: " + std::to_string(page.body.size()) + "\r\nConnection: close\r\n\r\n";
+                           "\r\nContent-Length: " + std::to_string(page.body.size()) + "\r\nConnection: close\r\n" + page.headers + "\r\n";
         std::string all = head + page.body;
         size_t off = 0;
         while (off < all.size() && !stop_) {
@@ -290,7 +291,7 @@ TEST_F(WebViewTest, LinksFollowAndFragmentsScroll) {
 }
 
 TEST_F(WebViewTest, TransportErrorsFailOnceWithTheirDescription) {
-    PageServer server({});
+    PageServer server({{"/loop", {302, "text/html", "", "Location: /loop\r\n"}}});
     struct Case {
         std::string url;
         double timeout;
@@ -300,6 +301,8 @@ TEST_F(WebViewTest, TransportErrorsFailOnceWithTheirDescription) {
         {"http://127.0.0.1:" + std::to_string(refusedPort()) + "/", 5, "fail -1004 Could not connect to the server."},
         {server.url("/stall"), 0.5, "fail -1001 The request timed out."},
         {"ftp://127.0.0.1/file.html", 5, "fail -1002 unsupported URL"},
+        {"mailto:help@example.com", 5, "fail -1002 unsupported URL"},
+        {server.url("/loop"), 5, "fail -1007 too many HTTP redirects"},
         {"file:///var/missing.html", 5, "fail -1100 The requested URL was not found on this server."},
     };
     for (const auto& c : cases) {
@@ -311,6 +314,62 @@ TEST_F(WebViewTest, TransportErrorsFailOnceWithTheirDescription) {
         EXPECT_EQ(recorder_->events, (std::vector<std::string>{"should 5 " + c.url, "start", c.event})) << c.url;
     }
     EXPECT_FALSE(web_->canGoBack());
+}
+
+TEST_F(WebViewTest, StopLoadingEndsTheLoadWithoutCallbacks) {
+    PageServer server({});
+    load(server.url("/stall"), 5);
+    ASSERT_TRUE(web_->isLoading());
+    web_->stopLoading();
+    EXPECT_FALSE(web_->isLoading());
+    NSRunLoop* loop = NSRunLoop::mainRunLoop();
+    loop->runUntil(loop->now() + 0.2);
+    EXPECT_EQ(recorder_->events, (std::vector<std::string>{"should 5 " + server.url("/stall"), "start"}));
+}
+
+TEST_F(WebViewTest, PagesScrollByDragAndWheelAndBounceBack) {
+    PageServer server({{"/long", {200, "text/html",
+                                  "<body style=\"margin:0\"><a href=\"other.html\" style=\"display:block;height:3000px\">x</a></body>"}}});
+    load(server.url("/long"));
+    ASSERT_TRUE(waitForLoad());
+    UIScrollView* scroll = web_->scrollView().get();
+    EXPECT_EQ(scroll->contentSize().height, 3000);
+    EXPECT_EQ(scroll->contentSize().width, 320);
+
+    // A drag that starts on a link scrolls and follows nothing.
+    recorder_->events.clear();
+    window_->sendDrag(CGPointMake(100, 400), CGPointMake(100, 100), 10);
+    EXPECT_NEAR(scroll->contentOffset().y, 300, 1);
+    EXPECT_TRUE(recorder_->events.empty());
+    EXPECT_TRUE(window_->sendScroll(CGPointMake(100, 100), 40));
+    EXPECT_NEAR(scroll->contentOffset().y, 340, 1);
+
+    // Past the top it stretches, then springs back.
+    scroll->setContentOffset(CGPointMake(0, 0));
+    window_->touchDown(CGPointMake(100, 100), 1);
+    window_->touchMoved(CGPointMake(100, 150));
+    window_->touchMoved(CGPointMake(100, 200));
+    EXPECT_LT(scroll->contentOffset().y, 0);
+    window_->touchUp(CGPointMake(100, 200), 1);
+    NSRunLoop* loop = NSRunLoop::mainRunLoop();
+    for (int i = 0; i < 200 && scroll->isAnimatingScroll(); ++i) loop->runUntil(loop->now() + 0.01);
+    EXPECT_EQ(scroll->contentOffset().y, 0);
+    EXPECT_TRUE(recorder_->events.empty());
+}
+
+TEST_F(WebViewTest, HTMLStringsResolveAgainstTheirBase) {
+    PageServer server({{"/img/dot.png", {200, "image/png", solidPNG(8, 8, 255, 0, 0)}}});
+    web_->loadHTMLStringBaseURL(NSString::string("<body style=\"margin:0\"><img src=\"dot.png\" width=40 height=40></body>").get(),
+                                NSURL::URLWithString(server.url("/img/")).get());
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_EQ(recorder_->events, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_EQ(server.hits("/img/dot.png"), 1);
+    EXPECT_EQ(rgbAt(20, 20), 0xff0000u);
+
+    // A transparent web view shows what lies beneath where the page sets no background.
+    web_->setOpaque(false);
+    auto img = uikit::renderViewToImage(web_.get(), 2);
+    EXPECT_EQ(img->data()[(300 * img->pixelWidth() + 300) * 4 + 3], 0);
 }
 
 TEST_F(WebViewTest, ErrorStatusShowsTheServersPage) {
