@@ -43,8 +43,15 @@ Strong<objc::Object> absoluteStringOf(objc::Object* self, objc::SEL) {
 }
 } // namespace
 
+static Strong<objc::Object> urlWithStringMessage(objc::Object*, objc::SEL, objc::Object* text) {
+    auto* s = objc::cast<NSString>(text);
+    if (!s) return {};
+    return NSURL::URLWithString(s->str());
+}
+
 void NSURL::registerMethods(objc::ClassBuilder<NSURL>& b) {
     b.function("absoluteString", &absoluteStringOf);
+    b.classMethod("URLWithString:", &urlWithStringMessage);
 }
 
 Strong<NSURL> NSURL::URLWithString(std::string_view text) {
