@@ -72,7 +72,10 @@ input, select, textarea, button { display: inline-block; }
 
 constexpr size_t kMaxResources = 256;       // style sheets and images a page may ask for
 constexpr size_t kMaxImportsPerBuild = 64;  // style sheets one build applies
-constexpr size_t kMaxLayoutCache = 8192;    // drawn words kept shaped, per font
+constexpr size_t kMaxLayoutCache = 8192;    // drawn words kept shaped, all fonts together
+constexpr size_t kMaxAdvances = 4096;       // code points measured exactly, per font
+constexpr size_t kMaxImagePixels = 16 * 1024 * 1024;  // a page's picture, decoded
+constexpr size_t kMaxPagePixels = 48 * 1024 * 1024;   // all pictures of a page, decoded
 
 litehtml::context& sharedContext() {
     static litehtml::context* ctx = [] {
@@ -119,14 +122,31 @@ std::string mapFamilies(const char* faceName) {
 
 // A face at a size: its description, metrics, and caches of advances and shaped words,
 // shared by every page of the process (laying out and drawing a page again reuse them).
+struct FontFace;
+// Every face alive, so that the shaped words of all of them share one bound.
+std::set<FontFace*>& liveFaces() {
+    static std::set<FontFace*> faces;
+    return faces;
+}
+size_t g_shapedCount = 0;   // shaped words kept by all faces
+
 struct FontFace {
+    FontFace() { liveFaces().insert(this); }
+    FontFace(const FontFace&) = delete;
+    FontFace& operator=(const FontFace&) = delete;
     PangoFontDescription* desc = nullptr;               // family, weight, style, size
     double size = 16;                                   // CSS px
     double ascent = 0, descent = 0;                     // CSS px
     std::unordered_map<uint32_t, double> advances;      // code point -> width in CSS px
     std::unordered_map<std::string, PangoLayout*> shaped; // word -> its layout
-    ~FontFace() {
+    void dropShaped() {
         for (auto& [_, l] : shaped) g_object_unref(l);
+        g_shapedCount -= std::min(g_shapedCount, shaped.size());
+        shaped.clear();
+    }
+    ~FontFace() {
+        liveFaces().erase(this);
+        dropShaped();
         if (desc) pango_font_description_free(desc);
     }
 };
@@ -178,6 +198,8 @@ std::shared_ptr<FontFace> faceFor(const std::string& family, int size, int weigh
 double advance(FontFace& f, uint32_t cp) {
     auto it = f.advances.find(cp);
     if (it != f.advances.end()) return it->second;
+    // A page of countless different characters is measured by estimate beyond the cache.
+    if (f.advances.size() >= kMaxAdvances) return f.size * (g_unichar_iswide(cp) ? 1.0 : 0.55);
     char buf[8];
     int n = g_unichar_to_utf8(cp, buf);
     PangoLayout* l = pango_layout_new(pangoContext());
@@ -194,14 +216,13 @@ double advance(FontFace& f, uint32_t cp) {
 PangoLayout* shape(FontFace& f, const char* text) {
     auto it = f.shaped.find(text);
     if (it != f.shaped.end()) return it->second;
-    if (f.shaped.size() >= kMaxLayoutCache) {
-        for (auto& [_, l] : f.shaped) g_object_unref(l);
-        f.shaped.clear();
-    }
+    if (g_shapedCount >= kMaxLayoutCache)
+        for (FontFace* face : liveFaces()) face->dropShaped();
     PangoLayout* l = pango_layout_new(pangoContext());
     pango_layout_set_font_description(l, f.desc);
     pango_layout_set_text(l, text, -1);
     f.shaped.emplace(text, l);
+    ++g_shapedCount;
     return l;
 }
 
@@ -211,6 +232,22 @@ struct Resource {
     std::string css;                    // a style sheet's text
     objc::Strong<UIImage> image;        // a decoded image, null when it failed
 };
+
+// Width × height from a PNG's or JPEG's header, without decoding; 0 when not found.
+size_t headerPixels(const std::vector<unsigned char>& b) {
+    auto be16 = [&](size_t i) { return static_cast<size_t>(b[i]) << 8 | b[i + 1]; };
+    auto be32 = [&](size_t i) { return be16(i) << 16 | be16(i + 2); };
+    if (b.size() >= 24 && b[0] == 0x89 && b[1] == 'P' && b[12] == 'I' && b[13] == 'H') return be32(16) * be32(20);
+    if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) return 0;
+    for (size_t i = 2; i + 9 < b.size();) {
+        if (b[i] != 0xFF) return 0;
+        unsigned m = b[i + 1];
+        if (m == 0xFF) { ++i; continue; }
+        if ((m >= 0xC0 && m <= 0xCF) && m != 0xC4 && m != 0xC8 && m != 0xCC) return be16(i + 5) * be16(i + 7);
+        i += 2 + be16(i + 2);
+    }
+    return 0;
+}
 
 uint32_t nextCodePoint(const unsigned char*& p) {
     uint32_t c = *p++;
@@ -309,6 +346,7 @@ struct WebDocument::Impl final : litehtml::document_container {
     std::map<std::string, Resource> resources;         // by absolute URL
     std::vector<std::string> requests;                 // asked for, not yet taken
     std::vector<std::unique_ptr<Font>> fonts;          // every font handed out
+    size_t decodedPixels = 0;                          // of the page's pictures
     std::set<std::string> importedThisBuild;           // style sheets applied by the current build
     std::vector<std::pair<litehtml::position, litehtml::border_radiuses>> clips; // set_clip stack
     bool rebuild = false;                              // a style sheet arrived
@@ -672,8 +710,17 @@ void WebDocument::addResource(const std::string& url, const std::vector<unsigned
         if (r.css.find('\0') != std::string::npos) r.css.resize(r.css.find('\0'));
         if (!r.css.empty() && !impl_->waitingForSheets) impl_->rebuild = true;
     } else {
+        // Pictures too large for the page's budget stay undecoded, as broken ones do.
+        size_t pixels = headerPixels(*body);
+        if (pixels > kMaxImagePixels || impl_->decodedPixels + pixels > kMaxPagePixels) return;
         r.image = UIImage::imageWithBytes(std::span<const uint8_t>(body->data(), body->size()), 1);
-        if (r.image) impl_->relayout = true;
+        if (!r.image) return;
+        impl_->decodedPixels += static_cast<size_t>(r.image->pixelWidth()) * static_cast<size_t>(r.image->pixelHeight());
+        if (impl_->decodedPixels > kMaxPagePixels) {
+            r.image = nullptr;
+            return;
+        }
+        impl_->relayout = true;
     }
 }
 
