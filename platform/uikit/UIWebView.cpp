@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cairo.h>
+#include <cctype>
 #include <cmath>
 
 using objc::Strong;
@@ -71,6 +72,10 @@ void loadHTMLMessage(objc::Object* self, objc::SEL, objc::Object* html, objc::Ob
     static_cast<UIWebView*>(self)->loadHTMLStringBaseURL(objc::cast<NSString>(html), objc::cast<NSURL>(base));
 }
 Strong<objc::Object> requestOf(objc::Object* self, objc::SEL) { return static_cast<UIWebView*>(self)->request(); }
+
+bool isFileURL(const std::string& url) { return url.size() >= 5 && std::equal(url.begin(), url.begin() + 5, "file:", [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == b;
+}); }
 
 bool isHTML(const std::string& type) { return type.empty() || type == "text/html" || type == "application/xhtml+xml"; }
 
@@ -280,6 +285,11 @@ void UIWebView::startResourceLoads() {
     while (resourceTasks_.size() < kParallelLoads && !queued_.empty()) {
         std::string url = queued_.front();
         queued_.erase(queued_.begin());
+        // A page from the network reads no files of the device.
+        if (isFileURL(url) && !isFileURL(document_->url())) {
+            document_->addResource(url, nullptr);
+            continue;
+        }
         resourceTasks_[url] = urlloader::load(url, limits, [weak, url](urlloader::Response r) {
             if (Strong<UIWebView> self = weak.lock()) self->resourceArrived(url, r);
         });
@@ -371,6 +381,11 @@ void UIWebView::tapAtDocumentPoint(CGPoint p) {
     if (!link) return;
     // Scripts never run, so a script link does nothing.
     if (link->rfind("javascript:", 0) == 0) return;
+    // A page from the network opens no files of the device.
+    if (isFileURL(*link) && !isFileURL(document_->url())) {
+        tellDelegateFailure(NSURLErrorNoPermissionsToReadFile);
+        return;
+    }
     navigate(*link, UIWebViewNavigationType::LinkClicked, HistoryMove::New,
              timeout_ > 0 ? timeout_ : NSURLRequest::defaultTimeoutInterval());
 }

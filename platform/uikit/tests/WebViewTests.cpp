@@ -243,12 +243,16 @@ TEST_F(WebViewTest, LinksFollowAndFragmentsScroll) {
                            "<body style=\"margin:0\"><a href=\"next.html\" style=\"display:block;height:50px\">Next</a>"
                            "<a href=\"#end\" style=\"display:block;height:50px\">End</a>"
                            "<a href=\"blocked.html\" style=\"display:block;height:50px\">Blocked</a>"
+                           "<a href=\"file:///var/secret.html\" style=\"display:block;height:50px\">File</a>"
+                           "<img src=\"file:///var/secret.png\">"
                            "<div style=\"height:3000px\"></div><h2 id=\"end\">End</h2></body>"}},
         {"/a/next.html", {200, "text/html", "<body style=\"margin:0;background:#0000ff\"><p>Second</p></body>"}},
     });
+    put("/var/secret.png", solidPNG(20, 20, 255, 0, 0));
     load(server.url("/a/first.html"));
     ASSERT_TRUE(waitForLoad());
     ASSERT_EQ(recorder_->count("finish"), 1u);
+    EXPECT_NE(rgbAt(5, 205), 0xff0000u) << "a page from the network reads no device file";
     EXPECT_EQ(recorder_->events.front(), "should 5 " + server.url("/a/first.html"));
 
     // A fragment link scrolls to its anchor without loading anything.
@@ -266,6 +270,13 @@ TEST_F(WebViewTest, LinksFollowAndFragmentsScroll) {
     window_->sendTouch(CGPointMake(20, 125));
     EXPECT_EQ(recorder_->events, std::vector<std::string>{"should 0 " + server.url("/a/blocked.html")});
     EXPECT_FALSE(web_->isLoading());
+
+    // A page from the network opens no device files.
+    recorder_->events.clear();
+    window_->sendTouch(CGPointMake(20, 175));
+    EXPECT_EQ(recorder_->events,
+              std::vector<std::string>{"fail -1102 You do not have permission to access the requested resource."});
+    EXPECT_EQ(web_->document()->url(), server.url("/a/first.html"));
 
     // A relative link loads the next page in the same view.
     recorder_->events.clear();
