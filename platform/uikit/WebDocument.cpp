@@ -125,8 +125,8 @@ std::string mapFamilies(const char* faceName) {
 struct FontFace;
 // Every face alive, so that the shaped words of all of them share one bound.
 std::set<FontFace*>& liveFaces() {
-    static std::set<FontFace*> faces;
-    return faces;
+    static auto* faces = new std::set<FontFace*>;   // never destroyed: faces outlive static destruction
+    return *faces;
 }
 size_t g_shapedCount = 0;   // shaped words kept by all faces
 
@@ -175,7 +175,8 @@ PangoContext* pangoContext() {
 constexpr size_t kMaxFaces = 256;   // faces kept for later pages
 
 std::shared_ptr<FontFace> faceFor(const std::string& family, int size, int weight, bool italic) {
-    static std::map<std::string, std::shared_ptr<FontFace>> faces;
+    // Kept for the life of the process, as Pango keeps its own font caches.
+    static auto& faces = *new std::map<std::string, std::shared_ptr<FontFace>>;
     std::string key = family + "|" + std::to_string(size) + "|" + std::to_string(weight) + (italic ? "i" : "");
     auto it = faces.find(key);
     if (it != faces.end()) return it->second;
