@@ -223,6 +223,13 @@ Response fetch(const std::string& url, const Limits& limits, const std::atomic<b
             std::string t = lower(type);
             r.contentType = t.substr(0, t.find(';'));
             while (!r.contentType.empty() && r.contentType.back() == ' ') r.contentType.pop_back();
+            size_t cs = t.find("charset=");
+            if (cs != std::string::npos) {
+                std::string v = t.substr(cs + 8);
+                v = v.substr(0, v.find(';'));
+                std::erase_if(v, [](char c) { return c == '"' || c == '\'' || c == ' '; });
+                r.charset = v;
+            }
         }
         r.body = std::move(sink.body);
     }

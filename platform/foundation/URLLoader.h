@@ -24,6 +24,7 @@ struct Response {
     long status = 0;                  // the HTTP status (200 for a file)
     std::string url;                  // where the body came from, after redirects
     std::string contentType;          // lower case, without parameters; may be empty
+    std::string charset;              // the type's charset parameter, lower case; may be empty
     std::vector<unsigned char> body;  // what the server sent, also with an error status
 };
 

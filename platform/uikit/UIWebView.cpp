@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cairo.h>
+#include <glib.h>
 #include <cctype>
 #include <cmath>
 
@@ -92,8 +93,21 @@ std::string escapeHTML(const std::string& text) {
 }
 
 // The page for a body: HTML as it is, plain text in a <pre>, a picture on its own.
-std::string pageFor(const urlloader::Response& r) {
+// The body as UTF-8: pages declared in Latin-1 (or its Windows form) are converted.
+std::string utf8Body(const urlloader::Response& r) {
     std::string body(r.body.begin(), r.body.end());
+    const std::string& cs = r.charset;
+    if (cs != "iso-8859-1" && cs != "latin1" && cs != "windows-1252" && cs != "us-ascii") return body;
+    gchar* out = g_convert(body.data(), static_cast<gssize>(body.size()), "UTF-8",
+                           cs == "windows-1252" ? "WINDOWS-1252" : "ISO-8859-1", nullptr, nullptr, nullptr);
+    if (!out) return body;
+    std::string converted(out);
+    g_free(out);
+    return converted;
+}
+
+std::string pageFor(const urlloader::Response& r) {
+    std::string body = utf8Body(r);
     if (isHTML(r.contentType)) return body;
     if (r.contentType.rfind("image/", 0) == 0)
         return "<html><body style=\"margin:0\"><img src=\"" + escapeHTML(r.url) + "\"></body></html>";

@@ -223,7 +223,13 @@ PangoLayout* shape(FontFace& f, const char* text) {
         for (FontFace* face : liveFaces()) face->dropShaped();
     PangoLayout* l = pango_layout_new(pangoContext());
     pango_layout_set_font_description(l, f.desc);
-    pango_layout_set_text(l, text, -1);
+    if (g_utf8_validate(text, -1, nullptr)) pango_layout_set_text(l, text, -1);
+    else {
+        // Text from a style sheet (generated content) may be anything.
+        gchar* valid = g_utf8_make_valid(text, -1);
+        pango_layout_set_text(l, valid, -1);
+        g_free(valid);
+    }
     f.shaped.emplace(text, l);
     ++g_shapedCount;
     return l;

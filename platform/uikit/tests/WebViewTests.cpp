@@ -392,6 +392,14 @@ TEST_F(WebViewTest, ErrorStatusShowsTheServersPage) {
     EXPECT_EQ(rgbAt(200, 300), 0x00ff00u);
 }
 
+TEST_F(WebViewTest, PagesDeclaredInLatin1AreConverted) {
+    PageServer server({{"/latin", {200, "text/html; charset=ISO-8859-1", "<h1 id=\"caf\xe9\">Caf\xe9</h1>"}}});
+    load(server.url("/latin"));
+    ASSERT_TRUE(waitForLoad());
+    ASSERT_TRUE(web_->document());
+    EXPECT_TRUE(web_->document()->anchorTop("caf\xc3\xa9"));
+}
+
 TEST_F(WebViewTest, FileURLsLoadFromTheDeviceRoot) {
     put("/var/mobile/FAQ/index.html", "<body style=\"margin:0\"><div style=\"height:30px;background:#ff00ff\"></div>"
                                       "<img src=\"pic.png\" style=\"display:block\"></body>");
