@@ -100,6 +100,12 @@ void CALayer::registerMethods(objc::ClassBuilder<CALayer>& b) {
         auto* k = objc::cast<NSString>(key);
         static_cast<CALayer*>(self)->addAnimation(objc::cast<CAKeyframeAnimation>(anim), k ? std::string_view(k->str()) : std::string_view());
     });
+    b.function("animationForKey:", +[](objc::Object* self, objc::SEL, NSString* key) {
+        return Strong<objc::Object>(key ? static_cast<CALayer*>(self)->animationForKey(key->str()) : nullptr);
+    });
+    b.function("removeAnimationForKey:", +[](objc::Object* self, objc::SEL, NSString* key) {
+        if (key) static_cast<CALayer*>(self)->removeAnimationForKey(key->str());
+    });
 }
 OBJC_CLASS_DEFINE(CALayer, objc::NSObject)
 

@@ -1,6 +1,7 @@
 #include "UIView.h"
 
 #include "Animation.h"
+#include "platform/foundation/NSBlock.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/graphics/UIColor.h"
@@ -22,6 +23,20 @@ unsigned long displayGeneration() { return g_displayGeneration; }
 } // namespace uikit
 
 namespace {
+// The animation body of a block of no arguments.
+std::function<void()> blockBody(NSBlock* block) {
+    if (!block) return {};
+    Strong<NSBlock> b(block);
+    return [b] { NSBlock::invoke(b.get()); };
+}
+// A completion from a block of a bool (finished) or of nothing.
+std::function<void(bool)> blockCompletion(NSBlock* block) {
+    if (!block) return {};
+    Strong<NSBlock> b(block);
+    if (b->takes<>()) return [b](bool) { NSBlock::invoke(b.get()); };
+    return [b](bool finished) { NSBlock::invoke(b.get(), finished); };
+}
+
 CGAffineTransform invert(const CGAffineTransform& t) {
     double det = t.a * t.d - t.b * t.c;
     if (det == 0) return CGAffineTransformIdentity;
@@ -109,6 +124,20 @@ void UIView::registerMethods(objc::ClassBuilder<UIView>& b) {
         return Strong<objc::Object>(static_cast<UIView*>(self)->window());
     });
     b.function("didMoveToSuperview", +[](objc::Object*, objc::SEL) {});
+    b.classMethod("animateWithDuration:animations:", +[](objc::Object*, objc::SEL, double duration, NSBlock* animations) {
+        UIView::animateWithDurationDelayOptionsAnimationsCompletion(duration, 0, 0, blockBody(animations), {});
+    });
+    b.classMethod("animateWithDuration:animations:completion:",
+                  +[](objc::Object*, objc::SEL, double duration, NSBlock* animations, NSBlock* completion) {
+                      UIView::animateWithDurationDelayOptionsAnimationsCompletion(duration, 0, 0, blockBody(animations),
+                                                                                  blockCompletion(completion));
+                  });
+    b.classMethod("animateWithDuration:delay:options:animations:completion:",
+                  +[](objc::Object*, objc::SEL, double duration, double delay, unsigned long options, NSBlock* animations,
+                      NSBlock* completion) {
+                      UIView::animateWithDurationDelayOptionsAnimationsCompletion(duration, delay, options, blockBody(animations),
+                                                                                  blockCompletion(completion));
+                  });
 }
 OBJC_CLASS_DEFINE(UIView, objc::NSObject)
 
@@ -537,6 +566,16 @@ void UIView::animateWithDuration(double duration, std::function<void()> animatio
         return;
     }
     loop->addTimer(NSTimer::timerWithTimeInterval(total, false, [finish](NSTimer*) { finish(); }));
+}
+
+void UIView::animateWithDurationDelayOptionsAnimationsCompletion(double duration, double delay, unsigned long options,
+                                                                  std::function<void()> animations,
+                                                                  std::function<void(bool)> completion) {
+    animateWithDuration(duration, std::move(animations), std::move(completion), delay, curveFromOptions(options));
+}
+
+UIViewAnimationCurve UIView::curveFromOptions(unsigned long options) {
+    return static_cast<UIViewAnimationCurve>((options >> 16) & 3);
 }
 
 void UIView::performWithoutAnimation(const std::function<void()>& actions) {

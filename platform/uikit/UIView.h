@@ -14,6 +14,14 @@ class Canvas;
 class UIColor;
 class UIWindow;
 
+// The curve bits of the animation options (the rest are accepted and ignored).
+enum UIViewAnimationOptions : unsigned long {
+    UIViewAnimationOptionCurveEaseInOut = 0,
+    UIViewAnimationOptionCurveEaseIn = 1ul << 16,
+    UIViewAnimationOptionCurveEaseOut = 2ul << 16,
+    UIViewAnimationOptionCurveLinear = 3ul << 16,
+};
+
 enum class UIViewContentMode : long {
     ScaleToFill = 0, ScaleAspectFit = 1, ScaleAspectFill = 2, Redraw = 3, Center = 4,
     Top = 5, Bottom = 6, Left = 7, Right = 8,
@@ -145,6 +153,14 @@ public:
     static void animateWithDuration(double duration, std::function<void()> animations,
                                     std::function<void(bool finished)> completion = {}, double delay = 0,
                                     UIViewAnimationCurve curve = UIViewAnimationCurve::EaseInOut);
+    // "animateWithDuration:delay:options:animations:completion:" with the curve taken from
+    // the options; also registered as "animateWithDuration:animations:completion:" and
+    // "animateWithDuration:animations:" (no delay, the default curve). In the runtime the
+    // animations are an NSBlock of no arguments, the completion one of a bool (or of none).
+    static void animateWithDurationDelayOptionsAnimationsCompletion(double duration, double delay, unsigned long options,
+                                                                    std::function<void()> animations,
+                                                                    std::function<void(bool finished)> completion);
+    static UIViewAnimationCurve curveFromOptions(unsigned long options);
     static void performWithoutAnimation(const std::function<void()>& actions);
     static bool areAnimationsEnabled();
     static void setAnimationsEnabled(bool enabled);
