@@ -6,7 +6,12 @@
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIStoryboard.h"
+#include "platform/uikit/UIStoryboardBlurSegue.h"
 #include "platform/uikit/UIStoryboardSegue.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
@@ -22,6 +27,16 @@
 using namespace objc;
 
 namespace {
+
+struct RGB { int r, g, b; };
+RGB at(Canvas& c, double xPt, double yPt) {
+    uint32_t v = c.pixelAt(static_cast<int>(xPt * c.scale()), static_cast<int>(yPt * c.scale()));
+    return {static_cast<int>(v >> 24), static_cast<int>((v >> 16) & 255), static_cast<int>((v >> 8) & 255)};
+}
+RGB at(const UIImage* im, int px, int py) {
+    const uint8_t* p = im->data() + static_cast<size_t>(py) * im->bytesPerRow() + px * 4;
+    return {p[0], p[1], p[2]};
+}
 
 std::vector<std::string>& events() {
     static std::vector<std::string> e;
@@ -94,7 +109,8 @@ const char* kStoryboard = R"({
   ],
   "segues": [
     {"identifier": "next", "source": "Main", "destination": "Second", "kind": "modal"},
-    {"identifier": "broken", "source": "Main", "destination": "Broken", "kind": "modal"}
+    {"identifier": "broken", "source": "Main", "destination": "Broken", "kind": "modal"},
+    {"identifier": "blur", "source": "Main", "destination": "Second", "kind": "custom", "class": "UIStoryboardBlurSegue"}
   ]
 })";
 
@@ -311,6 +327,9 @@ TEST(Storyboards, InvalidDescriptionsAreRefusedWithAReason) {
     auto d = parseStoryboard({reinterpret_cast<const unsigned char*>(good.data()), good.size()});
     ASSERT_TRUE(d);
     EXPECT_EQ(d->scenes.size(), 3u);
+    ASSERT_TRUE(d->segue("Main", "blur"));
+    EXPECT_TRUE(d->segue("Main", "blur")->custom);
+    EXPECT_EQ(d->segue("Main", "blur")->className, "UIStoryboardBlurSegue");
     ASSERT_TRUE(d->segue("Main", "next"));
     EXPECT_EQ(d->segue("Main", "next")->destination, "Second");
     EXPECT_FALSE(d->segue("Second", "next"));
@@ -327,4 +346,56 @@ TEST_F(ViewControllers, ApplicationMainRunsTheMainLoopUntilItStops) {
     EXPECT_EQ(UIApplicationMain(1, argv, nullptr, NSString::string("TestAppDelegate")), 0);
     EXPECT_TRUE(ran);
     EXPECT_EQ(UIApplicationMain(1, argv, NSString::string("NSString"), NSString::string("TestAppDelegate")), 1);
+}
+
+TEST_F(ViewControllers, BlurSeguePutsTheBlurredDesaturatedWindowBehindThePresentedView) {
+    Strong<LoggingController> root = launch();
+    ASSERT_TRUE(root);
+    // Red on the left half, blue on the right: far from the seam the blur keeps each colour,
+    // desaturated to 45 %; across the seam it mixes them.
+    Strong<UIView> rv = root->viewIfLoaded();
+    rv->setBackgroundColor(UIColor::blueColor());
+    auto left = UIView::create(CGRectMake(0, 0, 160, 568));
+    left->setBackgroundColor(UIColor::redColor());
+    rv->addSubview(left);
+
+    root->performSegue("blur", nullptr);
+    auto dst = cast<SecondController>(Strong<Object>(root->presentedViewController()));
+    ASSERT_TRUE(dst);
+    EXPECT_EQ(root->prepared->identifier()->str(), "blur");
+    UIView* dv = dst->viewIfLoaded();
+    ASSERT_FALSE(dv->subviews().empty());
+    auto backdrop = cast<UIImageView>(dv->subviews().front().get());
+    ASSERT_TRUE(backdrop);
+    EXPECT_EQ(backdrop->frame(), dv->bounds());
+    Strong<UIImage> im = backdrop->image();
+    ASSERT_TRUE(im);
+    EXPECT_EQ(im->pixelWidth(), 640);
+    EXPECT_EQ(im->pixelHeight(), 1136);
+    // Red (1, 0, 0): luminance 0.2126, so red 0.2126 + 0.45 * 0.7874 = 0.567, green and blue 0.117.
+    RGB red = at(im, 40, 500);
+    EXPECT_NEAR(red.r, 145, 3);
+    EXPECT_NEAR(red.g, 30, 3);
+    EXPECT_NEAR(red.b, 30, 3);
+    // Blue (0, 0, 1): luminance 0.0722: blue 0.0722 + 0.45 * 0.9278 = 0.490, red and green 0.040.
+    RGB blue = at(im, 600, 500);
+    EXPECT_NEAR(blue.r, 10, 3);
+    EXPECT_NEAR(blue.b, 125, 3);
+    // At the seam both colours meet half way; 20 points (40 pixels) out they have nearly parted.
+    RGB seam = at(im, 320, 500);
+    EXPECT_NEAR(seam.r, (145 + 10) / 2, 12);
+    EXPECT_NEAR(seam.b, (30 + 125) / 2, 12);
+    RGB near = at(im, 290, 500);
+    EXPECT_GT(near.r, seam.r + 20);
+    EXPECT_LT(near.r, red.r);
+
+    // On screen after the slide: the presented view shows the blurred picture, not the sharp seam.
+    loop->advance(0.31);
+    Strong<UIWindow> w = UIApplication::sharedApplication()->keyWindow();
+    w->renderFrame();
+    RGB shownSeamLeft = at(w->canvas(), 158, 500), shownSeamRight = at(w->canvas(), 162, 500);
+    EXPECT_LT(std::abs(shownSeamLeft.r - shownSeamRight.r), 30);
+    RGB shownRed = at(w->canvas(), 20, 500);
+    EXPECT_NEAR(shownRed.r, 145, 3);
+    EXPECT_NEAR(shownRed.g, 30, 3);
 }
