@@ -19,6 +19,10 @@ namespace {
 unsigned long g_displayGeneration = 1;
 } // namespace
 void setNeedsDisplay() { ++g_displayGeneration; }
+void contentChanged(UIView* view) {
+    ++g_displayGeneration;
+    for (UIView* v = view; v; v = v->superviewPtr()) v->layerPtr()->dropRasterCache();
+}
 unsigned long displayGeneration() { return g_displayGeneration; }
 } // namespace uikit
 
@@ -141,9 +145,10 @@ void UIView::registerMethods(objc::ClassBuilder<UIView>& b) {
 }
 OBJC_CLASS_DEFINE(UIView, objc::NSObject)
 
-UIView::UIView() : layer_(objc::make<CALayer>()) {}
+UIView::UIView() : layer_(objc::make<CALayer>()) { layer_->setOwner(this); }
 
 UIView::~UIView() {
+    layer_->setOwner(nullptr);
     // Subviews outlive their parent only if someone else holds them; either way they
     // must not point back at freed memory.
     for (auto& v : subviews_) v->superview_ = nullptr;
@@ -269,14 +274,14 @@ bool UIView::clipsToBounds() { return clipsToBounds_; }
 void UIView::setClipsToBounds(bool clips) {
     if (clips == clipsToBounds_) return;
     clipsToBounds_ = clips;
-    uikit::setNeedsDisplay();
+    uikit::contentChanged(this);
 }
 
 long UIView::contentMode() { return contentMode_; }
 void UIView::setContentMode(long mode) {
     if (mode == contentMode_) return;
     contentMode_ = mode;
-    uikit::setNeedsDisplay();
+    uikit::contentChanged(this);
 }
 
 Strong<CALayer> UIView::layer() { return layer_; }
@@ -316,6 +321,7 @@ bool UIView::isDescendantOfView(UIView* view) {
 void UIView::detachFromSuperview() {
     UIView* parent = superview_;
     if (!parent) return;
+    uikit::contentChanged(parent);
     auto& list = parent->subviews_;
     auto it = std::find_if(list.begin(), list.end(), [this](const Strong<UIView>& s) { return s.get() == this; });
     superview_ = nullptr;
@@ -342,7 +348,7 @@ void UIView::insertAt(UIView* view, size_t index) {
     view->superview_ = this;
     view->needsLayout_ = true;
     needsLayout_ = true;
-    uikit::setNeedsDisplay();
+    uikit::contentChanged(this);
     if (moved) objc::send(view, "didMoveToSuperview"_sel);
 }
 
@@ -361,7 +367,7 @@ void UIView::insertSubviewAtIndex(UIView* view, long index) {
         subviews_.erase(it);
         size_t at = std::min(static_cast<size_t>(std::max(index, 0L)), subviews_.size());
         subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(at), keep);
-        uikit::setNeedsDisplay();
+        uikit::contentChanged(this);
         return;
     }
     insertAt(view, static_cast<size_t>(std::max(index, 0L)));
@@ -384,7 +390,7 @@ void UIView::insertSubviewNextTo(UIView* view, UIView* sibling, bool above) {
         auto it = find();
         if (above && it != subviews_.end()) ++it;
         subviews_.insert(it, keep);
-        uikit::setNeedsDisplay();
+        uikit::contentChanged(this);
         return;
     }
     auto it = find();
@@ -434,7 +440,7 @@ void UIView::layoutPass() {
         if (c->superview_ == this) c->layoutPass();
 }
 
-void UIView::setNeedsDisplay() { uikit::setNeedsDisplay(); }
+void UIView::setNeedsDisplay() { uikit::contentChanged(this); }
 
 CGSize UIView::sizeThatFits(CGSize) { return effectiveFrame().size; }
 

@@ -172,7 +172,8 @@ public:
     objc::Strong<UIColor> presentationBackgroundColor();
 
     // Custom content, in bounds coordinates, drawn over the background and under the
-    // subviews. The canvas already holds everything beneath this view.
+    // subviews. The canvas already holds everything beneath this view. A view whose content
+    // changes calls setNeedsDisplay, so that rasterised ancestors draw it again.
     virtual void draw(Canvas& canvas);
 
     // Drawing and layout use this frame: the stored one, or the superview's bounds for a
@@ -211,6 +212,10 @@ objc::Strong<T> makeView(CGRect frame = {}) { return UIView::create<T>(frame); }
 namespace uikit {
 // Something changed that the next frame must show.
 void setNeedsDisplay();
+// What view draws changed (its own look, its content or its subviews): the next frame must
+// show it, and the rasterised bitmaps of view and its ancestors are stale. Views whose
+// drawing changes call their setNeedsDisplay, which comes here.
+void contentChanged(UIView* view);
 // The display counter: grows with every change that needs a redraw.
 unsigned long displayGeneration();
 // True while any layer animates at the main run loop's current time.
