@@ -58,6 +58,7 @@ public:
     void viewDidAppear(bool a) { note(this, std::string("viewDidAppear:") + (a ? "YES" : "NO")); }
     void viewWillDisappear(bool a) { note(this, std::string("viewWillDisappear:") + (a ? "YES" : "NO")); }
     void viewDidDisappear(bool a) { note(this, std::string("viewDidDisappear:") + (a ? "YES" : "NO")); }
+    void didReceiveMemoryWarning() { note(this, "didReceiveMemoryWarning"); }
     void prepareForSegueSender(UIStoryboardSegue* segue, objc::Object* sender) {
         Strong<UIViewController> dst = segue->destinationViewController();
         note(this, "prepareForSegue:" + segue->identifier()->str() + (dst->isViewLoaded() ? " loaded" : " unloaded") +
@@ -76,6 +77,7 @@ void LoggingController::registerMethods(ClassBuilder<LoggingController>& b) {
     b.method<&LoggingController::viewDidAppear>("viewDidAppear:");
     b.method<&LoggingController::viewWillDisappear>("viewWillDisappear:");
     b.method<&LoggingController::viewDidDisappear>("viewDidDisappear:");
+    b.method<&LoggingController::didReceiveMemoryWarning>("didReceiveMemoryWarning");
     b.method<&LoggingController::prepareForSegueSender>("prepareForSegue:sender:");
 }
 OBJC_CLASS_DEFINE(LoggingController, UIViewController)
@@ -402,4 +404,25 @@ TEST_F(ViewControllers, BlurSeguePutsTheBlurredDesaturatedWindowBehindThePresent
     RGB shownRed = at(w->canvas(), 20, 500);
     EXPECT_NEAR(shownRed.r, 145, 3);
     EXPECT_NEAR(shownRed.g, 30, 3);
+}
+
+TEST_F(ViewControllers, MemoryWarningsAndANewRootReachTheControllersOnScreen) {
+    Strong<LoggingController> root = launch();
+    ASSERT_TRUE(root);
+    auto modal = UIViewController::create<SecondController>();
+    root->presentViewController(modal, false);
+    events().clear();
+    UIApplication::sharedApplication()->sendMemoryWarning();
+    EXPECT_EQ(events(), (std::vector<std::string>{"LoggingController.didReceiveMemoryWarning", "SecondController.didReceiveMemoryWarning"}));
+    root->dismissViewController(false);
+
+    events().clear();
+    Strong<UIWindow> w = UIApplication::sharedApplication()->keyWindow();
+    auto next = UIViewController::create<SecondController>();
+    w->setRootViewController(next);
+    EXPECT_EQ(root->viewIfLoaded()->superviewPtr(), nullptr);
+    EXPECT_EQ(next->viewIfLoaded()->superviewPtr(), static_cast<UIView*>(w.get()));
+    EXPECT_EQ(events(), (std::vector<std::string>{"LoggingController.viewWillDisappear:NO", "LoggingController.viewDidDisappear:NO",
+                                                  "SecondController.viewDidLoad hidden", "SecondController.viewWillAppear:NO",
+                                                  "SecondController.viewDidAppear:NO"}));
 }
