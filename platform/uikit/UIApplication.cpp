@@ -53,7 +53,7 @@ UIApplication* UIApplication::sharedApplication() {
 
 void UIApplication::setSharedApplication(UIApplication* app) { shared() = app; }
 
-CGRect UIApplication::statusBarFrame() { return {0, 0, UIScreen::mainScreen()->bounds().size.width, kStatusBarHeight}; }
+CGRect UIApplication::statusBarFrame() { return {{0, 0}, {UIScreen::mainScreen()->bounds().size.width, kStatusBarHeight}}; }
 
 Strong<UIWindow> UIApplication::keyWindow() { return Strong<UIWindow>(UIWindow::keyWindow()); }
 Strong<objc::Object> UIApplication::delegate() { return delegate_; }
