@@ -8,6 +8,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIFont.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIStoryboard.h"
@@ -178,6 +179,9 @@ TEST_F(ViewControllers, LaunchMakesTheInitialControllerRootOfAKeyScreenWindow) {
                                            "LoggingController.viewDidAppear:NO", "TestAppDelegate.didFinishLaunching root"};
     EXPECT_EQ(events(), want);
     EXPECT_EQ(send<CGRect>(app, sel("statusBarFrame")), CGRectMake(0, 0, 320, 20));
+    auto font = send<Strong<Object>>(UIFont::classObject(), sel("fontWithName:size:"), NSString::string("HelveticaNeue-UltraLight").get(), 50.0);
+    ASSERT_TRUE(font);
+    EXPECT_DOUBLE_EQ(send<double>(font, sel("pointSize")), 50);
     EXPECT_EQ(send<Strong<Object>>(UIApplication::classObject(), sel("sharedApplication")).get(), static_cast<Object*>(app));
 }
 
