@@ -96,26 +96,31 @@ objc::Object* UIControl::actionReceiver(const Action& a) {
 }
 
 void UIControl::sendActionToForEvent(objc::SEL action, objc::Object* target, UIEvent* event) {
-    if (!action || !target) return;
+    Strong<UIControl> keep(this);
+    uikit::sendAction(action, target, this, event);
+}
+
+bool uikit::sendAction(objc::SEL action, objc::Object* target, objc::Object* sender, UIEvent* event) {
+    if (!action || !target) return false;
     objc::Method* m = objc::class_lookupMethod(target->isa, action);
     if (!m) {
-        std::fprintf(stderr, "UIControl: %s does not respond to %s; action not sent\n",
-                     objc::class_getName(target->isa), objc::sel_getName(action));
-        return;
+        std::fprintf(stderr, "action: %s does not respond to %s; not sent\n", objc::class_getName(target->isa),
+                     objc::sel_getName(action));
+        return false;
     }
     const char* name = objc::sel_getName(action);
     size_t colons = static_cast<size_t>(std::count(name, name + std::strlen(name), ':'));
-    const std::string& types = m->types;
     const char* wanted = colons == 0 ? "v@:" : colons == 1 ? "v@:@" : "v@:@@";
-    if (colons > 2 || types != wanted) {
-        std::fprintf(stderr, "UIControl: %s of %s is encoded \"%s\", not an action; not sent\n", name,
-                     objc::class_getName(target->isa), types.c_str());
-        return;
+    if (colons > 2 || m->types != wanted) {
+        std::fprintf(stderr, "action: %s of %s is encoded \"%s\", not as an action; not sent\n", name,
+                     objc::class_getName(target->isa), m->types.c_str());
+        return false;
     }
-    Strong<UIControl> keep(this);
+    Strong<objc::Object> keepTarget(target), keepSender(sender);
     if (colons == 0) objc::send(target, action);
-    else if (colons == 1) objc::send(target, action, static_cast<objc::Object*>(this));
-    else objc::send(target, action, static_cast<objc::Object*>(this), static_cast<objc::Object*>(event));
+    else if (colons == 1) objc::send(target, action, sender);
+    else objc::send(target, action, sender, static_cast<objc::Object*>(event));
+    return true;
 }
 
 // State.

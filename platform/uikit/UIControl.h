@@ -43,6 +43,13 @@ enum UIControlState : unsigned long {
     UIControlStateSelected = 1ul << 2,
 };
 
+namespace uikit {
+// Sends action to target with the arity its selector asks for: nothing, sender, or sender
+// and event. A target that does not respond, or whose method is not an action (objects in,
+// nothing out), is reported on standard error and skipped; false then.
+bool sendAction(objc::SEL action, objc::Object* target, objc::Object* sender, UIEvent* event);
+} // namespace uikit
+
 class UIControl : public UIView {
     OBJC_CLASS_DECLARE(UIControl)
 public:

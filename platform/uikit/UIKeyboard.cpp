@@ -52,11 +52,13 @@ std::vector<std::string> characters(std::string_view row) {
     return out;
 }
 
-std::vector<std::string> rowOf(UIKeyboard::Page page, int row) {
+// The ASCII-capable keyboard has no keys for characters outside ASCII.
+std::vector<std::string> rowOf(UIKeyboard::Page page, int row, bool asciiOnly) {
     if (page == UIKeyboard::Page::Letters) return characters(kLetters.rows[row]);
     if (page == UIKeyboard::Page::Digits) return characters(kDigits.rows[row]);
     static const char* symbols[3] = {"[]{}#%^*+=", "_\\|~<>\u20ac\u00a3\u00a5\u2022", ".,?!'"};
-    return characters(symbols[row]);
+    static const char* asciiSymbols[3] = {"[]{}#%^*+=", "_\\|~<>`$&@", ".,?!'"};
+    return characters(asciiOnly ? asciiSymbols[row] : symbols[row]);
 }
 
 std::string upper(const std::string& s) {
@@ -163,7 +165,7 @@ void UIKeyboard::rebuildKeys() {
             else if (page_ == Page::Digits) add(Kind::Page, "#+=", "symbols");
             else add(Kind::Page, "123", "digits");
         }
-        for (const std::string& c : rowOf(page_, row)) {
+        for (const std::string& c : rowOf(page_, row, traits_.keyboardType == UIKeyboardTypeASCIICapable)) {
             bool capital = page_ == Page::Letters && (shifted_ || capsLock_);
             add(Kind::Character, capital ? upper(c) : c, capital ? upper(c) : c);
         }
@@ -215,7 +217,7 @@ void UIKeyboard::layoutSubviews() {
         keys_[i++]->setFrame({{x * k, kRowTop + row * kRowPitch}, {w * k, kKeyHeight}});
     };
     for (int row = 0; row < 3; ++row) {
-        size_t n = rowOf(page_, row).size();
+        size_t n = rowOf(page_, row, traits_.keyboardType == UIKeyboardTypeASCIICapable).size();
         if (row < 2) {
             double x0 = (320 - n * kPitch) / 2 + (kPitch - kKeyWidth) / 2;
             for (size_t c = 0; c < n; ++c) place(x0 + c * kPitch, row, kKeyWidth);

@@ -202,7 +202,6 @@ void UITextField::insertText(NSString* text) {
     // One line: line breaks typed or pasted in become spaces.
     std::string s = text->str();
     std::replace(s.begin(), s.end(), '\n', ' ');
-    if (traits_.keyboardType == UIKeyboardTypeASCIICapable) s = uikit::asciiOnly(s);
     replace(NSMakeRange(text_->length(), 0), s);
 }
 

@@ -27,18 +27,6 @@ std::string replacingRange(std::string_view s, NSRange range, std::string_view r
     return out;
 }
 
-std::string asciiOnly(std::string_view s) {
-    std::string out;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) { out.push_back(static_cast<char>(c)); ++i; continue; }
-        size_t len = utf8OffsetOfUtf16Index(s.substr(i), 1);
-        out.push_back('?');
-        i += std::max<size_t>(len, 1);
-    }
-    return out;
-}
-
 CaretBlink::~CaretBlink() { if (timer_) timer_->invalidate(); }
 
 void CaretBlink::start() {

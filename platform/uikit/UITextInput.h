@@ -34,8 +34,6 @@ struct TextInputTraits {
 NSRange rangeOfLastCharacter(std::string_view utf8);
 // text with the UTF-16 range replaced (the range clamped to the text).
 std::string replacingRange(std::string_view utf8, NSRange range, std::string_view replacement);
-// text with every character outside ASCII replaced by '?', for keyboards that type ASCII only.
-std::string asciiOnly(std::string_view utf8);
 
 // A caret that shows for half a second and hides for half a second while running, and
 // asks its view to redraw at each change.
