@@ -7,6 +7,7 @@
 #include <algorithm>
 
 using objc::Strong;
+using objc::operator""_sel;
 using Kind = UIKeyboardKey::Kind;
 
 namespace {
@@ -265,11 +266,16 @@ void UIKeyboard::press(UIKeyboardKey* key) {
     restyle();
 }
 
-void UIKeyboard::touchesBegan(UITouch& touch) { press(keyAt(touch.locationInView(this))); }
+void UIKeyboard::touchesBegan(UITouch& touch) {
+    // Keys are found by their frames: lay them out first if a rebuild is pending.
+    objc::send(this, "layoutIfNeeded"_sel);
+    press(keyAt(touch.locationInView(this)));
+}
 
 void UIKeyboard::touchesMoved(UITouch& touch) { press(keyAt(touch.locationInView(this))); }
 
 void UIKeyboard::touchesEnded(UITouch& touch) {
+    objc::send(this, "layoutIfNeeded"_sel);
     Strong<UIKeyboardKey> key(keyAt(touch.locationInView(this)));
     press(nullptr);
     if (key && shown_) activate(key.get(), touch.tapCount());
