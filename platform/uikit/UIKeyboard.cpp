@@ -197,7 +197,9 @@ void UIKeyboard::restyle() {
         k->setBackgroundColor(fill);
         k->setTextColor(text);
         bool character = k->kind == Kind::Character;
-        k->setFont(character ? UIFont::fontWithName("HelveticaNeue-Light", 22) : UIFont::systemFontOfSize(15));
+        // The narrow keys take their caps smaller, so that "delete" fits.
+        bool narrow = k->kind == Kind::Shift || k->kind == Kind::Backspace;
+        k->setFont(character ? UIFont::fontWithName("HelveticaNeue-Light", 22) : UIFont::systemFontOfSize(narrow ? 11 : 15));
         CALayer* layer = k->layerPtr();
         layer->setCornerRadius(5);
         layer->setShadowColor(look.shadow);
