@@ -256,3 +256,27 @@ TEST_F(TextEntry, TextFieldsEditThroughTheirDelegateAndHandOverTheKeyboard) {
     send(field, sel("setSecureTextEntry:"), true);
     EXPECT_EQ(field->text()->str(), "#ff00aa");
 }
+
+// An alert's field, say, goes away with its box while editing: typing reaches nothing and
+// the keyboard goes down.
+TEST_F(TextEntry, AFirstResponderThatLeavesTheWindowLetsTheKeyboardGo) {
+    auto box = UIView::create(CGRectMake(20, 200, 280, 100));
+    auto field = UIView::create<UITextField>(CGRectMake(10, 50, 260, 30));
+    box->addSubview(field);
+    window->addSubview(box);
+    ASSERT_TRUE(send<bool>(field, sel("becomeFirstResponder")));
+    loop->advance(0.3);
+    box->removeFromSuperview();
+    EXPECT_FALSE(window->sendText("lost"));
+    EXPECT_EQ(field->text()->str(), "");
+    EXPECT_FALSE(send<bool>(field, sel("isFirstResponder")));
+    EXPECT_FALSE(window->firstResponder());
+    EXPECT_FALSE(keyboard());
+    // A freed one likewise, found at the next frame.
+    ASSERT_TRUE(send<bool>(view, sel("becomeFirstResponder")));
+    loop->advance(0.3);
+    view->removeFromSuperview();
+    view = nullptr;
+    window->renderFrame();
+    EXPECT_FALSE(keyboard());
+}
