@@ -294,10 +294,12 @@ TEST(PhysicalKeyboard, SDLTextAndReturnReachTheFirstResponder) {
     setenv("DISPLAY", ":parlume-test", 1);
     UIWindow::setDisplayMode(UIWindow::DisplayMode::Window);
     NSRunLoop::mainRunLoop()->useManualClock(100);
-    {
+    bool onScreen = false;
+    [&] {
         auto window = UIWindow::create();
         window->makeKeyAndVisible();
-        if (!window->isOnScreen()) GTEST_SKIP() << "no SDL dummy video driver";
+        onScreen = window->isOnScreen();
+        if (!onScreen) return;
         auto delegate = make<TextDelegate>();
         auto view = UIView::create<UITextView>(CGRectMake(0, 60, 320, 50));
         send(view, sel("setDelegate:"), static_cast<Object*>(delegate.get()));
@@ -322,7 +324,7 @@ TEST(PhysicalKeyboard, SDLTextAndReturnReachTheFirstResponder) {
         EXPECT_EQ(view->text()->str(), "hé\n");
         EXPECT_EQ(delegate->log.front(), "change 0,0 'hé'");
         EXPECT_EQ(handled, "");
-    }
+    }();
     UIWindow::setDisplayMode(UIWindow::DisplayMode::Offscreen);
     NSRunLoop::mainRunLoop()->useRealClock();
     auto restore = [](const char* name, const std::optional<std::string>& v) {
@@ -330,4 +332,5 @@ TEST(PhysicalKeyboard, SDLTextAndReturnReachTheFirstResponder) {
     };
     restore("DISPLAY", display);
     restore("SDL_VIDEODRIVER", driver);
+    if (!onScreen) GTEST_SKIP() << "no SDL dummy video driver";
 }
