@@ -50,10 +50,10 @@ struct UIWindow::Display {
 };
 
 void UIWindow::registerMethods(objc::ClassBuilder<UIWindow>& b) {
-    b.method<&UIWindow::firstResponder>("firstResponder");
     b.method<&UIWindow::initWithFrame>("initWithFrame:");
     b.method<&UIWindow::makeKeyAndVisible>("makeKeyAndVisible");
     b.method<&UIWindow::isKeyWindow>("isKeyWindow");
+    b.method<&UIWindow::firstResponder>("firstResponder");
 }
 OBJC_CLASS_DEFINE(UIWindow, UIView)
 
