@@ -220,7 +220,7 @@ bool NSString::writeToFileAtomicallyEncodingError(const NSString* devicePath, bo
 Strong<NSString> NSString::stringWithContentsOfFileEncoding(std::string_view devicePath, unsigned long encoding) {
     if (encoding == NSASCIIStringEncoding) return stringWithContentsOfFile(devicePath);
     if (encoding != NSUTF8StringEncoding) return nullptr;
-    auto text = fileio::readRegularFileText(device::path(devicePath));
+    auto text = fileio::readRegularFileText(device::path(devicePath), fileio::maxTextFileBytes());
     if (!text || !isValidUtf8(*text)) return nullptr;
     return objc::make<NSString>(std::move(*text));
 }

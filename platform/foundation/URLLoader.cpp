@@ -123,7 +123,7 @@ Response readFile(const std::string& url, const std::string& path, const Limits&
         r.errorCode = NSURLErrorDataLengthExceedsMaximum;
         return r;
     }
-    auto body = fileio::readRegularFile(host);
+    auto body = fileio::readRegularFile(host, limits.maxBytes);
     if (!body) r.errorCode = NSURLErrorNoPermissionsToReadFile;
     else if (body->size() > limits.maxBytes) r.errorCode = NSURLErrorDataLengthExceedsMaximum;
     else {

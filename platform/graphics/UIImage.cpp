@@ -47,7 +47,7 @@ std::map<std::string, Strong<UIImage>, std::less<>>& namedCache() {
 // The picture of a bundle file (host path), at scale; null when missing or not decodable.
 Strong<UIImage> loadBundleFile(const std::string& hostPath, double scale) {
     if (hostPath.empty()) return {};
-    std::optional<std::vector<unsigned char>> bytes = fileio::readRegularFile(hostPath);
+    std::optional<std::vector<unsigned char>> bytes = fileio::readRegularFile(hostPath, codec::maxBytes());
     if (!bytes) return {};
     return UIImage::imageWithBytes(*bytes, scale);
 }
