@@ -203,7 +203,9 @@ bool jpegDecode(jpeg_decompress_struct* cinfo, std::span<const uint8_t> bytes, D
         while (m < 8 && (shorter * m + 7) / 8 < static_cast<uint64_t>(minSide)) ++m;
         cinfo->scale_num = m;
         cinfo->scale_denom = 8;
-        cinfo->dct_method = JDCT_ISLOW;
+        // The picture is shrunk further afterwards: the fast paths lose nothing visible.
+        cinfo->dct_method = JDCT_IFAST;
+        cinfo->do_fancy_upsampling = FALSE;
     }
     jpeg_start_decompress(cinfo);
     if (cinfo->output_components != 4) return false;

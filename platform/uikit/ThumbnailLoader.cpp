@@ -44,7 +44,7 @@ ThumbnailLoader::ThumbnailLoader(std::vector<std::string> devicePaths, int sideP
     paths_.reserve(devicePaths.size());
     for (const auto& p : devicePaths) paths_.push_back(device::path(p));
     shared_->onMain = std::move(onMain);
-    if (workers == 0) workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    if (workers == 0) workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     workers = std::min<unsigned>(workers, static_cast<unsigned>(std::max<size_t>(paths_.size(), 1)));
     for (unsigned i = 0; i < workers && !paths_.empty(); ++i) workers_.emplace_back([this] { work(); });
 }

@@ -65,10 +65,15 @@ double _UIPhotoGridView::cellSide() {
 }
 
 void _UIPhotoGridView::layoutSubviews() {
+    objc::sendSuper<void>(this, _UIPhotoGridView::classObject(), objc::sel("layoutSubviews"));
     const double side = cellSide(), step = side + kSpacing;
+    // Cells out of view are hidden, so a long library costs a frame only what it shows
+    // (and only shown thumbnails get the renderer's copy of their pixels).
+    const CGRect shown = bounds();
     for (size_t k = 0; k < cells_.size(); ++k) {
         double x = (k % kColumns) * step, y = kSpacing + (k / kColumns) * step;
         objc::send(cells_[k].view, objc::sel("setFrame:"), CGRectMake(x, y, side, side));
+        cells_[k].view->setHidden(y + side <= shown.origin.y || y >= shown.origin.y + shown.size.height);
     }
     size_t rows = (cells_.size() + kColumns - 1) / kColumns;
     setContentSize(CGSizeMake(bounds().size.width, kSpacing + rows * step));

@@ -37,7 +37,7 @@ public:
     // Runs with the photo's number on a tap on its cell.
     void setPickHandler(std::function<void(size_t photo)> handler) { onPick_ = std::move(handler); }
 
-    // "layoutSubviews": places the cells and sets the content size.
+    // "layoutSubviews": places the cells, hides those out of view, sets the content size.
     void layoutSubviews();
 
     void touchesBegan(UITouch& touch) override;
