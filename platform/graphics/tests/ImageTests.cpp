@@ -282,6 +282,7 @@ TEST(ImageThumbnail, ReducedDecodingKeepsEnoughPixelsAndTheLimits) {
     jpeg[sof + 5] = uint8_t(jh >> 8); jpeg[sof + 6] = uint8_t(jh);
     jpeg[sof + 7] = uint8_t(jw >> 8); jpeg[sof + 8] = uint8_t(jw);
     EXPECT_FALSE(UIImage::thumbnailWithBytes(jpeg, 20));
+}
 
 namespace {
 // A w × h PNG of one colour.
