@@ -4,6 +4,7 @@
 
 #include "platform/springboard/ControlProtocol.h"
 #include "tools/sampleapps/SampleApps.h"
+#include "tools/sampleapps/SamplePhotos.h"
 
 #include "platform/foundation/Device.h"
 #include "platform/speech/Speech.h"
@@ -127,7 +128,7 @@ int boot(const std::string& root, bool window, bool extension) {
     std::string error;
     bool fresh = isNewDevice(root);
     if (!prepareDevice(root, &error)) { std::fprintf(stderr, "devicectl: %s\n", error.c_str()); return 1; }
-    if (fresh && !sampleapps::installSampleApps(root, &error)) {
+    if (fresh && (!sampleapps::installSampleApps(root, &error) || !sampleapps::installSamplePhotos(root, &error))) {
         std::fprintf(stderr, "devicectl: %s\n", error.c_str());
         return 1;
     }
