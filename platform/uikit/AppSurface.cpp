@@ -1,0 +1,79 @@
+#include "AppSurface.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace appsurface {
+
+bool send(int fd, Header header, std::string_view payload, bool wait) {
+    if (fd < 0 || payload.size() > kMaxPayload) return false;
+    header.length = static_cast<uint32_t>(payload.size());
+    iovec parts[2] = {{&header, sizeof header}, {const_cast<char*>(payload.data()), payload.size()}};
+    msghdr m{};
+    m.msg_iov = parts;
+    m.msg_iovlen = payload.empty() ? 1 : 2;
+    for (int tries = 0; tries < 1000; ++tries) {
+        ssize_t n = ::sendmsg(fd, &m, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) return true;
+        if (errno == EINTR) continue;
+        if ((errno != EAGAIN && errno != EWOULDBLOCK) || !wait) return false;
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, 1000) <= 0) return false;
+    }
+    return false;
+}
+
+bool sendReply(int fd, uint64_t serial, std::string_view answer) {
+    Header h;
+    h.type = Type::Reply;
+    h.serial = serial;
+    do {
+        std::string_view part = answer.substr(0, kMaxPayload);
+        answer.remove_prefix(part.size());
+        h.more = answer.empty() ? 0 : 1;
+        if (!send(fd, h, part, true)) return false;
+    } while (!answer.empty());
+    return true;
+}
+
+std::optional<Message> receive(int fd, bool* closed) {
+    if (closed) *closed = false;
+    if (fd < 0) { if (closed) *closed = true; return std::nullopt; }
+    static thread_local std::string buffer(sizeof(Header) + kMaxPayload + 1, '\0');
+    for (;;) {
+        ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return std::nullopt;
+        Message m;
+        if (n < static_cast<ssize_t>(sizeof(Header))) { if (closed) *closed = true; return std::nullopt; }
+        std::memcpy(&m.header, buffer.data(), sizeof(Header));
+        if (m.header.length != static_cast<size_t>(n) - sizeof(Header) || m.header.length > kMaxPayload ||
+            m.header.type < Type::Frame || m.header.type > Type::Reply) {
+            if (closed) *closed = true;
+            return std::nullopt;
+        }
+        m.payload.assign(buffer.data() + sizeof(Header), m.header.length);
+        return m;
+    }
+}
+
+double steadyNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+int descriptorFromEnvironment(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v || !*v) return -1;
+    char* end = nullptr;
+    long fd = std::strtol(v, &end, 10);
+    if (*end != '\0' || fd < 0 || fd > 1 << 20) return -1;
+    return static_cast<int>(fd);
+}
+
+} // namespace appsurface
