@@ -366,6 +366,11 @@ std::string SpringBoard::launchApp(const std::string& identifier) {
     if (!app) return sbcontrol::formatLine("error", {"no app " + identifier + " is installed"});
     if (app->executable.empty()) return sbcontrol::formatLine("error", {identifier + " has no program to run"});
     std::string error;
+    if (!running_.find(identifier)) {
+        launching_ = identifier;
+        launchedAt_ = std::chrono::steady_clock::now();
+        launchLatency_ = -1;
+    }
     if (!running_.launch(*app, &error)) return sbcontrol::formatLine("error", {error});
     RunningApp* running = running_.find(identifier);
     if (!running) return sbcontrol::formatLine("error", {identifier + " ended at once"});
@@ -420,6 +425,10 @@ void SpringBoard::onAppFrame(RunningApp& app) {
                              app.height, app.stride, committed);
     // A new frame goes on screen now rather than at the next tick.
     frameTick();
+    if (launching_ == app.identifier) {
+        launchLatency_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - launchedAt_).count();
+        launching_.clear();
+    }
 }
 
 void SpringBoard::onAppExit(const std::string& identifier) {
@@ -550,5 +559,6 @@ std::string SpringBoard::appStatus() const {
     return " " + sbcontrol::encodeField(kv("front", app.empty() ? "SpringBoard" : app)) + " " +
            sbcontrol::encodeField(kv("apps", std::to_string(running_.count()))) + " " +
            sbcontrol::encodeField(kv("appLatencyMedianMs", ms(0.5))) + " " +
-           sbcontrol::encodeField(kv("appLatencyP99Ms", ms(0.99)));
+           sbcontrol::encodeField(kv("appLatencyP99Ms", ms(0.99))) + " " +
+           sbcontrol::encodeField(kv("appLaunchMs", std::to_string(launchLatency_ * 1000).substr(0, 8)));
 }

@@ -8,6 +8,7 @@
 
 #include "platform/objc/Object.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -98,4 +99,7 @@ private:
     CGPoint appTouchStart_;                                       // where it began
     bool wentHome_ = false;                                       // a bottom-edge swipe has gone home already
     CGPoint iconTouchStart_;                                      // where a touch on the home screen began
+    std::string launching_;                                       // app started, its first frame not yet on screen
+    std::chrono::steady_clock::time_point launchedAt_;            // when its launch was asked for
+    double launchLatency_ = -1;                                   // launch to first frame on screen, seconds
 };

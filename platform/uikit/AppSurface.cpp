@@ -50,17 +50,23 @@ std::optional<Message> receive(int fd, bool* closed) {
         ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return std::nullopt;
-        Message m;
-        if (n < static_cast<ssize_t>(sizeof(Header))) { if (closed) *closed = true; return std::nullopt; }
-        std::memcpy(&m.header, buffer.data(), sizeof(Header));
-        if (m.header.length != static_cast<size_t>(n) - sizeof(Header) || m.header.length > kMaxPayload ||
-            m.header.type < Type::Frame || m.header.type > Type::Reply) {
-            if (closed) *closed = true;
-            return std::nullopt;
-        }
-        m.payload.assign(buffer.data() + sizeof(Header), m.header.length);
+        // End of file, or a message that is not one: the connection is over either way.
+        std::optional<Message> m = n > 0 ? decode(std::string_view(buffer.data(), static_cast<size_t>(n))) : std::nullopt;
+        if (!m && closed) *closed = true;
         return m;
     }
+}
+
+std::optional<Message> decode(std::string_view bytes) {
+    if (bytes.size() < sizeof(Header)) return std::nullopt;
+    Message m;
+    std::memcpy(&m.header, bytes.data(), sizeof(Header));
+    uint32_t type = static_cast<uint32_t>(m.header.type);
+    if (m.header.length != bytes.size() - sizeof(Header) || m.header.length > kMaxPayload ||
+        type < static_cast<uint32_t>(Type::Frame) || type > static_cast<uint32_t>(Type::Reply))
+        return std::nullopt;
+    m.payload.assign(bytes.data() + sizeof(Header), m.header.length);
+    return m;
 }
 
 double steadyNow() {

@@ -69,6 +69,9 @@ struct Message {
 bool send(int fd, Header header, std::string_view payload = {}, bool wait = false);
 // Sends a long answer as Reply parts of at most kMaxPayload bytes.
 bool sendReply(int fd, uint64_t serial, std::string_view answer);
+// One message from its bytes as they arrived (header, then exactly `length` payload
+// bytes); nullopt when malformed.
+std::optional<Message> decode(std::string_view bytes);
 // Receives one message without blocking: nullopt when none is waiting; `closed` is set
 // when the peer has gone (or sent something malformed, which ends the connection).
 std::optional<Message> receive(int fd, bool* closed);

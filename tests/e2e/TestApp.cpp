@@ -80,13 +80,15 @@ int main(int argc, char** argv) {
     if (AppSurfaceClient* surface = AppSurfaceClient::shared())
         surface->setTextHandler([typed](std::string_view text) {
             auto now = typed->text();
-            typed->setTextString((now ? now->str() : std::string()) + std::string(text));
+            std::string s = now ? now->str() : std::string();
+            s.append(text.data(), text.size());
+            typed->setTextString(s);
         });
     window->setKeyHandler([typed](const std::string& key) {
         auto now = typed->text();
         std::string s = now ? now->str() : std::string();
         if (key == "Backspace" && !s.empty()) typed->setTextString(s.substr(0, s.size() - 1));
-        if (key == "Return") typed->setTextString(s + "\u23CE");
+        if (key == "Return") typed->setTextString(s.append("\u23CE"));
     });
     window->makeKeyAndVisible();
     NSRunLoop::mainRunLoop()->run();
