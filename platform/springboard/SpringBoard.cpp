@@ -182,6 +182,9 @@ size_t SpringBoard::bulletinCount() const {
 
 bool SpringBoard::idle() const {
     if (uikit::hasRunningAnimations()) return false;
+    // A one-off event about to happen (repeating timers such as clocks do not count).
+    NSRunLoop* loop = NSRunLoop::mainRunLoop();
+    if (loop->nextOneShotDueTime() <= loop->now() + 0.05) return false;
     // The front app too: its animations, its last change on screen, its timers about to fire.
     std::string app = frontApp();
     if (!app.empty() && running_.query(app, "idle", 2).value_or("0") != "1") return false;
