@@ -494,8 +494,10 @@ bool SpringBoard::onIconTap(UITouch& touch, UITouchPhase phase) {
     if (std::hypot(p.x - iconTouchStart_.x, p.y - iconTouchStart_.y) > ScreenGestures::kTapSlop) return false;
     const auto& apps = apps_.apps();
     for (size_t i = 0; i < apps.size() && i < 24; ++i) {
-        // Icon-only bundles do nothing when tapped.
-        if (!HomeScreenView::iconFrame(i).contains(p) || apps[i].executable.empty()) continue;
+        // The icon or its name below it; icon-only bundles do nothing when tapped.
+        CGRect f = HomeScreenView::iconFrame(i);
+        CGRect withName = CGRectMake(f.origin.x - 8, f.origin.y, f.size.width + 16, f.size.height + 20);
+        if (!withName.contains(p) || apps[i].executable.empty()) continue;
         std::string reply = launchApp(apps[i].identifier);
         if (reply.rfind("error", 0) == 0) std::fprintf(stderr, "SpringBoard: %s\n", reply.c_str());
         return false;

@@ -224,6 +224,13 @@ TEST_F(Apps, HomeKeepsTheAppRunningAndASecondLaunchBringsItBack) {
     ok({"drag", "160", "566", "160", "400"});
     settle();
     EXPECT_EQ(status("front"), "SpringBoard");
+    // The name under the icon opens the app too.
+    ok({"tap", "--text", "TestApp"});
+    settle();
+    EXPECT_EQ(status("front"), kApp);
+    ok({"key", "home"});
+    settle();
+    EXPECT_EQ(status("front"), "SpringBoard");
     ok({"launch", kApp});
     ok({"lock"});
     settle();
