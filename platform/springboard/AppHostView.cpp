@@ -1,5 +1,6 @@
 #include "AppHostView.h"
 
+#include "platform/foundation/NSString.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIFont.h"
@@ -9,6 +10,8 @@
 
 void AppHostView::registerMethods(objc::ClassBuilder<AppHostView>& b) {
     b.method<&AppHostView::layoutSubviews>("layoutSubviews");
+    b.method<&AppHostView::insertText>("insertText:");
+    b.method<&AppHostView::deleteBackward>("deleteBackward");
 }
 OBJC_CLASS_DEFINE(AppHostView, UIView)
 
@@ -28,6 +31,18 @@ void AppHostView::clearFrameSource() {
     pixels_ = nullptr;
     awaitingDraw_ = false;
     uikit::setNeedsDisplay();
+}
+
+void AppHostView::insertText(NSString* text) {
+    if (!text || !textHandler_) return;
+    auto handler = textHandler_;
+    handler(text->str());
+}
+
+void AppHostView::deleteBackward() {
+    if (!backspaceHandler_) return;
+    auto handler = backspaceHandler_;
+    handler();
 }
 
 void AppHostView::layoutSubviews() {

@@ -5,9 +5,12 @@
 #include "platform/uikit/UIView.h"
 
 #include <chrono>
+#include <functional>
+#include <string>
 #include <cstdint>
 #include <vector>
 
+class NSString;
 class UILabel;
 
 class AppHostView : public UIView {
@@ -21,6 +24,13 @@ public:
     void clearFrameSource();
     // The status bar's time.
     void updateClock();
+
+    // Typing on the device's own keyboard while the app is in front: this view is then
+    // SpringBoard's first responder, and hands "insertText:" and "deleteBackward" on.
+    void setTextHandler(std::function<void(const std::string& utf8)> fn) { textHandler_ = std::move(fn); }
+    void setBackspaceHandler(std::function<void()> fn) { backspaceHandler_ = std::move(fn); }
+    void insertText(NSString* text);
+    void deleteBackward();
 
     void draw(Canvas& canvas) override;
     void layoutSubviews();
@@ -39,4 +49,6 @@ private:
     std::vector<double> latencies_;        // ring of recent delays
     size_t nextLatency_ = 0;               // ring position
     objc::Strong<UILabel> clock_;          // the status bar's time
+    std::function<void(const std::string&)> textHandler_; // see setTextHandler()
+    std::function<void()> backspaceHandler_;             // see setBackspaceHandler()
 };

@@ -112,6 +112,8 @@ bool SpringBoard::start(bool window, std::string* error) {
     appHost_->setClipsToBounds(true);
     appHost_->setHidden(true);
     appHost_->setTouchHandler([this](UITouch& t, UITouchPhase p) { onAppTouch(t, p); });
+    appHost_->setTextHandler([this](const std::string& text) { typeText(text); });
+    appHost_->setBackspaceHandler([this] { pressKey("backspace"); });
     window_->insertSubviewAboveSubview(appHost_, home_);
     running_.setOnFrame([this](RunningApp& a) { onAppFrame(a); });
     running_.setOnExit([this](const std::string& id) { onAppExit(id); });
