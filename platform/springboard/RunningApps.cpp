@@ -69,11 +69,13 @@ bool RunningApps::launch(const InstalledApp& app, std::string* error) {
     std::error_code ec;
     fs::create_directories(device::path(kAppsFolder), ec);
     ::chmod(device::path(kAppsFolder).c_str(), 0700);
-    std::string surfacePath = appFile(app.identifier, ".surface");
-    ::unlink(surfacePath.c_str());
-    int surface = ::open(surfacePath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (surface < 0) return fail("cannot create " + surfacePath + ": " + std::strerror(errno));
-    if (::ftruncate(surface, appsurface::kSurfaceBytes) != 0) {
+    // Anonymous shared memory of a size sealed for good: the app may draw into it but can
+    // never shrink it under SpringBoard's mapping (which would crash SpringBoard on its next read).
+    std::string memName = "parlume-surface-" + app.identifier;
+    int surface = ::memfd_create(memName.c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (surface < 0) return fail(std::string("cannot make the frame buffers: ") + std::strerror(errno));
+    if (::ftruncate(surface, appsurface::kSurfaceBytes) != 0 ||
+        ::fcntl(surface, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
         ::close(surface);
         return fail(std::string("cannot size the frame buffers: ") + std::strerror(errno));
     }
@@ -243,7 +245,6 @@ void RunningApps::end(const std::string& identifier) {
         std::fprintf(stderr, "SpringBoard: %s ended by signal %d\n", identifier.c_str(), WTERMSIG(status));
     ::munmap(const_cast<uint8_t*>(a.buffers), appsurface::kSurfaceBytes);
     ::unlink(appFile(identifier, ".pid").c_str());
-    ::unlink(appFile(identifier, ".surface").c_str());
 }
 
 void RunningApps::terminateAll() {

@@ -1,8 +1,8 @@
 #pragma once
 // How an app's window reaches the device's screen: SpringBoard starts the app with two
 // descriptors it made, named by environment variables: a Unix socket pair end
-// (SOCK_SEQPACKET, so each message arrives whole) and a shared file of two frame
-// buffers, each able to hold a full screen. The app draws into a buffer SpringBoard has
+// (SOCK_SEQPACKET, so each message arrives whole) and shared memory (a sealed memfd whose
+// size cannot change) of two frame buffers, each able to hold a full screen. The app draws into a buffer SpringBoard has
 // released, then sends Frame naming it; SpringBoard shows that buffer from then on and
 // releases the one it showed before. A buffer is never written while it can be on
 // screen, so a frame is never seen half drawn, whatever its size.

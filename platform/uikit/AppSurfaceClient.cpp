@@ -136,7 +136,7 @@ void AppSurfaceClient::handle(const appsurface::Message& m) {
     case Type::Query: {
         std::string answer;
         if (m.payload == "ui") answer = uikit::inspectWindowJSON(window.get());
-        else if (m.payload == "idle") answer = idle() ? "1" : "0";
+        else if (m.payload == "idle") answer.assign(1, idle() ? '1' : '0');
         appsurface::sendReply(fd_, h.serial, answer);
         break;
     }
