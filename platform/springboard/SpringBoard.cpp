@@ -508,8 +508,12 @@ bool SpringBoard::onIconTap(UITouch& touch, UITouchPhase phase) {
 }
 
 bool SpringBoard::onAppKey(const std::string& key) {
-    if (key == "H") { goHome(); return true; }
     std::string app = frontApp();
+    // H is the Home button, except while the app takes typed text (an h is being typed then).
+    if (key == "H" && (app.empty() || running_.query(app, "typing", 1).value_or("0") != "1")) {
+        goHome();
+        return true;
+    }
     if (app.empty() || key == "L") return false;
     appsurface::Header h;
     h.type = appsurface::Type::Key;
