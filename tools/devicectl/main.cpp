@@ -3,10 +3,13 @@
 #include "Supervisor.h"
 
 #include "platform/springboard/ControlProtocol.h"
+#include "tools/sampleapps/SampleApps.h"
+
+#include "platform/foundation/Device.h"
+#include "platform/speech/Speech.h"
 
 #include <nlohmann/json.hpp>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -92,32 +95,6 @@ int printReply(const std::optional<sbcontrol::Reply>& r) {
     return 0;
 }
 
-// A function of the media module (graphics and speech), loaded on first use; null after saying why.
-template <class F>
-F* mediaFunction(const char* name) {
-    static void* module = nullptr;
-    if (!module) {
-        std::string path = libraryFolder() + "/devicectl_media.so";
-        module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module) {
-            std::fprintf(stderr, "devicectl: cannot load %s: %s\n", path.c_str(), dlerror());
-            return nullptr;
-        }
-    }
-    void* f = dlsym(module, name);
-    if (!f) std::fprintf(stderr, "devicectl: %s lacks %s\n", (libraryFolder() + "/devicectl_media.so").c_str(), name);
-    return reinterpret_cast<F*>(f);
-}
-
-bool installSampleApps(const std::string& root, std::string* error) {
-    auto install = mediaFunction<int(const char*, char*, size_t)>("devicectl_install_sample_apps");
-    if (!install) { *error = "the sample apps cannot be made"; return false; }
-    char why[512] = {};
-    if (install(root.c_str(), why, sizeof why)) return true;
-    *error = why;
-    return false;
-}
-
 int boot(const std::string& root, bool window, bool extension) {
     auto start = Clock::now();
     if (livePid(root, "launchd") != 0) {
@@ -128,7 +105,7 @@ int boot(const std::string& root, bool window, bool extension) {
     std::string error;
     bool fresh = isNewDevice(root);
     if (!prepareDevice(root, &error)) { std::fprintf(stderr, "devicectl: %s\n", error.c_str()); return 1; }
-    if (fresh && !installSampleApps(root, &error)) {
+    if (fresh && !sampleapps::installSampleApps(root, &error)) {
         std::fprintf(stderr, "devicectl: %s\n", error.c_str());
         return 1;
     }
@@ -219,8 +196,9 @@ int waitIdle(const std::string& root, double timeout) {
 }
 
 int spoken(const std::string& root) {
-    auto print = mediaFunction<int(const char*)>("devicectl_print_spoken");
-    return print ? print(root.c_str()) : 1;
+    device::setRoot(root);
+    for (const speech::SpokenEntry& e : speech::readJournal()) std::printf("%s\n", e.text.c_str());
+    return 0;
 }
 
 bool notBooted(const std::string& root) {
