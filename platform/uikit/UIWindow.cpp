@@ -3,9 +3,11 @@
 #include "Animation.h"
 #include "AppSurfaceClient.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSString.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/UIColor.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/ViewRenderer.h"
@@ -52,6 +54,7 @@ void UIWindow::registerMethods(objc::ClassBuilder<UIWindow>& b) {
     b.method<&UIWindow::initWithFrame>("initWithFrame:");
     b.method<&UIWindow::makeKeyAndVisible>("makeKeyAndVisible");
     b.method<&UIWindow::isKeyWindow>("isKeyWindow");
+    b.method<&UIWindow::firstResponder>("firstResponder");
 }
 OBJC_CLASS_DEFINE(UIWindow, UIView)
 
@@ -127,6 +130,7 @@ UIWindow* UIWindow::keyWindow() { return g_keyWindow; }
 
 void UIWindow::renderFrame() {
     Strong<UIWindow> keep(this);
+    validateFirstResponder();
     objc::send(this, "layoutIfNeeded"_sel);
     ensureCanvas();
     drawnGeneration_ = uikit::displayGeneration();
@@ -223,8 +227,53 @@ bool UIWindow::sendScroll(CGPoint p, double dy) {
     return false;
 }
 
+Strong<UIView> UIWindow::firstResponder() { return firstResponder_.lock(); }
+
+bool UIWindow::makeFirstResponder(UIView* view) {
+    Strong<UIView> current = firstResponder_.lock();
+    if (current.get() == view) return true;
+    if (current && !objc::send<bool>(current, "resignFirstResponder"_sel)) return false;
+    // Resigning may have made another view first responder; the newest asks last.
+    firstResponder_.reset(view);
+    return true;
+}
+
+void UIWindow::clearFirstResponder(UIView* view) {
+    if (view && firstResponder_.get() == view) firstResponder_.reset();
+}
+
+void UIWindow::validateFirstResponder() {
+    Strong<UIView> fr = firstResponder_.lock();
+    if (fr && fr->window() != this) {
+        Strong<UIWindow> keep(this);
+        objc::send<bool>(fr, "resignFirstResponder"_sel);
+        clearFirstResponder(fr.get());
+        fr = nullptr;
+    }
+    if (!fr && UIKeyboard::keyboardInWindow(this)) UIKeyboard::hideInWindow(this);
+}
+
+bool UIWindow::sendText(std::string_view utf8) {
+    validateFirstResponder();
+    Strong<UIView> fr = firstResponder_.lock();
+    if (!fr || utf8.empty()) return false;
+    Strong<UIWindow> keep(this);
+    objc::send(fr, "insertText:"_sel, NSString::string(utf8));
+    return true;
+}
+
 void UIWindow::sendKey(const std::string& key) {
-    if (!keyHandler_ || key.empty()) return;
+    if (key.empty()) return;
+    validateFirstResponder();
+    if (key == "Return" || key == "Backspace") {
+        if (Strong<UIView> fr = firstResponder_.lock()) {
+            Strong<UIWindow> keep(this);
+            if (key == "Return") objc::send(fr, "insertText:"_sel, NSString::string("\n"));
+            else objc::send(fr, "deleteBackward"_sel);
+            return;
+        }
+    }
+    if (!keyHandler_) return;
     Strong<UIWindow> keep(this);
     auto handler = keyHandler_;
     handler(key);
@@ -255,8 +304,17 @@ void UIWindow::runLoopPass() {
             if (notches != 0) sendScroll({double(e.wheel.mouseX), double(e.wheel.mouseY)}, -notches * kWheelStep);
             break;
         }
-        case SDL_KEYDOWN:
-            if (!e.key.repeat) sendKey(SDL_GetKeyName(e.key.keysym.sym));
+        case SDL_KEYDOWN: {
+            std::string name = SDL_GetKeyName(e.key.keysym.sym);
+            bool editing = firstResponder_.get() != nullptr;
+            // While text is typed, printable keys arrive as text input instead.
+            if (editing && (name.size() == 1 || name == "Space")) break;
+            // Return and Backspace repeat while held, as keyboards do when typing.
+            if (!e.key.repeat || (editing && (name == "Return" || name == "Backspace"))) sendKey(name);
+            break;
+        }
+        case SDL_TEXTINPUT:
+            sendText(e.text.text);
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED) uikit::setNeedsDisplay();
@@ -265,6 +323,11 @@ void UIWindow::runLoopPass() {
         }
     }
     if (!display_) return;
+    bool wantText = firstResponder_.get() != nullptr;
+    if (wantText != textInput_) {
+        textInput_ = wantText;
+        if (wantText) SDL_StartTextInput(); else SDL_StopTextInput();
+    }
     bool due = uikit::displayGeneration() != drawnGeneration_ || uikit::hasRunningAnimations();
     if (due && uikit::now() - lastPresent_ >= kFrameInterval - 1e-4) renderFrame();
 }

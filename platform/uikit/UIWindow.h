@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class Canvas;
 
@@ -68,6 +69,24 @@ public:
     // at most 60 times a second. Called by the run loop in window mode.
     void runLoopPass();
 
+    // Typing. sendKey's "Return" and "Backspace" go to the first responder when there is
+    // one ("insertText:" with "\n", "deleteBackward"), other keys to the key handler.
+    // sendText types into the first responder ("insertText:"); false when there is none.
+    bool sendText(std::string_view utf8);
+    // "firstResponder": the view that takes typed text, or null.
+    objc::Strong<UIView> firstResponder();
+    UIView* firstResponderPtr() const { return firstResponder_.get(); }
+    // Makes view the first responder after asking the current one to resign
+    // ("resignFirstResponder" through the runtime); false when it refuses. For the views
+    // that take text, from their "becomeFirstResponder".
+    bool makeFirstResponder(UIView* view);
+    // Forgets view as the first responder (from its "resignFirstResponder").
+    void clearFirstResponder(UIView* view);
+    // A first responder that has left this window (or been freed) is asked to resign and
+    // forgotten, and a keyboard left without one goes down. Runs before every frame and
+    // every typed text or key.
+    void validateFirstResponder();
+
 private:
     struct Display;
     void ensureCanvas();
@@ -80,4 +99,6 @@ private:
     unsigned long drawnGeneration_ = 0;       // display counter of the last frame shown
     double lastPresent_ = -1;                 // run-loop time of the last frame shown
     bool observing_ = false;                  // the run-loop observer is installed
+    objc::Weak<UIView> firstResponder_;       // takes typed text, or empty
+    bool textInput_ = false;                  // SDL text input is on
 };
