@@ -3,6 +3,7 @@
 #include "Device.h"
 #include "Download.h"
 #include "FileIO.h"
+#include "NSString.h"
 #include "NSURL.h"
 
 #include <cstring>
@@ -13,6 +14,13 @@ OBJC_CLASS_DEFINE(NSData, objc::NSObject)
 
 void NSData::registerMethods(objc::ClassBuilder<NSData>& b) {
     b.method<&NSData::length>("length");
+    b.function("writeToFile:atomically:", +[](objc::Object* self, objc::SEL, objc::Object* path, bool atomically) {
+        auto* p = objc::cast<NSString>(path);
+        return p && static_cast<NSData*>(self)->writeToFile(p->str(), atomically);
+    });
+    b.classMethod("dataWithContentsOfURL:", +[](objc::Object*, objc::SEL, objc::Object* url) {
+        return Strong<objc::Object>(NSData::dataWithContentsOfURL(objc::cast<NSURL>(url)));
+    });
 }
 
 Strong<NSData> NSData::data() { return objc::make<NSData>(); }
