@@ -1,4 +1,5 @@
 // devicectl [--root DIR] COMMAND ...: boots, drives and shuts down a device.
+#include "AppCommands.h"
 #include "DeviceRoot.h"
 #include "Supervisor.h"
 
@@ -52,6 +53,7 @@ void usage(FILE* to = stderr) {
         "  prefs set NAME VALUE | prefs unset NAME   change one as the app would\n"
         "  --help                             this text\n",
         to);
+    appUsage(to);
 }
 
 // A usage error: the reason in one line, then the usage.
@@ -394,6 +396,7 @@ int main(int argc, char** argv) {
         std::string file = std::filesystem::absolute(rest[0], ec).string();
         return printReply(ask(root, sbcontrol::formatLine("screenshot", {file})), root);
     }
+    if (int status = 0; runAppCommand(root, cmd, rest, &status)) return status;
     if (cmd == "tap" && (rest.size() == 2 || rest.size() == 3)) {
         if (rest.size() == 2) rest.push_back("1");
         return printReply(ask(root, sbcontrol::formatLine(cmd, {rest[0], rest[1], rest[2]})), root);
