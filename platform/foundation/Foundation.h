@@ -4,6 +4,7 @@
 #include "platform/foundation/MobileGestalt.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSAttributedString.h"
+#include "platform/foundation/NSBlock.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSDictionary.h"

@@ -3,6 +3,7 @@
 #include "Device.h"
 #include "Download.h"
 #include "FileIO.h"
+#include "NSString.h"
 #include "NSURL.h"
 
 #include <cstring>
@@ -13,6 +14,9 @@ OBJC_CLASS_DEFINE(NSData, objc::NSObject)
 
 void NSData::registerMethods(objc::ClassBuilder<NSData>& b) {
     b.method<&NSData::length>("length");
+    b.function("writeToFile:atomically:", +[](objc::Object* self, objc::SEL, NSString* path, bool atomically) {
+        return path && static_cast<NSData*>(self)->writeToFile(path->str(), atomically);
+    });
 }
 
 Strong<NSData> NSData::data() { return objc::make<NSData>(); }

@@ -1,6 +1,7 @@
 #include "platform/graphics/Blur.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -134,4 +135,26 @@ void boxBlurRGBA(uint8_t* pixels, int width, int height, int stride, int radiusP
     boxPassRows(b, colA, a, colA, height * 4, width, half[1], s32, s16);
     boxPassRows(a, colA, b, colA, height * 4, width, half[2], s32, s16);
     transpose(b, colA, pixels, stride, height, width);
+}
+
+void adjustSaturationRGBA(uint8_t* pixels, int width, int height, int stride, double factor) {
+    if (!pixels || width <= 0 || height <= 0 || factor == 1 || !std::isfinite(factor)) return;
+    // Fixed point with 16 fraction bits: l = (wr r + wg g + wb b) >> 16.
+    const int wr = static_cast<int>(std::lround(0.2126 * 65536)), wg = static_cast<int>(std::lround(0.7152 * 65536));
+    const int wb = 65536 - wr - wg;
+    const int f = static_cast<int>(std::lround(factor * 65536));
+    for (int y = 0; y < height; ++y) {
+        uint8_t* p = pixels + static_cast<size_t>(y) * stride;
+        for (int x = 0; x < width; ++x, p += 4) {
+            int r = p[0], g = p[1], b = p[2], a = p[3];
+            int l = (wr * r + wg * g + wb * b + 32768) >> 16;
+            auto mix = [&](int c) {
+                int v = l + static_cast<int>((static_cast<int64_t>(f) * (c - l) + 32768) >> 16);
+                return static_cast<uint8_t>(std::clamp(v, 0, a));
+            };
+            p[0] = mix(r);
+            p[1] = mix(g);
+            p[2] = mix(b);
+        }
+    }
 }

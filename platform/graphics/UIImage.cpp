@@ -1,13 +1,19 @@
 #include "platform/graphics/UIImage.h"
 
+#include "platform/foundation/FileIO.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSString.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/UIGraphics.h"
 
 #include <cairo.h>
 
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 
 using objc::Strong;
@@ -21,6 +27,66 @@ void UIImage::registerMethods(objc::ClassBuilder<UIImage>& b) {
         auto* s = objc::cast<NSString>(path);
         return s ? Strong<objc::Object>(UIImage::imageWithContentsOfFile(s->str())) : nullptr;
     });
+    b.classMethod("imageNamed:", +[](objc::Object*, objc::SEL, NSString* name) -> Strong<objc::Object> {
+        return name ? Strong<objc::Object>(UIImage::imageNamed(name->str())) : nullptr;
+    });
+    b.method<&UIImage::drawInRect>("drawInRect:");
+}
+
+namespace {
+std::mutex& namedMutex() {
+    static std::mutex m;
+    return m;
+}
+std::map<std::string, Strong<UIImage>, std::less<>>& namedCache() {
+    static std::map<std::string, Strong<UIImage>, std::less<>> cache;
+    return cache;
+}
+
+// The picture of a bundle file (host path), at scale; null when missing or not decodable.
+Strong<UIImage> loadBundleFile(const std::string& hostPath, double scale) {
+    if (hostPath.empty()) return {};
+    std::optional<std::vector<unsigned char>> bytes = fileio::readRegularFile(hostPath);
+    if (!bytes) return {};
+    return UIImage::imageWithBytes(*bytes, scale);
+}
+
+Strong<UIImage> loadNamed(std::string_view name) {
+    if (name.empty() || name.find('/') != std::string_view::npos) return {};
+    NSBundle* bundle = NSBundle::mainBundle();
+    size_t dot = name.find_last_of('.');
+    std::vector<std::pair<std::string, std::string>> candidates;   // stem, extension
+    if (dot != std::string_view::npos && dot > 0) candidates.emplace_back(name.substr(0, dot), name.substr(dot + 1));
+    else for (const char* ext : {"png", "jpg"}) candidates.emplace_back(name, ext);
+    for (const auto& [stem, ext] : candidates) {
+        if (auto im = loadBundleFile(bundle->pathForResource(stem + "@2x", ext), 2)) return im;
+        if (auto im = loadBundleFile(bundle->pathForResource(stem, ext), 1)) return im;
+    }
+    return {};
+}
+} // namespace
+
+Strong<UIImage> UIImage::imageNamed(std::string_view name) {
+    // Keyed by bundle too, so that moving the main bundle never serves an old picture.
+    std::string key = NSBundle::mainBundle()->bundlePath() + '\n' + std::string(name);
+    {
+        std::lock_guard<std::mutex> lock(namedMutex());
+        auto it = namedCache().find(key);
+        if (it != namedCache().end()) return it->second;
+    }
+    Strong<UIImage> im = loadNamed(name);
+    if (!im) return {};
+    std::lock_guard<std::mutex> lock(namedMutex());
+    return namedCache().emplace(std::move(key), im).first->second;
+}
+
+void UIImage::clearNamedImageCache() {
+    std::lock_guard<std::mutex> lock(namedMutex());
+    namedCache().clear();
+}
+
+void UIImage::drawInRect(CGRect rect) const {
+    if (Canvas* c = uigraphics::currentCanvas()) c->drawImage(this, rect);
 }
 
 UIImage::~UIImage() {

@@ -26,6 +26,13 @@ public:
     // file is missing or does not decode.
     static objc::Strong<UIImage> imageWithContentsOfFile(std::string_view devicePath);
     static objc::Strong<UIImage> imageWithData(const NSData* data, double scale = 1);
+    // "imageNamed:" (class-level): a picture of the main bundle, found by name with or
+    // without its extension (".png", then ".jpg", when there is none); the "@2x" file, at
+    // scale 2, when there is one, else the plain file at scale 1. Loaded once per name and
+    // shared; null when there is no such picture or it does not decode (also not kept).
+    static objc::Strong<UIImage> imageNamed(std::string_view name);
+    // Forgets the pictures imageNamed: keeps (they are kept per main bundle path).
+    static void clearNamedImageCache();
     // PNG or JPEG bytes; null for anything that does not decode, or exceeds maxPixels().
     static objc::Strong<UIImage> imageWithBytes(std::span<const uint8_t> bytes, double scale = 1);
     // Takes premultiplied RGBA rows of w*4 bytes; null unless the buffer is exactly w*h*4 bytes,
@@ -42,6 +49,10 @@ public:
     double scale() const { return scale_; }
     // Logical size: pixels divided by the scale.
     CGSize size() const { return {width_ / scale_, height_ / scale_}; }
+
+    // "drawInRect:": the whole picture scaled into rect (points) of the current image
+    // context (UIGraphicsBeginImageContext); nothing without a context.
+    void drawInRect(CGRect rect) const;
 
     // The pixels as a Cairo surface (premultiplied native-endian ARGB), made on first use.
     _cairo_surface* cairoSurface() const;

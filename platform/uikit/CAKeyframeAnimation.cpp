@@ -1,11 +1,31 @@
 #include "CAKeyframeAnimation.h"
 
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
 
 #include <algorithm>
 
 using objc::Strong;
 using objc::operator""_sel;
+
+namespace {
+// The numbers of an array of NSNumber (anything else in it counts as 0).
+std::vector<double> numbersOf(const NSArray* array) {
+    std::vector<double> out;
+    if (!array) return out;
+    for (const auto& o : *array) {
+        auto* n = objc::cast<NSNumber>(o.get());
+        out.push_back(n ? n->doubleValue() : 0);
+    }
+    return out;
+}
+Strong<NSArray> numberArray(const std::vector<double>& values) {
+    NSArray::Items items;
+    for (double v : values) items.push_back(NSNumber::numberWithDouble(v));
+    return NSArray::arrayWithObjects(std::move(items));
+}
+} // namespace
 
 CAAnimation::CAAnimation() = default;
 CAAnimation::~CAAnimation() = default;
@@ -18,6 +38,15 @@ void CAAnimation::registerMethods(objc::ClassBuilder<CAAnimation>& b) {
     b.method<&CAAnimation::setTimingFunction>("setTimingFunction:");
     b.method<&CAAnimation::isRemovedOnCompletion>("isRemovedOnCompletion");
     b.method<&CAAnimation::setRemovedOnCompletion>("setRemovedOnCompletion:");
+    b.function("timingFunction", +[](objc::Object* self, objc::SEL) {
+        return Strong<objc::Object>(static_cast<CAAnimation*>(self)->timingFunction());
+    });
+    b.function("fillMode", +[](objc::Object* self, objc::SEL) {
+        return Strong<objc::Object>(NSString::string(static_cast<CAAnimation*>(self)->fillMode()));
+    });
+    b.function("setFillMode:", +[](objc::Object* self, objc::SEL, NSString* mode) {
+        static_cast<CAAnimation*>(self)->setFillMode(mode ? std::string_view(mode->str()) : kCAFillModeRemoved);
+    });
 }
 OBJC_CLASS_DEFINE(CAAnimation, objc::NSObject)
 
@@ -25,6 +54,24 @@ void CAKeyframeAnimation::registerMethods(objc::ClassBuilder<CAKeyframeAnimation
     b.classMethod("animationWithKeyPath:", +[](objc::Object*, objc::SEL, objc::Object* path) {
         auto* p = objc::cast<NSString>(path);
         return Strong<objc::Object>(CAKeyframeAnimation::animationWithKeyPath(p ? std::string_view(p->str()) : std::string_view()));
+    });
+    b.function("keyPath", +[](objc::Object* self, objc::SEL) {
+        return Strong<objc::Object>(NSString::string(static_cast<CAKeyframeAnimation*>(self)->keyPath()));
+    });
+    b.function("setKeyPath:", +[](objc::Object* self, objc::SEL, NSString* path) {
+        static_cast<CAKeyframeAnimation*>(self)->setKeyPath(path ? std::string_view(path->str()) : std::string_view());
+    });
+    b.function("values", +[](objc::Object* self, objc::SEL) {
+        return Strong<objc::Object>(numberArray(static_cast<CAKeyframeAnimation*>(self)->values()));
+    });
+    b.function("setValues:", +[](objc::Object* self, objc::SEL, NSArray* values) {
+        static_cast<CAKeyframeAnimation*>(self)->setValues(numbersOf(values));
+    });
+    b.function("keyTimes", +[](objc::Object* self, objc::SEL) {
+        return Strong<objc::Object>(numberArray(static_cast<CAKeyframeAnimation*>(self)->keyTimes()));
+    });
+    b.function("setKeyTimes:", +[](objc::Object* self, objc::SEL, NSArray* times) {
+        static_cast<CAKeyframeAnimation*>(self)->setKeyTimes(numbersOf(times));
     });
 }
 OBJC_CLASS_DEFINE(CAKeyframeAnimation, CAAnimation)

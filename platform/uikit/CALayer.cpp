@@ -4,6 +4,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
 #include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIView.h"
 
 #include <algorithm>
@@ -100,22 +101,38 @@ void CALayer::registerMethods(objc::ClassBuilder<CALayer>& b) {
         auto* k = objc::cast<NSString>(key);
         static_cast<CALayer*>(self)->addAnimation(objc::cast<CAKeyframeAnimation>(anim), k ? std::string_view(k->str()) : std::string_view());
     });
+    b.function("animationForKey:", +[](objc::Object* self, objc::SEL, NSString* key) {
+        return Strong<objc::Object>(key ? static_cast<CALayer*>(self)->animationForKey(key->str()) : nullptr);
+    });
+    b.function("removeAnimationForKey:", +[](objc::Object* self, objc::SEL, NSString* key) {
+        if (key) static_cast<CALayer*>(self)->removeAnimationForKey(key->str());
+    });
 }
 OBJC_CLASS_DEFINE(CALayer, objc::NSObject)
 
 CALayer::CALayer() = default;
 CALayer::~CALayer() { uikit::unregisterAnimatingLayer(this); }
 
-void CALayer::changed() { uikit::setNeedsDisplay(); }
+void CALayer::changed() {
+    if (owner_) uikit::contentChanged(owner_);
+    else uikit::setNeedsDisplay();
+    rasterCache_ = nullptr;
+}
+void CALayer::placementChanged() {
+    if (owner_ && owner_->superviewPtr()) uikit::contentChanged(owner_->superviewPtr());
+    else uikit::setNeedsDisplay();
+}
 void CALayer::registerAnimating() {
     uikit::registerAnimatingLayer(this);
-    uikit::setNeedsDisplay();
+    changed();
 }
+void CALayer::setRasterCache(UIImage* image) { rasterCache_ = image; }
+void CALayer::dropRasterCache() { rasterCache_ = nullptr; }
 
 void CALayer::setFrame(CGRect r) {
     if (r == frame_) return;
     frame_ = r;
-    changed();
+    placementChanged();
 }
 void CALayer::setBounds(CGRect r) {
     CGPoint c{frame_.origin.x + frame_.size.width / 2, frame_.origin.y + frame_.size.height / 2};
@@ -129,7 +146,7 @@ void CALayer::setOpacityValue(double o) {
     o = std::clamp(o, 0.0, 1.0);
     if (o == opacity_) return;
     opacity_ = o;
-    changed();
+    placementChanged();
 }
 Strong<UIColor> CALayer::backgroundColor() const { return backgroundColor_; }
 void CALayer::setBackgroundColor(UIColor* c) {
@@ -162,28 +179,28 @@ Strong<UIColor> CALayer::shadowColor() const { return shadowColor_; }
 void CALayer::setShadowColor(UIColor* c) {
     if (c == shadowColor_.get()) return;
     shadowColor_ = c;
-    changed();
+    placementChanged();
 }
 void CALayer::setShadowOffset(CGSize o) {
     if (o == shadowOffset_) return;
     shadowOffset_ = o;
-    changed();
+    placementChanged();
 }
 void CALayer::setShadowOpacity(float o) {
     o = std::clamp(o, 0.0f, 1.0f);
     if (o == shadowOpacity_) return;
     shadowOpacity_ = o;
-    changed();
+    placementChanged();
 }
 void CALayer::setShadowRadius(double r) {
     if (r == shadowRadius_) return;
     shadowRadius_ = r;
-    changed();
+    placementChanged();
 }
 void CALayer::setTransform(CATransform3D t) {
     if (t == transform_) return;
     transform_ = t;
-    changed();
+    placementChanged();
 }
 void CALayer::setAffineTransform(CGAffineTransform t) { setTransform(CATransform3DMakeAffineTransform(t)); }
 void CALayer::setShouldRasterize(bool r) {
@@ -191,11 +208,15 @@ void CALayer::setShouldRasterize(bool r) {
     shouldRasterize_ = r;
     changed();
 }
-void CALayer::setRasterizationScale(double s) { rasterizationScale_ = s; }
+void CALayer::setRasterizationScale(double s) {
+    if (!(s > 0) || !std::isfinite(s) || s == rasterizationScale_) return;
+    rasterizationScale_ = s;
+    changed();
+}
 void CALayer::setHidden(bool h) {
     if (h == hidden_) return;
     hidden_ = h;
-    changed();
+    placementChanged();
 }
 
 // Explicit animations.

@@ -13,6 +13,8 @@
 #include <vector>
 
 class UIColor;
+class UIImage;
+class UIView;
 
 enum class UIViewAnimationCurve : long { EaseInOut = 0, EaseIn = 1, EaseOut = 2, Linear = 3 };
 
@@ -62,10 +64,21 @@ public:
     void setTransform(CATransform3D t);
     CGAffineTransform affineTransform() const { return CATransform3DGetAffineTransform(transform_); }
     void setAffineTransform(CGAffineTransform t);
+    // Rasterisation: the layer and its sublayers are drawn once into a bitmap of the bounds
+    // at rasterizationScale pixels a point, and the bitmap is drawn in their place until
+    // something in the subtree changes (or animates, while it does). Content outside the
+    // bounds is not drawn while rasterised.
     bool shouldRasterize() const { return shouldRasterize_; }
     void setShouldRasterize(bool r);
     double rasterizationScale() const { return rasterizationScale_; }
     void setRasterizationScale(double s);
+    // The cached bitmap of a rasterised layer, or null (kept by the renderer).
+    UIImage* rasterCache() const { return rasterCache_.get(); }
+    void setRasterCache(UIImage* image);
+    void dropRasterCache();
+    // The view the layer belongs to; set by the view.
+    UIView* owner() const { return owner_; }
+    void setOwner(UIView* view) { owner_ = view; }
     bool isHidden() const { return hidden_; }
     void setHidden(bool h);
 
@@ -115,7 +128,10 @@ private:
         objc::Strong<CAKeyframeAnimation> anim;     // the layer's own copy
         double begin = 0;                           // absolute start time
     };
+    // Something drawn inside the layer changed: its own and its ancestors' bitmaps are stale.
     void changed();
+    // Only where or how the layer is laid down changed: its ancestors' bitmaps are stale.
+    void placementChanged();
     void registerAnimating();
 
     CGRect frame_;                         // untransformed frame in the superlayer
@@ -132,7 +148,9 @@ private:
     double shadowRadius_ = 3;              // blur radius in points
     CATransform3D transform_;              // about the frame's centre
     bool shouldRasterize_ = false;         // composed as one group before drawing
-    double rasterizationScale_ = 1;        // kept for callers; drawing uses the screen scale
+    double rasterizationScale_ = 1;        // pixels a point of the rasterised bitmap
+    objc::Strong<UIImage> rasterCache_;    // the rasterised bitmap, null when stale
+    UIView* owner_ = nullptr;              // the view of this layer; it owns the layer
     bool hidden_ = false;                  // mirrors the owning view's hidden flag
     std::vector<PropertyAnimation> propertyAnimations_; // block animations in flight
     std::vector<KeyedAnimation> keyed_;    // explicit animations in insertion order

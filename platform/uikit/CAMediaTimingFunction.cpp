@@ -1,5 +1,7 @@
 #include "CAMediaTimingFunction.h"
 
+#include "platform/foundation/NSString.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,6 +10,9 @@ using objc::Strong;
 void CAMediaTimingFunction::registerMethods(objc::ClassBuilder<CAMediaTimingFunction>& b) {
     b.classMethod("functionWithControlPoints::::", +[](objc::Object*, objc::SEL, float a, float c, float d, float e) {
         return Strong<objc::Object>(CAMediaTimingFunction::functionWithControlPoints(a, c, d, e));
+    });
+    b.classMethod("functionWithName:", +[](objc::Object*, objc::SEL, NSString* name) {
+        return Strong<objc::Object>(CAMediaTimingFunction::functionWithName(name ? std::string_view(name->str()) : std::string_view()));
     });
 }
 OBJC_CLASS_DEFINE(CAMediaTimingFunction, objc::NSObject)

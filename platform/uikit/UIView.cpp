@@ -1,6 +1,7 @@
 #include "UIView.h"
 
 #include "Animation.h"
+#include "platform/foundation/NSBlock.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/graphics/UIColor.h"
@@ -18,10 +19,28 @@ namespace {
 unsigned long g_displayGeneration = 1;
 } // namespace
 void setNeedsDisplay() { ++g_displayGeneration; }
+void contentChanged(UIView* view) {
+    ++g_displayGeneration;
+    for (UIView* v = view; v; v = v->superviewPtr()) v->layerPtr()->dropRasterCache();
+}
 unsigned long displayGeneration() { return g_displayGeneration; }
 } // namespace uikit
 
 namespace {
+// The animation body of a block of no arguments.
+std::function<void()> blockBody(NSBlock* block) {
+    if (!block) return {};
+    Strong<NSBlock> b(block);
+    return [b] { NSBlock::invoke(b.get()); };
+}
+// A completion from a block of a bool (finished) or of nothing.
+std::function<void(bool)> blockCompletion(NSBlock* block) {
+    if (!block) return {};
+    Strong<NSBlock> b(block);
+    if (b->takes<>()) return [b](bool) { NSBlock::invoke(b.get()); };
+    return [b](bool finished) { NSBlock::invoke(b.get(), finished); };
+}
+
 CGAffineTransform invert(const CGAffineTransform& t) {
     double det = t.a * t.d - t.b * t.c;
     if (det == 0) return CGAffineTransformIdentity;
@@ -109,12 +128,27 @@ void UIView::registerMethods(objc::ClassBuilder<UIView>& b) {
         return Strong<objc::Object>(static_cast<UIView*>(self)->window());
     });
     b.function("didMoveToSuperview", +[](objc::Object*, objc::SEL) {});
+    b.classMethod("animateWithDuration:animations:", +[](objc::Object*, objc::SEL, double duration, NSBlock* animations) {
+        UIView::animateWithDurationDelayOptionsAnimationsCompletion(duration, 0, 0, blockBody(animations), {});
+    });
+    b.classMethod("animateWithDuration:animations:completion:",
+                  +[](objc::Object*, objc::SEL, double duration, NSBlock* animations, NSBlock* completion) {
+                      UIView::animateWithDurationDelayOptionsAnimationsCompletion(duration, 0, 0, blockBody(animations),
+                                                                                  blockCompletion(completion));
+                  });
+    b.classMethod("animateWithDuration:delay:options:animations:completion:",
+                  +[](objc::Object*, objc::SEL, double duration, double delay, unsigned long options, NSBlock* animations,
+                      NSBlock* completion) {
+                      UIView::animateWithDurationDelayOptionsAnimationsCompletion(duration, delay, options, blockBody(animations),
+                                                                                  blockCompletion(completion));
+                  });
 }
 OBJC_CLASS_DEFINE(UIView, objc::NSObject)
 
-UIView::UIView() : layer_(objc::make<CALayer>()) {}
+UIView::UIView() : layer_(objc::make<CALayer>()) { layer_->setOwner(this); }
 
 UIView::~UIView() {
+    layer_->setOwner(nullptr);
     // Subviews outlive their parent only if someone else holds them; either way they
     // must not point back at freed memory.
     for (auto& v : subviews_) v->superview_ = nullptr;
@@ -240,14 +274,14 @@ bool UIView::clipsToBounds() { return clipsToBounds_; }
 void UIView::setClipsToBounds(bool clips) {
     if (clips == clipsToBounds_) return;
     clipsToBounds_ = clips;
-    uikit::setNeedsDisplay();
+    uikit::contentChanged(this);
 }
 
 long UIView::contentMode() { return contentMode_; }
 void UIView::setContentMode(long mode) {
     if (mode == contentMode_) return;
     contentMode_ = mode;
-    uikit::setNeedsDisplay();
+    uikit::contentChanged(this);
 }
 
 Strong<CALayer> UIView::layer() { return layer_; }
@@ -287,6 +321,7 @@ bool UIView::isDescendantOfView(UIView* view) {
 void UIView::detachFromSuperview() {
     UIView* parent = superview_;
     if (!parent) return;
+    uikit::contentChanged(parent);
     auto& list = parent->subviews_;
     auto it = std::find_if(list.begin(), list.end(), [this](const Strong<UIView>& s) { return s.get() == this; });
     superview_ = nullptr;
@@ -313,7 +348,7 @@ void UIView::insertAt(UIView* view, size_t index) {
     view->superview_ = this;
     view->needsLayout_ = true;
     needsLayout_ = true;
-    uikit::setNeedsDisplay();
+    uikit::contentChanged(this);
     if (moved) objc::send(view, "didMoveToSuperview"_sel);
 }
 
@@ -332,7 +367,7 @@ void UIView::insertSubviewAtIndex(UIView* view, long index) {
         subviews_.erase(it);
         size_t at = std::min(static_cast<size_t>(std::max(index, 0L)), subviews_.size());
         subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(at), keep);
-        uikit::setNeedsDisplay();
+        uikit::contentChanged(this);
         return;
     }
     insertAt(view, static_cast<size_t>(std::max(index, 0L)));
@@ -355,7 +390,7 @@ void UIView::insertSubviewNextTo(UIView* view, UIView* sibling, bool above) {
         auto it = find();
         if (above && it != subviews_.end()) ++it;
         subviews_.insert(it, keep);
-        uikit::setNeedsDisplay();
+        uikit::contentChanged(this);
         return;
     }
     auto it = find();
@@ -405,7 +440,7 @@ void UIView::layoutPass() {
         if (c->superview_ == this) c->layoutPass();
 }
 
-void UIView::setNeedsDisplay() { uikit::setNeedsDisplay(); }
+void UIView::setNeedsDisplay() { uikit::contentChanged(this); }
 
 CGSize UIView::sizeThatFits(CGSize) { return effectiveFrame().size; }
 
@@ -537,6 +572,16 @@ void UIView::animateWithDuration(double duration, std::function<void()> animatio
         return;
     }
     loop->addTimer(NSTimer::timerWithTimeInterval(total, false, [finish](NSTimer*) { finish(); }));
+}
+
+void UIView::animateWithDurationDelayOptionsAnimationsCompletion(double duration, double delay, unsigned long options,
+                                                                  std::function<void()> animations,
+                                                                  std::function<void(bool)> completion) {
+    animateWithDuration(duration, std::move(animations), std::move(completion), delay, curveFromOptions(options));
+}
+
+UIViewAnimationCurve UIView::curveFromOptions(unsigned long options) {
+    return static_cast<UIViewAnimationCurve>((options >> 16) & 3);
 }
 
 void UIView::performWithoutAnimation(const std::function<void()>& actions) {

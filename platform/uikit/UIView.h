@@ -14,6 +14,14 @@ class Canvas;
 class UIColor;
 class UIWindow;
 
+// The curve bits of the animation options (the rest are accepted and ignored).
+enum UIViewAnimationOptions : unsigned long {
+    UIViewAnimationOptionCurveEaseInOut = 0,
+    UIViewAnimationOptionCurveEaseIn = 1ul << 16,
+    UIViewAnimationOptionCurveEaseOut = 2ul << 16,
+    UIViewAnimationOptionCurveLinear = 3ul << 16,
+};
+
 enum class UIViewContentMode : long {
     ScaleToFill = 0, ScaleAspectFit = 1, ScaleAspectFill = 2, Redraw = 3, Center = 4,
     Top = 5, Bottom = 6, Left = 7, Right = 8,
@@ -145,6 +153,14 @@ public:
     static void animateWithDuration(double duration, std::function<void()> animations,
                                     std::function<void(bool finished)> completion = {}, double delay = 0,
                                     UIViewAnimationCurve curve = UIViewAnimationCurve::EaseInOut);
+    // "animateWithDuration:delay:options:animations:completion:" with the curve taken from
+    // the options; also registered as "animateWithDuration:animations:completion:" and
+    // "animateWithDuration:animations:" (no delay, the default curve). In the runtime the
+    // animations are an NSBlock of no arguments, the completion one of a bool (or of none).
+    static void animateWithDurationDelayOptionsAnimationsCompletion(double duration, double delay, unsigned long options,
+                                                                    std::function<void()> animations,
+                                                                    std::function<void(bool finished)> completion);
+    static UIViewAnimationCurve curveFromOptions(unsigned long options);
     static void performWithoutAnimation(const std::function<void()>& actions);
     static bool areAnimationsEnabled();
     static void setAnimationsEnabled(bool enabled);
@@ -156,7 +172,8 @@ public:
     objc::Strong<UIColor> presentationBackgroundColor();
 
     // Custom content, in bounds coordinates, drawn over the background and under the
-    // subviews. The canvas already holds everything beneath this view.
+    // subviews. The canvas already holds everything beneath this view. A view whose content
+    // changes calls setNeedsDisplay, so that rasterised ancestors draw it again.
     virtual void draw(Canvas& canvas);
 
     // Drawing and layout use this frame: the stored one, or the superview's bounds for a
@@ -195,6 +212,10 @@ objc::Strong<T> makeView(CGRect frame = {}) { return UIView::create<T>(frame); }
 namespace uikit {
 // Something changed that the next frame must show.
 void setNeedsDisplay();
+// What view draws changed (its own look, its content or its subviews): the next frame must
+// show it, and the rasterised bitmaps of view and its ancestors are stale. Views whose
+// drawing changes call their setNeedsDisplay, which comes here.
+void contentChanged(UIView* view);
 // The display counter: grows with every change that needs a redraw.
 unsigned long displayGeneration();
 // True while any layer animates at the main run loop's current time.

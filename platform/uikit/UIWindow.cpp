@@ -7,6 +7,7 @@
 #include "platform/graphics/UIColor.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UIViewController.h"
 #include "platform/uikit/ViewRenderer.h"
 
 #include <SDL2/SDL.h>
@@ -51,6 +52,8 @@ void UIWindow::registerMethods(objc::ClassBuilder<UIWindow>& b) {
     b.method<&UIWindow::initWithFrame>("initWithFrame:");
     b.method<&UIWindow::makeKeyAndVisible>("makeKeyAndVisible");
     b.method<&UIWindow::isKeyWindow>("isKeyWindow");
+    b.method<&UIWindow::rootViewController>("rootViewController");
+    b.method<&UIWindow::setRootViewController>("setRootViewController:");
 }
 OBJC_CLASS_DEFINE(UIWindow, UIView)
 
@@ -103,9 +106,36 @@ Canvas& UIWindow::canvas() {
 
 bool UIWindow::isOnScreen() const { return display_ != nullptr; }
 
+Strong<UIViewController> UIWindow::rootViewController() { return root_; }
+
+void UIWindow::setRootViewController(UIViewController* controller) {
+    if (controller == root_.get()) return;
+    if (root_) {
+        Strong<UIView> old = root_->viewIfLoaded();
+        if (old && old->superviewPtr() == this) old->removeFromSuperview();
+    }
+    root_ = controller;
+    rootAppeared_ = false;
+    if (!root_) return;
+    Strong<UIView> v = root_->view();
+    if (!v) return;
+    UIView::performWithoutAnimation([&] { objc::send(v, "setFrame:"_sel, bounds()); });
+    insertSubviewAtIndex(v, 0);
+    if (isKeyWindow()) rootAppears();
+}
+
+void UIWindow::rootAppears() {
+    if (!root_ || rootAppeared_) return;
+    rootAppeared_ = true;
+    Strong<UIViewController> root = root_;
+    objc::send(root, "viewWillAppear:"_sel, false);
+    objc::send(root, "viewDidAppear:"_sel, false);
+}
+
 void UIWindow::makeKeyAndVisible() {
     g_keyWindow = this;
     setHidden(false);
+    rootAppears();
     if (!display_ || observing_) return;
     observing_ = true;
     objc::Weak<UIWindow> weak(this);

@@ -10,6 +10,7 @@
 #include <string>
 
 class Canvas;
+class UIViewController;
 
 class UIWindow : public UIView {
     OBJC_CLASS_DECLARE(UIWindow)
@@ -33,6 +34,12 @@ public:
     void makeKeyAndVisible();
     bool isKeyWindow();
     static UIWindow* keyWindow();
+
+    // "rootViewController", "setRootViewController:": the controller whose view fills the
+    // window at the bottom of its subviews. The old root's view leaves the window; the new
+    // one hears viewWillAppear:/viewDidAppear: once the window is key (at once when it is).
+    objc::Strong<UIViewController> rootViewController();
+    void setRootViewController(UIViewController* controller);
 
     // Lays out the tree (layoutIfNeeded), then draws it into the canvas; presents it on
     // screen in window mode.
@@ -72,7 +79,11 @@ private:
     struct Display;
     void ensureCanvas();
 
+    void rootAppears();
+
     std::unique_ptr<Canvas> canvas_;          // the frame's pixels
+    objc::Strong<UIViewController> root_;     // the root view controller, or null
+    bool rootAppeared_ = false;               // root_ has had its appearance callbacks
     std::unique_ptr<Display> display_;        // SDL window, renderer and texture, or null
     objc::Strong<UITouch> activeTouch_;       // the touch between down and up
     std::function<void()> closeHandler_;      // see setCloseHandler()

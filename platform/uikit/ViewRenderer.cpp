@@ -15,6 +15,7 @@
 
 using objc::Strong;
 using objc::operator""_sel;
+using uikit::AnimatedProperty;
 
 namespace uikit {
 namespace {
@@ -31,6 +32,63 @@ Path roundedRectOutline(CGRect r, double radius) {
     p.curveTo({x0 + radius - k, y1}, {x0, y1 - radius + k}, {x0, y1 - radius}).lineTo({x0, y0 + radius});
     p.curveTo({x0, y0 + radius - k}, {x0 + radius - k, y0}, {x0 + radius, y0}).close();
     return p;
+}
+
+void drawTree(UIView* view, Canvas& canvas, double now, bool asRoot);
+
+// The view's background, content, subviews and border in its bounds coordinates.
+void drawBody(UIView* view, Canvas& canvas, double now, const CALayer::Presentation& p, CGRect b) {
+    CALayer* layer = view->layerPtr();
+    const UIColor* bg = p.backgroundColor.get();
+    if (bg && (bg->patternImage() || bg->alpha() > 0)) {
+        if (p.cornerRadius > 0) canvas.fillRoundedRect(b, p.cornerRadius, bg);
+        else canvas.fillRect(b, bg);
+    }
+    bool clip = view->clipsToBounds() || layer->masksToBounds();
+    if (clip) {
+        canvas.save();
+        if (p.cornerRadius > 0) canvas.clipRoundedRect(b, p.cornerRadius);
+        else canvas.clipRect(b);
+    }
+    view->draw(canvas);
+    for (const auto& sub : view->subviews()) drawTree(sub.get(), canvas, now, false);
+    if (clip) canvas.restore();
+    if (layer->borderWidth() > 0) {
+        double w = layer->borderWidth();
+        Strong<UIColor> bc = layer->borderColor();
+        if (!bc) bc = UIColor::blackColor();
+        CGRect inner{{b.origin.x + w / 2, b.origin.y + w / 2}, {b.size.width - w, b.size.height - w}};
+        canvas.strokePath(roundedRectOutline(inner, std::max(0.0, p.cornerRadius - w / 2)), bc.get(), w);
+    }
+}
+
+// True while something below view animates (what view's bitmap would show is moving).
+bool subtreeAnimates(UIView* view, double now) {
+    for (const auto& sub : view->subviews()) {
+        if (sub->layerPtr()->hasRunningAnimations(now) || subtreeAnimates(sub.get(), now)) return true;
+    }
+    return false;
+}
+
+// A rasterised view: its bitmap, drawn again only when it is stale or its size or scale
+// changed, laid down at the view's opacity. While the subtree animates it is drawn as usual.
+void drawRasterized(UIView* view, Canvas& canvas, double now, const CALayer::Presentation& p, CGRect b) {
+    CALayer* layer = view->layerPtr();
+    double scale = layer->rasterizationScale();
+    bool moving = layer->isAnimatingProperty(AnimatedProperty::BackgroundColor, now) || subtreeAnimates(view, now);
+    UIImage* cached = layer->rasterCache();
+    bool fits = cached && std::fabs(cached->size().width - b.size.width) < 1e-6 &&
+                std::fabs(cached->size().height - b.size.height) < 1e-6 && cached->scale() == scale;
+    if (!fits || moving) {
+        Canvas bitmap(b.size.width, b.size.height, scale);
+        bitmap.translate(-b.origin.x, -b.origin.y);
+        drawBody(view, bitmap, now, p, b);
+        Strong<UIImage> image = bitmap.snapshot();
+        layer->setRasterCache(moving ? nullptr : image.get());
+        canvas.drawImage(image, b, p.opacity);
+        return;
+    }
+    canvas.drawImage(cached, b, p.opacity);
 }
 
 void drawTree(UIView* view, Canvas& canvas, double now, bool asRoot) {
@@ -59,29 +117,14 @@ void drawTree(UIView* view, Canvas& canvas, double now, bool asRoot) {
         if (!sc) sc = UIColor::blackColor();
         canvas.drawShadow(b, p.cornerRadius, sc.get(), p.shadowOpacity * p.opacity, layer->shadowOffset(), p.shadowRadius);
     }
-    bool group = p.opacity < 1 || layer->shouldRasterize();
-    if (group) canvas.beginLayer();
-    if (visibleBg) {
-        if (p.cornerRadius > 0) canvas.fillRoundedRect(b, p.cornerRadius, bg);
-        else canvas.fillRect(b, bg);
+    if (layer->shouldRasterize() && b.size.width > 0 && b.size.height > 0) {
+        drawRasterized(view, canvas, now, p, b);
+    } else {
+        bool group = p.opacity < 1;
+        if (group) canvas.beginLayer();
+        drawBody(view, canvas, now, p, b);
+        if (group) canvas.endLayer(p.opacity);
     }
-    bool clip = view->clipsToBounds() || layer->masksToBounds();
-    if (clip) {
-        canvas.save();
-        if (p.cornerRadius > 0) canvas.clipRoundedRect(b, p.cornerRadius);
-        else canvas.clipRect(b);
-    }
-    view->draw(canvas);
-    for (const auto& sub : view->subviews()) drawTree(sub.get(), canvas, now, false);
-    if (clip) canvas.restore();
-    if (layer->borderWidth() > 0) {
-        double w = layer->borderWidth();
-        Strong<UIColor> bc = layer->borderColor();
-        if (!bc) bc = UIColor::blackColor();
-        CGRect inner{{b.origin.x + w / 2, b.origin.y + w / 2}, {b.size.width - w, b.size.height - w}};
-        canvas.strokePath(roundedRectOutline(inner, std::max(0.0, p.cornerRadius - w / 2)), bc.get(), w);
-    }
-    if (group) canvas.endLayer(p.opacity);
     canvas.restore();
 }
 

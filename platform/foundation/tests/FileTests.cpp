@@ -313,3 +313,17 @@ TEST_F(FileTest, AKilledWriterLeavesOldOrNewContent) {
 }
 
 } // namespace
+
+TEST_F(FileTest, DataWritesThroughTheRuntimeReportTheOutcome) {
+    put("/w/Picture.png", "old");
+    const unsigned char bytes[] = {1, 2, 3, 0, 255};
+    Strong<NSData> data = NSData::dataWithBytes(bytes, sizeof bytes);
+    auto write = [&](const char* path) {
+        return objc::send<bool>(data, objc::sel("writeToFile:atomically:"), NSString::string(path).get(), true);
+    };
+    EXPECT_TRUE(write("/w/Picture.png"));
+    EXPECT_EQ(slurp("/w/Picture.png"), std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
+    EXPECT_FALSE(write("/w/missing/Picture.png"));
+    EXPECT_FALSE(objc::send<bool>(data, objc::sel("writeToFile:atomically:"), static_cast<NSString*>(nullptr), true));
+    EXPECT_EQ(names("/w"), std::vector<std::string>{"Picture.png"});
+}

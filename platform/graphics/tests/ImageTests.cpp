@@ -1,7 +1,10 @@
 #include "platform/graphics/UIImage.h"
 
 #include "platform/foundation/Device.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSData.h"
+#include "platform/foundation/NSString.h"
+#include "platform/graphics/UIGraphics.h"
 #include "TestImages.h"
 
 #include <gtest/gtest.h>
@@ -186,4 +189,89 @@ TEST(ImageFiles, LoadsFromDevicePathWithScaleFromName) {
     EXPECT_FALSE(UIImage::imageWithContentsOfFile("/var/mobile/Broken.png"));
     EXPECT_FALSE(UIImage::imageWithContentsOfFile("/var/mobile"));
     fs::remove_all(root);
+}
+
+namespace {
+// A w × h PNG of one colour.
+std::vector<uint8_t> solidPNG(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4) { rgba[i] = r; rgba[i + 1] = g; rgba[i + 2] = b; rgba[i + 3] = 255; }
+    Strong<UIImage> im = UIImage::imageWithPixels(w, h, 1, std::move(rgba));
+    return encodePNG(*im);
+}
+} // namespace
+
+TEST(ImageContext, DrawsImagesStretchedIntoAnOffscreenImage) {
+    EXPECT_FALSE(UIGraphicsGetImageFromCurrentImageContext());
+    // Left half red, right half blue, 2 × 1 pixels, stretched into 40 × 20 points.
+    std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 0, 255, 255};
+    Strong<UIImage> src = UIImage::imageWithPixels(2, 1, 1, rgba);
+    UIGraphicsBeginImageContext(CGSizeMake(40, 20));
+    objc::send(src, objc::sel("drawInRect:"), CGRectMake(0, 0, 40, 20));
+    // A nested context does not disturb the outer one.
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(5, 5), false, 0);
+    Strong<UIImage> inner = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    Strong<UIImage> out = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    EXPECT_FALSE(UIGraphicsGetImageFromCurrentImageContext());
+    UIGraphicsEndImageContext();   // nothing to end: no effect
+
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->scale(), 2);   // 0 means the screen's scale
+    EXPECT_EQ(inner->pixelWidth(), 10);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->scale(), 1);
+    EXPECT_EQ(out->pixelWidth(), 40);
+    EXPECT_EQ(out->pixelHeight(), 20);
+    EXPECT_EQ(pixel(*out, 2, 10), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(*out, 37, 10), (std::array<int, 4>{0, 0, 255, 255}));
+
+    // Its PNG decodes to the same pixels.
+    Strong<NSData> png = UIImagePNGRepresentation(out);
+    ASSERT_TRUE(png);
+    Strong<UIImage> back = UIImage::imageWithData(png);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(pixel(*back, 37, 10), (std::array<int, 4>{0, 0, 255, 255}));
+    // Drawing without a context does nothing.
+    src->drawInRect(CGRectMake(0, 0, 4, 4));
+}
+
+TEST(ImageNamed, FindsBundlePicturesPreferringTheDoubleScaleFile) {
+    std::string dir = (std::filesystem::temp_directory_path() / "parlume-imagenamed-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    auto put = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(dir + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    };
+    put("Background.png", solidPNG(4, 4, 255, 0, 0));
+    put("Background@2x.png", solidPNG(8, 8, 0, 255, 0));
+    put("Settings.png", solidPNG(3, 3, 0, 0, 255));
+    put("Photo.jpg", {1, 2, 3});   // does not decode
+    put("Broken.png", {0x89, 'P', 'N', 'G'});
+    NSBundle::setMainBundlePath(dir);
+
+    struct Case { const char* name; int pixels; double scale; int green; };
+    const Case cases[] = {
+        {"Background.png", 8, 2, 255},   // the @2x file at scale 2
+        {"Background", 8, 2, 255},       // no extension: .png
+        {"Settings.png", 3, 1, 0},
+        {"Settings", 3, 1, 0},
+    };
+    for (const auto& c : cases) {
+        auto im = objc::cast<UIImage>(objc::send<Strong<objc::Object>>(UIImage::classObject(), objc::sel("imageNamed:"),
+                                                                         NSString::string(c.name).get()));
+        ASSERT_TRUE(im) << c.name;
+        EXPECT_EQ(im->pixelWidth(), c.pixels) << c.name;
+        EXPECT_EQ(im->scale(), c.scale) << c.name;
+        EXPECT_EQ(pixel(*im, 0, 0)[1], c.green) << c.name;
+    }
+    EXPECT_EQ(UIImage::imageNamed("Background.png").get(), UIImage::imageNamed("Background.png").get());   // kept
+    for (const char* missing : {"Nothing.png", "Photo.jpg", "Broken", "", "../Background.png"})
+        EXPECT_FALSE(UIImage::imageNamed(missing)) << missing;
+    // A picture that appears later is found then (failures are not kept).
+    put("Late.png", solidPNG(2, 2, 9, 9, 9));
+    EXPECT_TRUE(UIImage::imageNamed("Late"));
+
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }

@@ -1,11 +1,18 @@
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSBlock.h"
+#include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSString.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/uikit/CAKeyframeAnimation.h"
+#include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIView.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 using namespace objc;
 
@@ -194,4 +201,84 @@ TEST(TimingFunction, BezierMatchesTheCurveAndNamedFunctions) {
     double v;
     ASSERT_TRUE(a->valueAtTime(0.5, &v));
     EXPECT_NEAR(v, f->valueAt(0.5), 1e-12);
+}
+
+TEST_F(Animations, BlockAnimationsThroughTheRuntimeTakeTheCurveFromTheOptions) {
+    struct Case { unsigned long options; double x1, y1, x2, y2; };
+    const Case cases[] = {
+        {UIViewAnimationOptionCurveEaseInOut, 0.42, 0, 0.58, 1},
+        {UIViewAnimationOptionCurveEaseIn, 0.42, 0, 1, 1},
+        {UIViewAnimationOptionCurveEaseOut, 0, 0, 0.58, 1},
+        {UIViewAnimationOptionCurveLinear | 2, 0, 0, 1, 1},   // other option bits are ignored
+    };
+    for (const auto& c : cases) {
+        auto v = UIView::create(CGRectMake(0, 0, 10, 10));
+        v->setAlpha(0);
+        std::vector<bool> done;
+        auto body = NSBlock::of<>([&] { send(v, "setAlpha:"_sel, 1.0); });
+        auto completion = NSBlock::of<bool>([&](bool finished) { done.push_back(finished); });
+        send(UIView::classObject(), sel("animateWithDuration:delay:options:animations:completion:"), 1.0, 0.5, c.options,
+             body.get(), completion.get());
+        EXPECT_DOUBLE_EQ(v->alpha(), 1.0);
+        loop->advance(0.5);   // the delay
+        EXPECT_NEAR(v->presentationAlpha(), 0, 1e-9);
+        loop->advance(0.5);
+        EXPECT_NEAR(v->presentationAlpha(), bezierBySampling(c.x1, c.y1, c.x2, c.y2, 0.5), 1e-4) << c.options;
+        EXPECT_TRUE(done.empty());
+        loop->advance(0.51);
+        EXPECT_EQ(done, std::vector<bool>{true});
+    }
+    // The short forms: default curve, no delay; a completion of no arguments is accepted too.
+    auto v = UIView::create(CGRectMake(0, 0, 10, 10));
+    int calls = 0;
+    send(UIView::classObject(), sel("animateWithDuration:animations:completion:"), 1.0,
+         NSBlock::of<>([&] { send(v, "setFrame:"_sel, CGRectMake(100, 0, 10, 10)); }).get(), NSBlock::of<>([&] { ++calls; }).get());
+    loop->advance(0.5);
+    EXPECT_NEAR(v->presentationFrame().origin.x, 50, 1e-4);
+    loop->advance(0.51);
+    EXPECT_EQ(calls, 1);
+    send(UIView::classObject(), sel("animateWithDuration:animations:"), 1.0, NSBlock::of<>([&] { v->setAlpha(0.5); }).get());
+    loop->advance(0.5);
+    EXPECT_NEAR(v->presentationAlpha(), 0.75, 1e-4);
+}
+
+TEST_F(Animations, KeyframesBuiltThroughTheRuntimeReplaceByKeyAndEndAtTheModel) {
+    auto layer = make<CALayer>();
+    auto numbers = [](std::initializer_list<double> vs) {
+        NSArray::Items items;
+        for (double v : vs) items.push_back(NSNumber::numberWithDouble(v));
+        return NSArray::arrayWithObjects(std::move(items));
+    };
+    auto keyframe = [&](const char* path, std::initializer_list<double> values) {
+        auto a = cast<CAKeyframeAnimation>(send<Strong<Object>>(CAKeyframeAnimation::classObject(), sel("animationWithKeyPath:"),
+                                                                   NSString::string(path).get()));
+        send(a, sel("setValues:"), numbers(values).get());
+        send(a, sel("setKeyTimes:"), numbers({0, 0.45, 0.75, 1}).get());
+        send(a, sel("setDuration:"), 0.5);
+        send(a, sel("setFillMode:"), NSString::string("forwards").get());
+        auto tf = send<Strong<Object>>(CAMediaTimingFunction::classObject(), sel("functionWithControlPoints::::"), 0.52f, 0.0f, 0.3f, 1.4f);
+        send(a, sel("setTimingFunction:"), tf.get());
+        return a;
+    };
+    EXPECT_EQ(send<Strong<NSString>>(keyframe("opacity", {1, 1, 1, 0}), sel("fillMode"))->str(), "forwards");
+    // Opening, then closing at once under the same keys: the second set replaces the first.
+    send(layer, sel("addAnimation:forKey:"), keyframe("transform.rotation.z", {0, 2.53, 2.27, 2.356}).get(), NSString::string("rotation").get());
+    send(layer, sel("addAnimation:forKey:"), keyframe("transform.translation.y", {0, 7, 7, 7}).get(), NSString::string("translation").get());
+    send(layer, sel("addAnimation:forKey:"), keyframe("transform.rotation.z", {2.356, -0.1745, 0.0873, 0}).get(), NSString::string("rotation").get());
+    send(layer, sel("addAnimation:forKey:"), keyframe("transform.translation.y", {7, 0, 0, 0}).get(), NSString::string("translation").get());
+    EXPECT_EQ(layer->animationKeys(), (std::vector<std::string>{"rotation", "translation"}));
+    auto held = cast<CAKeyframeAnimation>(send<Strong<Object>>(layer, sel("animationForKey:"), NSString::string("rotation").get()));
+    ASSERT_TRUE(held);
+    EXPECT_EQ(send<Strong<NSArray>>(held, sel("values"))->count(), 4u);
+    layer->setTransform(CATransform3DIdentity);
+    // Mid-way the closing values show (the opening ones are gone).
+    loop->advance(0.1);
+    TransformParts mid = decomposeTransform(CATransform3DGetAffineTransform(layer->presentation().transform));
+    EXPECT_LT(mid.rotation, 2.356);
+    loop->advance(0.5);
+    TransformParts end = decomposeTransform(CATransform3DGetAffineTransform(layer->presentation().transform));
+    EXPECT_NEAR(end.rotation, 0, 1e-12);
+    EXPECT_NEAR(end.translationY, 0, 1e-12);
+    send(layer, sel("removeAnimationForKey:"), NSString::string("rotation").get());
+    EXPECT_EQ(layer->animationForKey("rotation"), nullptr);
 }

@@ -1,4 +1,5 @@
 #include "platform/foundation/NSAttributedString.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/UIColor.h"
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -197,3 +199,98 @@ TEST(Render, LabelsImagesAndBlurEffects) {
 
 // Fontconfig keeps its caches until the process ends; they are not ours to free.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+TEST(Render, PatternBackgroundTilesFromTheViewsOrigin) {
+    // A 4 × 4 point tile at the screen's scale: red on its left half, blue on its right.
+    std::vector<uint8_t> rgba(8 * 8 * 4);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            uint8_t* p = &rgba[(y * 8 + x) * 4];
+            p[0] = x < 4 ? 255 : 0; p[1] = 0; p[2] = x < 4 ? 0 : 255; p[3] = 255;
+        }
+    Strong<UIImage> tile = UIImage::imageWithPixels(8, 8, 2, std::move(rgba));
+    auto window = UIWindow::create();
+    auto holder = UIView::create(CGRectMake(10, 20, 100, 100));
+    auto v = UIView::create(CGRectMake(3, 5, 16, 16));   // at (13, 25) in the window: not on the window's tile grid
+    v->setBackgroundColor(send<Strong<UIColor>>(UIColor::classObject(), sel("colorWithPatternImage:"), tile.get()));
+    holder->addSubview(v);
+    window->addSubview(holder);
+    window->renderFrame();
+    for (double dx : {0.25, 1.75, 4.25, 9.75, 13.25})
+        for (double dy : {0.25, 3.75, 7.25})
+            expectNear(px(window->canvas(), 13 + dx, 25 + dy), {255, 0, 0, 255}, 2, "left half of a tile");
+    for (double dx : {2.25, 3.75, 6.25, 15.75})
+        expectNear(px(window->canvas(), 13 + dx, 27), {0, 0, 255, 255}, 2, "right half of a tile");
+}
+
+namespace {
+// Counts how often its content is drawn.
+class CountingView : public UIView {
+    OBJC_CLASS_DECLARE(CountingView)
+public:
+    void draw(Canvas& canvas) override {
+        ++draws;
+        canvas.fillRect(CGRectMake(0, 0, 10, 10), UIColor::greenColor());
+    }
+    int draws = 0;
+};
+void CountingView::registerMethods(ClassBuilder<CountingView>&) {}
+OBJC_CLASS_DEFINE(CountingView, UIView)
+} // namespace
+
+TEST(Render, RasterisedSubtreeIsDrawnOnceUntilSomethingInItChanges) {
+    NSRunLoop* loop = NSRunLoop::mainRunLoop();
+    loop->useManualClock(50);
+    auto window = UIWindow::create();
+    auto page = coloured(CGRectMake(20, 20, 100, 100), UIColor::redColor());
+    auto counter = UIView::create<CountingView>(CGRectMake(10, 10, 10, 10));
+    auto inner = coloured(CGRectMake(50, 50, 20, 20), UIColor::blueColor());
+    page->addSubview(counter);
+    page->addSubview(inner);
+    window->addSubview(page);
+    CALayer* layer = page->layerPtr();
+    send(page->layer(), sel("setShouldRasterize:"), true);
+    send(page->layer(), sel("setRasterizationScale:"), 2.0);
+
+    struct Step { const char* what; std::function<void()> change; bool redraws; RGBA at75; };
+    std::vector<Step> steps = {
+        {"first frame", [] {}, true, {0, 0, 255, 255}},
+        {"nothing changed", [] {}, false, {0, 0, 255, 255}},
+        {"a subview's colour", [&] { inner->setBackgroundColor(UIColor::whiteColor()); }, true, {255, 255, 255, 255}},
+        {"the rasterised view moves", [&] { page->setFrame(CGRectMake(25, 20, 100, 100)); }, false, {255, 255, 255, 255}},
+        {"the rasterised view fades", [&] { page->setAlpha(0.5); }, false, {-1, 0, 0, 0}},
+        {"back to full alpha", [&] { page->setAlpha(1); }, false, {255, 255, 255, 255}},
+        {"a subview moves", [&] { inner->setFrame(CGRectMake(45, 50, 20, 20)); }, true, {255, 255, 255, 255}},
+        {"a subview is added deeper", [&] { inner->addSubview(coloured(CGRectMake(0, 0, 5, 5), UIColor::blackColor())); }, true, {255, 255, 255, 255}},
+        {"a deep view asks to be drawn", [&] { counter->setNeedsDisplay(); }, true, {255, 255, 255, 255}},
+        {"a subview leaves", [&] { inner->removeFromSuperview(); }, true, {255, 0, 0, 255}},
+        {"the scale changes", [&] { send(page->layer(), sel("setRasterizationScale:"), 1.0); }, true, {255, 0, 0, 255}},
+    };
+    int before = 0;
+    for (const auto& s : steps) {
+        s.change();
+        window->renderFrame();
+        EXPECT_EQ(counter->draws > before, s.redraws) << s.what;
+        before = counter->draws;
+        // (55, 55) in the page: inside inner while it is there, the red page after.
+        CGPoint o = page->frame().origin;
+        if (s.at75.r >= 0) expectNear(px(window->canvas(), o.x + 55, o.y + 55), s.at75, 2, s.what);
+        ASSERT_TRUE(layer->rasterCache()) << s.what;
+    }
+    EXPECT_EQ(layer->rasterCache()->scale(), 1.0);
+
+    // While something inside animates, every frame draws it; once it rests, the bitmap is kept.
+    UIView::animateWithDuration(1.0, [&] { counter->setAlpha(0.2); });
+    for (int i = 0; i < 3; ++i) {
+        loop->advance(0.25);
+        window->renderFrame();
+        EXPECT_GT(counter->draws, before) << i;
+        before = counter->draws;
+    }
+    loop->advance(0.5);
+    window->renderFrame();
+    window->renderFrame();
+    EXPECT_EQ(counter->draws, before + 1);
+    EXPECT_TRUE(layer->rasterCache());
+    loop->useRealClock();
+}

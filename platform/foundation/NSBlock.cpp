@@ -1,0 +1,4 @@
+#include "NSBlock.h"
+
+void NSBlock::registerMethods(objc::ClassBuilder<NSBlock>&) {}
+OBJC_CLASS_DEFINE(NSBlock, objc::NSObject)
