@@ -291,6 +291,25 @@ CGSize Canvas::measureText(const std::string& utf8, const UIFont* font, double m
     return size;
 }
 
+CGRect Canvas::caretRect(const std::string& utf8, const UIFont* font, double width, TextAlignment align,
+                         int numberOfLines, size_t byteIndex) {
+    thread_local PangoContext* ctx = [] {
+        PangoContext* c = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        configureContext(c);
+        return c;
+    }();
+    PangoLayout* layout = pango_layout_new(ctx);
+    // An empty text still has a line, whose height the caret takes.
+    configureLayout(layout, utf8, font, width, numberOfLines);
+    pango_layout_set_alignment(layout, align == TextAlignment::Center ? PANGO_ALIGN_CENTER
+                                       : align == TextAlignment::Right ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
+    PangoRectangle strong, weak;
+    int index = static_cast<int>(std::min(byteIndex, utf8.size()));
+    pango_layout_get_cursor_pos(layout, index, &strong, &weak);
+    g_object_unref(layout);
+    return {{double(strong.x) / PANGO_SCALE, double(strong.y) / PANGO_SCALE}, {0, double(strong.height) / PANGO_SCALE}};
+}
+
 void Canvas::layoutAndShow(const std::string& utf8, const std::vector<TextRun>* runs, const UIFont* font,
                            const UIColor* color, CGRect rect, TextAlignment align, int numberOfLines, bool top) {
     if (utf8.empty()) return;

@@ -79,6 +79,12 @@ public:
                             const UIColor* color, CGRect rect, TextAlignment align, int numberOfLines = 1,
                             bool top = false);
 
+    // Where a caret before byte index of the text stands, laid out as drawText lays it out
+    // in a rect of the given width at the origin (top aligned): x and y of its top, zero
+    // width, the line's height. An empty text gives the caret of an empty line.
+    static CGRect caretRect(const std::string& utf8, const UIFont* font, double width, TextAlignment align,
+                            int numberOfLines, size_t byteIndex);
+
     // Blurs, in place, the pixels already drawn under rect (current transform's bounding
     // box, clipped to the surface; the clip is not applied). Radius in points.
     void blurRect(CGRect logicalRect, double radiusPoints);

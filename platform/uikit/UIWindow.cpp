@@ -2,6 +2,7 @@
 
 #include "Animation.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSString.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/UIColor.h"
@@ -54,6 +55,7 @@ void UIWindow::registerMethods(objc::ClassBuilder<UIWindow>& b) {
     b.method<&UIWindow::isKeyWindow>("isKeyWindow");
     b.method<&UIWindow::rootViewController>("rootViewController");
     b.method<&UIWindow::setRootViewController>("setRootViewController:");
+    b.method<&UIWindow::firstResponder>("firstResponder");
 }
 OBJC_CLASS_DEFINE(UIWindow, UIView)
 
@@ -250,8 +252,40 @@ bool UIWindow::sendScroll(CGPoint p, double dy) {
     return false;
 }
 
+Strong<UIView> UIWindow::firstResponder() { return firstResponder_.lock(); }
+
+bool UIWindow::makeFirstResponder(UIView* view) {
+    Strong<UIView> current = firstResponder_.lock();
+    if (current.get() == view) return true;
+    if (current && !objc::send<bool>(current, "resignFirstResponder"_sel)) return false;
+    // Resigning may have made another view first responder; the newest asks last.
+    firstResponder_.reset(view);
+    return true;
+}
+
+void UIWindow::clearFirstResponder(UIView* view) {
+    if (view && firstResponder_.get() == view) firstResponder_.reset();
+}
+
+bool UIWindow::sendText(std::string_view utf8) {
+    Strong<UIView> fr = firstResponder_.lock();
+    if (!fr || utf8.empty()) return false;
+    Strong<UIWindow> keep(this);
+    objc::send(fr, "insertText:"_sel, NSString::string(utf8));
+    return true;
+}
+
 void UIWindow::sendKey(const std::string& key) {
-    if (!keyHandler_ || key.empty()) return;
+    if (key.empty()) return;
+    if (key == "Return" || key == "Backspace") {
+        if (Strong<UIView> fr = firstResponder_.lock()) {
+            Strong<UIWindow> keep(this);
+            if (key == "Return") objc::send(fr, "insertText:"_sel, NSString::string("\n"));
+            else objc::send(fr, "deleteBackward"_sel);
+            return;
+        }
+    }
+    if (!keyHandler_) return;
     Strong<UIWindow> keep(this);
     auto handler = keyHandler_;
     handler(key);
@@ -282,8 +316,17 @@ void UIWindow::runLoopPass() {
             if (notches != 0) sendScroll({double(e.wheel.mouseX), double(e.wheel.mouseY)}, -notches * kWheelStep);
             break;
         }
-        case SDL_KEYDOWN:
-            if (!e.key.repeat) sendKey(SDL_GetKeyName(e.key.keysym.sym));
+        case SDL_KEYDOWN: {
+            std::string name = SDL_GetKeyName(e.key.keysym.sym);
+            bool editing = firstResponder_.get() != nullptr;
+            // While text is typed, printable keys arrive as text input instead.
+            if (editing && (name.size() == 1 || name == "Space")) break;
+            // Return and Backspace repeat while held, as keyboards do when typing.
+            if (!e.key.repeat || (editing && (name == "Return" || name == "Backspace"))) sendKey(name);
+            break;
+        }
+        case SDL_TEXTINPUT:
+            sendText(e.text.text);
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED) uikit::setNeedsDisplay();
@@ -292,6 +335,11 @@ void UIWindow::runLoopPass() {
         }
     }
     if (!display_) return;
+    bool wantText = firstResponder_.get() != nullptr;
+    if (wantText != textInput_) {
+        textInput_ = wantText;
+        if (wantText) SDL_StartTextInput(); else SDL_StopTextInput();
+    }
     bool due = uikit::displayGeneration() != drawnGeneration_ || uikit::hasRunningAnimations();
     if (due && uikit::now() - lastPresent_ >= kFrameInterval - 1e-4) renderFrame();
 }

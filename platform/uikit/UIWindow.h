@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class Canvas;
 class UIViewController;
@@ -67,7 +68,21 @@ public:
     static constexpr double kWheelStep = 40;
     // Runs on a key press with the key's name ("L", "Escape", ...).
     void setKeyHandler(std::function<void(const std::string& key)> handler) { keyHandler_ = std::move(handler); }
+    // Key names: "Return" and "Backspace" go to the first responder when there is one
+    // ("insertText:" with "\n", "deleteBackward"), everything else to the key handler.
     void sendKey(const std::string& key);
+    // Types text into the first responder ("insertText:"); false when there is none.
+    bool sendText(std::string_view utf8);
+
+    // "firstResponder": the view that takes typed text, or null.
+    objc::Strong<UIView> firstResponder();
+    UIView* firstResponderPtr() const { return firstResponder_.get(); }
+    // Makes view the first responder after asking the current one to resign
+    // ("resignFirstResponder" through the runtime); false when it refuses. For the views
+    // that take text, from their "becomeFirstResponder".
+    bool makeFirstResponder(UIView* view);
+    // Forgets view as the first responder (from its "resignFirstResponder").
+    void clearFirstResponder(UIView* view);
     // Runs when the user closes the SDL window; the default stops the main run loop.
     void setCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
 
@@ -91,4 +106,6 @@ private:
     unsigned long drawnGeneration_ = 0;       // display counter of the last frame shown
     double lastPresent_ = -1;                 // run-loop time of the last frame shown
     bool observing_ = false;                  // the run-loop observer is installed
+    objc::Weak<UIView> firstResponder_;       // takes typed text, or empty
+    bool textInput_ = false;                  // SDL text input is on
 };

@@ -1,0 +1,56 @@
+#include "UITextInput.h"
+
+#include "platform/foundation/NSString.h"
+#include "platform/foundation/NSTimer.h"
+#include "platform/uikit/UIView.h"
+
+namespace uikit {
+
+NSRange rangeOfLastCharacter(std::string_view s) {
+    size_t units = utf16Length(s);
+    if (units == 0) return {0, 0};
+    // The last sequence: back over continuation bytes to a lead byte.
+    size_t i = s.size() - 1;
+    size_t back = 0;
+    while (i > 0 && back < 3 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) { --i; ++back; }
+    size_t lastUnits = utf16Length(s.substr(i));
+    if (lastUnits > 2) lastUnits = 1;   // stray bytes: take the last one alone
+    return {units - lastUnits, lastUnits};
+}
+
+std::string replacingRange(std::string_view s, NSRange range, std::string_view replacement) {
+    size_t from = utf8OffsetOfUtf16Index(s, range.location);
+    size_t to = utf8OffsetOfUtf16Index(s, range.location + std::min<unsigned long>(range.length, NSNotFound - range.location));
+    std::string out(s.substr(0, from));
+    out.append(replacement);
+    out.append(s.substr(to));
+    return out;
+}
+
+CaretBlink::~CaretBlink() { if (timer_) timer_->invalidate(); }
+
+void CaretBlink::start() {
+    running_ = true;
+    restart();
+}
+
+void CaretBlink::restart() {
+    if (!running_) return;
+    visible_ = true;
+    if (timer_) timer_->invalidate();
+    timer_ = NSTimer::scheduledTimerWithTimeInterval(kPeriod, true, [this](NSTimer*) {
+        visible_ = !visible_;
+        owner_->setNeedsDisplay();
+    });
+    owner_->setNeedsDisplay();
+}
+
+void CaretBlink::stop() {
+    running_ = false;
+    visible_ = false;
+    if (timer_) timer_->invalidate();
+    timer_ = nullptr;
+    owner_->setNeedsDisplay();
+}
+
+} // namespace uikit

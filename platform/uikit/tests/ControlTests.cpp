@@ -1,0 +1,242 @@
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSSet.h"
+#include "platform/foundation/NSString.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIEvent.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UIWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace objc;
+
+namespace {
+
+// Records the actions it receives, by selector arity.
+class ActionTarget : public NSObject {
+    OBJC_CLASS_DECLARE(ActionTarget)
+public:
+    std::vector<std::string> log;
+    long lastTapCount = 0;
+    Object* lastSender = nullptr;
+    void plain() { log.push_back("plain"); }
+    void withSender(Object* sender) { log.push_back("sender"); lastSender = sender; }
+    void withEvent(Object* sender, Object* event) {
+        log.push_back("event");
+        lastSender = sender;
+        auto* e = cast<UIEvent>(event);
+        auto touch = e ? cast<UITouch>(e->allTouches()->anyObject()) : Strong<UITouch>();
+        lastTapCount = touch ? touch->tapCount() : -1;
+    }
+    void down(Object*) { log.push_back("down"); }
+    void upInside(Object*) { log.push_back("up-inside"); }
+    void upOutside(Object*) { log.push_back("up-outside"); }
+    void cancel(Object*) { log.push_back("cancel"); }
+    void valueChanged(Object*) { log.push_back("value-changed"); }
+};
+void ActionTarget::registerMethods(ClassBuilder<ActionTarget>& b) {
+    b.method<&ActionTarget::plain>("plain");
+    b.method<&ActionTarget::withSender>("withSender:");
+    b.method<&ActionTarget::withEvent>("withEvent:withEvent:");
+    b.method<&ActionTarget::down>("down:");
+    b.method<&ActionTarget::upInside>("upInside:");
+    b.method<&ActionTarget::upOutside>("upOutside:");
+    b.method<&ActionTarget::cancel>("cancel:");
+    b.method<&ActionTarget::valueChanged>("valueChanged:");
+}
+OBJC_CLASS_DEFINE(ActionTarget, NSObject)
+
+// A button subclass overriding the state setters through the runtime, as apps do.
+class BarsButton : public UIButton {
+    OBJC_CLASS_DECLARE(BarsButton)
+public:
+    std::vector<std::string> seen;
+    void setHighlighted(bool h) {
+        sendSuper(this, BarsButton::classObject(), sel("setHighlighted:"), h);
+        seen.push_back(h ? "highlighted" : "unhighlighted");
+    }
+    void setSelected(bool s) {
+        sendSuper(this, BarsButton::classObject(), sel("setSelected:"), s);
+        seen.push_back(s ? "selected" : "unselected");
+    }
+    void setFrame(CGRect f) {
+        sendSuper(this, BarsButton::classObject(), sel("setFrame:"), f);
+        seen.push_back("frame " + std::to_string(int(f.size.width)));
+    }
+};
+void BarsButton::registerMethods(ClassBuilder<BarsButton>& b) {
+    b.method<&BarsButton::setHighlighted>("setHighlighted:");
+    b.method<&BarsButton::setSelected>("setSelected:");
+    b.method<&BarsButton::setFrame>("setFrame:");
+}
+OBJC_CLASS_DEFINE(BarsButton, UIButton)
+
+class Controls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NSRunLoop::mainRunLoop()->useManualClock(100);
+        window = UIWindow::create();
+        target = make<ActionTarget>();
+    }
+    void TearDown() override {
+        NSRunLoop::mainRunLoop()->advance(5);
+        NSRunLoop::mainRunLoop()->useRealClock();
+    }
+    Strong<UIButton> button(CGRect frame) {
+        auto b = UIButton::buttonWithType(UIButtonTypeCustom);
+        b->setFrame(frame);
+        window->addSubview(b);
+        b->addTargetActionForControlEvents(target, sel("down:"), UIControlEventTouchDown);
+        b->addTargetActionForControlEvents(target, sel("upInside:"), UIControlEventTouchUpInside);
+        b->addTargetActionForControlEvents(target, sel("upOutside:"), UIControlEventTouchUpOutside);
+        b->addTargetActionForControlEvents(target, sel("cancel:"), UIControlEventTouchCancel);
+        return b;
+    }
+    Strong<UIWindow> window;
+    Strong<ActionTarget> target;
+};
+
+} // namespace
+
+TEST_F(Controls, TrackingFollowsTheFingerWithTheSlopAroundTheBounds) {
+    auto b = button(CGRectMake(100, 100, 100, 44));
+    struct Case {
+        const char* what;
+        std::vector<CGPoint> moves;   // after a touch down at (150, 120)
+        CGPoint up;
+        std::vector<bool> highlights; // after the down and after each move
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"a tap", {}, {150, 120}, {true}, {"down", "up-inside"}},
+        {"within the slop", {{150, 200}}, {150, 200}, {true, true}, {"down", "up-inside"}},
+        {"leaves and lifts outside", {{150, 300}}, {150, 300}, {true, false}, {"down", "up-outside"}},
+        {"leaves and comes back", {{150, 300}, {150, 130}}, {150, 130}, {true, false, true}, {"down", "up-inside"}},
+        {"just past the slop on the left", {{29, 120}}, {29, 120}, {true, false}, {"down", "up-outside"}},
+    };
+    for (const auto& c : cases) {
+        target->log.clear();
+        std::vector<bool> highlights;
+        window->touchDown(CGPointMake(150, 120), 1);
+        highlights.push_back(b->isHighlighted());
+        for (CGPoint p : c.moves) {
+            window->touchMoved(p);
+            highlights.push_back(b->isHighlighted());
+        }
+        window->touchUp(c.up, 1);
+        EXPECT_EQ(highlights, c.highlights) << c.what;
+        EXPECT_EQ(target->log, c.log) << c.what;
+        EXPECT_FALSE(b->isHighlighted()) << c.what;
+        EXPECT_FALSE(b->isTracking()) << c.what;
+    }
+}
+
+TEST_F(Controls, ActionsGoOutWithTheArityOfTheirSelector) {
+    auto b = UIButton::buttonWithType(UIButtonTypeSystem);
+    b->setFrame(CGRectMake(0, 100, 100, 40));
+    window->addSubview(b);
+    b->addTargetActionForControlEvents(target, sel("plain"), UIControlEventTouchUpInside);
+    b->addTargetActionForControlEvents(target, sel("withSender:"), UIControlEventTouchUpInside);
+    b->addTargetActionForControlEvents(target, sel("withEvent:withEvent:"), UIControlEventTouchUpInside);
+    // The same pair twice is kept once.
+    b->addTargetActionForControlEvents(target, sel("plain"), UIControlEventTouchUpInside);
+    window->sendTouch(CGPointMake(50, 120), 2);
+    EXPECT_EQ(target->log, (std::vector<std::string>{"plain", "sender", "event"}));
+    EXPECT_EQ(target->lastSender, b.get());
+    EXPECT_EQ(target->lastTapCount, 2);
+
+    // Removing by action, then the rest of the target's.
+    target->log.clear();
+    b->removeTargetActionForControlEvents(target, sel("plain"), UIControlEventTouchUpInside);
+    send(b, sel("sendActionsForControlEvents:"), static_cast<unsigned long>(UIControlEventTouchUpInside));
+    EXPECT_EQ(target->log, (std::vector<std::string>{"sender", "event"}));
+    EXPECT_EQ(target->lastTapCount, -1);   // sent outside a touch: an event without touches
+    target->log.clear();
+    b->removeTargetActionForControlEvents(target, nullptr, UIControlEventAllEvents);
+    window->sendTouch(CGPointMake(50, 120), 1);
+    EXPECT_TRUE(target->log.empty());
+
+    // A target that has gone is skipped; one that does not respond is reported, not sent.
+    b->addTargetActionForControlEvents(target, sel("noSuchAction:"), UIControlEventTouchUpInside);
+    {
+        auto gone = make<ActionTarget>();
+        b->addTargetActionForControlEvents(gone, sel("plain"), UIControlEventTouchUpInside);
+    }
+    window->sendTouch(CGPointMake(50, 120), 1);
+    EXPECT_TRUE(target->log.empty());
+}
+
+TEST_F(Controls, DisabledControlsTakeNoTouchesAndStatesPickTheirValues) {
+    auto b = button(CGRectMake(0, 0, 200, 50));
+    b->setTitleForState(NSString::string("Normal"), UIControlStateNormal);
+    b->setTitleForState(NSString::string("Pressed"), UIControlStateHighlighted);
+    auto red = UIColor::redColor();
+    b->setTitleColorForState(red, UIControlStateSelected);
+    struct Case { bool highlighted, selected, enabled; const char* title; bool red; unsigned long state; };
+    const Case cases[] = {
+        {false, false, true, "Normal", false, UIControlStateNormal},
+        {true, false, true, "Pressed", false, UIControlStateHighlighted},
+        {false, true, true, "Normal", true, UIControlStateSelected},
+        // Highlighted and selected: the highlighted title, the selected colour.
+        {true, true, true, "Pressed", true, UIControlStateHighlighted | UIControlStateSelected},
+        {false, false, false, "Normal", false, UIControlStateDisabled},
+    };
+    for (const auto& c : cases) {
+        send(b, sel("setHighlighted:"), c.highlighted);
+        send(b, sel("setSelected:"), c.selected);
+        send(b, sel("setEnabled:"), c.enabled);
+        EXPECT_EQ(b->state(), c.state) << c.title;
+        EXPECT_EQ(send<Strong<NSString>>(b, sel("currentTitle"))->str(), c.title);
+        EXPECT_EQ(b->titleLabel()->text()->str(), c.title);
+        EXPECT_EQ(b->currentTitleColor().get() == red.get(), c.red) << c.title;
+        EXPECT_EQ(send<bool>(b, sel("isHighlighted")), c.highlighted);
+        EXPECT_EQ(send<bool>(b, sel("isSelected")), c.selected);
+        EXPECT_EQ(send<bool>(b, sel("isEnabled")), c.enabled);
+    }
+    send(b, sel("setHighlighted:"), false);
+    send(b, sel("setSelected:"), false);
+    // Disabled: no touch down, no action.
+    target->log.clear();
+    window->sendTouch(CGPointMake(100, 25), 1);
+    EXPECT_TRUE(target->log.empty());
+    send(b, sel("setEnabled:"), true);
+    window->sendTouch(CGPointMake(100, 25), 1);
+    EXPECT_EQ(target->log, (std::vector<std::string>{"down", "up-inside"}));
+}
+
+TEST_F(Controls, SubclassOverridesSeeEveryStateChangeAndFrame) {
+    auto made = send<Strong<Object>>(BarsButton::classObject(), sel("buttonWithType:"), 0L);
+    auto b = cast<BarsButton>(made);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->buttonType(), UIButtonTypeCustom);
+    b->seen.clear();
+    send(b, sel("setFrame:"), CGRectMake(0, 0, 64, 44));
+    window->addSubview(b);
+    window->sendTouch(CGPointMake(10, 10), 1);
+    send(b, sel("setSelected:"), !send<bool>(b, sel("isSelected")));
+    EXPECT_EQ(b->seen, (std::vector<std::string>{"frame 64", "highlighted", "unhighlighted", "selected"}));
+}
+
+// A drag that a scroll view beneath takes over cancels the button: no touch-up-inside.
+TEST_F(Controls, AScrollViewTakingTheTouchCancelsTheButton) {
+    auto scroll = UIScrollView::create<UIScrollView>(CGRectMake(0, 0, 320, 400));
+    scroll->setContentSize(CGSizeMake(320, 1000));
+    window->addSubview(scroll);
+    auto b = button(CGRectMake(10, 10, 200, 50));
+    scroll->addSubview(b);
+    window->sendDrag(CGPointMake(50, 30), CGPointMake(50, 5), 3);
+    EXPECT_EQ(target->log, (std::vector<std::string>{"down", "cancel"}));
+    EXPECT_FALSE(b->isHighlighted());
+    // A tap still works, and the scroll view does not move for it.
+    target->log.clear();
+    NSRunLoop::mainRunLoop()->advance(2);
+    CGPoint offset = scroll->contentOffset();
+    window->sendTouch(CGPointMake(50, 30), 1);
+    EXPECT_EQ(target->log, (std::vector<std::string>{"down", "up-inside"}));
+    EXPECT_EQ(scroll->contentOffset(), offset);
+}
