@@ -14,8 +14,9 @@ OBJC_CLASS_DEFINE(NSData, objc::NSObject)
 
 void NSData::registerMethods(objc::ClassBuilder<NSData>& b) {
     b.method<&NSData::length>("length");
-    b.function("writeToFile:atomically:", +[](objc::Object* self, objc::SEL, NSString* path, bool atomically) {
-        return path && static_cast<NSData*>(self)->writeToFile(path->str(), atomically);
+    b.function("writeToFile:atomically:", +[](objc::Object* self, objc::SEL, objc::Object* path, bool atomically) {
+        auto* p = objc::cast<NSString>(path);
+        return p && static_cast<NSData*>(self)->writeToFile(p->str(), atomically);
     });
 }
 

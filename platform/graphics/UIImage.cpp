@@ -27,8 +27,9 @@ void UIImage::registerMethods(objc::ClassBuilder<UIImage>& b) {
         auto* s = objc::cast<NSString>(path);
         return s ? Strong<objc::Object>(UIImage::imageWithContentsOfFile(s->str())) : nullptr;
     });
-    b.classMethod("imageNamed:", +[](objc::Object*, objc::SEL, NSString* name) -> Strong<objc::Object> {
-        return name ? Strong<objc::Object>(UIImage::imageNamed(name->str())) : nullptr;
+    b.classMethod("imageNamed:", +[](objc::Object*, objc::SEL, objc::Object* name) -> Strong<objc::Object> {
+        auto* s = objc::cast<NSString>(name);
+        return s ? Strong<objc::Object>(UIImage::imageNamed(s->str())) : nullptr;
     });
     b.method<&UIImage::drawInRect>("drawInRect:");
 }

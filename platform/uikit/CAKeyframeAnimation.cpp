@@ -44,8 +44,9 @@ void CAAnimation::registerMethods(objc::ClassBuilder<CAAnimation>& b) {
     b.function("fillMode", +[](objc::Object* self, objc::SEL) {
         return Strong<objc::Object>(NSString::string(static_cast<CAAnimation*>(self)->fillMode()));
     });
-    b.function("setFillMode:", +[](objc::Object* self, objc::SEL, NSString* mode) {
-        static_cast<CAAnimation*>(self)->setFillMode(mode ? std::string_view(mode->str()) : kCAFillModeRemoved);
+    b.function("setFillMode:", +[](objc::Object* self, objc::SEL, objc::Object* mode) {
+        auto* m = objc::cast<NSString>(mode);
+        static_cast<CAAnimation*>(self)->setFillMode(m ? std::string_view(m->str()) : kCAFillModeRemoved);
     });
 }
 OBJC_CLASS_DEFINE(CAAnimation, objc::NSObject)
@@ -58,20 +59,21 @@ void CAKeyframeAnimation::registerMethods(objc::ClassBuilder<CAKeyframeAnimation
     b.function("keyPath", +[](objc::Object* self, objc::SEL) {
         return Strong<objc::Object>(NSString::string(static_cast<CAKeyframeAnimation*>(self)->keyPath()));
     });
-    b.function("setKeyPath:", +[](objc::Object* self, objc::SEL, NSString* path) {
-        static_cast<CAKeyframeAnimation*>(self)->setKeyPath(path ? std::string_view(path->str()) : std::string_view());
+    b.function("setKeyPath:", +[](objc::Object* self, objc::SEL, objc::Object* path) {
+        auto* p = objc::cast<NSString>(path);
+        static_cast<CAKeyframeAnimation*>(self)->setKeyPath(p ? std::string_view(p->str()) : std::string_view());
     });
     b.function("values", +[](objc::Object* self, objc::SEL) {
         return Strong<objc::Object>(numberArray(static_cast<CAKeyframeAnimation*>(self)->values()));
     });
-    b.function("setValues:", +[](objc::Object* self, objc::SEL, NSArray* values) {
-        static_cast<CAKeyframeAnimation*>(self)->setValues(numbersOf(values));
+    b.function("setValues:", +[](objc::Object* self, objc::SEL, objc::Object* values) {
+        static_cast<CAKeyframeAnimation*>(self)->setValues(numbersOf(objc::cast<NSArray>(values)));
     });
     b.function("keyTimes", +[](objc::Object* self, objc::SEL) {
         return Strong<objc::Object>(numberArray(static_cast<CAKeyframeAnimation*>(self)->keyTimes()));
     });
-    b.function("setKeyTimes:", +[](objc::Object* self, objc::SEL, NSArray* times) {
-        static_cast<CAKeyframeAnimation*>(self)->setKeyTimes(numbersOf(times));
+    b.function("setKeyTimes:", +[](objc::Object* self, objc::SEL, objc::Object* times) {
+        static_cast<CAKeyframeAnimation*>(self)->setKeyTimes(numbersOf(objc::cast<NSArray>(times)));
     });
 }
 OBJC_CLASS_DEFINE(CAKeyframeAnimation, CAAnimation)

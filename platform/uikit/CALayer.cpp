@@ -101,11 +101,12 @@ void CALayer::registerMethods(objc::ClassBuilder<CALayer>& b) {
         auto* k = objc::cast<NSString>(key);
         static_cast<CALayer*>(self)->addAnimation(objc::cast<CAKeyframeAnimation>(anim), k ? std::string_view(k->str()) : std::string_view());
     });
-    b.function("animationForKey:", +[](objc::Object* self, objc::SEL, NSString* key) {
-        return Strong<objc::Object>(key ? static_cast<CALayer*>(self)->animationForKey(key->str()) : nullptr);
+    b.function("animationForKey:", +[](objc::Object* self, objc::SEL, objc::Object* key) {
+        auto* k = objc::cast<NSString>(key);
+        return Strong<objc::Object>(k ? static_cast<CALayer*>(self)->animationForKey(k->str()) : nullptr);
     });
-    b.function("removeAnimationForKey:", +[](objc::Object* self, objc::SEL, NSString* key) {
-        if (key) static_cast<CALayer*>(self)->removeAnimationForKey(key->str());
+    b.function("removeAnimationForKey:", +[](objc::Object* self, objc::SEL, objc::Object* key) {
+        if (auto* k = objc::cast<NSString>(key)) static_cast<CALayer*>(self)->removeAnimationForKey(k->str());
     });
 }
 OBJC_CLASS_DEFINE(CALayer, objc::NSObject)

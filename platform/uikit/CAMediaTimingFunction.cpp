@@ -11,8 +11,9 @@ void CAMediaTimingFunction::registerMethods(objc::ClassBuilder<CAMediaTimingFunc
     b.classMethod("functionWithControlPoints::::", +[](objc::Object*, objc::SEL, float a, float c, float d, float e) {
         return Strong<objc::Object>(CAMediaTimingFunction::functionWithControlPoints(a, c, d, e));
     });
-    b.classMethod("functionWithName:", +[](objc::Object*, objc::SEL, NSString* name) {
-        return Strong<objc::Object>(CAMediaTimingFunction::functionWithName(name ? std::string_view(name->str()) : std::string_view()));
+    b.classMethod("functionWithName:", +[](objc::Object*, objc::SEL, objc::Object* name) {
+        auto* n = objc::cast<NSString>(name);
+        return Strong<objc::Object>(CAMediaTimingFunction::functionWithName(n ? std::string_view(n->str()) : std::string_view()));
     });
 }
 OBJC_CLASS_DEFINE(CAMediaTimingFunction, objc::NSObject)

@@ -108,8 +108,8 @@ std::optional<StoryboardDescription> parseStoryboard(std::span<const unsigned ch
 }
 
 void UIStoryboard::registerMethods(objc::ClassBuilder<UIStoryboard>& b) {
-    b.classMethod("storyboardWithName:bundle:", +[](objc::Object*, objc::SEL, NSString* name, NSBundle* bundle) {
-        return Strong<objc::Object>(UIStoryboard::storyboardWithNameBundle(name, bundle));
+    b.classMethod("storyboardWithName:bundle:", +[](objc::Object*, objc::SEL, objc::Object* name, objc::Object* bundle) {
+        return Strong<objc::Object>(UIStoryboard::storyboardWithNameBundle(objc::cast<NSString>(name), objc::cast<NSBundle>(bundle)));
     });
     b.method<&UIStoryboard::instantiateInitialViewController>("instantiateInitialViewController");
     b.method<&UIStoryboard::instantiateViewControllerWithIdentifier>("instantiateViewControllerWithIdentifier:");

@@ -28,15 +28,15 @@ unsigned long displayGeneration() { return g_displayGeneration; }
 
 namespace {
 // The animation body of a block of no arguments.
-std::function<void()> blockBody(NSBlock* block) {
-    if (!block) return {};
-    Strong<NSBlock> b(block);
+std::function<void()> blockBody(objc::Object* block) {
+    Strong<NSBlock> b(objc::cast<NSBlock>(block));
+    if (!b) return {};
     return [b] { NSBlock::invoke(b.get()); };
 }
 // A completion from a block of a bool (finished) or of nothing.
-std::function<void(bool)> blockCompletion(NSBlock* block) {
-    if (!block) return {};
-    Strong<NSBlock> b(block);
+std::function<void(bool)> blockCompletion(objc::Object* block) {
+    Strong<NSBlock> b(objc::cast<NSBlock>(block));
+    if (!b) return {};
     if (b->takes<>()) return [b](bool) { NSBlock::invoke(b.get()); };
     return [b](bool finished) { NSBlock::invoke(b.get(), finished); };
 }
@@ -128,17 +128,17 @@ void UIView::registerMethods(objc::ClassBuilder<UIView>& b) {
         return Strong<objc::Object>(static_cast<UIView*>(self)->window());
     });
     b.function("didMoveToSuperview", +[](objc::Object*, objc::SEL) {});
-    b.classMethod("animateWithDuration:animations:", +[](objc::Object*, objc::SEL, double duration, NSBlock* animations) {
+    b.classMethod("animateWithDuration:animations:", +[](objc::Object*, objc::SEL, double duration, objc::Object* animations) {
         UIView::animateWithDurationDelayOptionsAnimationsCompletion(duration, 0, 0, blockBody(animations), {});
     });
     b.classMethod("animateWithDuration:animations:completion:",
-                  +[](objc::Object*, objc::SEL, double duration, NSBlock* animations, NSBlock* completion) {
+                  +[](objc::Object*, objc::SEL, double duration, objc::Object* animations, objc::Object* completion) {
                       UIView::animateWithDurationDelayOptionsAnimationsCompletion(duration, 0, 0, blockBody(animations),
                                                                                   blockCompletion(completion));
                   });
     b.classMethod("animateWithDuration:delay:options:animations:completion:",
-                  +[](objc::Object*, objc::SEL, double duration, double delay, unsigned long options, NSBlock* animations,
-                      NSBlock* completion) {
+                  +[](objc::Object*, objc::SEL, double duration, double delay, unsigned long options, objc::Object* animations,
+                      objc::Object* completion) {
                       UIView::animateWithDurationDelayOptionsAnimationsCompletion(duration, delay, options, blockBody(animations),
                                                                                   blockCompletion(completion));
                   });

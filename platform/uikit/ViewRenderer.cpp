@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 using objc::Strong;
 using objc::operator""_sel;
@@ -60,6 +61,40 @@ void drawBody(UIView* view, Canvas& canvas, double now, const CALayer::Presentat
         CGRect inner{{b.origin.x + w / 2, b.origin.y + w / 2}, {b.size.width - w, b.size.height - w}};
         canvas.strokePath(roundedRectOutline(inner, std::max(0.0, p.cornerRadius - w / 2)), bc.get(), w);
     }
+}
+
+// The shadow of a view without a background: the shape of what it draws (its content and
+// subviews within the bounds and a margin of twice the radius), in the shadow colour,
+// blurred by the radius and laid down at the offset under the view.
+void drawContentShadow(UIView* view, Canvas& canvas, double now, const CALayer::Presentation& p, CGRect b) {
+    CALayer* layer = view->layerPtr();
+    Strong<UIColor> color = layer->shadowColor();
+    if (!color) color = UIColor::blackColor();
+    double scale = canvas.scale();
+    double margin = 2 * std::max(p.shadowRadius, 0.0) + 1;
+    CGRect area{{b.origin.x - margin, b.origin.y - margin}, {b.size.width + 2 * margin, b.size.height + 2 * margin}};
+    Canvas shape(area.size.width, area.size.height, scale);
+    shape.translate(-area.origin.x, -area.origin.y);
+    drawBody(view, shape, now, p, b);
+    Strong<UIImage> drawn = shape.snapshot();
+    if (!drawn) return;
+    int w = drawn->pixelWidth(), h = drawn->pixelHeight();
+    std::vector<uint8_t> px(drawn->data(), drawn->data() + drawn->bytesPerRow() * h);
+    double ca = std::clamp(color->alpha(), 0.0, 1.0);
+    const double rgb[3] = {color->red(), color->green(), color->blue()};
+    bool any = false;
+    for (size_t i = 0; i < px.size(); i += 4) {
+        double a = px[i + 3] / 255.0 * ca;
+        if (a > 0) any = true;
+        for (int c = 0; c < 3; ++c) px[i + c] = static_cast<uint8_t>(std::lround(std::clamp(rgb[c], 0.0, 1.0) * a * 255));
+        px[i + 3] = static_cast<uint8_t>(std::lround(a * 255));
+    }
+    if (!any) return;
+    boxBlurRGBA(px.data(), w, h, w * 4, static_cast<int>(std::lround(std::max(p.shadowRadius, 0.0) * scale)));
+    Strong<UIImage> shadow = UIImage::imageWithPixels(w, h, scale, std::move(px));
+    CGSize off = layer->shadowOffset();
+    canvas.drawImage(shadow, {{area.origin.x + off.width, area.origin.y + off.height}, area.size},
+                     std::min(1.0, static_cast<double>(p.shadowOpacity) * p.opacity));
 }
 
 // True while something below view animates (what view's bitmap would show is moving).
@@ -111,11 +146,13 @@ void drawTree(UIView* view, Canvas& canvas, double now, bool asRoot) {
 
     const UIColor* bg = p.backgroundColor.get();
     bool visibleBg = bg && (bg->patternImage() || bg->alpha() > 0);
-    // The shadow follows the background's shape, so views without one cast none.
+    // A background gives the shadow its shape; without one, what the view draws does.
     if (p.shadowOpacity > 0 && visibleBg) {
         Strong<UIColor> sc = layer->shadowColor();
         if (!sc) sc = UIColor::blackColor();
         canvas.drawShadow(b, p.cornerRadius, sc.get(), p.shadowOpacity * p.opacity, layer->shadowOffset(), p.shadowRadius);
+    } else if (p.shadowOpacity > 0 && b.size.width > 0 && b.size.height > 0) {
+        drawContentShadow(view, canvas, now, p, b);
     }
     if (layer->shouldRasterize() && b.size.width > 0 && b.size.height > 0) {
         drawRasterized(view, canvas, now, p, b);

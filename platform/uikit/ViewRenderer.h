@@ -1,7 +1,8 @@
 #pragma once
 // Draws a view tree with its presentation values: for each view (skipped when hidden or
-// below 0.01 alpha) its shadow, background (rounded, clipped), own content, subviews
-// bottom to top and border, composed as a group when its alpha is below 1.
+// below 0.01 alpha) its shadow (the shape of its background, or of what it draws when it
+// has none), background (rounded, clipped), own content, subviews bottom to top and
+// border, composed as a group when its alpha is below 1 (rasterised views: see CALayer).
 #include "platform/graphics/Geometry.h"
 #include "platform/objc/Object.h"
 

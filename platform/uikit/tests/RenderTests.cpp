@@ -294,3 +294,31 @@ TEST(Render, RasterisedSubtreeIsDrawnOnceUntilSomethingInItChanges) {
     EXPECT_TRUE(layer->rasterCache());
     loop->useRealClock();
 }
+
+TEST(Render, AViewWithoutABackgroundCastsTheShadowOfWhatItDraws) {
+    auto window = UIWindow::create();
+    window->setBackgroundColor(UIColor::whiteColor());
+    auto holder = UIView::create(CGRectMake(20, 20, 100, 100));   // no background of its own
+    holder->addSubview(coloured(CGRectMake(10, 10, 20, 20), UIColor::redColor()));
+    window->addSubview(holder);
+    CALayer* l = holder->layerPtr();
+    l->setShadowColor(UIColor::blueColor());
+    l->setShadowOffset(CGSizeMake(0, 30));
+    l->setShadowOpacity(1);
+    l->setShadowRadius(0);
+    window->renderFrame();
+    Canvas& c = window->canvas();
+    expectNear(px(c, 40, 40), {255, 0, 0, 255}, 2, "the content itself");
+    expectNear(px(c, 40, 65), {0, 0, 255, 255}, 2, "its shadow, 30 points down");
+    expectNear(px(c, 70, 65), {255, 255, 255, 255}, 2, "beside the content: no shadow");
+    expectNear(px(c, 40, 90), {255, 255, 255, 255}, 2, "below the shadow");
+
+    // Blurred, the shadow's edge is soft; half opacity halves it.
+    l->setShadowRadius(6);
+    l->setShadowOpacity(0.5);
+    window->renderFrame();
+    RGBA centre = px(c, 40, 70), edge = px(c, 40, 80);
+    EXPECT_NEAR(centre.r, 128, 20);
+    EXPECT_GT(edge.r, centre.r);
+    EXPECT_LT(edge.r, 255);
+}

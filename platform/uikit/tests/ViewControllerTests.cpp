@@ -62,9 +62,13 @@ public:
         Strong<UIViewController> dst = segue->destinationViewController();
         note(this, "prepareForSegue:" + segue->identifier()->str() + (dst->isViewLoaded() ? " loaded" : " unloaded") +
                        (sender ? " sender" : ""));
-        prepared = segue;
+        preparedIdentifier = segue->identifier()->str();
+        preparedSource = Weak<UIViewController>(segue->sourceViewController().get());
+        preparedDestination = Weak<UIViewController>(dst.get());
     }
-    Strong<UIStoryboardSegue> prepared;   // the last segue prepared
+    // The last segue prepared (the segue itself holds both controllers, so it is not kept).
+    std::string preparedIdentifier;
+    Weak<UIViewController> preparedSource, preparedDestination;
 };
 void LoggingController::registerMethods(ClassBuilder<LoggingController>& b) {
     b.method<&LoggingController::viewDidLoad>("viewDidLoad");
@@ -187,10 +191,10 @@ TEST_F(ViewControllers, SeguePreparesBeforeTheDestinationLoadsThenPresents) {
     events().clear();
     Strong<Object> sender = make<NSObject>();
     root->performSegue("next", sender);
-    ASSERT_TRUE(root->prepared);
-    auto dst = cast<SecondController>(Strong<Object>(root->prepared->destinationViewController()));
+    EXPECT_EQ(root->preparedIdentifier, "next");
+    auto dst = cast<SecondController>(Strong<Object>(root->preparedDestination.lock()));
     ASSERT_TRUE(dst);
-    EXPECT_EQ(root->prepared->sourceViewController().get(), static_cast<UIViewController*>(root.get()));
+    EXPECT_EQ(root->preparedSource.get(), static_cast<UIViewController*>(root.get()));
     EXPECT_EQ(root->presentedViewController().get(), static_cast<UIViewController*>(dst.get()));
     EXPECT_EQ(dst->presentingViewController().get(), static_cast<UIViewController*>(root.get()));
     EXPECT_EQ(dst->storyboard().get(), root->storyboard().get());
@@ -362,7 +366,7 @@ TEST_F(ViewControllers, BlurSeguePutsTheBlurredDesaturatedWindowBehindThePresent
     root->performSegue("blur", nullptr);
     auto dst = cast<SecondController>(Strong<Object>(root->presentedViewController()));
     ASSERT_TRUE(dst);
-    EXPECT_EQ(root->prepared->identifier()->str(), "blur");
+    EXPECT_EQ(root->preparedIdentifier, "blur");
     UIView* dv = dst->viewIfLoaded();
     ASSERT_FALSE(dv->subviews().empty());
     auto backdrop = cast<UIImageView>(dv->subviews().front().get());
