@@ -7,6 +7,7 @@
 #include <algorithm>
 
 using objc::Strong;
+using objc::operator""_sel;
 using Kind = UIKeyboardKey::Kind;
 
 namespace {
@@ -196,7 +197,9 @@ void UIKeyboard::restyle() {
         k->setBackgroundColor(fill);
         k->setTextColor(text);
         bool character = k->kind == Kind::Character;
-        k->setFont(character ? UIFont::fontWithName("HelveticaNeue-Light", 22) : UIFont::systemFontOfSize(15));
+        // The narrow keys take their caps smaller, so that "delete" fits.
+        bool narrow = k->kind == Kind::Shift || k->kind == Kind::Backspace;
+        k->setFont(character ? UIFont::fontWithName("HelveticaNeue-Light", 22) : UIFont::systemFontOfSize(narrow ? 11 : 15));
         CALayer* layer = k->layerPtr();
         layer->setCornerRadius(5);
         layer->setShadowColor(look.shadow);
@@ -265,11 +268,16 @@ void UIKeyboard::press(UIKeyboardKey* key) {
     restyle();
 }
 
-void UIKeyboard::touchesBegan(UITouch& touch) { press(keyAt(touch.locationInView(this))); }
+void UIKeyboard::touchesBegan(UITouch& touch) {
+    // Keys are found by their frames: lay them out first if a rebuild is pending.
+    objc::send(this, "layoutIfNeeded"_sel);
+    press(keyAt(touch.locationInView(this)));
+}
 
 void UIKeyboard::touchesMoved(UITouch& touch) { press(keyAt(touch.locationInView(this))); }
 
 void UIKeyboard::touchesEnded(UITouch& touch) {
+    objc::send(this, "layoutIfNeeded"_sel);
     Strong<UIKeyboardKey> key(keyAt(touch.locationInView(this)));
     press(nullptr);
     if (key && shown_) activate(key.get(), touch.tapCount());

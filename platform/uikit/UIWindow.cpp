@@ -6,6 +6,7 @@
 #include "platform/foundation/NSTimer.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/UIColor.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIViewController.h"
@@ -156,6 +157,7 @@ UIWindow* UIWindow::keyWindow() { return g_keyWindow; }
 
 void UIWindow::renderFrame() {
     Strong<UIWindow> keep(this);
+    validateFirstResponder();
     objc::send(this, "layoutIfNeeded"_sel);
     ensureCanvas();
     drawnGeneration_ = uikit::displayGeneration();
@@ -267,7 +269,19 @@ void UIWindow::clearFirstResponder(UIView* view) {
     if (view && firstResponder_.get() == view) firstResponder_.reset();
 }
 
+void UIWindow::validateFirstResponder() {
+    Strong<UIView> fr = firstResponder_.lock();
+    if (fr && fr->window() != this) {
+        Strong<UIWindow> keep(this);
+        objc::send<bool>(fr, "resignFirstResponder"_sel);
+        clearFirstResponder(fr.get());
+        fr = nullptr;
+    }
+    if (!fr && UIKeyboard::keyboardInWindow(this)) UIKeyboard::hideInWindow(this);
+}
+
 bool UIWindow::sendText(std::string_view utf8) {
+    validateFirstResponder();
     Strong<UIView> fr = firstResponder_.lock();
     if (!fr || utf8.empty()) return false;
     Strong<UIWindow> keep(this);
@@ -277,6 +291,7 @@ bool UIWindow::sendText(std::string_view utf8) {
 
 void UIWindow::sendKey(const std::string& key) {
     if (key.empty()) return;
+    validateFirstResponder();
     if (key == "Return" || key == "Backspace") {
         if (Strong<UIView> fr = firstResponder_.lock()) {
             Strong<UIWindow> keep(this);

@@ -83,6 +83,10 @@ public:
     bool makeFirstResponder(UIView* view);
     // Forgets view as the first responder (from its "resignFirstResponder").
     void clearFirstResponder(UIView* view);
+    // A first responder that has left this window (or been freed) is asked to resign and
+    // forgotten, and a keyboard left without one goes down. Runs before every frame and
+    // every typed text or key.
+    void validateFirstResponder();
     // Runs when the user closes the SDL window; the default stops the main run loop.
     void setCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
 

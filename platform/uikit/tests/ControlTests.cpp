@@ -1,11 +1,17 @@
+#include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSSet.h"
 #include "platform/foundation/NSString.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIEvent.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UISwitch.h"
+#include "platform/uikit/UIToolbar.h"
 #include "platform/uikit/UIWindow.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +43,7 @@ public:
     void upInside(Object*) { log.push_back("up-inside"); }
     void upOutside(Object*) { log.push_back("up-outside"); }
     void cancel(Object*) { log.push_back("cancel"); }
-    void valueChanged(Object*) { log.push_back("value-changed"); }
+    void valueChanged(Object* sender) { log.push_back("value-changed"); lastSender = sender; }
 };
 void ActionTarget::registerMethods(ClassBuilder<ActionTarget>& b) {
     b.method<&ActionTarget::plain>("plain");
@@ -239,4 +245,98 @@ TEST_F(Controls, AScrollViewTakingTheTouchCancelsTheButton) {
     window->sendTouch(CGPointMake(50, 30), 1);
     EXPECT_EQ(target->log, (std::vector<std::string>{"down", "up-inside"}));
     EXPECT_EQ(scroll->contentOffset(), offset);
+}
+
+TEST_F(Controls, SwitchesKeepTheirSizeToggleOnATapAndStayQuietWhenSetInCode) {
+    auto s = UIView::create<UISwitch>(CGRectMake(205, 10, 200, 100));
+    EXPECT_EQ(s->frame(), CGRectMake(205, 10, 51, 31));
+    send(s, sel("setFrame:"), CGRectMake(10, 20, 5, 5));
+    EXPECT_EQ(s->frame(), CGRectMake(10, 20, 51, 31));
+    EXPECT_EQ(send<CGSize>(s, sel("sizeThatFits:"), CGSizeMake(0, 0)), CGSizeMake(51, 31));
+    window->addSubview(s);
+    s->addTargetActionForControlEvents(target, sel("valueChanged:"), UIControlEventValueChanged);
+
+    send(s, sel("setOn:animated:"), true, true);
+    send(s, sel("setOn:"), false);
+    EXPECT_TRUE(target->log.empty());
+    EXPECT_FALSE(send<bool>(s, sel("isOn")));
+
+    // A tap: on at once, the thumb slides over 0.25 s, one value-changed.
+    window->sendTouch(CGPointMake(30, 35), 1);
+    EXPECT_TRUE(send<bool>(s, sel("isOn")));
+    EXPECT_EQ(target->log, (std::vector<std::string>{"value-changed"}));
+    EXPECT_EQ(target->lastSender, s.get());
+    EXPECT_DOUBLE_EQ(s->presentationThumbFrame().origin.x, 2);
+    NSRunLoop::mainRunLoop()->advance(0.125);
+    EXPECT_GT(s->presentationThumbFrame().origin.x, 2);
+    EXPECT_LT(s->presentationThumbFrame().origin.x, 22);
+    EXPECT_GT(s->presentationOnAmount(), 0);
+    NSRunLoop::mainRunLoop()->advance(0.13);
+    EXPECT_DOUBLE_EQ(s->presentationThumbFrame().origin.x, 22);
+    EXPECT_DOUBLE_EQ(s->presentationOnAmount(), 1);
+
+    // Drawn green with the thumb on the right; a touch that leaves does not toggle.
+    window->renderFrame();
+    Canvas& c = window->canvas();
+    auto px = [&](double x, double y) { return c.pixelAt(int(x * 2), int(y * 2)); };
+    uint32_t green = px(18, 35);
+    EXPECT_GT((green >> 16) & 0xff, 0xc0) << std::hex << green;
+    EXPECT_LT((green >> 24) & 0xff, 0x80) << std::hex << green;
+    EXPECT_EQ(px(48, 35) >> 8, 0xffffffu) << "the white thumb";
+    target->log.clear();
+    window->touchDown(CGPointMake(30, 35), 1);
+    window->touchUp(CGPointMake(300, 500), 1);
+    EXPECT_TRUE(s->isOn());
+    EXPECT_TRUE(target->log.empty());
+}
+
+TEST_F(Controls, ToolbarItemsSendTheirActionsWithTheItemAsSender) {
+    auto bar = UIView::create<UIToolbar>(CGRectMake(0, 100, 320, 44));
+    window->addSubview(bar);
+    auto refresh = make<UIBarButtonItem>();
+    send<Strong<Object>>(refresh, sel("initWithBarButtonSystemItem:target:action:"), 13L,
+                         static_cast<Object*>(target.get()), sel("withSender:"));
+    auto flexible = UIBarButtonItem::withSystemItem(UIBarButtonSystemItemFlexibleSpace, nullptr, nullptr);
+    auto done = UIBarButtonItem::withSystemItem(UIBarButtonSystemItemDone, target, sel("plain"));
+    send(bar, sel("setItems:"), NSArray::arrayWithObjects({refresh, flexible, done}).get());
+    bar->layoutIfNeeded();
+    auto buttons = bar->itemButtons();
+    ASSERT_EQ(buttons.size(), 2u);
+    CGRect left = buttons[0]->frame(), right = buttons[1]->frame();
+    EXPECT_DOUBLE_EQ(left.origin.x, UIToolbar::kMargin);
+    EXPECT_DOUBLE_EQ(right.maxX(), 320 - UIToolbar::kMargin) << "the flexible space takes the rest";
+    EXPECT_EQ(send<Strong<NSString>>(buttons[1], sel("text"))->str(), "Done");
+
+    window->sendTouch(CGPointMake(left.minX() + left.size.width / 2, 122), 1);
+    EXPECT_EQ(target->log, (std::vector<std::string>{"sender"}));
+    EXPECT_EQ(target->lastSender, refresh.get());
+    window->sendTouch(CGPointMake(right.minX() + 5, 122), 1);
+    EXPECT_EQ(target->log.back(), "plain");
+    send(refresh, sel("setEnabled:"), false);
+    window->sendTouch(CGPointMake(left.minX() + left.size.width / 2, 122), 1);
+    EXPECT_EQ(target->log.size(), 2u);
+}
+
+// An empty background image leaves only the items: the white refresh arrow on what lies beneath.
+TEST_F(Controls, AnEmptyBackgroundImageMakesTheBarInvisible) {
+    auto bar = UIView::create<UIToolbar>(CGRectMake(0, 0, 320, 44));
+    window->addSubview(bar);
+    auto refresh = UIBarButtonItem::withSystemItem(UIBarButtonSystemItemRefresh, target, sel("plain"));
+    bar->setItems(NSArray::arrayWithObjects({refresh}));
+    window->renderFrame();
+    EXPECT_NE(window->canvas().pixelAt(600, 40), 0x000000ffu) << "the stock bar is drawn";
+    send(bar, sel("setBackgroundImage:forToolbarPosition:barMetrics:"), make<UIImage>().get(), 0L, 0L);
+    send(bar, sel("setTintColor:"), UIColor::whiteColor().get());
+    window->renderFrame();
+    Canvas& c = window->canvas();
+    EXPECT_EQ(c.pixelAt(600, 40), 0x000000ffu) << "no bar";
+    // The arrow: white pixels in the glyph's box, and its middle left open.
+    CGRect f = bar->itemButtons()[0]->frame();
+    int white = 0;
+    for (int y = 11 * 2; y < 33 * 2; ++y)
+        for (int x = int(f.minX() * 2); x < int(f.maxX() * 2); ++x)
+            if (c.pixelAt(x, y) == 0xffffffffu) ++white;
+    EXPECT_GT(white, 60);
+    int cx = int((f.minX() + f.size.width / 2) * 2), cy = 23 * 2;
+    EXPECT_EQ(c.pixelAt(cx, cy), 0x000000ffu);
 }

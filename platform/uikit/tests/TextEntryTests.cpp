@@ -1,0 +1,282 @@
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSString.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UITextView.h"
+#include "platform/uikit/UIWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace objc;
+
+namespace {
+
+// A delegate of both kinds of text views that logs every call and refuses what it is told to.
+class TextDelegate : public NSObject {
+    OBJC_CLASS_DECLARE(TextDelegate)
+public:
+    std::vector<std::string> log;
+    std::string refuse = "<none>"; // a replacement answered with no
+    bool resignOnReturn = false;   // as a settings page saving on Done
+    bool mayEnd = true;
+    bool shouldChange(UITextView* v, NSRange r, NSString* text) {
+        log.push_back("change " + std::to_string(r.location) + "," + std::to_string(r.length) + " '" + text->str() + "'");
+        if (resignOnReturn && text->str() == "\n") send<bool>(v, sel("resignFirstResponder"));
+        return text->str() != refuse;
+    }
+    bool shouldEnd(UITextView*) { log.push_back("should end"); return mayEnd; }
+    void didChange(UITextView* v) { log.push_back("did change '" + v->text()->str() + "'"); }
+    void didEnd(UITextView*) { log.push_back("did end"); }
+    bool fieldShouldChange(UITextField*, NSRange r, NSString* text) {
+        log.push_back("field change " + std::to_string(r.location) + " '" + text->str() + "'");
+        return text->str() != refuse;
+    }
+    bool fieldShouldReturn(UITextField*) { log.push_back("field return"); return true; }
+};
+void TextDelegate::registerMethods(ClassBuilder<TextDelegate>& b) {
+    b.method<&TextDelegate::shouldChange>("textView:shouldChangeTextInRange:replacementText:");
+    b.method<&TextDelegate::shouldEnd>("textViewShouldEndEditing:");
+    b.method<&TextDelegate::didChange>("textViewDidChange:");
+    b.method<&TextDelegate::didEnd>("textViewDidEndEditing:");
+    b.method<&TextDelegate::fieldShouldChange>("textField:shouldChangeCharactersInRange:replacementString:");
+    b.method<&TextDelegate::fieldShouldReturn>("textFieldShouldReturn:");
+}
+OBJC_CLASS_DEFINE(TextDelegate, NSObject)
+
+class TextEntry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        loop = NSRunLoop::mainRunLoop();
+        loop->useManualClock(100);
+        window = UIWindow::create();
+        window->makeKeyAndVisible();
+        delegate = make<TextDelegate>();
+        view = UIView::create<UITextView>(CGRectMake(0, 60, 320, 50));
+        send(view, sel("setDelegate:"), static_cast<Object*>(delegate.get()));
+        window->addSubview(view);
+    }
+    void TearDown() override {
+        loop->advance(5);
+        loop->useRealClock();
+    }
+    UIKeyboard* keyboard() { return UIKeyboard::keyboardInWindow(window); }
+    // Taps the key showing cap, in window coordinates.
+    void tapKey(const char* cap) {
+        ASSERT_TRUE(keyboard()) << cap;
+        window->layoutIfNeeded();
+        UIKeyboardKey* key = keyboard()->keyWithCap(cap);
+        ASSERT_TRUE(key) << cap;
+        CGRect f = key->convertRectToView(key->bounds(), nullptr);
+        window->sendTouch(CGPointMake(f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2), 1);
+    }
+    NSRunLoop* loop = nullptr;
+    Strong<UIWindow> window;
+    Strong<TextDelegate> delegate;
+    Strong<UITextView> view;
+};
+
+} // namespace
+
+TEST_F(TextEntry, ATapBringsTheKeyboardUpAndItsKeysType) {
+    send(view, sel("setReturnKeyType:"), 9L);
+    window->sendTouch(CGPointMake(100, 80), 1);
+    EXPECT_TRUE(send<bool>(view, sel("isFirstResponder")));
+    EXPECT_EQ(window->firstResponder().get(), view.get());
+    ASSERT_TRUE(keyboard());
+    EXPECT_EQ(window->subviews().back().get(), keyboard()) << "frontmost";
+    // Slides up from below the screen over 0.25 s.
+    EXPECT_DOUBLE_EQ(keyboard()->presentationFrame().origin.y, 568);
+    loop->advance(0.125);
+    double halfway = keyboard()->presentationFrame().origin.y;
+    EXPECT_LT(halfway, 568);
+    EXPECT_GT(halfway, 568 - 216);
+    loop->advance(0.2);
+    EXPECT_EQ(keyboard()->presentationFrame(), CGRectMake(0, 352, 320, 216));
+    EXPECT_TRUE(keyboard()->keyWithCap("Done"));
+    EXPECT_FALSE(keyboard()->keyWithCap("return"));
+
+    for (const char* cap : {"h", "i", "space", "shift", "T", "h", "e", "r", "e", "123", "1", "delete", "2"}) tapKey(cap);
+    EXPECT_EQ(view->text()->str(), "hi There2");
+    EXPECT_EQ(keyboard()->page(), UIKeyboard::Page::Digits);
+    tapKey("ABC");
+    EXPECT_TRUE(keyboard()->keyWithCap("q"));
+
+    // A key lights up while the finger is on it.
+    window->layoutIfNeeded();
+    UIKeyboardKey* q = keyboard()->keyWithCap("q");
+    CGRect f = q->convertRectToView(q->bounds(), nullptr);
+    Strong<UIColor> before = q->backgroundColor();
+    window->touchDown(CGPointMake(f.minX() + f.size.width / 2, f.minY() + f.size.height / 2), 1);
+    EXPECT_TRUE(q->pressed);
+    EXPECT_NE(q->backgroundColor()->red(), before->red());
+    window->touchUp(CGPointMake(f.minX() + f.size.width / 2, f.minY() + f.size.height / 2), 1);
+    EXPECT_FALSE(q->pressed);
+    EXPECT_EQ(view->text()->str(), "hi There2q");
+}
+
+TEST_F(TextEntry, TheDelegateSeesEveryChangeAndARefusalKeepsTheText) {
+    view->setTextString("ab");
+    delegate->refuse = "x";
+    ASSERT_TRUE(send<bool>(view, sel("becomeFirstResponder")));
+    window->sendText("c");
+    window->sendText("x");
+    window->sendKey("Backspace");
+    EXPECT_EQ(view->text()->str(), "ab");
+    EXPECT_EQ(delegate->log, (std::vector<std::string>{"change 2,0 'c'", "did change 'abc'", "change 3,0 'x'",
+                                                       "change 2,1 ''", "did change 'ab'"}));
+    // A character of two UTF-16 units goes as one.
+    delegate->log.clear();
+    window->sendText("😀");
+    window->sendKey("Backspace");
+    EXPECT_EQ(delegate->log[0], "change 2,0 '😀'");
+    EXPECT_EQ(delegate->log[2], "change 2,2 ''");
+    EXPECT_EQ(view->text()->str(), "ab");
+    // Refusing the line break keeps Return out of the text, from either keyboard.
+    delegate->refuse = "\n";
+    window->sendKey("Return");
+    loop->advance(0.3);
+    tapKey("return");
+    EXPECT_EQ(view->text()->str(), "ab");
+}
+
+// As a page that saves on Done: the delegate resigns on "\n" and answers yes.
+TEST_F(TextEntry, ReturnArrivesAsALineBreakFromBothKeyboards) {
+    delegate->resignOnReturn = true;
+    for (bool onScreen : {true, false}) {
+        SCOPED_TRACE(onScreen ? "on-screen keyboard" : "sendKey");
+        view->setTextString("Say @Title");
+        delegate->log.clear();
+        window->sendTouch(CGPointMake(100, 80), 1);
+        loop->advance(0.3);
+        if (onScreen) tapKey("return");
+        else window->sendKey("Return");
+        EXPECT_EQ(delegate->log, (std::vector<std::string>{"change 10,0 '\n'", "should end", "did end",
+                                                           "did change 'Say @Title\n'"}));
+        EXPECT_FALSE(send<bool>(view, sel("isFirstResponder")));
+        EXPECT_FALSE(window->firstResponder());
+        EXPECT_FALSE(keyboard()) << "going down";
+        loop->advance(0.3);
+        EXPECT_TRUE(window->subviews().back().get() == view.get()) << "the keyboard is gone";
+    }
+    // With no first responder, Return goes to the window's key handler.
+    std::string key;
+    window->setKeyHandler([&](const std::string& k) { key = k; });
+    window->sendKey("Return");
+    EXPECT_EQ(key, "Return");
+}
+
+TEST_F(TextEntry, ADragInTheViewDismissesTheKeyboardWithoutReturn) {
+    send(view, sel("setKeyboardDismissMode:"), 1L);
+    view->setTextString("draft");
+    window->sendTouch(CGPointMake(100, 80), 1);
+    loop->advance(0.3);
+    window->sendText(" edit");
+    delegate->log.clear();
+    window->sendDrag(CGPointMake(100, 70), CGPointMake(100, 105), 4);
+    EXPECT_FALSE(send<bool>(view, sel("isFirstResponder")));
+    EXPECT_EQ(delegate->log, (std::vector<std::string>{"should end", "did end"}));
+    EXPECT_EQ(view->text()->str(), "draft edit");
+    loop->advance(0.3);
+    EXPECT_FALSE(UIKeyboard::keyboardInWindow(window));
+
+    // Without the mode a drag leaves the keyboard up; a delegate may also refuse to end.
+    send(view, sel("setKeyboardDismissMode:"), 0L);
+    window->sendTouch(CGPointMake(100, 80), 1);
+    window->sendDrag(CGPointMake(100, 70), CGPointMake(100, 105), 4);
+    EXPECT_TRUE(send<bool>(view, sel("isFirstResponder")));
+    delegate->mayEnd = false;
+    EXPECT_FALSE(send<bool>(view, sel("resignFirstResponder")));
+    EXPECT_TRUE(keyboard());
+    delegate->mayEnd = true;
+}
+
+TEST_F(TextEntry, LongTextScrollsToKeepTheCaretInView) {
+    ASSERT_TRUE(send<bool>(view, sel("becomeFirstResponder")));
+    for (int i = 0; i < 8; ++i) window->sendText("line\n");
+    window->sendText("last");
+    window->layoutIfNeeded();
+    EXPECT_GT(view->contentSize().height, 50);
+    CGRect caret = view->caretRect();
+    double top = view->contentOffset().y;
+    EXPECT_GT(top, 0);
+    EXPECT_GE(caret.minY(), top);
+    EXPECT_LE(caret.maxY(), top + 50);
+}
+
+TEST_F(TextEntry, TheCaretBlinksWhileEditing) {
+    ASSERT_TRUE(send<bool>(view, sel("becomeFirstResponder")));
+    EXPECT_TRUE(view->isCaretVisible());
+    loop->advance(0.51);
+    EXPECT_FALSE(view->isCaretVisible());
+    loop->advance(0.5);
+    EXPECT_TRUE(view->isCaretVisible());
+    loop->advance(0.3);
+    window->sendText("a");   // typing shows it at once, for a full half second
+    loop->advance(0.45);
+    EXPECT_TRUE(view->isCaretVisible());
+    send<bool>(view, sel("resignFirstResponder"));
+    EXPECT_FALSE(view->isCaretVisible());
+}
+
+TEST_F(TextEntry, TextFieldsEditThroughTheirDelegateAndHandOverTheKeyboard) {
+    auto field = UIView::create<UITextField>(CGRectMake(20, 200, 200, 30));
+    send(field, sel("setDelegate:"), static_cast<Object*>(delegate.get()));
+    send(field, sel("setKeyboardAppearance:"), 1L);
+    window->addSubview(field);
+    window->sendTouch(CGPointMake(50, 215), 1);
+    ASSERT_TRUE(send<bool>(field, sel("isFirstResponder")));
+    ASSERT_TRUE(keyboard());
+    EXPECT_EQ(keyboard()->traits().keyboardAppearance, 1);
+    EXPECT_TRUE(keyboard()->keyWithCap("return"));
+    delegate->refuse = "!";
+    window->sendText("#ff0");
+    window->sendText("!");
+    window->sendText("0aa");
+    window->sendKey("Return");   // the field keeps Return to itself
+    EXPECT_EQ(field->text()->str(), "#ff00aa");
+    EXPECT_EQ(delegate->log, (std::vector<std::string>{"field change 0 '#ff0'", "field change 4 '!'",
+                                                       "field change 4 '0aa'", "field return"}));
+    EXPECT_EQ(send<Strong<NSString>>(field, sel("text"))->length(), 7u);
+
+    // Tapping the text view moves the first responder; the keyboard stays up, restyled.
+    window->sendTouch(CGPointMake(100, 80), 1);
+    EXPECT_FALSE(send<bool>(field, sel("isFirstResponder")));
+    EXPECT_TRUE(send<bool>(view, sel("isFirstResponder")));
+    ASSERT_TRUE(keyboard());
+    EXPECT_EQ(keyboard()->traits().keyboardAppearance, 0);
+    window->sendText("z");
+    EXPECT_EQ(field->text()->str(), "#ff00aa");
+    EXPECT_EQ(view->text()->str(), "z");
+
+    // Secure entry shows bullets; the text stays as typed.
+    send(field, sel("setSecureTextEntry:"), true);
+    EXPECT_EQ(field->text()->str(), "#ff00aa");
+}
+
+// An alert's field, say, goes away with its box while editing: typing reaches nothing and
+// the keyboard goes down.
+TEST_F(TextEntry, AFirstResponderThatLeavesTheWindowLetsTheKeyboardGo) {
+    auto box = UIView::create(CGRectMake(20, 200, 280, 100));
+    auto field = UIView::create<UITextField>(CGRectMake(10, 50, 260, 30));
+    box->addSubview(field);
+    window->addSubview(box);
+    ASSERT_TRUE(send<bool>(field, sel("becomeFirstResponder")));
+    loop->advance(0.3);
+    box->removeFromSuperview();
+    EXPECT_FALSE(window->sendText("lost"));
+    EXPECT_EQ(field->text()->str(), "");
+    EXPECT_FALSE(send<bool>(field, sel("isFirstResponder")));
+    EXPECT_FALSE(window->firstResponder());
+    EXPECT_FALSE(keyboard());
+    // A freed one likewise, found at the next frame.
+    ASSERT_TRUE(send<bool>(view, sel("becomeFirstResponder")));
+    loop->advance(0.3);
+    view->removeFromSuperview();
+    view = nullptr;
+    window->renderFrame();
+    EXPECT_FALSE(keyboard());
+}
