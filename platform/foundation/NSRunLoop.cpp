@@ -153,6 +153,13 @@ size_t NSRunLoop::timerCount() const {
     return n;
 }
 
+double NSRunLoop::nextOneShotDueTime() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& [due, t] : timers_)
+        if (t->isValid() && !t->repeats()) return due.when;
+    return kInfinity;
+}
+
 uint64_t NSRunLoop::addObserver(std::function<void()> fn) {
     std::lock_guard<std::mutex> lock(mutex_);
     uint64_t id = nextObserver_++;

@@ -65,6 +65,9 @@ public:
     void addTimer(NSTimer* timer);
     // Timers currently scheduled (valid ones).
     size_t timerCount() const;
+    // The due time of the earliest valid one-shot timer (repeating ones are left out),
+    // +infinity when none: how soon a pending one-off event happens.
+    double nextOneShotDueTime() const;
 
     // fn runs once per pass, after due timers and posted work. The id removes it.
     uint64_t addObserver(std::function<void()> fn);

@@ -141,6 +141,25 @@ const uint8_t* Canvas::pixels() const {
 }
 int Canvas::stride() const { return cairo_image_surface_get_stride(surface_); }
 
+void Canvas::drawPixels(const uint8_t* argb, int width, int height, int stride, CGRect dest) {
+    if (!argb || width <= 0 || height <= 0 || stride < width * 4 || dest.size.width <= 0 || dest.size.height <= 0) return;
+    cairo_surface_t* src = cairo_image_surface_create_for_data(const_cast<uint8_t*>(argb), CAIRO_FORMAT_ARGB32, width,
+                                                               height, stride);
+    if (cairo_surface_status(src) != CAIRO_STATUS_SUCCESS) { cairo_surface_destroy(src); return; }
+    cairo_save(cr_);
+    cairo_rectangle(cr_, dest.origin.x, dest.origin.y, dest.size.width, dest.size.height);
+    cairo_clip(cr_);
+    cairo_translate(cr_, dest.origin.x, dest.origin.y);
+    cairo_scale(cr_, dest.size.width / width, dest.size.height / height);
+    cairo_set_source_surface(cr_, src, 0, 0);
+    // One pixel for one pixel at full size: no filtering cost nor blur.
+    bool exact = std::fabs(dest.size.width * scale_ - width) < 0.5 && std::fabs(dest.size.height * scale_ - height) < 0.5;
+    cairo_pattern_set_filter(cairo_get_source(cr_), exact ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+    cairo_surface_destroy(src);
+}
+
 void Canvas::save() { cairo_save(cr_); }
 void Canvas::restore() { cairo_restore(cr_); }
 void Canvas::translate(double dx, double dy) { cairo_translate(cr_, dx, dy); }

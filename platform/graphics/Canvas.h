@@ -62,6 +62,9 @@ public:
     void strokePath(const Path& path, const UIColor* color, double lineWidth = 1);
     // The whole image scaled into dest; alpha multiplies the image's own.
     void drawImage(const UIImage* image, CGRect dest, double alpha = 1);
+    // Premultiplied ARGB32 pixels (this canvas's own format) scaled into dest; the pixels
+    // are read during the call only.
+    void drawPixels(const uint8_t* argb, int width, int height, int stride, CGRect dest);
 
     // Everything drawn until endLayer is composed as one, at that opacity (view alpha).
     void beginLayer();

@@ -81,6 +81,11 @@ constexpr CommandInfo kCommands[] = {
     {"dismiss", Command::Dismiss, 0},
     {"tap", Command::Tap, 3},
     {"drag", Command::Drag, 4},
+    {"launch", Command::Launch, 1},
+    {"home", Command::Home, 0},
+    {"type", Command::Type, 1},
+    {"key", Command::Key, 1},
+    {"ui", Command::Ui, 0},
 };
 
 // Largest distance or coordinate a request may carry, in points.
@@ -203,6 +208,19 @@ ParseResult parseRequest(std::string_view line) {
     case Command::Post:
         if (!req.fields[0] || req.fields[0]->empty()) { r.error = "post needs a section"; return r; }
         break;
+    case Command::Launch:
+        if (!req.fields[0] || req.fields[0]->empty()) { r.error = "launch needs a bundle identifier"; return r; }
+        break;
+    case Command::Type:
+        if (!req.fields[0] || req.fields[0]->empty()) { r.error = "type needs some text"; return r; }
+        break;
+    case Command::Key: {
+        const Field& k = req.fields[0];
+        if (k != Field{"return"} && k != Field{"backspace"} && k != Field{"escape"} && k != Field{"home"}) {
+            r.error = "key takes return, backspace, escape or home"; return r;
+        }
+        break;
+    }
     default:
         break;
     }

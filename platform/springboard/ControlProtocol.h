@@ -32,6 +32,11 @@ enum class Command {
     Dismiss,     // dismiss                     (the banner on screen leaves now)
     Tap,         // tap X Y COUNT               (a touch at X, Y in screen points; COUNT 1..10 taps in a row)
     Drag,        // drag X1 Y1 X2 Y2            (a finger from X1, Y1 to X2, Y2, in even steps)
+    Launch,      // launch BUNDLE-ID             -> ok PID  (starts the app or brings it to the front)
+    Home,        // home                         (the front app goes to the back, still running)
+    Type,        // type TEXT                    (to the front app's first responder)
+    Key,         // key return|backspace|escape|home
+    Ui,          // ui                           -> ok JSON (the front process's view tree)
 };
 
 // A field that may be absent, as bulletins' texts may be.

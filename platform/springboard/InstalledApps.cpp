@@ -7,6 +7,8 @@
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -37,6 +39,17 @@ objc::Strong<UIImage> loadIcon(const NSBundle* b) {
     return nullptr;
 }
 
+// The bundle's program: a plain file name inside the bundle that is a regular file
+// this process may run; empty for an icon-only bundle.
+std::string executableOf(const NSBundle* b) {
+    std::string name = infoString(b, "CFBundleExecutable");
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return {};
+    std::string host = b->bundlePath() + "/" + name;
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(host, ec)) || ::access(host.c_str(), X_OK) != 0) return {};
+    return host;
+}
+
 } // namespace
 
 void InstalledApps::reload() {
@@ -58,6 +71,8 @@ void InstalledApps::reload() {
         if (app.name.empty()) app.name = p.stem().string();
         app.icon = loadIcon(b.get());
         if (!app.icon) app.icon = genericIcon();
+        app.bundlePath = p.string();
+        app.executable = executableOf(b.get());
         apps_.push_back(std::move(app));
     }
 }

@@ -12,6 +12,8 @@ struct InstalledApp {
     std::string identifier;          // CFBundleIdentifier
     std::string name;                // CFBundleName (else the folder name)
     objc::Strong<UIImage> icon;      // the bundle's icon, or the generic icon
+    std::string bundlePath;          // host path of the .app folder
+    std::string executable;          // host path of CFBundleExecutable when that file is there and runs; else empty
 };
 
 class InstalledApps {

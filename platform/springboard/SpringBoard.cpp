@@ -1,5 +1,6 @@
 #include "SpringBoard.h"
 
+#include "AppHostView.h"
 #include "BBBulletin.h"
 #include "HomeScreenView.h"
 #include "LockScreenView.h"
@@ -24,6 +25,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/ViewInspector.h"
 
 #include <malloc.h>
 #include <unistd.h>
@@ -32,6 +34,8 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <algorithm>
+#include <cmath>
 
 using objc::operator""_sel;
 
@@ -44,6 +48,12 @@ constexpr double kScreenHeight = 568;
 constexpr double kFrameInterval = 1.0 / 60;
 // Moves of an injected drag.
 constexpr int kDragSteps = 12;
+// The status bar, and the strip at the bottom edge whose upward swipe goes home.
+constexpr double kStatusBarHeight = 20;
+constexpr double kBottomEdge = 20;
+constexpr double kHomeSwipe = 40;
+// A host's marker of a SpringBoard having run since the device booted: the next one is a respring.
+constexpr const char* kStartedMarker = "/var/run/springboard.started";
 // Feeds of the bulletin board: banners and the lock screen.
 constexpr unsigned long kFeedBanner = 1u << 3;
 constexpr unsigned long kFeedLockScreen = 1u << 2;
@@ -64,7 +74,13 @@ std::string kv(const char* key, const std::string& value) { return std::string(k
 } // namespace
 
 SpringBoard::SpringBoard() = default;
-SpringBoard::~SpringBoard() { server_.stop(); }
+SpringBoard::~SpringBoard() {
+    server_.stop();
+    // The apps go first, while the screen they are shown on still stands.
+    running_.setOnExit({});
+    running_.setOnFrame({});
+    running_.terminateAll();
+}
 
 bool SpringBoard::start(bool window, std::string* error) {
     windowMode_ = window;
@@ -90,6 +106,17 @@ bool SpringBoard::start(bool window, std::string* error) {
     nc_->build();
     nc_->setHidden(true);
     window_->addSubview(nc_);
+
+    RunningApps::removeStaleFiles();
+    appHost_ = makeView<AppHostView>(screen);
+    appHost_->setClipsToBounds(true);
+    appHost_->setHidden(true);
+    appHost_->setTouchHandler([this](UITouch& t, UITouchPhase p) { onAppTouch(t, p); });
+    appHost_->setTextHandler([this](const std::string& text) { typeText(text); });
+    appHost_->setBackspaceHandler([this] { pressKey("backspace"); });
+    window_->insertSubviewAboveSubview(appHost_, home_);
+    running_.setOnFrame([this](RunningApp& a) { onAppFrame(a); });
+    running_.setOnExit([this](const std::string& id) { onAppExit(id); });
 
     bannerLayer_ = makeView<PassThroughView>(CGRectMake(0, 0, kScreenWidth, 100));
     window_->addSubview(bannerLayer_);
@@ -120,6 +147,11 @@ bool SpringBoard::start(bool window, std::string* error) {
     extensions_ = substrate::loadLibraries(device::path("/Library/MobileSubstrate/DynamicLibraries"),
                                            {"SpringBoard", "com.apple.springboard"});
 
+    // After a respring the device comes back locked, as the phone does.
+    std::string marker = device::path(kStartedMarker);
+    if (::access(marker.c_str(), F_OK) == 0) setLocked(true);
+    else std::ofstream(marker) << getpid() << "\n";
+
     window_->makeKeyAndVisible();
     window_->renderFrame();
     drawnGeneration_ = uikit::displayGeneration();
@@ -127,6 +159,7 @@ bool SpringBoard::start(bool window, std::string* error) {
     NSTimer::scheduledTimerWithTimeInterval(10, true, [this](NSTimer*) {
         lock_->updateClock();
         home_->updateClock();
+        appHost_->updateClock();
     });
 
     if (!server_.start(device::path(sbcontrol::kSocketPath), [this](const sbcontrol::Request& r) { return handle(r); })) {
@@ -151,6 +184,12 @@ size_t SpringBoard::bulletinCount() const {
 
 bool SpringBoard::idle() const {
     if (uikit::hasRunningAnimations()) return false;
+    // A one-off event about to happen (repeating timers such as clocks do not count).
+    NSRunLoop* loop = NSRunLoop::mainRunLoop();
+    if (loop->nextOneShotDueTime() <= loop->now() + 0.05) return false;
+    // The front app too: its animations, its last change on screen, its timers about to fire.
+    std::string app = frontApp();
+    if (!app.empty() && running_.query(app, "idle", 2).value_or("0") != "1") return false;
     if (bannerController_ && bannerController_->busy()) return false;
     for (UITableView* t : {lock_->listView()->tableView(), nc_->tableView()})
         if (t && t->isAnimatingScroll()) return false;
@@ -220,7 +259,7 @@ std::string SpringBoard::status() const {
     char latency[32], render[32];
     std::snprintf(latency, sizeof latency, "%.2f", bannerLatency_ * 1000);
     std::snprintf(render, sizeof render, "%.3f", recentRender_ * 1000);
-    return sbcontrol::formatLine("ok", {
+    std::string line = sbcontrol::formatLine("ok", {
         kv("pid", std::to_string(getpid())),
         kv("locked", locked_ ? "1" : "0"),
         kv("nc", ncOpen_ ? "1" : "0"),
@@ -234,6 +273,7 @@ std::string SpringBoard::status() const {
         kv("bannerLatencyMs", latency),
         kv("extensions", libs.empty() ? "none" : libs),
     });
+    return line + appStatus();
 }
 
 std::string SpringBoard::handle(const sbcontrol::Request& r) {
@@ -262,12 +302,18 @@ std::string SpringBoard::handle(const sbcontrol::Request& r) {
     case Command::Drag:
         window_->sendDrag({r.numbers[0], r.numbers[1]}, {r.numbers[2], r.numbers[3]}, kDragSteps);
         return ok();
+    case Command::Launch: return launchApp(*r.fields[0]);
+    case Command::Home: goHome(); return ok();
+    case Command::Type: return typeText(*r.fields[0]);
+    case Command::Key: return pressKey(*r.fields[0]);
+    case Command::Ui: return inspect();
     }
     return sbcontrol::formatLine("error", {std::string("unknown command")});
 }
 
 void SpringBoard::onTouch(ScreenGestures::Surface surface, UITouch& touch, UITouchPhase phase) {
     using Gesture = ScreenGestures::Gesture;
+    if (surface == ScreenGestures::Surface::HomeScreen && onIconTap(touch, phase)) return;
     sbcontrol::Request r;
     switch (gestures_.feed(surface, phase, touch.windowLocation(), touch.tapCount())) {
     case Gesture::None: return;
@@ -280,6 +326,7 @@ void SpringBoard::onTouch(ScreenGestures::Surface surface, UITouch& touch, UITou
 }
 
 void SpringBoard::onKey(const std::string& key) {
+    if (onAppKey(key)) return;
     if (key != "L") return;
     sbcontrol::Request r;
     r.command = sbcontrol::Command::Lock;
@@ -309,4 +356,216 @@ void SpringBoard::frameTick() {
             awaitingFirstFrame_.reset();
         }
     }
+}
+
+std::string SpringBoard::frontApp() const { return locked_ || ncOpen_ ? std::string() : front_; }
+
+std::string SpringBoard::launchApp(const std::string& identifier) {
+    const InstalledApp* app = apps_.find(identifier);
+    if (!app) {
+        // Installed since SpringBoard started: the home screen learns of it now.
+        apps_.reload();
+        home_->setApps(apps_.apps(), makeWallpaper(kScreenWidth, kScreenHeight, 2));
+        app = apps_.find(identifier);
+    }
+    if (!app) return sbcontrol::formatLine("error", {"no app " + identifier + " is installed"});
+    if (app->executable.empty()) return sbcontrol::formatLine("error", {identifier + " has no program to run"});
+    std::string error;
+    if (!running_.find(identifier)) {
+        launching_ = identifier;
+        launchedAt_ = std::chrono::steady_clock::now();
+        launchLatency_ = -1;
+    }
+    if (!running_.launch(*app, &error)) return sbcontrol::formatLine("error", {error});
+    RunningApp* running = running_.find(identifier);
+    if (!running) return sbcontrol::formatLine("error", {identifier + " ended at once"});
+    pid_t pid = running->pid;
+    showApp(identifier);
+    return sbcontrol::formatLine("ok", {std::to_string(pid)});
+}
+
+void SpringBoard::showApp(const std::string& identifier) {
+    RunningApp* app = running_.find(identifier);
+    if (!app) return;
+    bool already = front_ == identifier && !appHost_->isHidden();
+    front_ = identifier;
+    if (app->shown >= 0) onAppFrame(*app);
+    else appHost_->clearFrameSource();
+    if (already) return;
+    CGRect from = CGRectMake(kScreenWidth / 2, kScreenHeight / 2, 0, 0);
+    const auto& apps = apps_.apps();
+    for (size_t i = 0; i < apps.size() && i < 24; ++i)
+        if (apps[i].identifier == identifier) from = HomeScreenView::iconFrame(i);
+    UIView::performWithoutAnimation([&] {
+        appHost_->setFrame(from);
+        appHost_->setHidden(false);
+    });
+    // The app grows out of its icon.
+    UIView::animateWithDuration(0.3, [this] { appHost_->setFrame(CGRectMake(0, 0, kScreenWidth, kScreenHeight)); }, {},
+                                0, UIViewAnimationCurve::EaseOut);
+}
+
+void SpringBoard::goHome() {
+    if (front_.empty()) return;
+    std::string was = front_;
+    front_.clear();
+    appTouch_ = AppTouch::None;
+    CGRect to = CGRectMake(kScreenWidth / 2, kScreenHeight / 2, 0, 0);
+    const auto& apps = apps_.apps();
+    for (size_t i = 0; i < apps.size() && i < 24; ++i)
+        if (apps[i].identifier == was) to = HomeScreenView::iconFrame(i);
+    objc::Weak<AppHostView> weak(appHost_.get());
+    UIView::animateWithDuration(0.25, [this, to] { appHost_->setFrame(to); },
+                                [this, weak](bool) {
+                                    if (front_.empty() && weak.get()) weak.get()->setHidden(true);
+                                },
+                                0, UIViewAnimationCurve::EaseIn);
+}
+
+void SpringBoard::onAppFrame(RunningApp& app) {
+    if (app.identifier != front_ || app.shown < 0) return;
+    auto committed = std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(app.committedAt)));
+    appHost_->setFrameSource(app.buffers + appsurface::kBufferBytes * static_cast<size_t>(app.shown), app.width,
+                             app.height, app.stride, committed);
+    // A new frame goes on screen now rather than at the next tick.
+    frameTick();
+    if (launching_ == app.identifier) {
+        launchLatency_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - launchedAt_).count();
+        launching_.clear();
+    }
+}
+
+void SpringBoard::onAppExit(const std::string& identifier) {
+    if (front_ != identifier) return;
+    // An app that ends takes the screen back to the home screen at once.
+    front_.clear();
+    appTouch_ = AppTouch::None;
+    appHost_->clearFrameSource();
+    UIView::performWithoutAnimation([this] { appHost_->setHidden(true); });
+    uikit::setNeedsDisplay();
+}
+
+void SpringBoard::onAppTouch(UITouch& touch, UITouchPhase phase) {
+    CGPoint p = touch.windowLocation();
+    auto forward = [&](appsurface::Type type, CGPoint at) {
+        appsurface::Header h;
+        h.type = type;
+        h.x = at.x;
+        h.y = at.y;
+        h.tapCount = static_cast<int32_t>(touch.tapCount());
+        running_.send(front_, h);
+    };
+    if (phase == UITouchPhase::Began) {
+        appTouchStart_ = p;
+        wentHome_ = false;
+        if (front_.empty()) appTouch_ = AppTouch::None;
+        else if (p.y < kStatusBarHeight) appTouch_ = AppTouch::System;
+        else if (p.y >= kScreenHeight - kBottomEdge) appTouch_ = AppTouch::BottomEdge;
+        else appTouch_ = AppTouch::App;
+    }
+    bool ends = phase == UITouchPhase::Ended || phase == UITouchPhase::Cancelled;
+    switch (appTouch_) {
+    case AppTouch::None: break;
+    // The status bar is SpringBoard's: a pull from there opens Notification Centre over the app.
+    case AppTouch::System: onTouch(ScreenGestures::Surface::HomeScreen, touch, phase); break;
+    case AppTouch::BottomEdge:
+        if (!wentHome_ && appTouchStart_.y - p.y >= kHomeSwipe) {
+            wentHome_ = true;
+            goHome();
+        } else if (ends && !wentHome_) {
+            // A tap on the bottom strip is still the app's.
+            forward(appsurface::Type::TouchDown, appTouchStart_);
+            forward(appsurface::Type::TouchUp, appTouchStart_);
+        }
+        break;
+    case AppTouch::App:
+        forward(phase == UITouchPhase::Began   ? appsurface::Type::TouchDown
+                : phase == UITouchPhase::Moved ? appsurface::Type::TouchMoved
+                                               : appsurface::Type::TouchUp,
+                p);
+        break;
+    }
+    if (ends) appTouch_ = AppTouch::None;
+}
+
+bool SpringBoard::onIconTap(UITouch& touch, UITouchPhase phase) {
+    CGPoint p = touch.windowLocation();
+    if (phase == UITouchPhase::Began) iconTouchStart_ = p;
+    if (phase != UITouchPhase::Ended || locked_ || ncOpen_ || !front_.empty()) return false;
+    if (std::hypot(p.x - iconTouchStart_.x, p.y - iconTouchStart_.y) > ScreenGestures::kTapSlop) return false;
+    const auto& apps = apps_.apps();
+    for (size_t i = 0; i < apps.size() && i < 24; ++i) {
+        // The icon or its name below it; icon-only bundles do nothing when tapped.
+        CGRect f = HomeScreenView::iconFrame(i);
+        CGRect withName = CGRectMake(f.origin.x - 8, f.origin.y, f.size.width + 16, f.size.height + 20);
+        if (!withName.contains(p) || apps[i].executable.empty()) continue;
+        std::string reply = launchApp(apps[i].identifier);
+        if (reply.rfind("error", 0) == 0) std::fprintf(stderr, "SpringBoard: %s\n", reply.c_str());
+        return false;
+    }
+    return false;
+}
+
+bool SpringBoard::onAppKey(const std::string& key) {
+    if (key == "H") { goHome(); return true; }
+    std::string app = frontApp();
+    if (app.empty() || key == "L") return false;
+    appsurface::Header h;
+    h.type = appsurface::Type::Key;
+    running_.send(app, h, key);
+    return true;
+}
+
+std::string SpringBoard::typeText(const std::string& text) {
+    std::string app = frontApp();
+    if (app.empty()) return sbcontrol::formatLine("error", {std::string("no app is in front")});
+    appsurface::Header h;
+    h.type = appsurface::Type::Text;
+    for (std::string_view rest = text; !rest.empty();) {
+        // Parts end on whole UTF-8 sequences.
+        size_t n = std::min(rest.size(), appsurface::kMaxPayload);
+        while (n < rest.size() && n > 0 && (static_cast<unsigned char>(rest[n]) & 0xC0) == 0x80) --n;
+        if (!running_.send(app, h, rest.substr(0, n))) return sbcontrol::formatLine("error", {app + " does not take input"});
+        rest.remove_prefix(n);
+    }
+    return "ok";
+}
+
+std::string SpringBoard::pressKey(const std::string& key) {
+    if (key == "home") { goHome(); return "ok"; }
+    std::string name = key == "return" ? "Return" : key == "backspace" ? "Backspace" : "Escape";
+    std::string app = frontApp();
+    if (app.empty()) {
+        window_->sendKey(name);
+        return "ok";
+    }
+    appsurface::Header h;
+    h.type = appsurface::Type::Key;
+    if (!running_.send(app, h, name)) return sbcontrol::formatLine("error", {app + " does not take input"});
+    return "ok";
+}
+
+std::string SpringBoard::inspect() {
+    std::string app = frontApp();
+    if (app.empty()) return sbcontrol::formatLine("ok", {"{\"front\": \"SpringBoard\", " + uikit::inspectWindowJSON(window_.get()) + "}"});
+    std::optional<std::string> tree = running_.query(app, "ui", 5);
+    if (!tree) return sbcontrol::formatLine("error", {app + " does not answer"});
+    return sbcontrol::formatLine("ok", {"{\"front\": " + uikit::jsonString(app) + ", " + *tree + "}"});
+}
+
+std::string SpringBoard::appStatus() const {
+    std::vector<double> l = appHost_ ? appHost_->latencies() : std::vector<double>();
+    std::sort(l.begin(), l.end());
+    auto ms = [&](double q) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.2f", l.empty() ? -1.0 : l[std::min(l.size() - 1, static_cast<size_t>(q * l.size()))] * 1000);
+        return std::string(b);
+    };
+    std::string app = frontApp();
+    return " " + sbcontrol::encodeField(kv("front", app.empty() ? "SpringBoard" : app)) + " " +
+           sbcontrol::encodeField(kv("apps", std::to_string(running_.count()))) + " " +
+           sbcontrol::encodeField(kv("appLatencyMedianMs", ms(0.5))) + " " +
+           sbcontrol::encodeField(kv("appLatencyP99Ms", ms(0.99))) + " " +
+           sbcontrol::encodeField(kv("appLaunchMs", std::to_string(launchLatency_ * 1000).substr(0, 8)));
 }

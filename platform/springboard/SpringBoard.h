@@ -3,13 +3,16 @@
 // control socket and draws frames while something moves.
 #include "platform/springboard/ControlServer.h"
 #include "platform/springboard/InstalledApps.h"
+#include "platform/springboard/RunningApps.h"
 #include "platform/springboard/ScreenGestures.h"
 
 #include "platform/objc/Object.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+class AppHostView;
 class BBObserver;
 class HomeScreenView;
 class LockScreenView;
@@ -49,6 +52,20 @@ private:
     void watchBannerFirstFrame(SBBannerContextView* banner);
     void onTouch(ScreenGestures::Surface surface, UITouch& touch, UITouchPhase phase);
     void onKey(const std::string& key);
+    // Apps: started or brought to the front, sent to the back, their input and inspection.
+    std::string launchApp(const std::string& identifier);
+    void showApp(const std::string& identifier);
+    void goHome();
+    void onAppFrame(RunningApp& app);
+    void onAppExit(const std::string& identifier);
+    void onAppTouch(UITouch& touch, UITouchPhase phase);
+    bool onAppKey(const std::string& key);
+    bool onIconTap(UITouch& touch, UITouchPhase phase);
+    std::string frontApp() const;
+    std::string typeText(const std::string& text);
+    std::string pressKey(const std::string& key);
+    std::string inspect();
+    std::string appStatus() const;
 
     InstalledApps apps_;                                          // /Applications
     objc::Strong<UIWindow> window_;                               // the screen
@@ -74,4 +91,15 @@ private:
     objc::Weak<SBBannerContextView> awaitingFirstFrame_;          // banner not yet drawn on screen
     double postedAt_ = 0;                                         // when its bulletin came
     double bannerLatency_ = -1;                                   // post to first frame with it, seconds
+    mutable RunningApps running_;                                 // the apps' processes
+    objc::Strong<AppHostView> appHost_;                           // the front app's frames, over the home screen
+    std::string front_;                                           // the app in front, empty for the home screen
+    enum class AppTouch { None, App, System, BottomEdge };
+    AppTouch appTouch_ = AppTouch::None;                          // who owns the touch on the app
+    CGPoint appTouchStart_;                                       // where it began
+    bool wentHome_ = false;                                       // a bottom-edge swipe has gone home already
+    CGPoint iconTouchStart_;                                      // where a touch on the home screen began
+    std::string launching_;                                       // app started, its first frame not yet on screen
+    std::chrono::steady_clock::time_point launchedAt_;            // when its launch was asked for
+    double launchLatency_ = -1;                                   // launch to first frame on screen, seconds
 };

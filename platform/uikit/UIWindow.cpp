@@ -1,6 +1,7 @@
 #include "UIWindow.h"
 
 #include "Animation.h"
+#include "AppSurfaceClient.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSTimer.h"
@@ -138,6 +139,8 @@ void UIWindow::rootAppears() {
 void UIWindow::makeKeyAndVisible() {
     g_keyWindow = this;
     setHidden(false);
+    // Launched by SpringBoard: the key window's frames go to the device's screen.
+    if (AppSurfaceClient* surface = AppSurfaceClient::shared()) surface->attach();
     rootAppears();
     if (!display_ || observing_) return;
     observing_ = true;

@@ -57,6 +57,8 @@ int runSupervisor(const SupervisorConfig& c) {
     for (int s : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&wanted, s);
     sigprocmask(SIG_BLOCK, &wanted, &original);
     writePid(c.root, "launchd", getpid());
+    // A fresh boot: the first SpringBoard is not a respring (it leaves this marker for the next).
+    ::unlink(hostPath(c.root, "/var/run/springboard.started").c_str());
 
     pid_t child = 0;
     int quickExits = 0;       // exits within a second of starting, in a row

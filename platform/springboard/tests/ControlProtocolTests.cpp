@@ -126,3 +126,28 @@ TEST(ControlProtocol, SocketRoundTripWithLongPath) {
     EXPECT_FALSE(sbcontrol::roundTrip(dir + "/missing.sock", "ping", 1));
     std::system(("rm -rf " + std::string(tmpl)).c_str());
 }
+
+TEST(ControlProtocol, AppCommands) {
+    struct Case {
+        std::string line;       // the request
+        bool ok;                // well formed
+        Command command;        // what it parses to, when it does
+    };
+    const Case cases[] = {
+        {"launch com.example.testapp", true, Command::Launch}, {"home", true, Command::Home},
+        {"type hello%20world", true, Command::Type},          {"key return", true, Command::Key},
+        {"key backspace", true, Command::Key},                 {"key escape", true, Command::Key},
+        {"key home", true, Command::Key},                      {"ui", true, Command::Ui},
+        {"launch", false, {}},  {"launch ~", false, {}}, {"launch -", false, {}}, {"home now", false, {}},
+        {"type", false, {}},    {"type ~", false, {}},   {"key space", false, {}}, {"key Return", false, {}},
+        {"ui --json", false, {}},
+    };
+    for (const Case& c : cases) {
+        auto r = sbcontrol::parseRequest(c.line);
+        EXPECT_EQ(r.request.has_value(), c.ok) << c.line << ": " << r.error;
+        if (r.request && c.ok) {
+            EXPECT_EQ(r.request->command, c.command) << c.line;
+        }
+    }
+    EXPECT_EQ(sbcontrol::parseRequest("type caf%C3%A9").request->fields[0], Field{"caf\xC3\xA9"});
+}

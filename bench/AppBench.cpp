@@ -1,0 +1,171 @@
+// Apps on the device, measured on a device in a temporary root with the test app
+// installed: icon tap to the app's first frame on screen, app frame committed to that
+// frame on screen while banners slide over the app, and devicectl ui --json of a screen
+// of 300 views.
+#include "platform/springboard/ControlProtocol.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr const char* kApp = "com.example.testapp";
+
+double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+struct Device {
+    std::string root;
+    // A device whose only app is the test app (its icon first on the home screen), with
+    // `views` more labels on its screen.
+    explicit Device(int views = 0) {
+        char tmpl[] = "/tmp/parlume-bench-XXXXXX";
+        root = mkdtemp(tmpl);
+        std::string dir = root + "/Applications/TestApp.app";
+        fs::create_directories(dir);
+        std::ofstream(dir + "/Info.plist")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+            << "<key>CFBundleIdentifier</key><string>" << kApp << "</string>"
+            << "<key>CFBundleName</key><string>TestApp</string>"
+            << "<key>CFBundleExecutable</key><string>TestApp</string></dict></plist>\n";
+        fs::copy_file(std::string(PARLUME_BUILD_DIR) + "/bin/parlume_testapp", dir + "/TestApp");
+        if (views > 0) std::ofstream(dir + "/views") << views << "\n";
+        run({"boot", "--no-extension"});
+    }
+    ~Device() {
+        run({"shutdown"});
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    int run(std::vector<std::string> args) const {
+        std::string exe = std::string(PARLUME_BUILD_DIR) + "/bin/devicectl";
+        args.insert(args.begin(), {"devicectl", "--root", root});
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        if (rc != 0) return -1;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string request(const std::string& line) const {
+        return sbcontrol::roundTrip(root + sbcontrol::kSocketPath, line, 30).value_or("");
+    }
+    // A status value as a number; -1 when absent. (Fields are encoded: a minus sign is %2D.)
+    double statusValue(const std::string& key) const {
+        auto reply = sbcontrol::parseReply(request("status"));
+        if (!reply) return -1;
+        for (const sbcontrol::Field& f : reply->fields)
+            if (f && f->rfind(key + "=", 0) == 0) return std::atof(f->c_str() + key.size() + 1);
+        return -1;
+    }
+    pid_t appPid() const {
+        std::ifstream in(root + "/var/run/apps/" + kApp + ".pid");
+        long pid = 0;
+        in >> pid;
+        return static_cast<pid_t>(pid);
+    }
+};
+
+// A tap on the icon to the end of the first frame on the device's screen that shows the
+// app's own pixels (SpringBoard measures it from the tap's arrival). The app is ended
+// between runs, so each one is a cold start of its process.
+void BM_IconTapToFirstFrame(benchmark::State& state) {
+    Device d;
+    double outside = 0;
+    int n = 0;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        d.request("tap 46 74 1");
+        while (d.statusValue("appLaunchMs") < 0) sleepMs(1);
+        double inside = d.statusValue("appLaunchMs");
+        outside += seconds(t);
+        state.SetIterationTime(inside / 1000);
+        ++n;
+        state.PauseTiming();
+        kill(d.appPid(), SIGKILL);
+        while (d.statusValue("apps") != 0) sleepMs(2);
+        while (d.statusValue("idle") != 1) sleepMs(2);
+        state.ResumeTiming();
+    }
+    state.counters["polled_ms"] = outside * 1000 / n;
+}
+BENCHMARK(BM_IconTapToFirstFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// The app animates without end (60 frames a second) while banners slide in and are
+// dismissed, sliding out, over it: the delay from the app's commit of a frame to the end
+// of the device frame that shows it, over the last 512 frames.
+void BM_AppFrameToScreenWithBanner(benchmark::State& state) {
+    Device d;
+    d.run({"launch", kApp});
+    d.run({"wait-idle"});
+    d.run({"tap", "--text", "Animate"});
+    for (auto _ : state) {
+        auto t = Clock::now();
+        // 512 frames at 60 a second, with a banner moving all the while.
+        while (seconds(t) < 9) {
+            d.request(sbcontrol::formatLine("post", {std::string("com.example.mail"), std::string("Anna"), std::string("Lunch?")}));
+            sleepMs(400);
+            d.request("dismiss");
+            sleepMs(350);
+        }
+        state.SetIterationTime(seconds(t));
+    }
+    state.counters["median_ms"] = d.statusValue("appLatencyMedianMs");
+    state.counters["p99_ms"] = d.statusValue("appLatencyP99Ms");
+}
+BENCHMARK(BM_AppFrameToScreenWithBanner)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// devicectl ui --json of the app's screen with 300 more labels (the whole command, as a
+// script runs it), and the request alone on the control socket.
+void BM_UiJsonOf300Views(benchmark::State& state) {
+    Device d(300);
+    d.run({"launch", kApp});
+    d.run({"wait-idle"});
+    auto reply = sbcontrol::parseReply(d.request("ui"));
+    std::string tree = reply && !reply->fields.empty() && reply->fields[0] ? *reply->fields[0] : std::string();
+    double requestSum = 0;
+    int n = 0;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        if (d.run({"ui", "--json"}) != 0) { state.SkipWithError("ui failed"); break; }
+        state.SetIterationTime(seconds(t));
+        auto r = Clock::now();
+        d.request("ui");
+        requestSum += seconds(r);
+        ++n;
+    }
+    size_t views = 0;
+    for (size_t p = tree.find("\"class\""); p != std::string::npos; p = tree.find("\"class\"", p + 1)) ++views;
+    state.counters["views"] = static_cast<double>(views);
+    state.counters["request_ms"] = requestSum * 1000 / n;
+    state.counters["reply_kB"] = tree.size() / 1024.0;
+}
+BENCHMARK(BM_UiJsonOf300Views)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,85 @@
+#include "AppHostView.h"
+
+#include "platform/foundation/NSString.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIFont.h"
+#include "platform/uikit/UILabel.h"
+
+#include <ctime>
+
+void AppHostView::registerMethods(objc::ClassBuilder<AppHostView>& b) {
+    b.method<&AppHostView::layoutSubviews>("layoutSubviews");
+    b.method<&AppHostView::insertText>("insertText:");
+    b.method<&AppHostView::deleteBackward>("deleteBackward");
+}
+OBJC_CLASS_DEFINE(AppHostView, UIView)
+
+void AppHostView::setFrameSource(const uint8_t* pixels, int width, int height, int stride,
+                                 std::chrono::steady_clock::time_point committedAt) {
+    pixels_ = pixels;
+    width_ = width;
+    height_ = height;
+    stride_ = stride;
+    committedAt_ = committedAt;
+    awaitingDraw_ = pixels != nullptr;
+    uikit::setNeedsDisplay();
+}
+
+void AppHostView::clearFrameSource() {
+    if (!pixels_) return;
+    pixels_ = nullptr;
+    awaitingDraw_ = false;
+    uikit::setNeedsDisplay();
+}
+
+void AppHostView::insertText(NSString* text) {
+    if (!text || !textHandler_) return;
+    auto handler = textHandler_;
+    handler(text->str());
+}
+
+void AppHostView::deleteBackward() {
+    if (!backspaceHandler_) return;
+    auto handler = backspaceHandler_;
+    handler();
+}
+
+void AppHostView::layoutSubviews() {
+    if (!clock_) {
+        clock_ = makeView<UILabel>();
+        clock_->setFont(UIFont::boldSystemFontOfSize(12));
+        clock_->setTextColor(UIColor::whiteColor());
+        clock_->setTextAlignment(NSTextAlignmentCenter);
+        clock_->setBackgroundColor(UIColor::colorWithWhite(0, 0.3));
+        addSubview(clock_);
+        updateClock();
+    }
+    clock_->setFrame(CGRectMake(0, 0, bounds().size.width, 20 * bounds().size.height / 568));
+}
+
+void AppHostView::updateClock() {
+    if (!clock_) return;
+    time_t now = ::time(nullptr);
+    tm local{};
+    localtime_r(&now, &local);
+    char t[16];
+    std::strftime(t, sizeof t, "%H:%M", &local);
+    clock_->setTextString(t);
+}
+
+void AppHostView::draw(Canvas& canvas) {
+    CGSize size = presentationFrame().size;
+    CGRect all = CGRectMake(0, 0, size.width, size.height);
+    if (!pixels_) {
+        canvas.fillRect(all, UIColor::whiteColor().get());
+        return;
+    }
+    canvas.drawPixels(pixels_, width_, height_, stride_, all);
+    if (!awaitingDraw_) return;
+    awaitingDraw_ = false;
+    double delay = std::chrono::duration<double>(std::chrono::steady_clock::now() - committedAt_).count();
+    if (latencies_.size() < kLatencySamples) latencies_.push_back(delay);
+    else latencies_[nextLatency_] = delay;
+    nextLatency_ = (nextLatency_ + 1) % kLatencySamples;
+}

@@ -1,0 +1,145 @@
+#include "AppSurfaceClient.h"
+
+#include "Animation.h"
+#include "platform/uikit/AppSurface.h"
+#include "platform/uikit/ViewInspector.h"
+#include "platform/uikit/UIWindow.h"
+
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSString.h"
+#include "platform/foundation/NSTimer.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/objc/Encoding.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+using objc::Strong;
+
+namespace {
+constexpr double kFrameInterval = 1.0 / 60;
+// One-shot timers due this soon mean something is about to change.
+constexpr double kIdleHorizon = 0.05;
+}
+
+AppSurfaceClient* AppSurfaceClient::shared() {
+    static AppSurfaceClient* const client = []() -> AppSurfaceClient* {
+        int fd = appsurface::descriptorFromEnvironment(appsurface::kSocketEnv);
+        int surface = appsurface::descriptorFromEnvironment(appsurface::kSurfaceEnv);
+        if (fd < 0 || surface < 0) return nullptr;
+        void* map = ::mmap(nullptr, appsurface::kSurfaceBytes, PROT_READ | PROT_WRITE, MAP_SHARED, surface, 0);
+        ::close(surface);
+        if (map == MAP_FAILED) return nullptr;
+        // Programs this app starts do not inherit the connection.
+        unsetenv(appsurface::kSocketEnv);
+        unsetenv(appsurface::kSurfaceEnv);
+        return new AppSurfaceClient(fd, static_cast<uint8_t*>(map));
+    }();
+    return client;
+}
+
+AppSurfaceClient::AppSurfaceClient(int socketFd, uint8_t* buffers) : fd_(socketFd), buffers_(buffers) {}
+
+void AppSurfaceClient::attach() {
+    if (attached_) return;
+    attached_ = true;
+    NSRunLoop* loop = NSRunLoop::mainRunLoop();
+    loop->addFileDescriptor(fd_, [this] { readMessages(); });
+    loop->addObserver([this] { pass(); });
+    // Wakes the loop for animation frames; a repeating timer, so it never counts against idle.
+    loop->addTimer(NSTimer::timerWithTimeInterval(kFrameInterval, true, [](NSTimer*) {}).get());
+    uikit::setNeedsDisplay();
+}
+
+bool AppSurfaceClient::idle() const {
+    if (uikit::hasRunningAnimations()) return false;
+    if (uikit::displayGeneration() != committedGeneration_) return false;
+    NSRunLoop* loop = NSRunLoop::mainRunLoop();
+    return loop->nextOneShotDueTime() > loop->now() + kIdleHorizon;
+}
+
+void AppSurfaceClient::pass() {
+    UIWindow* window = UIWindow::keyWindow();
+    if (!window) return;
+    bool due = uikit::displayGeneration() != committedGeneration_ || uikit::hasRunningAnimations();
+    if (!due || uikit::now() - lastCommit_ < kFrameInterval - 1e-4) return;
+    commit(window);
+}
+
+void AppSurfaceClient::commit(UIWindow* window) {
+    int index = free_[0] ? 0 : free_[1] ? 1 : -1;
+    // Both buffers may be on screen: the frame waits for a release.
+    if (index < 0) return;
+    unsigned long generation = uikit::displayGeneration();
+    window->renderFrame();
+    Canvas& c = window->canvas();
+    int w = std::min(c.pixelWidth(), appsurface::kMaxWidth), h = std::min(c.pixelHeight(), appsurface::kMaxHeight);
+    int stride = appsurface::kMaxWidth * 4;
+    uint8_t* dst = buffers_ + appsurface::kBufferBytes * index;
+    const uint8_t* src = c.pixels();
+    for (int y = 0; y < h; ++y) std::memcpy(dst + size_t(y) * stride, src + size_t(y) * c.stride(), size_t(w) * 4);
+    appsurface::Header m;
+    m.type = appsurface::Type::Frame;
+    m.buffer = static_cast<uint32_t>(index);
+    m.width = w;
+    m.height = h;
+    m.stride = stride;
+    m.committedAt = appsurface::steadyNow();
+    if (!appsurface::send(fd_, m, {}, true)) return;
+    free_[index] = false;
+    committedGeneration_ = generation;
+    lastCommit_ = uikit::now();
+    ++frames_;
+}
+
+void AppSurfaceClient::readMessages() {
+    for (;;) {
+        bool closed = false;
+        std::optional<appsurface::Message> m = appsurface::receive(fd_, &closed);
+        // SpringBoard is gone: so is the screen, and the app with it.
+        if (closed) _exit(0);
+        if (!m) return;
+        handle(*m);
+    }
+}
+
+void AppSurfaceClient::handle(const appsurface::Message& m) {
+    using appsurface::Type;
+    Strong<UIWindow> window(UIWindow::keyWindow());
+    const appsurface::Header& h = m.header;
+    CGPoint p{h.x, h.y};
+    if (window) {
+        CGRect f = window->frame();
+        p = {h.x - f.origin.x, h.y - f.origin.y};
+    }
+    switch (h.type) {
+    case Type::Release:
+        if (h.buffer < 2) free_[h.buffer] = true;
+        break;
+    case Type::TouchDown: if (window) window->touchDown(p, std::max(1, h.tapCount)); break;
+    case Type::TouchMoved: if (window) window->touchMoved(p); break;
+    case Type::TouchUp: if (window) window->touchUp(p, std::max(1, h.tapCount)); break;
+    case Type::Key: if (window) window->sendKey(m.payload); break;
+    case Type::Text:
+        if (textHandler_) {
+            auto handler = textHandler_;
+            handler(m.payload);
+        } else if (window) {
+            objc::Method* method = objc::class_lookupMethod(objc::object_getClass(window.get()), objc::sel("sendText:"));
+            if (method && std::string_view(objc::method_getTypeEncoding(method)) == objc::Signature<void, objc::Object*>::view)
+                objc::send(window, objc::sel("sendText:"), static_cast<objc::Object*>(NSString::string(m.payload).get()));
+        }
+        break;
+    case Type::Query: {
+        std::string answer;
+        if (m.payload == "ui") answer = uikit::inspectWindowJSON(window.get());
+        else if (m.payload == "idle") answer.assign(1, idle() ? '1' : '0');
+        appsurface::sendReply(fd_, h.serial, answer);
+        break;
+    }
+    default: break;
+    }
+}

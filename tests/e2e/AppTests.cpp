@@ -1,0 +1,309 @@
+// End-to-end: apps on the device. Each test boots a device in a temporary root with the
+// test app (and an icon-only bundle) installed, and drives it through devicectl.
+#include "platform/graphics/UIImage.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kApp = "com.example.testapp";
+// Bundles sorted by folder name: IconOnly.app, TestApp.app.
+constexpr double kIconOnlyX = 16 + 30, kIconOnlyY = 44 + 30;
+constexpr double kTestAppX = 16 + 76 + 30, kTestAppY = 44 + 30;
+
+struct Result {
+    int code = -1;        // exit status
+    std::string out;      // standard output
+    std::string err;      // standard error
+};
+
+struct Rgb {
+    double r, g, b;
+};
+bool orange(Rgb c) { return c.r > 0.9 && c.g > 0.4 && c.g < 0.6 && c.b < 0.1; }
+
+class Apps : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/parlume-apps-XXXXXX";
+        ASSERT_TRUE(mkdtemp(tmpl));
+        root_ = tmpl;
+        install("TestApp", kApp, std::string(PARLUME_BUILD_DIR) + "/bin/parlume_testapp");
+        install("IconOnly", "com.example.icononly", "");
+    }
+    void TearDown() override {
+        devicectl({"shutdown"});
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    void install(const std::string& name, const std::string& id, const std::string& program) {
+        std::string dir = root_ + "/Applications/" + name + ".app";
+        fs::create_directories(dir);
+        std::ofstream(dir + "/Info.plist")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+            << "<key>CFBundleIdentifier</key><string>" << id << "</string>"
+            << "<key>CFBundleName</key><string>" << name << "</string>"
+            << "<key>CFBundleExecutable</key><string>" << name << "</string></dict></plist>\n";
+        if (!program.empty()) fs::copy_file(program, dir + "/" + name);
+    }
+
+    Result devicectl(std::vector<std::string> args) {
+        std::string exe = std::string(PARLUME_BUILD_DIR) + "/bin/devicectl";
+        args.insert(args.begin(), {"devicectl", "--root", root_});
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::string outFile = root_ + "/.out", errFile = root_ + "/.err";
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = 0;
+        int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        Result r;
+        if (rc != 0) return r;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        auto slurp = [](const std::string& f) {
+            std::ifstream in(f);
+            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        };
+        r.out = slurp(outFile);
+        r.err = slurp(errFile);
+        return r;
+    }
+    void ok(std::vector<std::string> args) {
+        Result r = devicectl(args);
+        ASSERT_EQ(r.code, 0) << args[0] << ": " << r.err;
+    }
+    void settle() { ok({"wait-idle"}); }
+
+    std::string status(const std::string& key) {
+        std::istringstream in(devicectl({"status"}).out);
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind(key + "=", 0) == 0) return l.substr(key.size() + 1);
+        return {};
+    }
+    json ui() {
+        Result r = devicectl({"ui", "--json"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        return json::parse(r.out, nullptr, false);
+    }
+    // The node with this tag, anywhere in the tree, or null.
+    static const json* byTag(const json& node, long tag) {
+        if (node.is_object() && node.contains("tag") && node["tag"] == tag) return &node;
+        const json& subs = node.is_array() ? node : node["subviews"];
+        for (const json& s : subs)
+            if (const json* f = byTag(s, tag)) return f;
+        return nullptr;
+    }
+    std::string textOf(long tag) {
+        json t = ui();
+        const json* n = byTag(t["views"], tag);
+        return n && (*n)["text"].is_string() ? (*n)["text"].get<std::string>() : std::string("<none>");
+    }
+    Rgb pixel(const std::string& name, double x, double y) {
+        std::string file = root_ + "/" + name + ".png";
+        EXPECT_EQ(devicectl({"screenshot", file}).code, 0);
+        std::ifstream in(file, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto image = UIImage::imageWithBytes(bytes);
+        if (!image) return {0, 0, 0};
+        const uint8_t* p = image->data() + static_cast<int>(y * 2) * image->bytesPerRow() + static_cast<int>(x * 2) * 4;
+        return {p[0] / 255.0, p[1] / 255.0, p[2] / 255.0};
+    }
+    pid_t appPid() {
+        std::ifstream in(root_ + "/var/run/apps/" + kApp + ".pid");
+        long pid = 0;
+        in >> pid;
+        return static_cast<pid_t>(pid);
+    }
+
+    std::string root_;   // this test's device
+};
+
+TEST_F(Apps, IconTapOpensTheAppWhichTakesTouchesTextAndKeysWhileBannersStayOnTop) {
+    ok({"boot", "--no-extension"});
+    // The icon-only bundle does nothing.
+    ok({"tap", std::to_string(kIconOnlyX), std::to_string(kIconOnlyY)});
+    settle();
+    EXPECT_EQ(status("front"), "SpringBoard");
+    EXPECT_EQ(status("apps"), "0");
+
+    ok({"tap", std::to_string(kTestAppX), std::to_string(kTestAppY)});
+    settle();
+    EXPECT_EQ(status("front"), kApp);
+    pid_t pid = appPid();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(kill(pid, 0), 0);
+    EXPECT_TRUE(orange(pixel("app", 160, 450)));
+
+    json tree = ui();
+    ASSERT_TRUE(tree.is_object());
+    EXPECT_EQ(tree["front"], kApp);
+    EXPECT_EQ(tree["alert"], nullptr);
+    EXPECT_EQ(tree["keyboard"], false);
+    ASSERT_EQ(tree["views"].size(), 1u);
+    EXPECT_EQ(tree["views"][0]["class"], "UIWindow");
+    const json* count = byTag(tree["views"], 2);
+    ASSERT_TRUE(count);
+    EXPECT_EQ((*count)["class"], "UILabel");
+    EXPECT_EQ((*count)["text"], "Count: 0");
+    EXPECT_EQ((*count)["frame"], json::parse("[20, 120, 280, 40]"));
+    EXPECT_EQ((*count)["alpha"], 1);
+    for (const char* key : {"hidden", "selected", "highlighted", "enabled", "firstResponder", "subviews"})
+        EXPECT_TRUE(count->contains(key)) << key;
+
+    ok({"tap", "--text", "Count: 0"});
+    EXPECT_EQ(textOf(2), "Count: 1");
+    ok({"type", "hello"});
+    ok({"key", "backspace"});
+    EXPECT_EQ(textOf(3), "hell");
+
+    // A banner over the app, drawn over its pixels, and tapped away without the app seeing it.
+    ok({"post", "--app", "com.example.mail", "--title", "Anna", "--message", "Lunch?"});
+    settle();
+    EXPECT_EQ(status("banner"), "1");
+    Rgb over = pixel("banner", 200, 40);
+    EXPECT_FALSE(orange(over));
+    EXPECT_TRUE(orange(pixel("banner-below", 160, 450)));
+    ok({"tap", "200", "40"});
+    settle();
+    EXPECT_EQ(status("banner"), "0");
+    EXPECT_EQ(textOf(1), "Background taps: 0");
+    // Outside the banner the same tap reaches the app.
+    ok({"tap", "200", "90"});
+    EXPECT_EQ(textOf(1), "Background taps: 1");
+}
+
+TEST_F(Apps, HomeKeepsTheAppRunningAndASecondLaunchBringsItBack) {
+    ok({"boot", "--no-extension"});
+    Result r = devicectl({"launch", kApp});
+    ASSERT_EQ(r.code, 0) << r.err;
+    settle();
+    pid_t pid = appPid();
+    EXPECT_EQ(r.out, std::to_string(pid) + "\n");
+    ok({"tap", "--text", "Count: 0"});
+    ok({"tap", "--text", "Count: 1"});
+
+    ok({"home"});
+    settle();
+    EXPECT_EQ(status("front"), "SpringBoard");
+    EXPECT_FALSE(orange(pixel("home", 160, 450)));
+    EXPECT_EQ(kill(pid, 0), 0);
+    EXPECT_EQ(ui()["front"], "SpringBoard");
+    EXPECT_NE(devicectl({"type", "x"}).code, 0);
+
+    ok({"launch", kApp});
+    settle();
+    EXPECT_EQ(appPid(), pid);
+    EXPECT_EQ(textOf(2), "Count: 2");
+    EXPECT_TRUE(orange(pixel("back", 160, 450)));
+
+    // A swipe up from the bottom edge goes home too, and the lock screen covers the app.
+    ok({"drag", "160", "566", "160", "400"});
+    settle();
+    EXPECT_EQ(status("front"), "SpringBoard");
+    // The name under the icon opens the app too.
+    ok({"tap", "--text", "TestApp"});
+    settle();
+    EXPECT_EQ(status("front"), kApp);
+    ok({"key", "home"});
+    settle();
+    EXPECT_EQ(status("front"), "SpringBoard");
+    ok({"launch", kApp});
+    ok({"lock"});
+    settle();
+    EXPECT_EQ(status("front"), "SpringBoard");
+    EXPECT_FALSE(orange(pixel("locked", 160, 450)));
+}
+
+TEST_F(Apps, ACrashingAppReturnsToTheHomeScreenAndARespringEndsApps) {
+    std::string libs = root_ + "/Library/MobileSubstrate/DynamicLibraries";
+    fs::create_directories(libs);
+    fs::copy_file(std::string(PARLUME_BUILD_DIR) + "/testlibs/SBProbe.dylib", libs + "/SBProbe.dylib");
+    fs::copy_file(std::string(PARLUME_SOURCE_DIR) + "/platform/springboard/tests/SBProbe.plist", libs + "/SBProbe.plist");
+    ok({"boot", "--no-extension"});
+    std::string springBoard = status("pid");
+    ok({"launch", kApp});
+    settle();
+    ok({"tap", "--text", "Crash"});
+    for (int i = 0; i < 200 && status("apps") != "0"; ++i) usleep(10000);
+    EXPECT_EQ(status("apps"), "0");
+    EXPECT_EQ(status("front"), "SpringBoard");
+    EXPECT_EQ(status("pid"), springBoard);
+    EXPECT_FALSE(fs::exists(root_ + "/var/run/apps/" + std::string(kApp) + ".pid"));
+    settle();
+    EXPECT_FALSE(orange(pixel("crashed", 160, 450)));
+
+    ok({"launch", kApp});
+    settle();
+    pid_t pid = appPid();
+    ASSERT_GT(pid, 0);
+    ok({"respring"});
+    for (int i = 0; i < 200 && kill(pid, 0) == 0; ++i) usleep(10000);
+    EXPECT_NE(kill(pid, 0), 0);
+    EXPECT_EQ(status("locked"), "1");
+    EXPECT_EQ(status("apps"), "0");
+    EXPECT_EQ(status("extensions"), "SBProbe.dylib");
+}
+
+TEST_F(Apps, CommandsFailClearlyWhenTheyCannotBeCarriedOut) {
+    struct Case {
+        std::vector<std::string> args;   // the command
+        std::string message;             // part of what it says
+    };
+    const Case notBooted[] = {
+        {{"launch", kApp}, "not booted"}, {{"home"}, "not booted"}, {{"type", "x"}, "not booted"},
+        {{"ui"}, "not booted"}, {{"tap", "--text", "Count: 0"}, "not booted"},
+    };
+    for (const Case& c : notBooted) {
+        Result r = devicectl(c.args);
+        EXPECT_NE(r.code, 0) << c.args[0];
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args[0] << ": " << r.err;
+    }
+    ok({"boot", "--no-extension"});
+    const Case booted[] = {
+        {{"launch", "com.example.nothing"}, "no app com.example.nothing is installed"},
+        {{"launch", "com.example.icononly"}, "has no program"},
+        {{"type", "x"}, "no app is in front"},
+        {{"tap", "--text", "Nowhere"}, "no view shows \"Nowhere\""},
+        {{"key", "space"}, "key takes"},
+    };
+    for (const Case& c : booted) {
+        Result r = devicectl(c.args);
+        EXPECT_NE(r.code, 0) << c.args[0];
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args[0] << ": " << r.err;
+    }
+    ok({"launch", kApp});
+    settle();
+    Result r = devicectl({"tap", "--text", "Count: 0", "--index", "1"});
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.err.find("only 1 views"), std::string::npos) << r.err;
+    Result tree = devicectl({"ui"});
+    EXPECT_EQ(tree.code, 0);
+    EXPECT_NE(tree.out.find("front: com.example.testapp"), std::string::npos);
+    EXPECT_NE(tree.out.find("    UILabel (20, 120, 280, 40) tag 2 \"Count: 0\""), std::string::npos) << tree.out;
+}
+
+} // namespace

@@ -1,0 +1,99 @@
+// A small app for the device tests: an orange screen with a tap counter, a label that
+// shows what is typed, a crash button, a view that can move without end, and, when the
+// bundle holds a file "views" with a number, that many more labels (for benchmarks).
+#include "platform/foundation/Device.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSString.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/uikit/AppSurfaceClient.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIWindow.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+objc::Strong<UILabel> label(UIView* parent, CGRect frame, const std::string& text, long tag) {
+    auto l = makeView<UILabel>(frame);
+    l->setTextString(text);
+    l->setTag(tag);
+    l->setBackgroundColor(UIColor::whiteColor());
+    l->setUserInteractionEnabled(true);
+    parent->addSubview(l);
+    return l;
+}
+
+int extraViews() {
+    char exe[PATH_MAX] = {};
+    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return 0;
+    std::string dir(exe, static_cast<size_t>(n));
+    std::ifstream in(dir.substr(0, dir.rfind('/')) + "/views");
+    int count = 0;
+    in >> count;
+    return count > 0 && count < 10000 ? count : 0;
+}
+
+// Moves the view right and back for as long as the app runs.
+void swing(objc::Weak<UIView> weak, bool right) {
+    UIView* v = weak.get();
+    if (!v) return;
+    UIView::animateWithDuration(0.5, [v, right] { v->setFrame(CGRectMake(right ? 220 : 20, 480, 80, 40)); },
+                                [weak, right](bool) { swing(weak, !right); }, 0, UIViewAnimationCurve::Linear);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    device::configure(argc, argv);
+    auto window = UIWindow::create();
+    auto back = makeView<UIView>(window->bounds());
+    back->setBackgroundColor(UIColor::colorWithRed(1, 0.5, 0, 1));
+    window->addSubview(back);
+
+    int backgroundTaps = 0, count = 0;
+    auto backLabel = label(back, CGRectMake(20, 40, 280, 30), "Background taps: 0", 1);
+    back->setTapHandler([&backgroundTaps, backLabel](UITouch&) {
+        backLabel->setTextString("Background taps: " + std::to_string(++backgroundTaps));
+    });
+    auto counter = label(back, CGRectMake(20, 120, 280, 40), "Count: 0", 2);
+    counter->setTapHandler([&count, counter](UITouch&) { counter->setTextString("Count: " + std::to_string(++count)); });
+    auto typed = label(back, CGRectMake(20, 200, 280, 40), "", 3);
+    auto crash = label(back, CGRectMake(20, 280, 280, 40), "Crash", 4);
+    crash->setTapHandler([](UITouch&) { std::abort(); });
+    auto animate = label(back, CGRectMake(20, 360, 280, 40), "Animate", 5);
+    auto mover = makeView<UIView>(CGRectMake(20, 480, 80, 40));
+    mover->setBackgroundColor(UIColor::colorWithRed(0, 0.3, 1, 1));
+    back->addSubview(mover);
+    animate->setTapHandler([mover](UITouch&) { swing(objc::Weak<UIView>(mover.get()), true); });
+
+    int extra = extraViews();
+    for (int i = 0; i < extra; ++i)
+        label(back, CGRectMake(4 + (i % 10) * 31, 420 + (i / 10) % 10 * 4, 30, 4), "v" + std::to_string(i), 100 + i);
+
+    // Typed text and the Backspace key edit the label.
+    if (AppSurfaceClient* surface = AppSurfaceClient::shared())
+        surface->setTextHandler([typed](std::string_view text) {
+            auto now = typed->text();
+            std::string s = now ? now->str() : std::string();
+            s.append(text.data(), text.size());
+            typed->setTextString(s);
+        });
+    window->setKeyHandler([typed](const std::string& key) {
+        auto now = typed->text();
+        std::string s = now ? now->str() : std::string();
+        if (key == "Backspace" && !s.empty()) typed->setTextString(s.substr(0, s.size() - 1));
+        if (key == "Return") typed->setTextString(s.append("\u23CE"));
+    });
+    window->makeKeyAndVisible();
+    NSRunLoop::mainRunLoop()->run();
+    return 0;
+}
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
