@@ -32,6 +32,7 @@ using namespace devicectl;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kExtension = "ParlumePro";
+constexpr const char* kApp = "Parlume";
 
 void usage() {
     std::fputs(
@@ -132,6 +133,7 @@ int boot(const std::string& root, bool window, bool extension) {
         std::fprintf(stderr, "devicectl: %s\n", error.c_str());
         return 1;
     }
+    installApp(root, kApp);
     if (extension) installExtension(root, kExtension);
     else removeExtension(root, kExtension);
 
