@@ -144,9 +144,9 @@ void UIWindow::rootAppears() {
 void UIWindow::makeKeyAndVisible() {
     g_keyWindow = this;
     setHidden(false);
-    rootAppears();
     // Launched by SpringBoard: the key window's frames go to the device's screen.
     if (AppSurfaceClient* surface = AppSurfaceClient::shared()) surface->attach();
+    rootAppears();
     if (!display_ || observing_) return;
     observing_ = true;
     objc::Weak<UIWindow> weak(this);
