@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libcairo2-dev libpango1.0-dev fonts-inter
+  libcairo2-dev libpango1.0-dev fonts-inter fonts-dejavu-core
   libpng-dev libjpeg62-turbo-dev
   libsdl2-dev
   libcurl4-openssl-dev nlohmann-json3-dev liblitehtml-dev

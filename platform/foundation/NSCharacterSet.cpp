@@ -5,8 +5,8 @@
 using objc::Strong;
 
 void NSCharacterSet::registerMethods(objc::ClassBuilder<NSCharacterSet>& b) {
-    b.classMethod("characterSetWithCharactersInString:", +[](objc::Object*, objc::SEL, NSString* text) {
-        return Strong<objc::Object>(characterSetWithCharactersInString(text));
+    b.classMethod("characterSetWithCharactersInString:", +[](objc::Object*, objc::SEL, objc::Object* text) {
+        return Strong<objc::Object>(characterSetWithCharactersInString(objc::cast<NSString>(text)));
     });
     b.method<&NSCharacterSet::invertedSet>("invertedSet");
     b.function("characterIsMember:", +[](objc::Object* self, objc::SEL, unsigned c) {

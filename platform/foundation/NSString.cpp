@@ -22,11 +22,13 @@ void NSString::registerMethods(objc::ClassBuilder<NSString>& b) {
     b.method<&NSString::floatValue>("floatValue");
     b.method<&NSString::doubleValue>("doubleValue");
     b.method<&NSString::writeToFileAtomicallyEncodingError>("writeToFile:atomically:encoding:error:");
-    b.function("writeToFile:atomically:", +[](objc::Object* self, objc::SEL, NSString* path, bool atomically) {
+    b.function("writeToFile:atomically:", +[](objc::Object* self, objc::SEL, objc::Object* pathObject, bool atomically) {
+        auto* path = objc::cast<NSString>(pathObject);
         return path && static_cast<NSString*>(self)->writeToFile(path->str(), atomically);
     });
     b.classMethod("stringWithContentsOfFile:encoding:error:",
-                  +[](objc::Object*, objc::SEL, NSString* path, unsigned long encoding, Strong<objc::Object>*) {
+                  +[](objc::Object*, objc::SEL, objc::Object* pathObject, unsigned long encoding, Strong<objc::Object>*) {
+                      auto* path = objc::cast<NSString>(pathObject);
                       if (!path) return Strong<objc::Object>();
                       return Strong<objc::Object>(stringWithContentsOfFileEncoding(path->str(), encoding));
                   });

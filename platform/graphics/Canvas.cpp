@@ -310,6 +310,20 @@ CGSize Canvas::measureText(const std::string& utf8, const UIFont* font, double m
     return size;
 }
 
+int Canvas::missingGlyphCount(const std::string& utf8, const UIFont* font) {
+    if (utf8.empty()) return 0;
+    thread_local PangoContext* ctx = [] {
+        PangoContext* c = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        configureContext(c);
+        return c;
+    }();
+    PangoLayout* layout = pango_layout_new(ctx);
+    configureLayout(layout, utf8, font, 0, 1);
+    int missing = pango_layout_get_unknown_glyphs_count(layout);
+    g_object_unref(layout);
+    return missing;
+}
+
 CGRect Canvas::caretRect(const std::string& utf8, const UIFont* font, double width, TextAlignment align,
                          int numberOfLines, size_t byteIndex) {
     thread_local PangoContext* ctx = [] {

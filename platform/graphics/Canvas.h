@@ -72,6 +72,8 @@ public:
 
     // Size of the laid-out text; maxWidth <= 0 means unbounded; numberOfLines 0 means any.
     static CGSize measureText(const std::string& utf8, const UIFont* font, double maxWidth, int numberOfLines = 0);
+    // How many characters of the text no installed font of the font's family list can show.
+    static int missingGlyphCount(const std::string& utf8, const UIFont* font);
     // Lays the text out in rect's width (wrapping by words when more than one line is
     // allowed, ending the last line with an ellipsis when it does not fit) and centres the
     // block vertically unless top is set.

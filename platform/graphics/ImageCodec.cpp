@@ -49,12 +49,14 @@ void pngQuiet(png_structp, png_const_charp) {}
 
 void pngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
-bool pngDecode(png_structp png, png_infop info, Decoded* out, std::vector<png_bytep>* rows) {
-    if (setjmp(png_jmpbuf(png))) return false;
+// Sets the transforms that turn any PNG into 8-bit RGBA rows; false when the size is refused.
+// Runs inside the caller's setjmp frame.
+bool pngPrepare(png_structp png, png_infop info, png_uint_32* w, png_uint_32* h, int* passes) {
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
     png_read_info(png, info);
-    png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-    if (!sizeAccepted(w, h)) return false;
+    *w = png_get_image_width(png, info);
+    *h = png_get_image_height(png, info);
+    if (!sizeAccepted(*w, *h)) return false;
     int colorType = png_get_color_type(png, info);
     int depth = png_get_bit_depth(png, info);
     if (depth == 16) png_set_strip_16(png);
@@ -64,15 +66,101 @@ bool pngDecode(png_structp png, png_infop info, Decoded* out, std::vector<png_by
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
     if (!(colorType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
         png_set_filler(png, 0xff, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
+    *passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4) return false;
+    return png_get_rowbytes(png, info) == static_cast<size_t>(*w) * 4;
+}
+
+bool pngDecode(png_structp png, png_infop info, Decoded* out, std::vector<png_bytep>* rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_uint_32 w = 0, h = 0;
+    int passes = 1;
+    if (!pngPrepare(png, info, &w, &h, &passes)) return false;
     out->width = static_cast<int>(w);
     out->height = static_cast<int>(h);
     out->rgba.resize(static_cast<size_t>(w) * h * 4);
     rows->resize(h);
     for (png_uint_32 y = 0; y < h; ++y) (*rows)[y] = out->rgba.data() + static_cast<size_t>(y) * w * 4;
     png_read_image(png, rows->data());
+    png_read_end(png, nullptr);
+    return true;
+}
+
+// Block means of factor × factor pixels of premultiplied RGBA (partial blocks at the
+// right and bottom edges average what they hold).
+void boxReduce(Decoded& d, int factor) {
+    if (factor <= 1) return;
+    int ow = (d.width + factor - 1) / factor, oh = (d.height + factor - 1) / factor;
+    std::vector<uint8_t> out(static_cast<size_t>(ow) * oh * 4);
+    std::vector<uint64_t> sums(static_cast<size_t>(ow) * 4);
+    for (int oy = 0; oy < oh; ++oy) {
+        std::fill(sums.begin(), sums.end(), 0);
+        int y0 = oy * factor, y1 = std::min(d.height, y0 + factor);
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* row = d.rgba.data() + static_cast<size_t>(y) * d.width * 4;
+            for (int x = 0; x < d.width; ++x)
+                for (int k = 0; k < 4; ++k) sums[static_cast<size_t>(x / factor) * 4 + k] += row[x * 4 + k];
+        }
+        for (int ox = 0; ox < ow; ++ox) {
+            uint64_t n = static_cast<uint64_t>(y1 - y0) * (std::min(d.width, (ox + 1) * factor) - ox * factor);
+            for (int k = 0; k < 4; ++k)
+                out[(static_cast<size_t>(oy) * ow + ox) * 4 + k] = static_cast<uint8_t>((sums[ox * 4 + k] + n / 2) / n);
+        }
+    }
+    d.width = ow;
+    d.height = oh;
+    d.rgba = std::move(out);
+}
+
+// The block factor that keeps the shorter side at least minSide.
+int reductionFactor(uint64_t w, uint64_t h, int minSide) {
+    uint64_t shorter = std::min(w, h);
+    return minSide <= 0 ? 1 : static_cast<int>(std::max<uint64_t>(1, shorter / static_cast<uint64_t>(minSide)));
+}
+
+// A non-interlaced PNG read row by row, each block of factor rows averaged as it
+// completes, so the full picture is never held. Interlaced pictures need every pass
+// over the whole picture first: they are read whole, then reduced. out is premultiplied.
+bool pngDecodeReduced(png_structp png, png_infop info, int minSide, Decoded* out, std::vector<png_bytep>* rows,
+                      std::vector<uint8_t>* row, std::vector<uint64_t>* sums) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_uint_32 w = 0, h = 0;
+    int passes = 1;
+    if (!pngPrepare(png, info, &w, &h, &passes)) return false;
+    const int factor = reductionFactor(w, h, minSide);
+    if (factor == 1 || passes > 1) {
+        out->width = static_cast<int>(w);
+        out->height = static_cast<int>(h);
+        out->rgba.resize(static_cast<size_t>(w) * h * 4);
+        rows->resize(h);
+        for (png_uint_32 y = 0; y < h; ++y) (*rows)[y] = out->rgba.data() + static_cast<size_t>(y) * w * 4;
+        png_read_image(png, rows->data());
+        png_read_end(png, nullptr);
+        premultiply(out->rgba);
+        boxReduce(*out, factor);
+        return true;
+    }
+    const int ow = (static_cast<int>(w) + factor - 1) / factor, oh = (static_cast<int>(h) + factor - 1) / factor;
+    out->width = ow;
+    out->height = oh;
+    out->rgba.resize(static_cast<size_t>(ow) * oh * 4);
+    row->resize(static_cast<size_t>(w) * 4);
+    sums->assign(static_cast<size_t>(ow) * 4, 0);
+    for (png_uint_32 y = 0; y < h; ++y) {
+        png_read_row(png, row->data(), nullptr);
+        premultiply(*row);
+        const uint8_t* px = row->data();
+        for (png_uint_32 x = 0; x < w; ++x)
+            for (int k = 0; k < 4; ++k) (*sums)[static_cast<size_t>(x / factor) * 4 + k] += px[x * 4 + k];
+        if ((y + 1) % factor != 0 && y + 1 != h) continue;
+        const uint64_t bandRows = y % factor + 1;
+        uint8_t* dst = out->rgba.data() + static_cast<size_t>(y / factor) * ow * 4;
+        for (int ox = 0; ox < ow; ++ox) {
+            uint64_t n = bandRows * (std::min<uint64_t>(w, static_cast<uint64_t>(ox + 1) * factor) - static_cast<uint64_t>(ox) * factor);
+            for (int k = 0; k < 4; ++k) dst[ox * 4 + k] = static_cast<uint8_t>(((*sums)[ox * 4 + k] + n / 2) / n);
+        }
+        std::fill(sums->begin(), sums->end(), 0);
+    }
     png_read_end(png, nullptr);
     return true;
 }
@@ -95,7 +183,10 @@ void jpegProgress(j_common_ptr cinfo) {
     if (d->is_decompressor && d->input_scan_number > kMaxScans) jpegFail(cinfo);
 }
 
-bool jpegDecode(jpeg_decompress_struct* cinfo, std::span<const uint8_t> bytes, Decoded* out, jpeg_progress_mgr* progress) {
+// minSide 0 decodes at full size; otherwise the DCT scales the picture down by M/8
+// with the smallest M that keeps the shorter side at least minSide.
+bool jpegDecode(jpeg_decompress_struct* cinfo, std::span<const uint8_t> bytes, Decoded* out, jpeg_progress_mgr* progress,
+                int minSide) {
     auto* err = reinterpret_cast<JpegError*>(cinfo->err);
     if (setjmp(err->jump)) return false;
     jpeg_create_decompress(cinfo);
@@ -106,6 +197,16 @@ bool jpegDecode(jpeg_decompress_struct* cinfo, std::span<const uint8_t> bytes, D
     if (!sizeAccepted(cinfo->image_width, cinfo->image_height)) return false;
     if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK) return false;
     cinfo->out_color_space = JCS_EXT_RGBA;
+    if (minSide > 0) {
+        const uint64_t shorter = std::min(cinfo->image_width, cinfo->image_height);
+        unsigned m = 1;
+        while (m < 8 && (shorter * m + 7) / 8 < static_cast<uint64_t>(minSide)) ++m;
+        cinfo->scale_num = m;
+        cinfo->scale_denom = 8;
+        // The picture is shrunk further afterwards: the fast paths lose nothing visible.
+        cinfo->dct_method = JDCT_IFAST;
+        cinfo->do_fancy_upsampling = FALSE;
+    }
     jpeg_start_decompress(cinfo);
     if (cinfo->output_components != 4) return false;
     out->width = static_cast<int>(cinfo->output_width);
@@ -117,6 +218,20 @@ bool jpegDecode(jpeg_decompress_struct* cinfo, std::span<const uint8_t> bytes, D
     }
     jpeg_finish_decompress(cinfo);
     return true;
+}
+
+bool decodeJPEGAt(std::span<const uint8_t> bytes, int minSide, Decoded& out) {
+    if (!isJPEG(bytes)) return false;
+    jpeg_decompress_struct cinfo{};
+    JpegError err{};
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegFail;
+    err.mgr.emit_message = jpegQuiet;
+    jpeg_progress_mgr progress{};
+    bool ok = jpegDecode(&cinfo, bytes, &out, &progress, minSide);
+    jpeg_destroy_decompress(&cinfo);
+    if (!ok) out = {};
+    return ok;   // JPEG has no alpha: already premultiplied
 }
 
 // ---- PNG writing.
@@ -161,24 +276,32 @@ bool decodePNG(std::span<const uint8_t> bytes, Decoded& out) {
     return true;
 }
 
-bool decodeJPEG(std::span<const uint8_t> bytes, Decoded& out) {
-    if (!isJPEG(bytes)) return false;
-    jpeg_decompress_struct cinfo{};
-    JpegError err{};
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = jpegFail;
-    err.mgr.emit_message = jpegQuiet;
-    jpeg_progress_mgr progress{};
-    bool ok = jpegDecode(&cinfo, bytes, &out, &progress);
-    jpeg_destroy_decompress(&cinfo);
-    if (!ok) out = {};
-    return ok;   // JPEG has no alpha: already premultiplied
-}
+bool decodeJPEG(std::span<const uint8_t> bytes, Decoded& out) { return decodeJPEGAt(bytes, 0, out); }
 
 bool decode(std::span<const uint8_t> bytes, Decoded& out) {
     if (isPNG(bytes)) return decodePNG(bytes, out);
     if (isJPEG(bytes)) return decodeJPEG(bytes, out);
     return false;
+}
+
+bool decodeReduced(std::span<const uint8_t> bytes, int minSide, Decoded& out) {
+    if (isJPEG(bytes)) return decodeJPEGAt(bytes, minSide, out);
+    if (!isPNG(bytes)) return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngQuiet);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    PngReader reader{bytes, 0};
+    std::vector<png_bytep> rows;
+    std::vector<uint8_t> row;
+    std::vector<uint64_t> sums;
+    bool ok = false;
+    if (info) {
+        png_set_read_fn(png, &reader, pngRead);
+        ok = pngDecodeReduced(png, info, minSide, &out, &rows, &row, &sums);
+    }
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    if (!ok) out = {};
+    return ok;
 }
 
 std::vector<uint8_t> encodePNG(const uint8_t* rgba, int width, int height, size_t stride) {

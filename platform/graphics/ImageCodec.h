@@ -24,6 +24,11 @@ bool decodePNG(std::span<const uint8_t> bytes, Decoded& out);
 bool decodeJPEG(std::span<const uint8_t> bytes, Decoded& out);
 // Whichever of the two the bytes start like.
 bool decode(std::span<const uint8_t> bytes, Decoded& out);
+// The same, shrunk while decoding where the format allows (JPEG's DCT scaling by M/8, PNG
+// rows averaged in blocks as they are read) to a picture whose shorter side is still at
+// least minSide (or the whole picture, when it is smaller). The full size must be within
+// maxPixels() all the same, so what decodes here also decodes whole.
+bool decodeReduced(std::span<const uint8_t> bytes, int minSide, Decoded& out);
 // 8-bit RGBA PNG with straight alpha from premultiplied rows; empty on failure.
 std::vector<uint8_t> encodePNG(const uint8_t* premultipliedRGBA, int width, int height, size_t stride);
 

@@ -76,7 +76,7 @@ Strong<UIFont> UIFont::fontWithSize(double size) const {
 }
 
 std::string UIFont::pangoDescription() const {
-    std::string d = family_ + ",";
+    std::string d = family_ + "," + kFallbackFamily + ",";
     const char* w = pangoWeight(weight_);
     if (*w) { d += ' '; d += w; }
     if (italic_) d += " Italic";

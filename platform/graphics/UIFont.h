@@ -1,5 +1,7 @@
 #pragma once
 // Fonts by the names the system uses, all mapped onto the Inter family with a weight.
+// Characters Inter lacks (symbols such as ☹ U+2639 and ☻ U+263B) come from the
+// fallback family, DejaVu Sans (Debian's fonts-dejavu-core).
 #include "platform/objc/Runtime.h"
 
 #include <string>
@@ -23,7 +25,10 @@ public:
     const std::string& familyName() const { return family_; }
     int weight() const { return weight_; }   // 100 (Thin) … 900 (Black), 400 Regular
     bool italic() const { return italic_; }
-    // A Pango font description, e.g. "Inter, Light 16"; the size is in logical points.
+    // The family that covers what Inter does not.
+    static constexpr const char* kFallbackFamily = "DejaVu Sans";
+    // A Pango font description, e.g. "Inter,DejaVu Sans, Light 16px": the family, then the
+    // fallback; the size is in logical points.
     std::string pangoDescription() const;
     objc::Strong<UIFont> fontWithSize(double size) const;
 

@@ -10,6 +10,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -134,6 +135,38 @@ Strong<UIImage> UIImage::imageWithBytes(std::span<const uint8_t> bytes, double s
     codec::Decoded d;
     if (!codec::decode(bytes, d)) return nullptr;
     return fromDecoded(std::move(d), scale);
+}
+
+Strong<UIImage> UIImage::thumbnailWithBytes(std::span<const uint8_t> bytes, int side, double scale) {
+    if (side <= 0 || side > 4096) return nullptr;
+    codec::Decoded d;
+    if (!codec::decodeReduced(bytes, side, d)) return nullptr;
+    // The middle square, each target pixel the mean of the source pixels it covers (at
+    // least one, so a picture smaller than the thumbnail is enlarged by repetition).
+    const int crop = std::min(d.width, d.height);
+    const int x0 = (d.width - crop) / 2, y0 = (d.height - crop) / 2;
+    std::vector<int> edge(side + 1);
+    for (int i = 0; i <= side; ++i) edge[i] = static_cast<int>(static_cast<int64_t>(i) * crop / side);
+    std::vector<uint8_t> out(static_cast<size_t>(side) * side * 4);
+    std::vector<uint32_t> sums(static_cast<size_t>(side) * 4);
+    for (int ty = 0; ty < side; ++ty) {
+        int sy0 = edge[ty], sy1 = std::max(edge[ty + 1], sy0 + 1);
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int sy = sy0; sy < sy1; ++sy) {
+            const uint8_t* row = d.rgba.data() + (static_cast<size_t>(y0 + sy) * d.width + x0) * 4;
+            for (int tx = 0; tx < side; ++tx) {
+                int sx0 = edge[tx], sx1 = std::max(edge[tx + 1], sx0 + 1);
+                for (int sx = sx0; sx < sx1; ++sx)
+                    for (int k = 0; k < 4; ++k) sums[tx * 4 + k] += row[sx * 4 + k];
+            }
+        }
+        uint8_t* dst = out.data() + static_cast<size_t>(ty) * side * 4;
+        for (int tx = 0; tx < side; ++tx) {
+            uint32_t n = static_cast<uint32_t>((sy1 - sy0) * (std::max(edge[tx + 1], edge[tx] + 1) - edge[tx]));
+            for (int k = 0; k < 4; ++k) dst[tx * 4 + k] = static_cast<uint8_t>((sums[tx * 4 + k] + n / 2) / n);
+        }
+    }
+    return imageWithPixels(side, side, scale, std::move(out));
 }
 
 Strong<UIImage> UIImage::imageWithPixels(int w, int h, double scale, std::vector<uint8_t> rgba) {

@@ -35,6 +35,10 @@ public:
     static void clearNamedImageCache();
     // PNG or JPEG bytes; null for anything that does not decode, or exceeds maxPixels().
     static objc::Strong<UIImage> imageWithBytes(std::span<const uint8_t> bytes, double scale = 1);
+    // A square thumbnail of side × side pixels: the middle square of the picture, shrunk
+    // by the decoder first (see codec::decodeReduced), then by block means. Null for what
+    // imageWithBytes refuses too, or a side that is not positive.
+    static objc::Strong<UIImage> thumbnailWithBytes(std::span<const uint8_t> bytes, int side, double scale = 1);
     // Takes premultiplied RGBA rows of w*4 bytes; null unless the buffer is exactly w*h*4 bytes,
     // w and h are positive, w*h is within maxPixels() and scale is positive.
     static objc::Strong<UIImage> imageWithPixels(int w, int h, double scale, std::vector<uint8_t> premultipliedRGBA);

@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -168,6 +170,30 @@ TEST_F(Device, NewDeviceHasItsLayoutAndSampleApps) {
                           "/Applications/Mail.app/Info.plist", "/Applications/Messages.app/Icon@2x.png",
                           "/var/mobile/Library/Preferences/Parlume", "/var/mobile/Media/Photos"})
         EXPECT_TRUE(fs::exists(root_ + f)) << f;
+    // Six sample photos, newest last in name order, each of its own colour.
+    std::vector<std::array<double, 3>> means;
+    std::vector<std::pair<fs::file_time_type, std::string>> photos;
+    for (const auto& e : fs::directory_iterator(root_ + "/var/mobile/Media/Photos")) {
+        photos.emplace_back(fs::last_write_time(e.path()), e.path().filename().string());
+        std::ifstream in(e.path(), std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto image = UIImage::imageWithBytes(bytes);
+        ASSERT_TRUE(image) << e.path();
+        std::array<double, 3> sum{};
+        size_t n = size_t(image->pixelWidth()) * image->pixelHeight();
+        for (size_t i = 0; i < n; ++i)
+            for (int k = 0; k < 3; ++k) sum[k] += image->data()[i * 4 + k] / 255.0 / double(n);
+        means.push_back(sum);
+    }
+    ASSERT_EQ(photos.size(), 6u);
+    std::sort(photos.begin(), photos.end());
+    for (size_t i = 0; i < photos.size(); ++i) EXPECT_EQ(photos[i].second, "IMG_000" + std::to_string(i + 1) + ".PNG");
+    for (size_t i = 0; i < means.size(); ++i)
+        for (size_t j = i + 1; j < means.size(); ++j) {
+            double d = std::hypot(means[i][0] - means[j][0], means[i][1] - means[j][1], means[i][2] - means[j][2]);
+            EXPECT_GT(d, 0.2) << i << " and " << j << " look alike";
+        }
+
     std::ifstream plist(root_ + "/Applications/Mail.app/Info.plist");
     std::string text((std::istreambuf_iterator<char>(plist)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("<string>com.example.mail</string>"), std::string::npos);

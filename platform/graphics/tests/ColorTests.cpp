@@ -1,3 +1,4 @@
+#include "platform/graphics/Canvas.h"
 #include "platform/graphics/UIColor.h"
 
 #include "platform/graphics/UIFont.h"
@@ -83,14 +84,14 @@ TEST(Color, PatternHoldsItsImage) {
 TEST(Font, SystemNamesMapOntoInstalledInterWeights) {
     struct Case { const char* name; int weight; bool italic; const char* description; };
     const Case cases[] = {
-        {"HelveticaNeue-UltraLight", 200, false, "Inter, Ultra-Light 16px"},
-        {"HelveticaNeue-Thin", 100, false, "Inter, Thin 16px"},
-        {"HelveticaNeue-Light", 300, false, "Inter, Light 16px"},
-        {"HelveticaNeue-Medium", 500, false, "Inter, Medium 16px"},
-        {"HelveticaNeue-Bold", 700, false, "Inter, Bold 16px"},
-        {"HelveticaNeue-LightItalic", 300, true, "Inter, Light Italic 16px"},
-        {"HelveticaNeue", 400, false, "Inter, 16px"},
-        {"AnyOtherFont", 400, false, "Inter, 16px"},
+        {"HelveticaNeue-UltraLight", 200, false, "Inter,DejaVu Sans, Ultra-Light 16px"},
+        {"HelveticaNeue-Thin", 100, false, "Inter,DejaVu Sans, Thin 16px"},
+        {"HelveticaNeue-Light", 300, false, "Inter,DejaVu Sans, Light 16px"},
+        {"HelveticaNeue-Medium", 500, false, "Inter,DejaVu Sans, Medium 16px"},
+        {"HelveticaNeue-Bold", 700, false, "Inter,DejaVu Sans, Bold 16px"},
+        {"HelveticaNeue-LightItalic", 300, true, "Inter,DejaVu Sans, Light Italic 16px"},
+        {"HelveticaNeue", 400, false, "Inter,DejaVu Sans, 16px"},
+        {"AnyOtherFont", 400, false, "Inter,DejaVu Sans, 16px"},
     };
     PangoFontMap* map = pango_cairo_font_map_get_default();
     PangoContext* ctx = pango_font_map_create_context(map);
@@ -114,7 +115,20 @@ TEST(Font, SystemNamesMapOntoInstalledInterWeights) {
     }
     g_object_unref(ctx);
     EXPECT_EQ(UIFont::systemFontOfSize(12)->weight(), 400);
-    EXPECT_EQ(UIFont::boldSystemFontOfSize(14)->pangoDescription(), "Inter, Bold 14px");
+    EXPECT_EQ(UIFont::boldSystemFontOfSize(14)->pangoDescription(), "Inter,DejaVu Sans, Bold 14px");
     EXPECT_FALSE(UIFont::fontWithName("", 12));
     EXPECT_FALSE(UIFont::fontWithName("HelveticaNeue", 0));
+}
+
+TEST(Font, SymbolsInterLacksComeFromTheFallback) {
+    // The app's save and failure messages are single symbols.
+    for (const char* name : {"HelveticaNeue-UltraLight", "HelveticaNeue-Light", ".SystemFont-Bold", "HelveticaNeue"}) {
+        SCOPED_TRACE(name);
+        auto f = UIFont::fontWithName(name, 13);
+        EXPECT_EQ(Canvas::missingGlyphCount("\u2639", f.get()), 0);
+        EXPECT_EQ(Canvas::missingGlyphCount("\u263B", f.get()), 0);
+        EXPECT_EQ(Canvas::missingGlyphCount("Saved \u263B", f.get()), 0);
+    }
+    // An unassigned code point has no glyph anywhere, so the count does see gaps.
+    EXPECT_EQ(Canvas::missingGlyphCount("a\U0010FFFDb", UIFont::systemFontOfSize(13).get()), 1);
 }

@@ -3,12 +3,14 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSData.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/foundation/NSString.h"
 #include "platform/graphics/UIGraphics.h"
 #include "TestImages.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -189,6 +191,97 @@ TEST(ImageFiles, LoadsFromDevicePathWithScaleFromName) {
     EXPECT_FALSE(UIImage::imageWithContentsOfFile("/var/mobile/Broken.png"));
     EXPECT_FALSE(UIImage::imageWithContentsOfFile("/var/mobile"));
     fs::remove_all(root);
+}
+
+namespace {
+// RGB samples of a w × h picture: the middle square (centred on the longer side) green,
+// the rest red.
+std::vector<uint8_t> greenMiddle(int w, int h) {
+    std::vector<uint8_t> rgb;
+    const int side = std::min(w, h), x0 = (w - side) / 2, y0 = (h - side) / 2;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            bool in = x >= x0 && x < x0 + side && y >= y0 && y < y0 + side;
+            rgb.insert(rgb.end(), {uint8_t(in ? 0 : 255), uint8_t(in ? 200 : 0), 0});
+        }
+    return rgb;
+}
+} // namespace
+
+// The thumbnail is the middle square, whatever the format, orientation and size.
+TEST(ImageThumbnail, MiddleSquareOfEveryKindOfPicture) {
+    struct Case { const char* name; std::vector<uint8_t> bytes; int tolerance; };
+    PngLayout interlaced{90, 30, PNG_COLOR_TYPE_RGB, 8, greenMiddle(90, 30)};
+    interlaced.interlaced = true;
+    const Case cases[] = {
+        {"wide png", testimg::makePNG({300, 100, PNG_COLOR_TYPE_RGB, 8, greenMiddle(300, 100)}), 0},
+        {"tall png", testimg::makePNG({100, 300, PNG_COLOR_TYPE_RGB, 8, greenMiddle(100, 300)}), 0},
+        {"interlaced png", testimg::makePNG(interlaced), 0},
+        {"small png, enlarged", testimg::makePNG({12, 6, PNG_COLOR_TYPE_RGB, 8, greenMiddle(12, 6)}), 0},
+        {"wide jpeg", testimg::makeJPEG(640, 320, 3, greenMiddle(640, 320)), 12},
+        {"tall jpeg", testimg::makeJPEG(320, 640, 3, greenMiddle(320, 640)), 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Strong<UIImage> t = UIImage::thumbnailWithBytes(c.bytes, 20, 2);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->pixelWidth(), 20);
+        EXPECT_EQ(t->pixelHeight(), 20);
+        EXPECT_EQ(t->size(), CGSizeMake(10, 10));
+        // Away from the crop's edges, where a JPEG's blocks blur red in.
+        for (auto [x, y] : {std::pair{2, 2}, {10, 10}, {17, 2}, {2, 17}, {17, 17}}) {
+            auto p = pixel(*t, x, y);
+            EXPECT_NEAR(p[0], 0, c.tolerance) << x << "," << y;
+            EXPECT_NEAR(p[1], 200, c.tolerance) << x << "," << y;
+            EXPECT_EQ(p[3], 255);
+        }
+    }
+}
+
+// Shrinking while decoding keeps the shorter side at least the size asked for, averages
+// premultiplied pixels, and refuses what a whole decode refuses.
+TEST(ImageThumbnail, ReducedDecodingKeepsEnoughPixelsAndTheLimits) {
+    // JPEG: 1600 × 1200 asked for 100 shrinks by 1/8 to 200 × 150.
+    codec::Decoded d;
+    ASSERT_TRUE(codec::decodeReduced(testimg::makeJPEG(1600, 1200, 1, std::vector<uint8_t>(1600 * 1200, 90)), 100, d));
+    EXPECT_EQ(d.width, 200);
+    EXPECT_EQ(d.height, 150);
+    EXPECT_NEAR(d.rgba[(75 * 200 + 100) * 4], 90, 2);
+    // 3/8 is the least that keeps 300 × 225 ≥ 220.
+    ASSERT_TRUE(codec::decodeReduced(testimg::makeJPEG(800, 600, 1, std::vector<uint8_t>(800 * 600, 90)), 220, d));
+    EXPECT_EQ(d.width, 300);
+    EXPECT_EQ(d.height, 225);
+
+    // PNG: rows averaged in blocks of 5 (1003 × 500 for 100: a partial block at the right).
+    // White opaque and clear pixels alternate: a block of 25 with 13 opaque is 13/25 white
+    // at 13/25 alpha (premultiplied).
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 1003; ++x) {
+            bool on = (x + y) % 2 == 0;
+            rgba.insert(rgba.end(), {255, 255, 255, uint8_t(on ? 255 : 0)});
+        }
+    ASSERT_TRUE(codec::decodeReduced(testimg::rgbaPNG(1003, 500, rgba), 100, d));
+    EXPECT_EQ(d.width, 201);
+    EXPECT_EQ(d.height, 100);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(d.rgba[(50 * 201 + 40) * 4 + k], 133, 1);
+    // The last column holds 3 pixels per row, 8 of its 15 opaque: their mean, not a fifth of it.
+    EXPECT_NEAR(d.rgba[(50 * 201 + 200) * 4 + 3], 136, 1);
+
+    // Damaged, foreign and oversized pictures: nothing, as with a whole decode.
+    std::vector<uint8_t> png = testimg::rgbaPNG(1003, 500, rgba);
+    EXPECT_FALSE(UIImage::thumbnailWithBytes(std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2), 20));
+    EXPECT_FALSE(UIImage::thumbnailWithBytes(std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a', 0, 0}, 20));
+    EXPECT_FALSE(UIImage::thumbnailWithBytes(png, 0));
+    std::vector<uint8_t> jpeg = testimg::makeJPEG(8, 8, 1, std::vector<uint8_t>(64, 0));
+    size_t sof = 0;
+    for (size_t i = 2; i + 8 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) { sof = i; break; }
+    ASSERT_NE(sof, 0u);
+    const int jw = 65000, jh = static_cast<int>(UIImage::maxPixels() / jw + 1);
+    jpeg[sof + 5] = uint8_t(jh >> 8); jpeg[sof + 6] = uint8_t(jh);
+    jpeg[sof + 7] = uint8_t(jw >> 8); jpeg[sof + 8] = uint8_t(jw);
+    EXPECT_FALSE(UIImage::thumbnailWithBytes(jpeg, 20));
 }
 
 namespace {

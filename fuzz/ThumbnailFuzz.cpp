@@ -1,0 +1,18 @@
+// Untrusted picture bytes through the shrinking decoders behind the photo library's
+// thumbnails: the first byte chooses the thumbnail's side, the rest is the picture.
+#include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/UIImage.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    const int side = 1 + data[0] % 64;
+    std::span<const uint8_t> bytes(data + 1, size - 1);
+    objc::Strong<UIImage> thumb = UIImage::thumbnailWithBytes(bytes, side, 2);
+    if (thumb && (thumb->pixelWidth() != side || thumb->pixelHeight() != side)) __builtin_trap();
+    codec::Decoded d;
+    if (codec::decodeReduced(bytes, side, d) && (d.rgba.size() != size_t(d.width) * d.height * 4)) __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,75 @@
+#include "ThumbnailLoader.h"
+
+#include "platform/foundation/Device.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/graphics/UIImage.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+// The whole of a regular file of at most maxBytes; false otherwise. O_NONBLOCK keeps a
+// FIFO put in the folder from stopping the worker.
+bool readFile(const std::string& hostPath, size_t maxBytes, std::vector<uint8_t>& out) {
+    int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || static_cast<size_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        return false;
+    }
+    out.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    out.resize(done);
+    return done > 0;
+}
+
+} // namespace
+
+ThumbnailLoader::ThumbnailLoader(std::vector<std::string> devicePaths, int sidePixels, double scale, Delivery onMain,
+                                 unsigned workers)
+    : side_(sidePixels), scale_(scale), shared_(std::make_shared<Shared>()) {
+    paths_.reserve(devicePaths.size());
+    for (const auto& p : devicePaths) paths_.push_back(device::path(p));
+    shared_->onMain = std::move(onMain);
+    if (workers == 0) workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    workers = std::min<unsigned>(workers, static_cast<unsigned>(std::max<size_t>(paths_.size(), 1)));
+    for (unsigned i = 0; i < workers && !paths_.empty(); ++i) workers_.emplace_back([this] { work(); });
+}
+
+ThumbnailLoader::~ThumbnailLoader() {
+    shared_->stopped = true;
+    for (auto& t : workers_) t.join();
+}
+
+size_t ThumbnailLoader::delivered() const { return shared_->delivered; }
+
+void ThumbnailLoader::work() {
+    NSRunLoop* main = NSRunLoop::mainRunLoop();
+    std::vector<uint8_t> bytes;
+    for (;;) {
+        if (shared_->stopped) return;
+        size_t i = shared_->next.fetch_add(1);
+        if (i >= paths_.size()) return;
+        objc::Strong<UIImage> thumb;
+        if (readFile(paths_[i], kMaxFileBytes, bytes)) thumb = UIImage::thumbnailWithBytes(bytes, side_, scale_);
+        bytes.clear();
+        main->post([shared = shared_, i, thumb = std::move(thumb)]() mutable {
+            if (shared->stopped) return;
+            ++shared->delivered;
+            if (shared->onMain) shared->onMain(i, std::move(thumb));
+        });
+    }
+}
