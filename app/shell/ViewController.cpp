@@ -78,6 +78,9 @@ PickerSelectors selectorsFor(app::PickerKind kind) {
     return {"textColorPicker"_sel, "setTextColorPicker:"_sel, "colorPickerReturnedWithTextColor:"_sel};
 }
 
+template <class T>
+Strong<UIView> makePage(CGRect frame) { return makeView<T>(frame); }
+
 template <int K>
 Strong<objc::Object> separatorGetter(objc::Object* self, objc::SEL) {
     return Strong<objc::Object>(static_cast<ViewController*>(self)->separatorView(K));
@@ -151,6 +154,17 @@ std::string ViewController::localized(const char* key) const {
     return NSBundle::mainBundle()->localizedStringForKey(key, "", "");
 }
 
+Strong<UIView> ViewController::settingsView() { return settingsView_; }
+Strong<UIView> ViewController::contentView() { return contentView_; }
+Strong<UIView> ViewController::navBarBackLayer() { return navBarBackLayer_; }
+Strong<BouncingBallsLoader> ViewController::loader() { return loader_; }
+Strong<FacebookMenuButton> ViewController::navButton() { return navButton_; }
+Strong<UIButton> ViewController::prevButton() { return prevButton_; }
+Strong<UILabel> ViewController::navBarTitle() { return navBarTitle_; }
+Strong<UIView> ViewController::prevV() { return prevV_; }
+Strong<UIToolbar> ViewController::respringBar() { return respringBar_; }
+Strong<UIBarButtonItem> ViewController::respringButton() { return respringButton_; }
+
 Strong<SeparatorView> ViewController::separatorView(int k) const {
     return k >= 0 && k < static_cast<int>(separators_.size()) ? separators_[static_cast<size_t>(k)] : Strong<SeparatorView>();
 }
@@ -169,7 +183,10 @@ std::optional<app::Page> ViewController::pageOf(const UIView* view) const {
 void ViewController::viewDidLoad() {
     objc::sendSuper(this, ViewController::classObject(), "viewDidLoad"_sel);
     // The app may be the first to use the preference folder; a failure shows later, per file.
-    NSFileManager::defaultManager()->createDirectoryAtPath(store::kDirectory, true);
+    Strong<objc::Object> files = objc::send<Strong<objc::Object>>(NSFileManager::classObject(), "defaultManager"_sel);
+    objc::send<bool>(files, "createDirectoryAtPath:withIntermediateDirectories:attributes:error:"_sel,
+                     NSString::string(store::kDirectory).get(), true, static_cast<objc::Object*>(nullptr),
+                     static_cast<Strong<objc::Object>*>(nullptr));
 
     Strong<UIView> root = view();
     CGRect frame = objc::send<CGRect>(root, "frame"_sel);
@@ -253,25 +270,20 @@ void ViewController::loadNavigationBackLayer() {
     objc::send(navBarBackLayer_, "setAlpha:"_sel, 0.0);
     objc::send(contentView_, "addSubview:"_sel, navBarBackLayer_.get());
 
-    CGRect frame = layout_.page();
-    pages_[slot(app::Page::Main)] = makeView<mainView>(frame);
-    objc::send(pages_[slot(app::Page::Main)], "loadingStage"_sel);
-    objc::send(contentView_, "insertSubview:belowSubview:"_sel, pages_[slot(app::Page::Main)].get(), loadingSubtitle_.get());
-    pages_[slot(app::Page::Banner)] = makeView<bannerView>(frame);
-    objc::send(pages_[slot(app::Page::Banner)], "loadingStage"_sel);
-    objc::send(contentView_, "insertSubview:belowSubview:"_sel, pages_[slot(app::Page::Banner)].get(), loadingSubtitle_.get());
-    pages_[slot(app::Page::Lockscreen)] = makeView<lockscreenView>(frame);
-    objc::send(pages_[slot(app::Page::Lockscreen)], "loadingStage"_sel);
-    objc::send(contentView_, "insertSubview:belowSubview:"_sel, pages_[slot(app::Page::Lockscreen)].get(), loadingSubtitle_.get());
-    pages_[slot(app::Page::Notification)] = makeView<notificationView>(frame);
-    objc::send(pages_[slot(app::Page::Notification)], "loadingStage"_sel);
-    objc::send(contentView_, "insertSubview:belowSubview:"_sel, pages_[slot(app::Page::Notification)].get(), loadingSubtitle_.get());
-    pages_[slot(app::Page::AlertSound)] = makeView<alertSoundView>(frame);
-    objc::send(pages_[slot(app::Page::AlertSound)], "loadingStage"_sel);
-    objc::send(contentView_, "insertSubview:belowSubview:"_sel, pages_[slot(app::Page::AlertSound)].get(), loadingSubtitle_.get());
-    pages_[slot(app::Page::FAQ)] = makeView<FAQView>(frame);
-    objc::send(pages_[slot(app::Page::FAQ)], "loadingStage"_sel);
-    objc::send(contentView_, "insertSubview:belowSubview:"_sel, pages_[slot(app::Page::FAQ)].get(), loadingSubtitle_.get());
+    // The six pages, in their menu order, each built as soon as it is made and put behind
+    // the subtitle label, in front of the pages before it.
+    using PageMaker = Strong<UIView> (*)(CGRect);
+    const std::pair<app::Page, PageMaker> makers[] = {
+        {app::Page::Main, &makePage<mainView>},         {app::Page::Banner, &makePage<bannerView>},
+        {app::Page::Lockscreen, &makePage<lockscreenView>}, {app::Page::Notification, &makePage<notificationView>},
+        {app::Page::AlertSound, &makePage<alertSoundView>}, {app::Page::FAQ, &makePage<FAQView>},
+    };
+    for (const auto& [which, make] : makers) {
+        Strong<UIView> v = make(layout_.page());
+        pages_[slot(which)] = v;
+        objc::send(v, "loadingStage"_sel);
+        objc::send(contentView_, "insertSubview:belowSubview:"_sel, v.get(), loadingSubtitle_.get());
+    }
 
     objc::send(this, "loadNavTitle"_sel);
 }
