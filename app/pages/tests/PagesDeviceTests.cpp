@@ -1,5 +1,5 @@
 // The settings pages in the app on a booted device: devicectl boots a device whose
-// SpringBoard loads ParlumePro, the Parlume bundle is installed and launched, and the
+// SpringBoard loads ParlumePro and which has the Parlume app, the app is launched, and the
 // pages are driven with taps and typing as a user drives them. The tests look at the
 // preference files, screenshots of Notification Centre and the device's speech journal.
 #include "platform/foundation/Device.h"
@@ -46,8 +46,8 @@ protected:
         std::ofstream(root_ + "/lsan.supp") << "leak:libfontconfig.so\n";
         ASSERT_EQ(ctl({"boot"}), 0);
         ASSERT_NE(status().find("extensions=ParlumePro.dylib"), std::string::npos) << status();
-        // Installed after the first boot, which gives the device its sample apps.
-        fs::copy(kBundle, root_ + "/Applications/Parlume.app", fs::copy_options::recursive);
+        // Boot installs the app from the build.
+        ASSERT_TRUE(fs::exists(root_ + "/Applications/Parlume.app/Parlume"));
     }
     void TearDown() override {
         if (root_.empty()) return;
