@@ -1,7 +1,5 @@
 // The app's shell with its views: launched from the built bundle on the run loop's
 // manual clock, driven by touches on its window, watched through the runtime.
-#include "app/pages/bannerView.h"
-#include "app/pages/lockscreenView.h"
 #include "app/picker/ColorPicker.h"
 #include "app/picker/ColorPickerTextExtension.h"
 #include "app/shell/FacebookMenuButton.h"
@@ -12,11 +10,9 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSBundle.h"
-#include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
 #include "platform/graphics/UIColor.h"
-#include "platform/graphics/UIImage.h"
 #include "platform/substrate/Substrate.h"
 #include "platform/uikit/BouncingBallsLoader.h"
 #include "platform/uikit/CAMediaTimingFunction.h"
@@ -25,14 +21,12 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIStoryboard.h"
-#include "platform/uikit/UIStoryboardBlurSegue.h"
 #include "platform/uikit/UIToolbar.h"
 #include "platform/uikit/UIWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <clocale>
 #include <cmath>
@@ -524,14 +518,16 @@ TEST_F(Shell, RespringSpawnsTheDevicesKillallOnceAndWaits) {
 TEST_F(Shell, PickersAreBoundToThePageOnScreenAndReturnTheirColourThere) {
     installReturnRecorders();
     Strong<ViewController> vc = started();
-    auto* banner = cast<bannerView>(vc->page(Page::Banner).get());
-    auto* lock = cast<lockscreenView>(vc->page(Page::Lockscreen).get());
+    // Pages and pickers are seen through their runtime properties only.
+    UIView* banner = vc->page(Page::Banner).get();
+    UIView* lock = vc->page(Page::Lockscreen).get();
     ASSERT_TRUE(banner && lock);
+    auto held = [](UIView* page, const char* property) { return send<Strong<Object>>(page, sel(property)); };
 
     // On the welcome page nothing is bound.
     vc->performSegue("colorPicker", vc->page(Page::Main).get());
-    EXPECT_FALSE(banner->colorPicker());
-    EXPECT_FALSE(lock->colorPicker());
+    EXPECT_FALSE(held(banner, "colorPicker"));
+    EXPECT_FALSE(held(lock, "colorPicker"));
     loop->advance(1);
     if (auto shown = vc->presentedViewController()) {
         EXPECT_TRUE(cast<ColorPicker>(Strong<Object>(shown)));
@@ -545,16 +541,19 @@ TEST_F(Shell, PickersAreBoundToThePageOnScreenAndReturnTheirColourThere) {
     loop->advance(1.1);
     // Found by prevV, not by the sender.
     vc->performSegue("textColorPicker", lock);
-    ASSERT_TRUE(banner->textColorPicker());
-    EXPECT_FALSE(lock->textColorPicker());
-    EXPECT_FALSE(banner->colorPicker());
-    EXPECT_EQ(banner->textColorPicker()->delegate().get(), static_cast<Object*>(vc.get()));
+    Strong<Object> picker = held(banner, "textColorPicker");
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(cast<ColorPickerTextExtension>(picker));
+    EXPECT_FALSE(held(lock, "textColorPicker"));
+    EXPECT_FALSE(held(banner, "colorPicker"));
+    Strong<Object> delegate = send<Strong<Object>>(picker, sel("delegate"));
+    EXPECT_EQ(delegate.get(), static_cast<Object*>(vc.get()));
     loop->advance(1);
-    EXPECT_EQ(vc->presentedViewController().get(), static_cast<UIViewController*>(banner->textColorPicker().get()));
+    EXPECT_EQ(static_cast<Object*>(vc->presentedViewController().get()), picker.get());
 
-    send(banner->textColorPicker()->delegate(), sel("pickedTextColor:"), UIColor::colorWithRed(26 / 255.0, 188 / 255.0, 156 / 255.0, 1).get());
+    send(delegate, sel("pickedTextColor:"), UIColor::colorWithRed(26 / 255.0, 188 / 255.0, 156 / 255.0, 1).get());
     EXPECT_EQ(returned(), (std::vector<std::string>{"bannerView.colorPickerReturnedWithTextColor: 26"}));
-    EXPECT_FALSE(banner->textColorPicker());
+    EXPECT_FALSE(held(banner, "textColorPicker"));
     loop->advance(1);
     EXPECT_FALSE(vc->presentedViewController());
 
@@ -568,11 +567,11 @@ TEST_F(Shell, PickersAreBoundToThePageOnScreenAndReturnTheirColourThere) {
     tapRow(2);
     loop->advance(1.1);
     vc->performSegue("colorPicker", lock);
-    ASSERT_TRUE(lock->colorPicker());
+    ASSERT_TRUE(held(lock, "colorPicker"));
     loop->advance(1);
     send(vc, sel("pickedColor:"), UIColor::orangeColor().get());
     EXPECT_EQ(returned().back(), "lockscreenView.colorPickerReturnedWithColor: 255");
-    EXPECT_FALSE(lock->colorPicker());
+    EXPECT_FALSE(held(lock, "colorPicker"));
 }
 
 TEST(AppBundleStoryboard, NamesTheRootControllerAndBothBlurredPickerSegues) {
