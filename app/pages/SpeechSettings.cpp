@@ -17,7 +17,7 @@ std::vector<PageStep> SpeechSettings::toggleSpeech(const store::PreferenceStore&
     if (!store.writeText(store::kSpeechToggle, kSpeechToggleMarker)) return {PageStep::AlertErrorSaving, PageStep::SwitchOff};
     if (store.isPresent(store::kSpeechText)) return {};
     // Speech is on now; a template that cannot be written leaves it on without one.
-    if (!store.writeText(store::kSpeechText, fieldText)) return {PageStep::AlertErrorSaving};
+    if (!store.writeText(store::kSpeechText, storedTemplate(fieldText))) return {PageStep::AlertErrorSaving};
     return {};
 }
 
@@ -26,9 +26,17 @@ SpeechSettings::Edit SpeechSettings::shouldChangeText(const store::PreferenceSto
     Edit e;
     if (replacement != "\n") return e;
     e.doneKey = true;
-    e.writeFailed = !store.writeText(store::kSpeechText, fieldText);
+    e.writeFailed = !store.writeText(store::kSpeechText, storedTemplate(fieldText));
     e.resign = true;
     return e;
+}
+
+std::string SpeechSettings::storedTemplate(std::string_view fieldText) {
+    std::string text;
+    text.reserve(fieldText.size());
+    for (char c : fieldText)
+        if (c != '\n') text += c;
+    return text;
 }
 
 std::string SpeechSettings::testSentence(std::string_view fieldText, std::string_view testMessage) {

@@ -36,11 +36,12 @@ struct SpeechSettings {
     // alert, the switch stays on). Switched off, deletes the toggle file only
     // (failing: the deleting alert and the switch back on). Returns the steps to
     // show: AlertErrorSaving, AlertErrorDeleting, SwitchOn, SwitchOff.
+    // toggleSpeech writes the template as storedTemplate too.
     static std::vector<PageStep> toggleSpeech(const store::PreferenceStore& store, bool on, std::string_view fieldText);
 
     // textView:shouldChangeTextInRange:replacementText: — the Done key (a
-    // replacement of exactly "\n") saves the field's text, without that line
-    // break, and ends editing.
+    // replacement of exactly "\n") saves the field's text (as storedTemplate)
+    // and ends editing.
     struct Edit {
         bool doneKey = false;        // the replacement was the Done key: the template was written (or not)
         bool writeFailed = false;    // show the saving alert
@@ -49,6 +50,11 @@ struct SpeechSettings {
     };
     static Edit shouldChangeText(const store::PreferenceStore& store, std::string_view replacement,
                                  std::string_view fieldText);
+
+    // The template file's text for a field: the field without line breaks. The Done
+    // key's line break is taken into the field after each save, so a field edited
+    // after one Done holds it; the stored template never has one.
+    static std::string storedTemplate(std::string_view fieldText);
 
     // The sentence of "Speak Test": the field's text, saved or not, with "@Title"
     // → "Tovaret", then "@Producer" → "Orange banana spy", then "@Preview" → the

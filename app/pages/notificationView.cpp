@@ -1,13 +1,258 @@
 #include "notificationView.h"
 
+#include "app/pages/ButtonGroup.h"
+#include "app/pages/NotificationSwitches.h"
+#include "app/pages/PageProfile.h"
+#include "store/ColorValues.h"
+
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSString.h"
+#include "platform/foundation/NSTimer.h"
 #include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIFont.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UISwitch.h"
+#include "platform/uikit/UIVisualEffectView.h"
+
+using objc::Strong;
+using objc::operator""_sel;
+
+namespace {
+
+constexpr const char* kRowFont = "HelveticaNeue-Light";
+constexpr double kRowFontSize = 16;
+constexpr double kRowHeight = 50;
+constexpr double kSwitchInset = 65;        // the switch's x from the row's right edge
+constexpr double kSwitchTop = 10;
+constexpr double kPreviewLabelFontSize = 14;
+constexpr double kPreviewIconCornerRadius = 6;
+constexpr const char* kPreviewIconName = "AppIcon60x60";
+
+std::string localized(const char* key) { return NSBundle::mainBundle()->localizedStringForKey(key, "", ""); }
+
+} // namespace
+
+template <auto Member>
+Strong<objc::Object> notificationView::property(objc::Object* self, objc::SEL) {
+    return Strong<objc::Object>(static_cast<notificationView*>(self)->*Member);
+}
+
+template <size_t Index, auto Member>
+Strong<objc::Object> notificationView::rowProperty(objc::Object* self, objc::SEL) {
+    return Strong<objc::Object>(static_cast<notificationView*>(self)->rows_[Index].*Member);
+}
 
 void notificationView::registerMethods(objc::ClassBuilder<notificationView>& b) {
     b.method<&notificationView::loadingStage>("loadingStage");
     b.method<&notificationView::darkBGColor>("darkBGColor");
+    b.method<&notificationView::changeSwitch>("changeSwitch:");
+    b.method<&notificationView::getDominantColor>("getDominantColor:");
+    b.method<&notificationView::changeColor>("changeColor");
+    b.method<&notificationView::startTimer>("startTimer");
+    b.method<&notificationView::stopTimer>("stopTimer");
+    b.method<&notificationView::addGlow>("addGlow");
+    b.method<&notificationView::removeGlow>("removeGlow");
+    b.method<&notificationView::setDominantColor>("setDominantColor");
+    b.method<&notificationView::removeDominantColor>("removeDominantColor");
+
+    b.function("colorChanger", &property<&notificationView::colorChanger_>);
+    b.function("contentScrollView", &property<&notificationView::contentScrollView_>);
+    b.function("previewNotificationBannerBackLayer", &property<&notificationView::backLayer_>);
+    b.function("previewNotificationBanner", &property<&notificationView::previewBlur_>);
+    b.function("notificationBannerHeaderColorView", &property<&notificationView::stripView_>);
+    b.function("notificationBannerHeaderBlur", &property<&notificationView::headerBlur_>);
+    b.function("notificationPreviewIcon", &property<&notificationView::previewIcon_>);
+    b.function("notificationPreviewLabel", &property<&notificationView::previewLabel_>);
+    b.function("glowSwitchView", &rowProperty<0, &Row::view>);
+    b.function("glowSwitch", &rowProperty<0, &Row::toggle>);
+    b.function("glowSwitchLabel", &rowProperty<0, &Row::label>);
+    b.function("unicornEffectView", &rowProperty<1, &Row::view>);
+    b.function("unicornEffectSwitch", &rowProperty<1, &Row::toggle>);
+    b.function("unicornEffectLabel", &rowProperty<1, &Row::label>);
+    b.function("autoColorView", &rowProperty<2, &Row::view>);
+    b.function("autoColorSwitch", &rowProperty<2, &Row::toggle>);
+    b.function("autoColorLabel", &rowProperty<2, &Row::label>);
+    b.function("closeButtonView", &rowProperty<3, &Row::view>);
+    b.function("closeButtonSwitch", &rowProperty<3, &Row::toggle>);
+    b.function("closeButtonLabel", &rowProperty<3, &Row::label>);
 }
 OBJC_CLASS_DEFINE(notificationView, UIView)
 
-void notificationView::loadingStage() {}
+notificationView::notificationView() = default;
+notificationView::~notificationView() = default;
+
+UISwitch* notificationView::rowSwitch(long tag) const {
+    return tag >= 0 && tag < static_cast<long>(rows_.size()) ? rows_[static_cast<size_t>(tag)].toggle.get() : nullptr;
+}
+
+// Building
+
+void notificationView::loadingStage() {
+    CGRect frame = objc::send<CGRect>(this, "frame"_sel);
+    buildPreview(frame);
+
+    contentScrollView_ = makeView<UIScrollView>(objc::send<CGRect>(this, "bounds"_sel));
+    objc::send(contentScrollView_, "setContentSize:"_sel, CGSizeMake(frame.size.width, frame.size.height + 20));
+    objc::send(contentScrollView_, "setAlwaysBounceVertical:"_sel, true);
+    objc::send(contentScrollView_, "setAlwaysBounceHorizontal:"_sel, false);
+    // Under the preview, which stays put while the rows scroll.
+    objc::send(this, "insertSubview:belowSubview:"_sel, contentScrollView_.get(), backLayer_.get());
+
+    app::NotificationInitialState initial = app::NotificationInitialState::read(store_);
+    for (const app::NotificationSwitchRow& spec : app::kNotificationRows)
+        buildRow(spec, frame.size.width, initial.on[static_cast<size_t>(spec.tag)]);
+}
+
+void notificationView::buildPreview(CGRect frame) {
+    double width = frame.size.width;
+    backLayer_ = makeView<UIView>(app::notificationPreviewFrame(width));
+    objc::send(backLayer_, "setBackgroundColor:"_sel, UIColor::clearColor().get());
+    objc::send(this, "insertSubview:atIndex:"_sel, backLayer_.get(), 1L);
+
+    previewBlur_ = UIVisualEffectView::create(UIBlurEffect::effectWithStyle(UIBlurEffectStyleDark).get());
+    objc::send(previewBlur_, "setFrame:"_sel, objc::send<CGRect>(backLayer_, "bounds"_sel));
+    objc::send(backLayer_, "insertSubview:atIndex:"_sel, previewBlur_.get(), 0L);
+
+    // No colour until an effect gives it one.
+    stripView_ = makeView<UIView>(app::notificationStripFrame(width));
+    objc::send(stripView_, "setAlpha:"_sel, app::kNotificationStripAlpha);
+    objc::send(backLayer_, "insertSubview:atIndex:"_sel, stripView_.get(), 1L);
+
+    headerBlur_ = UIVisualEffectView::create(UIBlurEffect::effectWithStyle(UIBlurEffectStyleLight).get());
+    objc::send(headerBlur_, "setFrame:"_sel, objc::send<CGRect>(stripView_, "bounds"_sel));
+    objc::send(backLayer_, "insertSubview:atIndex:"_sel, headerBlur_.get(), 2L);
+    Strong<UIView> header = headerBlur_->contentView();
+
+    previewIcon_ = UIImageView::create(UIImage::imageNamed(kPreviewIconName).get());
+    objc::send(previewIcon_, "setFrame:"_sel, app::kNotificationPreviewIcon);
+    objc::send(objc::send<Strong<objc::Object>>(previewIcon_, "layer"_sel), "setCornerRadius:"_sel, kPreviewIconCornerRadius);
+    objc::send(header, "addSubview:"_sel, previewIcon_.get());
+
+    previewLabel_ = makeView<UILabel>(app::kNotificationPreviewLabel);
+    objc::send(previewLabel_, "setText:"_sel, NSString::string(localized(app::kTestBannerKey)).get());
+    objc::send(previewLabel_, "setFont:"_sel, UIFont::boldSystemFontOfSize(kPreviewLabelFontSize).get());
+    objc::send(previewLabel_, "setTextColor:"_sel, UIColor::whiteColor().get());
+    objc::send(header, "addSubview:"_sel, previewLabel_.get());
+}
+
+void notificationView::buildRow(const app::NotificationSwitchRow& spec, double width, bool on) {
+    Row& row = rows_[static_cast<size_t>(spec.tag)];
+    row.view = makeView<UIView>(CGRectMake(0, spec.y, width, kRowHeight));
+    objc::send(row.view, "setBackgroundColor:"_sel, darkBGColor().get());
+    objc::send(contentScrollView_, "addSubview:"_sel, row.view.get());
+
+    double rowWidth = objc::send<CGRect>(row.view, "frame"_sel).size.width;
+    row.toggle = makeView<UISwitch>(CGRectMake(rowWidth - kSwitchInset, kSwitchTop, 0, 0));
+    objc::send(row.toggle, "addTarget:action:forControlEvents:"_sel, static_cast<objc::Object*>(this), "changeSwitch:"_sel,
+               static_cast<unsigned long>(UIControlEventValueChanged));
+    objc::send(row.toggle, "setTag:"_sel, spec.tag);
+    objc::send(row.view, "addSubview:"_sel, row.toggle.get());
+
+    row.label = makeView<UILabel>(CGRectMake(0, 0, width - kSwitchInset, kRowHeight));
+    objc::send(row.label, "setText:"_sel, NSString::string(spec.label).get());
+    objc::send(row.label, "setTextAlignment:"_sel, static_cast<long>(NSTextAlignmentCenter));
+    objc::send(row.label, "setFont:"_sel, UIFont::fontWithName(kRowFont, kRowFontSize).get());
+    objc::send(row.label, "setTextColor:"_sel, UIColor::whiteColor().get());
+    objc::send(row.view, "addSubview:"_sel, row.label.get());
+
+    // The switch mirrors its file as the row is built; an effect on shows at once.
+    if (!on) return;
+    objc::send(row.toggle, "setOn:animated:"_sel, true, true);
+    if (spec.onStep) run({*spec.onStep}, row.toggle.get());
+}
 
 objc::Strong<UIColor> notificationView::darkBGColor() { return UIColor::colorWithRed(0, 0, 0, 0.2); }
+
+objc::Strong<UIColor> notificationView::getDominantColor(UIImage* image) { return store::dominantColor(image); }
+
+// The switches
+
+void notificationView::changeSwitch(UISwitch* sender) {
+    if (!sender) return;
+    std::optional<app::SwitchPlan> plan =
+        app::notificationSwitchPlan(objc::send<long>(sender, "tag"_sel), objc::send<bool>(sender, "isOn"_sel));
+    if (!plan) return;
+    run(plan->before, sender);
+    bool done = plan->file.apply(store_);
+    run(done ? plan->onSuccess : plan->onFailure, sender);
+}
+
+void notificationView::run(const std::vector<app::PageStep>& steps, UISwitch* sender) {
+    using S = app::PageStep;
+    for (S step : steps) {
+        switch (step) {
+        case S::AddGlow: objc::send(this, "addGlow"_sel); break;
+        case S::RemoveGlow: objc::send(this, "removeGlow"_sel); break;
+        case S::StartTimer: objc::send(this, "startTimer"_sel); break;
+        case S::StopTimer: objc::send(this, "stopTimer"_sel); break;
+        case S::SetDominantColor: objc::send(this, "setDominantColor"_sel); break;
+        case S::RemoveDominantColor: objc::send(this, "removeDominantColor"_sel); break;
+        case S::AlertErrorSaving: showAlert(app::kErrorSavingKey); break;
+        case S::AlertErrorDeleting: showAlert(app::kErrorDeletingKey); break;
+        case S::SwitchOn: objc::send(sender, "setOn:animated:"_sel, true, true); break;
+        case S::SwitchOff: objc::send(sender, "setOn:animated:"_sel, false, true); break;
+        case S::ResetBlur: break;   // a step of the banner pages only
+        }
+    }
+}
+
+void notificationView::showAlert(const char* titleKey) {
+    Strong<UIAlertView> alert = objc::make<UIAlertView>();
+    objc::send<Strong<objc::Object>>(alert, "initWithTitle:message:delegate:cancelButtonTitle:otherButtonTitles:"_sel,
+                                     NSString::string(localized(titleKey)).get(), NSString::string(app::kFailureMessage).get(),
+                                     static_cast<objc::Object*>(nullptr), NSString::string(localized(app::kOkayKey)).get(),
+                                     static_cast<NSArray*>(nullptr));
+    objc::send(alert, "show"_sel);
+}
+
+// The preview
+
+void notificationView::changeColor() { apply(preview_.changeColor()); }
+void notificationView::startTimer() { apply(preview_.startTimer()); }
+void notificationView::stopTimer() { apply(preview_.stopTimer()); }
+void notificationView::addGlow() { apply(preview_.addGlow()); }
+void notificationView::removeGlow() { apply(preview_.removeGlow(store_)); }
+void notificationView::setDominantColor() { apply(preview_.setDominantColor()); }
+void notificationView::removeDominantColor() { apply(preview_.removeDominantColor(store_)); }
+
+void notificationView::apply(const std::vector<app::PreviewEffect>& effects) {
+    using E = app::PreviewEffect;
+    Strong<objc::Object> layer = objc::send<Strong<objc::Object>>(stripView_, "layer"_sel);
+    for (E effect : effects) {
+        switch (effect) {
+        case E::StripRandom: setStripColour(store::randomColor().get()); break;
+        case E::StripDominant: {
+            Strong<UIImage> icon = objc::send<Strong<UIImage>>(previewIcon_, "image"_sel);
+            setStripColour(objc::cast<UIColor>(objc::send<Strong<objc::Object>>(this, "getDominantColor:"_sel, icon.get())).get());
+            break;
+        }
+        case E::StripDark: setStripColour(darkBGColor().get()); break;
+        case E::ScheduleTimer:
+            // One timer at a time: a second start would leave the first ticking for good.
+            if (colorChanger_) colorChanger_->invalidate();
+            colorChanger_ = NSTimer::scheduledTimerWithTimeInterval(app::kNotificationTimerInterval, this, "changeColor"_sel,
+                                                                    nullptr, true);
+            break;
+        case E::InvalidateTimer:
+            if (colorChanger_) colorChanger_->invalidate();
+            colorChanger_ = nullptr;
+            break;
+        case E::GlowOn:
+            objc::send(layer, "setShadowOffset:"_sel, app::kNotificationGlowOffset);
+            objc::send(layer, "setShadowOpacity:"_sel, static_cast<float>(app::kNotificationGlowOpacity));
+            objc::send(layer, "setShadowRadius:"_sel, app::kNotificationGlowRadius);
+            break;
+        case E::GlowOff: objc::send(layer, "setShadowOpacity:"_sel, 0.0f); break;
+        }
+    }
+}
+
+void notificationView::setStripColour(UIColor* colour) {
+    objc::send(stripView_, "setBackgroundColor:"_sel, colour);
+    objc::send(objc::send<Strong<objc::Object>>(stripView_, "layer"_sel), "setShadowColor:"_sel, colour);
+}

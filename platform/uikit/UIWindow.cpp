@@ -59,6 +59,10 @@ void UIWindow::registerMethods(objc::ClassBuilder<UIWindow>& b) {
     b.method<&UIWindow::rootViewController>("rootViewController");
     b.method<&UIWindow::setRootViewController>("setRootViewController:");
     b.method<&UIWindow::firstResponder>("firstResponder");
+    // Text from the device (devicectl type) arrives through the runtime as an NSString.
+    b.function("sendText:", +[](objc::Object* self, objc::SEL, objc::Object* text) {
+        if (NSString* s = objc::cast<NSString>(text)) static_cast<UIWindow*>(self)->sendText(s->str());
+    });
 }
 OBJC_CLASS_DEFINE(UIWindow, UIView)
 

@@ -83,6 +83,7 @@ public:
     // Typing. sendKey's "Return" and "Backspace" go to the first responder when there is
     // one ("insertText:" with "\n", "deleteBackward"), other keys to the key handler.
     // sendText types into the first responder ("insertText:"); false when there is none.
+    // Registered as "sendText:" (an NSString, no result) for the device's typed text.
     bool sendText(std::string_view utf8);
     // "firstResponder": the view that takes typed text, or null.
     objc::Strong<UIView> firstResponder();

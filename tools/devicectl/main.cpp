@@ -132,7 +132,7 @@ int boot(const std::string& root, bool window, bool extension) {
     std::string error;
     bool fresh = isNewDevice(root);
     if (!prepareDevice(root, &error)) { std::fprintf(stderr, "devicectl: %s\n", error.c_str()); return 1; }
-    if (fresh && (!sampleapps::installSampleApps(root, &error) || !sampleapps::installSamplePhotos(root, &error))) {
+    if (fresh && !(sampleapps::installSampleApps(root, &error) && sampleapps::installSamplePhotos(root, &error))) {
         std::fprintf(stderr, "devicectl: %s\n", error.c_str());
         return 1;
     }

@@ -24,7 +24,7 @@ TEST_F(SpeechSettingsTest, TheFieldShowsTheStoredTemplateTheDefaultOrNothing) {
 }
 
 TEST_F(SpeechSettingsTest, TurningSpeechOnWritesTheTemplateOnlyTheFirstTime) {
-    EXPECT_TRUE(SpeechSettings::toggleSpeech(store_, true, "First @Title").empty());
+    EXPECT_TRUE(SpeechSettings::toggleSpeech(store_, true, "First @Title\n").empty());
     EXPECT_EQ(contents(store::kSpeechToggle), "Rip");
     EXPECT_EQ(contents(store::kSpeechText), "First @Title");
     EXPECT_TRUE(SpeechSettings::toggleSpeech(store_, false, "ignored").empty());
@@ -67,6 +67,13 @@ TEST_F(SpeechSettingsTest, DoneSavesTheFieldWithoutItsLineBreak) {
     done = SpeechSettings::shouldChangeText(store_, "\n", "");
     EXPECT_TRUE(present(store::kSpeechText));
     EXPECT_EQ(fs::file_size(host(store::kSpeechText)), 0u);   // an empty field, zero bytes
+
+    // The field after an earlier Done holds that Done's line break; the file never does.
+    done = SpeechSettings::shouldChangeText(store_, "\n", "Hello\n @Title\n");
+    EXPECT_FALSE(done.writeFailed);
+    EXPECT_EQ(contents(store::kSpeechText), "Hello @Title");
+    done = SpeechSettings::shouldChangeText(store_, "\n", "\n");
+    EXPECT_EQ(fs::file_size(host(store::kSpeechText)), 0u);
 
     put(store::kSpeechText, "Kept");
     done = SpeechSettings::shouldChangeText(store_, "\n", "Na\xc3\xafve");
