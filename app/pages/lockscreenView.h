@@ -1,11 +1,11 @@
 #pragma once
 // The lock-screen page: the lock-screen cell style with its live preview.
 // Made with initWithFrame: (which builds nothing); loadingStage builds the page, once.
+#include "app/picker/ColorPicker.h"
+#include "app/picker/ColorPickerTextExtension.h"
 #include "platform/uikit/UIView.h"
 
 class UIColor;
-class ColorPicker;
-class ColorPickerTextExtension;
 
 class lockscreenView : public UIView {
     OBJC_CLASS_DECLARE(lockscreenView)
