@@ -62,6 +62,7 @@ std::mutex& gettextMutex() { static std::mutex m; return m; }
 void NSBundle::registerMethods(objc::ClassBuilder<NSBundle>& b) {
     b.function("objectForInfoDictionaryKey:", &infoValue);
     b.function("localizedStringForKey:value:table:", &localized);
+    b.classMethod("mainBundle", +[](objc::Object*, objc::SEL) { return Strong<objc::Object>(NSBundle::mainBundle()); });
 }
 
 NSBundle* NSBundle::mainBundle() {

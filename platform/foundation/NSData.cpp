@@ -18,6 +18,9 @@ void NSData::registerMethods(objc::ClassBuilder<NSData>& b) {
         auto* p = objc::cast<NSString>(path);
         return p && static_cast<NSData*>(self)->writeToFile(p->str(), atomically);
     });
+    b.classMethod("dataWithContentsOfURL:", +[](objc::Object*, objc::SEL, objc::Object* url) {
+        return Strong<objc::Object>(NSData::dataWithContentsOfURL(objc::cast<NSURL>(url)));
+    });
 }
 
 Strong<NSData> NSData::data() { return objc::make<NSData>(); }

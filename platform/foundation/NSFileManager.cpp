@@ -49,6 +49,13 @@ bool removeTree(int parent, const char* name) {
 void NSFileManager::registerMethods(objc::ClassBuilder<NSFileManager>& b) {
     b.function("fileExistsAtPath:", &existsAt);
     b.function("removeItemAtPath:error:", &removeAt);
+    b.classMethod("defaultManager", +[](objc::Object*, objc::SEL) { return Strong<objc::Object>(NSFileManager::defaultManager()); });
+    // Attributes are not applied: folders are made 0755 as every folder of the device.
+    b.function("createDirectoryAtPath:withIntermediateDirectories:attributes:error:",
+               +[](objc::Object* self, objc::SEL, objc::Object* path, bool intermediate, objc::Object*, Strong<objc::Object>*) {
+                   auto* p = objc::cast<NSString>(path);
+                   return p && static_cast<NSFileManager*>(self)->createDirectoryAtPath(p->str(), intermediate);
+               });
 }
 
 NSFileManager* NSFileManager::defaultManager() {

@@ -15,7 +15,14 @@ using objc::Strong;
 
 OBJC_CLASS_DEFINE(NSJSONSerialization, objc::NSObject)
 
-void NSJSONSerialization::registerMethods(objc::ClassBuilder<NSJSONSerialization>&) {}
+void NSJSONSerialization::registerMethods(objc::ClassBuilder<NSJSONSerialization>& b) {
+    // Containers always come out mutable, so the options change nothing; no error object is made.
+    b.classMethod("JSONObjectWithData:options:error:", +[](objc::Object*, objc::SEL, objc::Object* data, unsigned long,
+                                                          Strong<objc::Object>* error) {
+        if (error) *error = nullptr;
+        return NSJSONSerialization::JSONObjectWithData(objc::cast<NSData>(data));
+    });
+}
 
 namespace {
 

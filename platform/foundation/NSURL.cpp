@@ -31,6 +31,10 @@ Strong<objc::Object> absoluteStringOf(objc::Object* self, objc::SEL) {
 
 void NSURL::registerMethods(objc::ClassBuilder<NSURL>& b) {
     b.function("absoluteString", &absoluteStringOf);
+    b.classMethod("URLWithString:", +[](objc::Object*, objc::SEL, objc::Object* text) {
+        auto* s = objc::cast<NSString>(text);
+        return Strong<objc::Object>(s ? NSURL::URLWithString(s->str()) : nullptr);
+    });
 }
 
 Strong<NSURL> NSURL::URLWithString(std::string_view text) {

@@ -1,5 +1,7 @@
 #include "platform/graphics/UIFont.h"
 
+#include "platform/foundation/NSString.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -11,6 +13,10 @@ OBJC_CLASS_DEFINE(UIFont, objc::NSObject)
 
 void UIFont::registerMethods(objc::ClassBuilder<UIFont>& b) {
     b.method<&UIFont::pointSize>("pointSize");
+    b.classMethod("fontWithName:size:", +[](objc::Object*, objc::SEL, objc::Object* name, double size) -> Strong<objc::Object> {
+        auto* n = objc::cast<NSString>(name);
+        return Strong<objc::Object>(UIFont::fontWithName(n ? std::string_view(n->str()) : std::string_view(), size));
+    });
     b.classMethod("systemFontOfSize:", +[](objc::Object*, objc::SEL, double size) -> Strong<objc::Object> {
         return Strong<objc::Object>(UIFont::systemFontOfSize(size));
     });

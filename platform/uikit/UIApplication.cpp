@@ -53,11 +53,20 @@ UIApplication* UIApplication::sharedApplication() {
 
 void UIApplication::setSharedApplication(UIApplication* app) { shared() = app; }
 
-CGRect UIApplication::statusBarFrame() { return {0, 0, UIScreen::mainScreen()->bounds().size.width, kStatusBarHeight}; }
+CGRect UIApplication::statusBarFrame() { return {{0, 0}, {UIScreen::mainScreen()->bounds().size.width, kStatusBarHeight}}; }
 
 Strong<UIWindow> UIApplication::keyWindow() { return Strong<UIWindow>(UIWindow::keyWindow()); }
 Strong<objc::Object> UIApplication::delegate() { return delegate_; }
 void UIApplication::setDelegate(objc::Object* delegate) { delegate_ = delegate; }
+
+void UIApplication::sendMemoryWarning() {
+    Strong<UIApplication> self(this);
+    if (delegate_ && objc::respondsToSelector(delegate_.get(), "applicationDidReceiveMemoryWarning:"_sel))
+        objc::send(delegate_, "applicationDidReceiveMemoryWarning:"_sel, this);
+    UIWindow* w = UIWindow::keyWindow();
+    for (Strong<UIViewController> vc = w ? w->rootViewController() : nullptr; vc; vc = vc->presentedViewController())
+        objc::send(vc, "didReceiveMemoryWarning"_sel);
+}
 
 bool UIApplication::launch(NSString* principalClassName, NSString* delegateClassName) {
     Strong<UIApplication> app;

@@ -30,6 +30,11 @@ public:
     objc::Strong<objc::Object> delegate();
     void setDelegate(objc::Object* delegate);
 
+    // What the system does when memory runs low: "applicationDidReceiveMemoryWarning:" to the
+    // delegate where it has it, then "didReceiveMemoryWarning" to the key window's root view
+    // controller and every controller it presents, bottom to top.
+    void sendMemoryWarning();
+
     // Everything UIApplicationMain does before the run loop: the shared application of the
     // principal class (null: UIApplication), the delegate of the class named delegateClassName
     // (alloc, "init"), the main storyboard named by the main bundle's Info.plist

@@ -8,7 +8,8 @@
 // keyboard ("UIKeyboard"); animated, it slides up from the bottom edge over
 // kPresentationSeconds and a dismissal slides it back down. Appearance callbacks:
 // viewWillAppear:/viewWillDisappear: at the start, viewDidAppear:/viewDidDisappear: and then
-// the completion at the end of the slide (at once without animation).
+// the completion at the end of the slide; without animation all of them run before the call
+// returns. The presenting controller's view stays in the window under the presented one.
 #include "platform/objc/Runtime.h"
 #include "platform/uikit/UIResponder.h"
 

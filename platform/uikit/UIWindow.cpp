@@ -115,8 +115,12 @@ Strong<UIViewController> UIWindow::rootViewController() { return root_; }
 void UIWindow::setRootViewController(UIViewController* controller) {
     if (controller == root_.get()) return;
     if (root_) {
-        Strong<UIView> old = root_->viewIfLoaded();
+        Strong<UIViewController> leaving = root_;
+        bool appeared = rootAppeared_;
+        if (appeared) objc::send(leaving, "viewWillDisappear:"_sel, false);
+        Strong<UIView> old = leaving->viewIfLoaded();
         if (old && old->superviewPtr() == this) old->removeFromSuperview();
+        if (appeared) objc::send(leaving, "viewDidDisappear:"_sel, false);
     }
     root_ = controller;
     rootAppeared_ = false;

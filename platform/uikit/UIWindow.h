@@ -37,8 +37,9 @@ public:
     static UIWindow* keyWindow();
 
     // "rootViewController", "setRootViewController:": the controller whose view fills the
-    // window at the bottom of its subviews. The old root's view leaves the window; the new
-    // one hears viewWillAppear:/viewDidAppear: once the window is key (at once when it is).
+    // window at the bottom of its subviews. The old root's view leaves the window (with
+    // viewWillDisappear:/viewDidDisappear: when it had appeared); the new one hears
+    // viewWillAppear:/viewDidAppear: once the window is key (at once when it is).
     objc::Strong<UIViewController> rootViewController();
     void setRootViewController(UIViewController* controller);
 

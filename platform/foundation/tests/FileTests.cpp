@@ -1,9 +1,14 @@
 #include "DeviceFixture.h"
 
 #include "platform/foundation/FileIO.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSData.h"
+#include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSJSONSerialization.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSURL.h"
 
 #include <atomic>
 #include <csignal>
@@ -326,4 +331,37 @@ TEST_F(FileTest, DataWritesThroughTheRuntimeReportTheOutcome) {
     EXPECT_FALSE(write("/w/missing/Picture.png"));
     EXPECT_FALSE(objc::send<bool>(data, objc::sel("writeToFile:atomically:"), static_cast<NSString*>(nullptr), true));
     EXPECT_EQ(names("/w"), std::vector<std::string>{"Picture.png"});
+}
+
+TEST_F(FileTest, StartUpOperationsThroughTheRuntime) {
+    using objc::send;
+    using objc::sel;
+    Strong<objc::Object> fm = send<Strong<objc::Object>>(NSFileManager::classObject(), sel("defaultManager"));
+    ASSERT_EQ(fm.get(), static_cast<objc::Object*>(NSFileManager::defaultManager()));
+    auto mkdir = [&](const char* path) {
+        return send<bool>(fm, sel("createDirectoryAtPath:withIntermediateDirectories:attributes:error:"), NSString::string(path).get(),
+                          true, static_cast<objc::Object*>(nullptr), static_cast<Strong<objc::Object>*>(nullptr));
+    };
+    EXPECT_TRUE(mkdir("/var/mobile/Library/Preferences/Parlume/"));
+    EXPECT_TRUE(mkdir("/var/mobile/Library/Preferences/Parlume/"));   // already there
+    EXPECT_TRUE(NSFileManager::defaultManager()->fileExistsAtPath("/var/mobile/Library/Preferences/Parlume"));
+    put("/file", "x");
+    EXPECT_FALSE(mkdir("/file/sub"));
+
+    put("/feed.json", R"([{"title": "Hello", "message": "World"}])");
+    Strong<objc::Object> url = send<Strong<objc::Object>>(NSURL::classObject(), sel("URLWithString:"), NSString::string("file:///feed.json").get());
+    ASSERT_TRUE(url);
+    Strong<objc::Object> data = send<Strong<objc::Object>>(NSData::classObject(), sel("dataWithContentsOfURL:"), url.get());
+    ASSERT_TRUE(data);
+    Strong<objc::Object> error = NSString::string("stale");
+    auto items = objc::cast<NSArray>(send<Strong<objc::Object>>(NSJSONSerialization::classObject(), sel("JSONObjectWithData:options:error:"),
+                                                                data.get(), 1ul, &error));
+    ASSERT_TRUE(items);
+    EXPECT_FALSE(error);
+    auto first = objc::cast<NSDictionary>(items->objectAtIndex(0));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->stringForKey("message")->str(), "World");
+    EXPECT_FALSE(send<Strong<objc::Object>>(NSJSONSerialization::classObject(), sel("JSONObjectWithData:options:error:"),
+                                            static_cast<objc::Object*>(nullptr), 0ul, static_cast<Strong<objc::Object>*>(nullptr)));
+    EXPECT_EQ(send<Strong<objc::Object>>(NSBundle::classObject(), sel("mainBundle")).get(), static_cast<objc::Object*>(NSBundle::mainBundle()));
 }

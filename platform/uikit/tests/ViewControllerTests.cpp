@@ -8,6 +8,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIFont.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIStoryboard.h"
@@ -58,6 +59,7 @@ public:
     void viewDidAppear(bool a) { note(this, std::string("viewDidAppear:") + (a ? "YES" : "NO")); }
     void viewWillDisappear(bool a) { note(this, std::string("viewWillDisappear:") + (a ? "YES" : "NO")); }
     void viewDidDisappear(bool a) { note(this, std::string("viewDidDisappear:") + (a ? "YES" : "NO")); }
+    void didReceiveMemoryWarning() { note(this, "didReceiveMemoryWarning"); }
     void prepareForSegueSender(UIStoryboardSegue* segue, objc::Object* sender) {
         Strong<UIViewController> dst = segue->destinationViewController();
         note(this, "prepareForSegue:" + segue->identifier()->str() + (dst->isViewLoaded() ? " loaded" : " unloaded") +
@@ -76,6 +78,7 @@ void LoggingController::registerMethods(ClassBuilder<LoggingController>& b) {
     b.method<&LoggingController::viewDidAppear>("viewDidAppear:");
     b.method<&LoggingController::viewWillDisappear>("viewWillDisappear:");
     b.method<&LoggingController::viewDidDisappear>("viewDidDisappear:");
+    b.method<&LoggingController::didReceiveMemoryWarning>("didReceiveMemoryWarning");
     b.method<&LoggingController::prepareForSegueSender>("prepareForSegue:sender:");
 }
 OBJC_CLASS_DEFINE(LoggingController, UIViewController)
@@ -176,6 +179,9 @@ TEST_F(ViewControllers, LaunchMakesTheInitialControllerRootOfAKeyScreenWindow) {
                                            "LoggingController.viewDidAppear:NO", "TestAppDelegate.didFinishLaunching root"};
     EXPECT_EQ(events(), want);
     EXPECT_EQ(send<CGRect>(app, sel("statusBarFrame")), CGRectMake(0, 0, 320, 20));
+    auto font = send<Strong<Object>>(UIFont::classObject(), sel("fontWithName:size:"), NSString::string("HelveticaNeue-UltraLight").get(), 50.0);
+    ASSERT_TRUE(font);
+    EXPECT_DOUBLE_EQ(send<double>(font, sel("pointSize")), 50);
     EXPECT_EQ(send<Strong<Object>>(UIApplication::classObject(), sel("sharedApplication")).get(), static_cast<Object*>(app));
 }
 
@@ -402,4 +408,25 @@ TEST_F(ViewControllers, BlurSeguePutsTheBlurredDesaturatedWindowBehindThePresent
     RGB shownRed = at(w->canvas(), 20, 500);
     EXPECT_NEAR(shownRed.r, 145, 3);
     EXPECT_NEAR(shownRed.g, 30, 3);
+}
+
+TEST_F(ViewControllers, MemoryWarningsAndANewRootReachTheControllersOnScreen) {
+    Strong<LoggingController> root = launch();
+    ASSERT_TRUE(root);
+    auto modal = UIViewController::create<SecondController>();
+    root->presentViewController(modal, false);
+    events().clear();
+    UIApplication::sharedApplication()->sendMemoryWarning();
+    EXPECT_EQ(events(), (std::vector<std::string>{"LoggingController.didReceiveMemoryWarning", "SecondController.didReceiveMemoryWarning"}));
+    root->dismissViewController(false);
+
+    events().clear();
+    Strong<UIWindow> w = UIApplication::sharedApplication()->keyWindow();
+    auto next = UIViewController::create<SecondController>();
+    w->setRootViewController(next);
+    EXPECT_EQ(root->viewIfLoaded()->superviewPtr(), nullptr);
+    EXPECT_EQ(next->viewIfLoaded()->superviewPtr(), static_cast<UIView*>(w.get()));
+    EXPECT_EQ(events(), (std::vector<std::string>{"LoggingController.viewWillDisappear:NO", "LoggingController.viewDidDisappear:NO",
+                                                  "SecondController.viewDidLoad hidden", "SecondController.viewWillAppear:NO",
+                                                  "SecondController.viewDidAppear:NO"}));
 }
