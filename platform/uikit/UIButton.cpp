@@ -220,8 +220,14 @@ CGSize UIButton::sizeThatFits(CGSize) {
 
 void UIButton::layoutSubviews() {
     CGRect b = bounds();
+    if (imageView_->isHidden()) {
+        // The title alone fills the button and centres itself, so a font set on the label
+        // later needs no new layout.
+        titleLabel_->setFrame(b);
+        return;
+    }
     CGSize t = titleLabel_->isHidden() ? CGSize{0, 0} : titleLabel_->sizeThatFits({0, 0});
-    CGSize i = imageView_->isHidden() ? CGSize{0, 0} : imageView_->sizeThatFits({0, 0});
+    CGSize i = imageView_->sizeThatFits({0, 0});
     // The title shrinks to the room the image leaves.
     t.width = std::min(t.width, std::max(0.0, b.size.width - i.width));
     t.height = std::min(std::max(t.height, 0.0), b.size.height);

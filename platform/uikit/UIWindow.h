@@ -69,12 +69,18 @@ public:
     static constexpr double kWheelStep = 40;
     // Runs on a key press with the key's name ("L", "Escape", ...).
     void setKeyHandler(std::function<void(const std::string& key)> handler) { keyHandler_ = std::move(handler); }
-    // Key names: "Return" and "Backspace" go to the first responder when there is one
-    // ("insertText:" with "\n", "deleteBackward"), everything else to the key handler.
     void sendKey(const std::string& key);
-    // Types text into the first responder ("insertText:"); false when there is none.
-    bool sendText(std::string_view utf8);
+    // Runs when the user closes the SDL window; the default stops the main run loop.
+    void setCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
 
+    // One observer pass: pumps SDL events and redraws when something animates or changed,
+    // at most 60 times a second. Called by the run loop in window mode.
+    void runLoopPass();
+
+    // Typing. sendKey's "Return" and "Backspace" go to the first responder when there is
+    // one ("insertText:" with "\n", "deleteBackward"), other keys to the key handler.
+    // sendText types into the first responder ("insertText:"); false when there is none.
+    bool sendText(std::string_view utf8);
     // "firstResponder": the view that takes typed text, or null.
     objc::Strong<UIView> firstResponder();
     UIView* firstResponderPtr() const { return firstResponder_.get(); }
@@ -88,12 +94,6 @@ public:
     // forgotten, and a keyboard left without one goes down. Runs before every frame and
     // every typed text or key.
     void validateFirstResponder();
-    // Runs when the user closes the SDL window; the default stops the main run loop.
-    void setCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
-
-    // One observer pass: pumps SDL events and redraws when something animates or changed,
-    // at most 60 times a second. Called by the run loop in window mode.
-    void runLoopPass();
 
 private:
     struct Display;

@@ -4,6 +4,7 @@
 #include "platform/foundation/NSString.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIFont.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
@@ -339,4 +340,46 @@ TEST_F(Controls, AnEmptyBackgroundImageMakesTheBarInvisible) {
     EXPECT_GT(white, 60);
     int cx = int((f.minX() + f.size.width / 2) * 2), cy = 23 * 2;
     EXPECT_EQ(c.pixelAt(cx, cy), 0x000000ffu);
+}
+
+// The background image of the state, falling back to normal's; the title centred over it
+// in the state's colour, whatever font the label is given afterwards.
+TEST_F(Controls, ButtonsDrawTheirStatesLook) {
+    auto solid = [](uint8_t r, uint8_t g, uint8_t b) {
+        std::vector<uint8_t> px(4 * 4 * 4);
+        for (size_t i = 0; i < px.size(); i += 4) { px[i] = r; px[i + 1] = g; px[i + 2] = b; px[i + 3] = 255; }
+        return UIImage::imageWithPixels(4, 4, 1, px);
+    };
+    auto b = button(CGRectMake(0, 0, 200, 60));
+    b->setBackgroundImageForState(solid(255, 0, 0), UIControlStateNormal);
+    b->setBackgroundImageForState(solid(0, 0, 255), UIControlStateSelected);
+    b->setTitleForState(NSString::string("WWWW"), UIControlStateNormal);
+    b->setTitleColorForState(UIColor::blackColor(), UIControlStateHighlighted);
+    b->titleLabel()->setFont(UIFont::boldSystemFontOfSize(30));
+    Canvas& c = window->canvas();
+    auto count = [&](uint32_t colour) {
+        int n = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 400; ++x) n += c.pixelAt(x, y) == colour;
+        return n;
+    };
+    window->renderFrame();
+    EXPECT_EQ(c.pixelAt(4, 4), 0xff0000ffu);
+    int white = count(0xffffffffu);
+    EXPECT_GT(white, 400) << "a bold white title";
+    int x0 = 400, x1 = 0, y0 = 120, y1 = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (c.pixelAt(x, y) == 0xffffffffu) { x0 = std::min(x0, x); x1 = std::max(x1, x); y0 = std::min(y0, y); y1 = std::max(y1, y); }
+    EXPECT_NEAR((x0 + x1) / 2.0, 200, 4) << "centred across";
+    EXPECT_NEAR((y0 + y1) / 2.0, 60, 6) << "and down";
+    window->touchDown(CGPointMake(100, 30), 1);
+    window->renderFrame();
+    EXPECT_EQ(c.pixelAt(4, 4), 0xff0000ffu) << "highlighted falls back to normal's image";
+    EXPECT_EQ(count(0xffffffffu), 0);
+    EXPECT_GT(count(0x000000ffu), 400) << "the highlighted title colour";
+    window->touchUp(CGPointMake(100, 30), 1);
+    send(b, sel("setSelected:"), true);
+    window->renderFrame();
+    EXPECT_EQ(c.pixelAt(4, 4), 0x0000ffffu);
 }

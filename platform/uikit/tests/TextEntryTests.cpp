@@ -6,7 +6,12 @@
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIWindow.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -279,4 +284,53 @@ TEST_F(TextEntry, AFirstResponderThatLeavesTheWindowLetsTheKeyboardGo) {
     view = nullptr;
     window->renderFrame();
     EXPECT_FALSE(keyboard());
+}
+
+// The computer's keyboard in window mode: SDL text input and Return, through the same path.
+TEST(PhysicalKeyboard, SDLTextAndReturnReachTheFirstResponder) {
+    auto saved = [](const char* name) { const char* v = std::getenv(name); return v ? std::optional<std::string>(v) : std::nullopt; };
+    std::optional<std::string> display = saved("DISPLAY"), driver = saved("SDL_VIDEODRIVER");
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("DISPLAY", ":parlume-test", 1);
+    UIWindow::setDisplayMode(UIWindow::DisplayMode::Window);
+    NSRunLoop::mainRunLoop()->useManualClock(100);
+    bool onScreen = false;
+    [&] {
+        auto window = UIWindow::create();
+        window->makeKeyAndVisible();
+        onScreen = window->isOnScreen();
+        if (!onScreen) return;
+        auto delegate = make<TextDelegate>();
+        auto view = UIView::create<UITextView>(CGRectMake(0, 60, 320, 50));
+        send(view, sel("setDelegate:"), static_cast<Object*>(delegate.get()));
+        window->addSubview(view);
+        ASSERT_TRUE(send<bool>(view, sel("becomeFirstResponder")));
+        window->runLoopPass();   // turns text input on
+        SDL_Event text{};
+        text.type = SDL_TEXTINPUT;
+        std::snprintf(text.text.text, sizeof text.text.text, "%s", "hé");
+        SDL_PushEvent(&text);
+        SDL_Event letter{};   // the key press behind the text is not a key for the window
+        letter.type = SDL_KEYDOWN;
+        letter.key.keysym.sym = SDLK_l;
+        SDL_PushEvent(&letter);
+        SDL_Event ret{};
+        ret.type = SDL_KEYDOWN;
+        ret.key.keysym.sym = SDLK_RETURN;
+        SDL_PushEvent(&ret);
+        std::string handled;
+        window->setKeyHandler([&](const std::string& k) { handled += k; });
+        window->runLoopPass();
+        EXPECT_EQ(view->text()->str(), "hé\n");
+        EXPECT_EQ(delegate->log.front(), "change 0,0 'hé'");
+        EXPECT_EQ(handled, "");
+    }();
+    UIWindow::setDisplayMode(UIWindow::DisplayMode::Offscreen);
+    NSRunLoop::mainRunLoop()->useRealClock();
+    auto restore = [](const char* name, const std::optional<std::string>& v) {
+        if (v) setenv(name, v->c_str(), 1); else unsetenv(name);
+    };
+    restore("DISPLAY", display);
+    restore("SDL_VIDEODRIVER", driver);
+    if (!onScreen) GTEST_SKIP() << "no SDL dummy video driver";
 }
