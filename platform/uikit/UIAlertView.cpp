@@ -5,6 +5,8 @@
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIFont.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/_UIAlertOverlayView.h"
 
@@ -107,6 +109,7 @@ void UIAlertView::registerMethods(objc::ClassBuilder<UIAlertView>& b) {
     b.method<&UIAlertView::isVisible>("isVisible");
     b.method<&UIAlertView::sizeThatFits>("sizeThatFits:");
     b.method<&UIAlertView::layoutSubviews>("layoutSubviews");
+    b.method<&UIAlertView::textFieldShouldReturn>("textFieldShouldReturn:");
 }
 OBJC_CLASS_DEFINE(UIAlertView, UIView)
 
@@ -187,7 +190,7 @@ void UIAlertView::setAlertViewStyle(long style) {
     setNeedsLayout();
 }
 
-Strong<UIView> UIAlertView::textFieldAtIndex(long index) {
+Strong<UITextField> UIAlertView::textFieldAtIndex(long index) {
     if (index < 0 || static_cast<size_t>(index) >= textFields_.size()) return nullptr;
     return textFields_[static_cast<size_t>(index)];
 }
@@ -264,18 +267,29 @@ void UIAlertView::rebuildTextFields() {
     for (auto& f : textFields_) f->removeFromSuperview();
     textFields_.clear();
     int count = style_ == UIAlertViewStyleDefault ? 0 : style_ == UIAlertViewStyleLoginAndPasswordInput ? 2 : 1;
-    objc::Class* fieldClass = objc::objc_getClass("UITextField");
-    for (int i = 0; i < count && fieldClass; ++i) {
-        auto field = objc::cast<UIView>(objc::send<Strong<Object>>(objc::class_createInstance(fieldClass), "initWithFrame:"_sel, CGRect{}));
+    for (int i = 0; i < count; ++i) {
+        auto field = UIView::create<UITextField>();
         if (!field) continue;
         bool secure = style_ == UIAlertViewStyleSecureTextInput || (style_ == UIAlertViewStyleLoginAndPasswordInput && i == 1);
-        if (objc::respondsToSelector(field, "setSecureTextEntry:"_sel)) objc::send(field, "setSecureTextEntry:"_sel, secure);
-        field->setBackgroundColor(UIColor::whiteColor());
-        field->layerPtr()->setBorderWidth(kHairline);
-        field->layerPtr()->setBorderColor(separatorColor());
+        field->setSecureTextEntry(secure);
+        field->setFont(UIFont::systemFontOfSize(13));
+        field->setBorderStyle(UITextBorderStyleRoundedRect);
+        field->setDelegate(this);
         addSubview(field);
         textFields_.push_back(field);
     }
+}
+
+bool UIAlertView::textFieldShouldReturn(UITextField* field) {
+    auto it = std::find_if(textFields_.begin(), textFields_.end(), [field](const auto& f) { return f.get() == field; });
+    if (it == textFields_.end()) return true;
+    if (it + 1 != textFields_.end()) {
+        objc::send<bool>(*(it + 1), "becomeFirstResponder"_sel);
+        return false;
+    }
+    long index = firstOtherButtonIndex() >= 0 ? firstOtherButtonIndex() : cancelIndex_;
+    if (index >= 0) buttonTapped(index);
+    return false;
 }
 
 double UIAlertView::layoutContents(bool apply) {
@@ -357,15 +371,14 @@ void UIAlertView::present() {
     state_ = State::Showing;
     tellDelegate("willPresentAlertView:");
     overlay_ = UIView::create<_UIAlertOverlayView>();
-    overlay_->setKeyboardReserve(textFields_.empty() ? 0 : kKeyboardHeight);
+    overlay_->setKeyboardReserve(textFields_.empty() ? 0 : UIKeyboard::kHeight);
     overlay_->setAlert(this);
     if (UIWindow* window = UIWindow::keyWindow()) overlay_->installInWindow(window);
     else objc::send(overlay_, "layoutIfNeeded"_sel);
     // The dim and the box fade in; touches reach the box at once.
     overlay_->setAlpha(0);
     UIView::animateWithDuration(kFadeDuration, [this] { overlay_->setAlpha(1); });
-    if (!textFields_.empty() && objc::respondsToSelector(textFields_[0], "becomeFirstResponder"_sel))
-        objc::send<bool>(textFields_[0], "becomeFirstResponder"_sel);
+    if (!textFields_.empty()) objc::send<bool>(textFields_[0], "becomeFirstResponder"_sel);
     tellDelegate("didPresentAlertView:");
 }
 
@@ -388,8 +401,7 @@ void UIAlertView::dismissWithClickedButtonIndexAnimated(long index, bool animate
     Strong<UIAlertView> keep(this);
     state_ = State::Dismissing;
     tellDelegate("alertView:willDismissWithButtonIndex:", index);
-    for (auto& f : textFields_)
-        if (objc::respondsToSelector(f, "resignFirstResponder"_sel)) objc::send<bool>(f, "resignFirstResponder"_sel);
+    for (auto& f : textFields_) objc::send<bool>(f, "resignFirstResponder"_sel);
     if (!animated) { finishDismissal(index); return; }
     UIView::animateWithDuration(kFadeDuration, [this] { overlay_->setAlpha(0); },
                                 [keep, index](bool) { keep->finishDismissal(index); });

@@ -61,8 +61,9 @@ public:
     long alertViewStyle();
     void setAlertViewStyle(long style);
     // "textFieldAtIndex:": 0 is the first field (the login field in the login style), 1 the
-    // password field; null past the style's fields.
-    objc::Strong<UIView> textFieldAtIndex(long index);
+    // password field; null past the style's fields. On show the first field becomes first
+    // responder, which brings the keyboard up; it goes down with the alert.
+    objc::Strong<UITextField> textFieldAtIndex(long index);
 
     // "addButtonWithTitle:": the new button's index. "numberOfButtons",
     // "buttonTitleAtIndex:" (null out of range), "cancelButtonIndex" (-1 when none),
@@ -94,6 +95,10 @@ public:
     // two, stacked (cancel last) when more.
     void layoutSubviews();
 
+    // "textFieldShouldReturn:" of the alert's fields: Return moves on to the next field, and
+    // in the last one taps the first other button (the cancel button when there is none).
+    bool textFieldShouldReturn(UITextField* field);
+
     // What a tap on button `index` does: the delegate's "alertView:clickedButtonAtIndex:",
     // then "dismissWithClickedButtonIndex:animated:".
     void buttonTapped(long index);
@@ -102,7 +107,6 @@ public:
 
     static constexpr double kWidth = 270;        // the box's width in points
     static constexpr double kFadeDuration = 0.2; // seconds the alert takes to go
-    static constexpr double kKeyboardHeight = 216; // kept free below a box with text fields
 
 private:
     enum class State { Idle, Waiting, Showing, Dismissing };
@@ -126,6 +130,6 @@ private:
     objc::Strong<UILabel> messageLabel_;         // shows message_
     std::vector<objc::Strong<UIView>> buttonViews_;      // one per title, index order
     std::vector<objc::Strong<UIView>> separators_;       // hairlines between buttons
-    std::vector<objc::Strong<UIView>> textFields_;       // the style's fields
+    std::vector<objc::Strong<UITextField>> textFields_;  // the style's fields; the alert is their delegate
     objc::Strong<_UIAlertOverlayView> overlay_;  // while on screen: the dimmed view holding the box
 };

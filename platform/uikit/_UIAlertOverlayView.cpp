@@ -2,6 +2,7 @@
 
 #include "platform/graphics/UIColor.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIKeyboard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,10 +50,9 @@ void _UIAlertOverlayView::installInWindow(UIView* window) {
     if (!window) return;
     setFrame(window->bounds());
     // The keyboard, when it is up, stays in front of the alert it types into.
-    objc::Class* keyboard = objc::objc_getClass("UIKeyboard");
     UIView* front = nullptr;
     for (const auto& v : window->subviews())
-        if (keyboard && v.get() != this && objc::isKindOfClass(v.get(), keyboard)) front = v.get();
+        if (v.get() != this && objc::isKindOfClass(v.get(), UIKeyboard::classObject())) front = v.get();
     if (front) window->insertSubviewBelowSubview(this, front);
     else window->addSubview(this);
     objc::send(this, objc::sel("layoutIfNeeded"));

@@ -6,7 +6,9 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/_UIAlertOverlayView.h"
 
@@ -313,4 +315,74 @@ TEST_F(Alerts, SymbolMessagesRenderAsInk) {
         EXPECT_GT(dark, 40);
         alert->dismissWithClickedButtonIndexAnimated(0, false);
     }
+}
+
+// With a text style the first field is first responder and the keyboard is up in front
+// of the alert; typed text reads back through textFieldAtIndex:, also inside the tap.
+TEST_F(Alerts, TextFieldStylesTypeIntoTheirFields) {
+    struct Case { long style; size_t fields; bool firstSecure; bool secondSecure; };
+    const Case cases[] = {
+        {UIAlertViewStyleDefault, 0, false, false},
+        {UIAlertViewStyleSecureTextInput, 1, true, false},
+        {UIAlertViewStylePlainTextInput, 1, false, false},
+        {UIAlertViewStyleLoginAndPasswordInput, 2, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        auto alert = UIAlertView::create("COLOR_ALPHA_MESSAGE", "", log, "CANCEL", {"SAVE"});
+        send(alert, "setAlertViewStyle:"_sel, c.style);
+        EXPECT_EQ(send<long>(alert, "alertViewStyle"_sel), c.style);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(bool(send<Strong<UITextField>>(alert, "textFieldAtIndex:"_sel, long(i))), i < c.fields) << i;
+        alert->show();
+        UIKeyboard* keyboard = UIKeyboard::keyboardInWindow(window);
+        if (c.fields == 0) {
+            EXPECT_TRUE(!keyboard || !keyboard->isShown());
+            alert->dismissWithClickedButtonIndexAnimated(0, false);
+            continue;
+        }
+        auto first = alert->textFieldAtIndex(0);
+        EXPECT_TRUE(send<bool>(first, "isFirstResponder"_sel));
+        EXPECT_EQ(first->isSecureTextEntry(), c.firstSecure);
+        if (c.fields > 1) { EXPECT_EQ(alert->textFieldAtIndex(1)->isSecureTextEntry(), c.secondSecure); }
+        ASSERT_TRUE(keyboard && keyboard->isShown());
+        // Frontmost: the keyboard, just below it the overlay.
+        const auto& top = window->subviews();
+        ASSERT_GE(top.size(), 2u);
+        EXPECT_EQ(top.back().get(), keyboard);
+        EXPECT_EQ(top[top.size() - 2].get(), overlay());
+        // The box sits in the space above the keyboard.
+        EXPECT_LE(alert->frame().origin.y + alert->frame().size.height, 568 - UIKeyboard::kHeight);
+
+        window->sendText("0.5x");
+        EXPECT_EQ(send<Strong<NSString>>(first, "text"_sel)->str(), "0.5x");
+        std::string seen;
+        log->onClick = [&](UIAlertView* a, long) { seen = a->textFieldAtIndex(0)->text()->str(); };
+        ASSERT_TRUE(tap("SAVE"));
+        EXPECT_EQ(seen, "0.5x");
+        EXPECT_FALSE(first->isFirstResponder());
+        EXPECT_FALSE(keyboard->isShown());
+        loop->advance(0.3);
+        log->onClick = nullptr;
+    }
+}
+
+// Return moves from the login field to the password field, and in the last field taps
+// the first other button.
+TEST_F(Alerts, ReturnInTheFieldsMovesOnThenTapsTheFirstOtherButton) {
+    auto alert = UIAlertView::create("Log in", "", log, "Cancel", {"OK", "Later"});
+    alert->setAlertViewStyle(UIAlertViewStyleLoginAndPasswordInput);
+    alert->show();
+    window->sendText("anna");
+    window->sendKey("Return");
+    EXPECT_TRUE(alert->textFieldAtIndex(1)->isFirstResponder());
+    window->sendText("secret");
+    log->calls.clear();
+    window->sendKey("Return");
+    ASSERT_FALSE(log->calls.empty());
+    EXPECT_EQ(log->calls[0], "clicked 1 (Log in)");
+    EXPECT_EQ(alert->textFieldAtIndex(0)->text()->str(), "anna");
+    EXPECT_EQ(alert->textFieldAtIndex(1)->text()->str(), "secret");
+    loop->advance(0.3);
+    EXPECT_EQ(UIAlertView::visibleAlert(), nullptr);
 }

@@ -5,7 +5,10 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/tests/TestImages.h"
+#include "platform/foundation/NSDictionary.h"
 #include "platform/uikit/PhotoLibrary.h"
+#include "platform/uikit/UIImagePickerController.h"
+#include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIWindow.h"
@@ -170,4 +173,117 @@ TEST_F(PhotoDevice, PickerThatGoesStopsItsWorkers) {
         EXPECT_EQ(picker->grid()->cellCount(), 24u);
     }
     NSRunLoop::mainRunLoop()->advance(0.1);   // whatever was posted finds the loader gone
+}
+
+namespace {
+
+// A page that opens the picker as the app's picture button does, and dismisses it when
+// a picture arrives or the user cancels.
+class PickerPage : public NSObject {
+    OBJC_CLASS_DECLARE(PickerPage)
+public:
+    std::vector<std::string> calls;
+    Strong<UIImage> image;
+    void didFinish(UIImagePickerController* picker, UIImage* picked, NSDictionary* info) {
+        calls.push_back(info ? "picked with info" : "picked");
+        image = picked;
+        picker->dismissViewController(true);
+    }
+    void didCancel(UIImagePickerController* picker) {
+        calls.push_back("cancelled");
+        picker->dismissViewController(true);
+    }
+};
+void PickerPage::registerMethods(ClassBuilder<PickerPage>& b) {
+    b.method<&PickerPage::didFinish>("imagePickerController:didFinishPickingImage:editingInfo:");
+    b.method<&PickerPage::didCancel>("imagePickerControllerDidCancel:");
+}
+OBJC_CLASS_DEFINE(PickerPage, NSObject)
+
+// Hears the newer media call only, and has no cancel handler.
+class MediaOnly : public NSObject {
+    OBJC_CLASS_DECLARE(MediaOnly)
+public:
+    Strong<UIImage> image;
+    void didFinish(UIImagePickerController*, NSDictionary* info) {
+        image = cast<UIImage>(info->objectForKey("UIImagePickerControllerOriginalImage"));
+    }
+};
+void MediaOnly::registerMethods(ClassBuilder<MediaOnly>& b) {
+    b.method<&MediaOnly::didFinish>("imagePickerController:didFinishPickingMediaWithInfo:");
+}
+OBJC_CLASS_DEFINE(MediaOnly, NSObject)
+
+CGPoint middleOf(UIView* v) {
+    CGRect r = v->convertRectToView(v->bounds(), nullptr);
+    return CGPointMake(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2);
+}
+
+} // namespace
+
+// The whole flow through the runtime, as a page drives it: available only with the
+// folder, presented modally, a picture that does not decode left out, a tap handing the
+// decoded picture to the delegate, which dismisses; Cancel likewise.
+TEST_F(PhotoDevice, PickerFlowThroughTheDelegate) {
+    auto available = [&] {
+        return send<bool>(static_cast<Object*>(UIImagePickerController::classObject()), "isSourceTypeAvailable:"_sel,
+                          long(UIImagePickerControllerSourceTypePhotoLibrary));
+    };
+    EXPECT_FALSE(available());
+    addFile("orange.png", testimg::makePNG({40, 40, PNG_COLOR_TYPE_RGB, 8, solidRGB(40, 40, 255, 128, 0)}), 20);
+    addFile("garbage.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3, 4}, 10);
+    addFile("teal.jpg", testimg::makeJPEG(64, 48, 3, solidRGB(64, 48, 0, 128, 128)), 30);
+    EXPECT_TRUE(available());
+    EXPECT_FALSE(UIImagePickerController::isSourceTypeAvailable(UIImagePickerControllerSourceTypeCamera));
+
+    auto window = UIWindow::create();
+    window->makeKeyAndVisible();
+    auto root = UIViewController::create<UIViewController>();
+    window->addSubview(root->view());
+    auto page = make<PickerPage>();
+    auto open = [&] {
+        auto picker = UIViewController::create<UIImagePickerController>();
+        send(picker, "setSourceType:"_sel, long(UIImagePickerControllerSourceTypePhotoLibrary));
+        send(picker, "setDelegate:"_sel, static_cast<Object*>(page.get()));
+        root->presentViewController(picker, true);
+        NSRunLoop::mainRunLoop()->advance(0.5);
+        EXPECT_TRUE(waitForThumbnails(picker->pickerView()));
+        window->layoutIfNeeded();
+        return picker;
+    };
+
+    auto picker = open();
+    EXPECT_EQ(root->presentedViewController().get(), picker.get());
+    EXPECT_TRUE(picker->view()->isDescendantOfView(window));
+    EXPECT_EQ(picker->pickerView()->shownPictures(), (std::vector<std::string>{lib("orange.png"), lib("teal.jpg")}));
+    UIImageView* teal = picker->pickerView()->grid()->cellForPhoto(2);
+    ASSERT_TRUE(teal);
+    window->sendTouch(middleOf(teal));
+    EXPECT_EQ(page->calls, std::vector<std::string>{"picked"});
+    ASSERT_TRUE(page->image);
+    EXPECT_EQ(page->image->pixelWidth(), 64);
+    EXPECT_NEAR(page->image->data()[(24 * 64 + 32) * 4 + 2], 128, 4);
+    NSRunLoop::mainRunLoop()->advance(0.5);
+    EXPECT_EQ(root->presentedViewController().get(), nullptr);
+    EXPECT_FALSE(picker->view()->isDescendantOfView(window));
+
+    picker = open();
+    window->sendTouch(middleOf(picker->pickerView()->cancelLabel()));
+    EXPECT_EQ(page->calls, (std::vector<std::string>{"picked", "cancelled"}));
+    NSRunLoop::mainRunLoop()->advance(0.5);
+    EXPECT_EQ(root->presentedViewController().get(), nullptr);
+
+    // A delegate of the newer kind gets the picture in the info; without a cancel
+    // handler the picker goes by itself.
+    auto media = make<MediaOnly>();
+    picker = open();
+    picker->setDelegate(media);
+    EXPECT_EQ(picker->pickerView()->grid()->cellForPhoto(0), nullptr);   // the garbage, left out
+    ASSERT_TRUE(picker->pickerView()->grid()->cellForPhoto(1));
+    window->sendTouch(middleOf(picker->pickerView()->grid()->cellForPhoto(1)));
+    ASSERT_TRUE(media->image);
+    EXPECT_EQ(media->image->pixelWidth(), 40);
+    window->sendTouch(middleOf(picker->pickerView()->cancelLabel()));
+    NSRunLoop::mainRunLoop()->advance(0.5);
+    EXPECT_EQ(root->presentedViewController().get(), nullptr);
 }
