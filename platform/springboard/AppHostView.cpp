@@ -12,6 +12,7 @@ void AppHostView::registerMethods(objc::ClassBuilder<AppHostView>& b) {
     b.method<&AppHostView::layoutSubviews>("layoutSubviews");
     b.method<&AppHostView::insertText>("insertText:");
     b.method<&AppHostView::deleteBackward>("deleteBackward");
+    b.method<&AppHostView::resignFirstResponder>("resignFirstResponder");
 }
 OBJC_CLASS_DEFINE(AppHostView, UIView)
 

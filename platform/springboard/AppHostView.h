@@ -31,6 +31,8 @@ public:
     void setBackspaceHandler(std::function<void()> fn) { backspaceHandler_ = std::move(fn); }
     void insertText(NSString* text);
     void deleteBackward();
+    // "resignFirstResponder": always lets go.
+    bool resignFirstResponder() { return true; }
 
     void draw(Canvas& canvas) override;
     void layoutSubviews();

@@ -259,7 +259,7 @@ std::string SpringBoard::status() const {
     char latency[32], render[32];
     std::snprintf(latency, sizeof latency, "%.2f", bannerLatency_ * 1000);
     std::snprintf(render, sizeof render, "%.3f", recentRender_ * 1000);
-    std::string line = sbcontrol::formatLine("ok", {
+    return sbcontrol::formatLine("ok", {
         kv("pid", std::to_string(getpid())),
         kv("locked", locked_ ? "1" : "0"),
         kv("nc", ncOpen_ ? "1" : "0"),
@@ -273,7 +273,6 @@ std::string SpringBoard::status() const {
         kv("bannerLatencyMs", latency),
         kv("extensions", libs.empty() ? "none" : libs),
     });
-    return line + appStatus();
 }
 
 std::string SpringBoard::handle(const sbcontrol::Request& r) {
@@ -281,7 +280,7 @@ std::string SpringBoard::handle(const sbcontrol::Request& r) {
     auto ok = [] { return std::string("ok"); };
     switch (r.command) {
     case Command::Ping: return sbcontrol::formatLine("ok", {std::to_string(getpid())});
-    case Command::Status: return status();
+    case Command::Status: return status() + appStatus();
     case Command::Post: return post(r);
     case Command::Lock: setLocked(true); return ok();
     case Command::Unlock: setLocked(false); return ok();
@@ -508,8 +507,12 @@ bool SpringBoard::onIconTap(UITouch& touch, UITouchPhase phase) {
 }
 
 bool SpringBoard::onAppKey(const std::string& key) {
-    if (key == "H") { goHome(); return true; }
     std::string app = frontApp();
+    // H is the Home button, except while the app takes typed text (an h is being typed then).
+    if (key == "H" && (app.empty() || running_.query(app, "typing", 1).value_or("0") != "1")) {
+        goHome();
+        return true;
+    }
     if (app.empty() || key == "L") return false;
     appsurface::Header h;
     h.type = appsurface::Type::Key;

@@ -38,7 +38,8 @@ enum class Type : uint32_t {
     TouchUp,       // SpringBoard: it lifted at x, y
     Key,           // SpringBoard: a key press; payload is its name ("Return", "Backspace", "Escape")
     Text,          // SpringBoard: text typed; payload is UTF-8
-    Query,         // SpringBoard: payload "ui" (view tree) or "idle"; answered with Reply of the same serial
+    Query,         // SpringBoard: payload "ui" (view tree), "idle" or "typing" (it has a first responder);
+                   // answered with Reply of the same serial
     Reply,         // app: payload is part of the answer; `more` is set on every part but the last
 };
 

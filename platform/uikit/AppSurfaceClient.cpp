@@ -106,6 +106,14 @@ void AppSurfaceClient::readMessages() {
     }
 }
 
+// Whether the window has a first responder, that is typed text has somewhere to go.
+bool AppSurfaceClient::takesText(UIWindow* window) {
+    if (!window) return false;
+    objc::Method* m = objc::class_lookupMethod(objc::object_getClass(window), objc::sel("firstResponder"));
+    if (!m || std::string_view(objc::method_getTypeEncoding(m)) != objc::Signature<Strong<objc::Object>>::view) return false;
+    return objc::send<Strong<objc::Object>>(window, objc::sel("firstResponder")) != nullptr;
+}
+
 void AppSurfaceClient::handle(const appsurface::Message& m) {
     using appsurface::Type;
     Strong<UIWindow> window(UIWindow::keyWindow());
@@ -137,6 +145,7 @@ void AppSurfaceClient::handle(const appsurface::Message& m) {
         std::string answer;
         if (m.payload == "ui") answer = uikit::inspectWindowJSON(window.get());
         else if (m.payload == "idle") answer.assign(1, idle() ? '1' : '0');
+        else if (m.payload == "typing") answer.assign(1, takesText(window.get()) ? '1' : '0');
         appsurface::sendReply(fd_, h.serial, answer);
         break;
     }

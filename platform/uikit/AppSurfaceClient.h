@@ -36,6 +36,7 @@ private:
     void commit(UIWindow* window);
     void readMessages();
     void handle(const appsurface::Message& m);
+    static bool takesText(UIWindow* window);
 
     int fd_ = -1;                                   // the socket to SpringBoard
     uint8_t* buffers_ = nullptr;                    // the shared frame buffers

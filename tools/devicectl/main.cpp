@@ -1,19 +1,21 @@
 // devicectl [--root DIR] COMMAND ...: boots, drives and shuts down a device.
+#include "AppCommands.h"
 #include "DeviceRoot.h"
 #include "Supervisor.h"
 
 #include "platform/springboard/ControlProtocol.h"
+#include "tools/sampleapps/SampleApps.h"
+#include "tools/sampleapps/SamplePhotos.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/Device.h"
+#include "platform/speech/Speech.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -44,12 +46,9 @@ void usage() {
         "  screenshot FILE.png                the whole screen, 640 x 1136 pixels\n"
         "  respring                           restart SpringBoard through the device's killall\n"
         "  spoken                             the sentences spoken so far, one a line\n"
-        "  status | wait-idle [--timeout S]\n"
-        "  launch BUNDLE_ID | home            open an installed app (or bring it back); go to the home screen\n"
-        "  type TEXT | key return|backspace|escape|home   input to the front app\n"
-        "  tap --text TEXT [--index K]        tap the K-th (from 0, front to back) visible view showing TEXT\n"
-        "  ui [--json]                        the front process's view tree\n",
+        "  status | wait-idle [--timeout S]\n",
         stderr);
+    appUsage(stderr);
 }
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
@@ -92,32 +91,6 @@ int printReply(const std::optional<sbcontrol::Reply>& r) {
     return 0;
 }
 
-// A function of the media module (graphics and speech), loaded on first use; null after saying why.
-template <class F>
-F* mediaFunction(const char* name) {
-    static void* module = nullptr;
-    if (!module) {
-        std::string path = libraryFolder() + "/devicectl_media.so";
-        module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module) {
-            std::fprintf(stderr, "devicectl: cannot load %s: %s\n", path.c_str(), dlerror());
-            return nullptr;
-        }
-    }
-    void* f = dlsym(module, name);
-    if (!f) std::fprintf(stderr, "devicectl: %s lacks %s\n", (libraryFolder() + "/devicectl_media.so").c_str(), name);
-    return reinterpret_cast<F*>(f);
-}
-
-bool installSampleApps(const std::string& root, std::string* error) {
-    auto install = mediaFunction<int(const char*, char*, size_t)>("devicectl_install_sample_apps");
-    if (!install) { *error = "the sample apps cannot be made"; return false; }
-    char why[512] = {};
-    if (install(root.c_str(), why, sizeof why)) return true;
-    *error = why;
-    return false;
-}
-
 int boot(const std::string& root, bool window, bool extension) {
     auto start = Clock::now();
     if (livePid(root, "launchd") != 0) {
@@ -128,7 +101,7 @@ int boot(const std::string& root, bool window, bool extension) {
     std::string error;
     bool fresh = isNewDevice(root);
     if (!prepareDevice(root, &error)) { std::fprintf(stderr, "devicectl: %s\n", error.c_str()); return 1; }
-    if (fresh && !installSampleApps(root, &error)) {
+    if (fresh && (!sampleapps::installSampleApps(root, &error) || !sampleapps::installSamplePhotos(root, &error))) {
         std::fprintf(stderr, "devicectl: %s\n", error.c_str());
         return 1;
     }
@@ -219,99 +192,9 @@ int waitIdle(const std::string& root, double timeout) {
 }
 
 int spoken(const std::string& root) {
-    auto print = mediaFunction<int(const char*)>("devicectl_print_spoken");
-    return print ? print(root.c_str()) : 1;
-}
-
-bool notBooted(const std::string& root) {
-    if (livePid(root, "launchd") != 0) return false;
-    std::fputs("devicectl: the device is not booted (devicectl boot starts it)\n", stderr);
-    return true;
-}
-
-// The front process's tree as JSON text, or nullopt after saying why.
-std::optional<std::string> uiJSON(const std::string& root) {
-    std::optional<sbcontrol::Reply> r = ask(root, "ui");
-    if (!r || !r->ok || r->fields.empty() || !r->fields[0]) {
-        printReply(r);
-        return std::nullopt;
-    }
-    return *r->fields[0];
-}
-
-void printNode(const nlohmann::json& n, int depth) {
-    const auto& f = n["frame"];
-    std::string line(static_cast<size_t>(depth) * 2, ' ');
-    char geo[96];
-    std::snprintf(geo, sizeof geo, " (%g, %g, %g, %g)", f[0].get<double>(), f[1].get<double>(), f[2].get<double>(),
-                  f[3].get<double>());
-    line += n["class"].get<std::string>() + geo;
-    if (n["alpha"].get<double>() < 1) line += " alpha " + std::to_string(n["alpha"].get<double>()).substr(0, 4);
-    if (n["hidden"].get<bool>()) line += " hidden";
-    if (n["tag"].get<long>() != 0) line += " tag " + std::to_string(n["tag"].get<long>());
-    if (n["text"].is_string()) line += " \"" + n["text"].get<std::string>() + "\"";
-    if (n.contains("on")) line += n["on"].get<bool>() ? " on" : " off";
-    if (n["selected"].get<bool>()) line += " selected";
-    if (n["highlighted"].get<bool>()) line += " highlighted";
-    if (!n["enabled"].get<bool>()) line += " disabled";
-    if (n["firstResponder"].get<bool>()) line += " first-responder";
-    std::printf("%s\n", line.c_str());
-    for (const auto& s : n["subviews"]) printNode(s, depth + 1);
-}
-
-int ui(const std::string& root, bool json) {
-    if (notBooted(root)) return 1;
-    std::optional<std::string> text = uiJSON(root);
-    if (!text) return 1;
-    if (json) { std::printf("%s\n", text->c_str()); return 0; }
-    nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
-    if (doc.is_discarded()) { std::fputs("devicectl: SpringBoard sent a malformed tree\n", stderr); return 1; }
-    std::printf("front: %s\n", doc["front"].get<std::string>().c_str());
-    for (const auto& v : doc["views"]) printNode(v, 0);
-    const auto& alert = doc["alert"];
-    if (alert.is_object()) {
-        std::printf("alert: \"%s\" \"%s\"\n", alert["title"].get<std::string>().c_str(), alert["message"].get<std::string>().c_str());
-        for (const auto& b : alert["buttons"]) std::printf("  button \"%s\"\n", b["title"].get<std::string>().c_str());
-        for (const auto& t : alert["fields"]) std::printf("  field \"%s\"\n", t.get<std::string>().c_str());
-    }
-    std::printf("keyboard: %s\n", doc["keyboard"].get<bool>() ? "shown" : "hidden");
+    device::setRoot(root);
+    for (const speech::SpokenEntry& e : speech::readJournal()) std::printf("%s\n", e.text.c_str());
     return 0;
-}
-
-// Views in drawing order (back to front) that show exactly text and can be seen.
-void collectShowing(const nlohmann::json& n, const std::string& text, std::vector<const nlohmann::json*>& out) {
-    if (n["hidden"].get<bool>() || n["alpha"].get<double>() < 0.01) return;
-    if (n["text"].is_string() && n["text"].get<std::string>() == text) {
-        const auto& f = n["frame"];
-        double x = f[0].get<double>(), y = f[1].get<double>(), w = f[2].get<double>(), h = f[3].get<double>();
-        if (w > 0 && h > 0 && x + w > 0 && y + h > 0 && x < 320 && y < 568) out.push_back(&n);
-    }
-    for (const auto& s : n["subviews"]) collectShowing(s, text, out);
-}
-
-int tapText(const std::string& root, const std::string& text, long index) {
-    if (notBooted(root)) return 1;
-    std::optional<std::string> tree = uiJSON(root);
-    if (!tree) return 1;
-    nlohmann::json doc = nlohmann::json::parse(*tree, nullptr, false);
-    if (doc.is_discarded()) { std::fputs("devicectl: SpringBoard sent a malformed tree\n", stderr); return 1; }
-    std::vector<const nlohmann::json*> found;
-    for (const auto& v : doc["views"]) collectShowing(v, text, found);
-    std::reverse(found.begin(), found.end());
-    if (index < 0 || static_cast<size_t>(index) >= found.size()) {
-        if (found.empty()) std::fprintf(stderr, "devicectl: no view shows \"%s\"\n", text.c_str());
-        else std::fprintf(stderr, "devicectl: only %zu views show \"%s\"\n", found.size(), text.c_str());
-        return 1;
-    }
-    const auto& f = (*found[static_cast<size_t>(index)])["frame"];
-    // The visible part's centre: a view that runs off the screen is tapped where it is seen.
-    double x0 = std::max(0.0, f[0].get<double>()), y0 = std::max(0.0, f[1].get<double>());
-    double x1 = std::min(320.0, f[0].get<double>() + f[2].get<double>());
-    double y1 = std::min(568.0, f[1].get<double>() + f[3].get<double>());
-    char x[32], y[32];
-    std::snprintf(x, sizeof x, "%g", (x0 + x1) / 2);
-    std::snprintf(y, sizeof y, "%g", (y0 + y1) / 2);
-    return printReply(ask(root, sbcontrol::formatLine("tap", {std::string(x), std::string(y), std::string("1")})));
 }
 
 } // namespace
@@ -361,13 +244,7 @@ int main(int argc, char** argv) {
         std::string file = std::filesystem::absolute(rest[0], ec).string();
         return printReply(ask(root, sbcontrol::formatLine("screenshot", {file})));
     }
-    if (cmd == "tap" && !rest.empty() && rest[0] == "--text") {
-        if (!options(opt, {"--text", "--index"}, {}) || !opt.count("--text")) { usage(); return 2; }
-        char* end = nullptr;
-        long index = opt.count("--index") ? std::strtol(opt["--index"].c_str(), &end, 10) : 0;
-        if (end && *end) { usage(); return 2; }
-        return tapText(root, opt["--text"], index);
-    }
+    if (int status = 0; runAppCommand(root, cmd, rest, &status)) return status;
     if (cmd == "tap" && (rest.size() == 2 || rest.size() == 3)) {
         if (rest.size() == 2) rest.push_back("1");
         return printReply(ask(root, sbcontrol::formatLine(cmd, {rest[0], rest[1], rest[2]})));
@@ -378,22 +255,6 @@ int main(int argc, char** argv) {
         return printReply(ask(root, sbcontrol::formatLine(cmd, {rest[0]})));
     if ((cmd == "lock" || cmd == "unlock" || cmd == "clear" || cmd == "dismiss" || cmd == "status") && rest.empty())
         return printReply(ask(root, cmd));
-    if (cmd == "launch" && rest.size() == 1) {
-        if (notBooted(root)) return 1;
-        return printReply(ask(root, sbcontrol::formatLine(cmd, {rest[0]})));
-    }
-    if ((cmd == "type" || cmd == "key") && rest.size() == 1) {
-        if (notBooted(root)) return 1;
-        return printReply(ask(root, sbcontrol::formatLine(cmd, {rest[0]})));
-    }
-    if (cmd == "home" && rest.empty()) {
-        if (notBooted(root)) return 1;
-        return printReply(ask(root, cmd));
-    }
-    if (cmd == "ui") {
-        if (!options(opt, {}, {"--json"})) { usage(); return 2; }
-        return ui(root, opt.count("--json") > 0);
-    }
     usage();
     return 2;
 }

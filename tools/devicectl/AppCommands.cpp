@@ -1,0 +1,179 @@
+#include "AppCommands.h"
+
+#include "DeviceRoot.h"
+
+#include "platform/springboard/ControlProtocol.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+namespace devicectl {
+
+namespace {
+
+std::optional<sbcontrol::Reply> ask(const std::string& root, const std::string& line, double timeout = 30) {
+    std::optional<std::string> raw = sbcontrol::roundTrip(hostPath(root, sbcontrol::kSocketPath), line, timeout);
+    if (!raw) return std::nullopt;
+    return sbcontrol::parseReply(*raw);
+}
+
+int printReply(const std::optional<sbcontrol::Reply>& r) {
+    if (!r) { std::fputs("devicectl: SpringBoard does not answer\n", stderr); return 1; }
+    if (!r->ok) {
+        std::fprintf(stderr, "devicectl: %s\n", !r->fields.empty() && r->fields[0] ? r->fields[0]->c_str() : "error");
+        return 1;
+    }
+    for (const sbcontrol::Field& f : r->fields) std::printf("%s\n", f ? f->c_str() : "-");
+    return 0;
+}
+
+bool notBooted(const std::string& root) {
+    if (livePid(root, "launchd") != 0) return false;
+    std::fputs("devicectl: the device is not booted (devicectl boot starts it)\n", stderr);
+    return true;
+}
+
+// The front process's tree as JSON text, or nullopt after saying why.
+std::optional<std::string> uiJSON(const std::string& root) {
+    std::optional<sbcontrol::Reply> r = ask(root, "ui");
+    if (!r || !r->ok || r->fields.empty() || !r->fields[0]) {
+        printReply(r);
+        return std::nullopt;
+    }
+    return *r->fields[0];
+}
+
+void printNode(const nlohmann::json& n, int depth) {
+    const auto& f = n["frame"];
+    std::string line(static_cast<size_t>(depth) * 2, ' ');
+    char geo[96];
+    std::snprintf(geo, sizeof geo, " (%g, %g, %g, %g)", f[0].get<double>(), f[1].get<double>(), f[2].get<double>(),
+                  f[3].get<double>());
+    line += n["class"].get<std::string>() + geo;
+    if (n["alpha"].get<double>() < 1) line += " alpha " + std::to_string(n["alpha"].get<double>()).substr(0, 4);
+    if (n["hidden"].get<bool>()) line += " hidden";
+    if (n["tag"].get<long>() != 0) line += " tag " + std::to_string(n["tag"].get<long>());
+    if (n["text"].is_string()) line += " \"" + n["text"].get<std::string>() + "\"";
+    if (n.contains("on")) line += n["on"].get<bool>() ? " on" : " off";
+    if (n["selected"].get<bool>()) line += " selected";
+    if (n["highlighted"].get<bool>()) line += " highlighted";
+    if (!n["enabled"].get<bool>()) line += " disabled";
+    if (n["firstResponder"].get<bool>()) line += " first-responder";
+    std::printf("%s\n", line.c_str());
+    for (const auto& s : n["subviews"]) printNode(s, depth + 1);
+}
+
+int ui(const std::string& root, bool json) {
+    if (notBooted(root)) return 1;
+    std::optional<std::string> text = uiJSON(root);
+    if (!text) return 1;
+    if (json) { std::printf("%s\n", text->c_str()); return 0; }
+    nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
+    if (doc.is_discarded()) { std::fputs("devicectl: SpringBoard sent a malformed tree\n", stderr); return 1; }
+    std::printf("front: %s\n", doc["front"].get<std::string>().c_str());
+    for (const auto& v : doc["views"]) printNode(v, 0);
+    const auto& alert = doc["alert"];
+    if (alert.is_object()) {
+        std::printf("alert: \"%s\" \"%s\"\n", alert["title"].get<std::string>().c_str(), alert["message"].get<std::string>().c_str());
+        for (const auto& b : alert["buttons"]) std::printf("  button \"%s\"\n", b["title"].get<std::string>().c_str());
+        for (const auto& t : alert["fields"]) std::printf("  field \"%s\"\n", t.get<std::string>().c_str());
+    }
+    std::printf("keyboard: %s\n", doc["keyboard"].get<bool>() ? "shown" : "hidden");
+    return 0;
+}
+
+// Views in drawing order (back to front) that show exactly text and can be seen.
+void collectShowing(const nlohmann::json& n, const std::string& text, std::vector<const nlohmann::json*>& out) {
+    if (n["hidden"].get<bool>() || n["alpha"].get<double>() < 0.01) return;
+    if (n["text"].is_string() && n["text"].get<std::string>() == text) {
+        const auto& f = n["frame"];
+        double x = f[0].get<double>(), y = f[1].get<double>(), w = f[2].get<double>(), h = f[3].get<double>();
+        if (w > 0 && h > 0 && x + w > 0 && y + h > 0 && x < 320 && y < 568) out.push_back(&n);
+    }
+    for (const auto& s : n["subviews"]) collectShowing(s, text, out);
+}
+
+int tapText(const std::string& root, const std::string& text, long index) {
+    if (notBooted(root)) return 1;
+    std::optional<std::string> tree = uiJSON(root);
+    if (!tree) return 1;
+    nlohmann::json doc = nlohmann::json::parse(*tree, nullptr, false);
+    if (doc.is_discarded()) { std::fputs("devicectl: SpringBoard sent a malformed tree\n", stderr); return 1; }
+    std::vector<const nlohmann::json*> found;
+    for (const auto& v : doc["views"]) collectShowing(v, text, found);
+    std::reverse(found.begin(), found.end());
+    if (index < 0 || static_cast<size_t>(index) >= found.size()) {
+        if (found.empty()) std::fprintf(stderr, "devicectl: no view shows \"%s\"\n", text.c_str());
+        else std::fprintf(stderr, "devicectl: only %zu views show \"%s\"\n", found.size(), text.c_str());
+        return 1;
+    }
+    const auto& f = (*found[static_cast<size_t>(index)])["frame"];
+    // The visible part's centre: a view that runs off the screen is tapped where it is seen.
+    double x0 = std::max(0.0, f[0].get<double>()), y0 = std::max(0.0, f[1].get<double>());
+    double x1 = std::min(320.0, f[0].get<double>() + f[2].get<double>());
+    double y1 = std::min(568.0, f[1].get<double>() + f[3].get<double>());
+    char x[32], y[32];
+    std::snprintf(x, sizeof x, "%g", (x0 + x1) / 2);
+    std::snprintf(y, sizeof y, "%g", (y0 + y1) / 2);
+    return printReply(ask(root, sbcontrol::formatLine("tap", {std::string(x), std::string(y), std::string("1")})));
+}
+
+} // namespace
+
+void appUsage(std::FILE* to) {
+    std::fputs(
+        "  launch BUNDLE_ID | home            open an installed app (or bring it back); go to the home screen\n"
+        "  type TEXT | key return|backspace|escape|home   input to the front app\n"
+        "  tap --text TEXT [--index K]        tap the K-th (from 0, front to back) visible view showing TEXT\n"
+        "  ui [--json]                        the front process's view tree\n",
+        to);
+}
+
+bool runAppCommand(const std::string& root, const std::string& cmd, const std::vector<std::string>& args, int* status) {
+    auto done = [&](int s) {
+        *status = s;
+        return true;
+    };
+    auto usageError = [&] {
+        std::fputs("usage:\n", stderr);
+        appUsage(stderr);
+        return done(2);
+    };
+    if (cmd == "launch" || cmd == "type" || cmd == "key") {
+        if (args.size() != 1) return usageError();
+        if (notBooted(root)) return done(1);
+        return done(printReply(ask(root, sbcontrol::formatLine(cmd, {args[0]}))));
+    }
+    if (cmd == "home") {
+        if (!args.empty()) return usageError();
+        if (notBooted(root)) return done(1);
+        return done(printReply(ask(root, cmd)));
+    }
+    if (cmd == "ui") {
+        if (args.size() > 1 || (args.size() == 1 && args[0] != "--json")) return usageError();
+        return done(ui(root, !args.empty()));
+    }
+    if (cmd == "tap" && !args.empty() && args[0] == "--text") {
+        std::optional<std::string> text;
+        long index = 0;
+        for (size_t i = 0; i < args.size(); i += 2) {
+            if (i + 1 >= args.size()) return usageError();
+            if (args[i] == "--text") {
+                text = args[i + 1];
+            } else if (args[i] == "--index") {
+                char* end = nullptr;
+                index = std::strtol(args[i + 1].c_str(), &end, 10);
+                if (args[i + 1].empty() || *end) return usageError();
+            } else {
+                return usageError();
+            }
+        }
+        return done(tapText(root, *text, index));
+    }
+    return false;
+}
+
+} // namespace devicectl
