@@ -1,6 +1,6 @@
 #pragma once
-// The banner page: how notification banners are drawn, with its live preview; the
-// page of StylePage with the banner profile.
+// The banner page: how notification banners are drawn, with its live preview;
+// StylePage with the banner profile.
 #include "app/pages/StylePage.h"
 
 class bannerView : public StylePage {

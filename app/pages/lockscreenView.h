@@ -1,6 +1,6 @@
 #pragma once
-// The lock-screen page: how the notification cells of the lock screen are drawn, with its live preview; the
-// page of StylePage with the lock-screen profile.
+// The lock-screen page: how the notification cells of the lock screen are drawn, with
+// its live preview; StylePage with the lock-screen profile.
 #include "app/pages/StylePage.h"
 
 class lockscreenView : public StylePage {

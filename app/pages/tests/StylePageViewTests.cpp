@@ -362,7 +362,9 @@ TEST_F(StylePageTest, AlphaDialogStoresWhatWasTyped) {
             EXPECT_FLOAT_EQ(static_cast<float>(settings(page.get())->colorTintAlpha()), r.alpha) << r.typed;
         }
         EXPECT_EQ(present(store::kBannerColourAlpha), written) << r.typed;
-        if (written) EXPECT_EQ(contents(store::kBannerColourAlpha), stored) << r.typed;
+        if (written) {
+            EXPECT_EQ(contents(store::kBannerColourAlpha), stored) << r.typed;
+        }
         EXPECT_EQ(title(page.get(), "colorAlphaButton"), "Color Alpha: " + stored) << r.typed;
     }
 
