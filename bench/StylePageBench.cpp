@@ -5,8 +5,9 @@
 //   segue with its blurred snapshot of the window, the binding and the presentation started,
 //   the palette built (goal: at most 15 ms);
 // - resetBlur with a saved picture of 12 megapixels (4032 x 3024, photo-like noise over
-//   gradients): the file read and shrunk while it is decoded, drawn at the preview's size,
-//   its dominant colour set as the tint (goal: at most 30 ms).
+//   gradients): the drawing at the preview's size that the page keeps for the unchanged
+//   file, or, for a changed file, the file read and shrunk while it is decoded and drawn
+//   again; its dominant colour set as the tint (goal: at most 30 ms).
 #include "app/pages/bannerView.h"
 #include "app/picker/ColorPicker.h"
 #include "app/shell/FacebookMenuButton.h"
@@ -29,6 +30,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -151,11 +153,23 @@ void BM_ResetBlurWith12MegapixelPicture(benchmark::State& state) {
     Strong<UIWindow> window = UIWindow::create();
     window->makeKeyAndVisible();
     Strong<bannerView> page = pageInWindow(window.get());
-    for (auto _ : state) objc::send(page, "resetBlur"_sel);
-    std::filesystem::remove(device::path(store::kBannerImage));
+    bool changed = state.range(0) != 0;
+    std::filesystem::path file = device::path(store::kBannerImage);
+    for (auto _ : state) {
+        if (changed) {
+            // A file the page has not drawn yet: decoded and shrunk again.
+            state.PauseTiming();
+            std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(1));
+            state.ResumeTiming();
+        }
+        objc::send(page, "resetBlur"_sel);
+    }
+    std::filesystem::remove(file);
     NSRunLoop::mainRunLoop()->useRealClock();
 }
-BENCHMARK(BM_ResetBlurWith12MegapixelPicture)->Unit(benchmark::kMillisecond);
+// 0: the picture the page drew before (the usual case: cancel, delete, a switch);
+// 1: a picture new to the page, as at start or after another program changed the file.
+BENCHMARK(BM_ResetBlurWith12MegapixelPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -15,7 +15,6 @@
 #include "platform/foundation/NSTimer.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIFont.h"
-#include "platform/graphics/UIGraphics.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIButton.h"
@@ -30,8 +29,6 @@
 #include "platform/uikit/_UIBackdropView.h"
 #include "platform/uikit/_UIBackdropViewSettings.h"
 
-#include <algorithm>
-#include <cmath>
 
 using objc::Strong;
 using objc::operator""_sel;
@@ -180,15 +177,9 @@ void StylePage::resetBlur() {
     app::BlurTint t = app::resetBlurTint(store_, *profile_);
     switch (t.source) {
     case app::BlurTint::Source::Picture: {
-        // The picture drawn stretched at the preview's size; a large one is shrunk while it
-        // is decoded, which leaves that drawing as it was.
+        // The picture drawn stretched at the preview's size, its dominant colour the tint.
         CGSize size = objc::send<CGRect>(previewBanner_, "bounds"_sel).size;
-        int minSide = static_cast<int>(std::ceil(std::max(size.width, size.height)));
-        Strong<UIImage> picture = store_.readPictureReduced(profile_->picture, std::max(minSide, 1));
-        UIGraphicsBeginImageContext(size);
-        if (picture) objc::send(picture, "drawInRect:"_sel, CGRect{{0, 0}, size});
-        Strong<UIImage> drawn = UIGraphicsGetImageFromCurrentImageContext();
-        UIGraphicsEndImageContext();
+        Strong<UIImage> drawn = previewPicture_.drawing(store_, profile_->picture, size);
         objc::send(this, "changeColorWithImage:"_sel, drawn.get());
         return;
     }

@@ -10,6 +10,7 @@
 // pickers reach the page through the runtime.
 #include "app/pages/ButtonGroup.h"
 #include "app/pages/PageProfile.h"
+#include "app/pages/PreviewPicture.h"
 #include "app/pages/SwitchPlan.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/uikit/UIView.h"
@@ -131,6 +132,7 @@ private:
     const app::PageProfile* profile_;                  // which surface's files
     store::PreferenceStore store_;                     // the preference folder
     std::vector<Group> groups_;                        // picture, background colour, text colour
+    app::PreviewPicture previewPicture_;               // the saved picture as the preview draws it
 
     objc::Strong<UIView> previewBanner_;               // the preview banner, fixed at the top
     objc::Strong<UIImageView> bannerIcon_;             // the preview's icon

@@ -182,6 +182,27 @@ TEST_F(StylePageTest, InitialStatesForTheCombinationsOfStoredFiles) {
     EXPECT_TRUE(switchOf(lock.get(), "AutoColor")->isOn());
 }
 
+TEST_F(StylePageTest, ThePictureIsReadAgainOnceItsFileChanged) {
+    putPicture(store::kBannerImage, 0, 0, 255);
+    Strong<bannerView> page = build();
+    EXPECT_EQ(tint(page.get()), "0000ff");
+    objc::send(page, "changeColor"_sel);
+    objc::send(page, "resetBlur"_sel);
+    EXPECT_EQ(tint(page.get()), "0000ff");
+
+    // A picture of the same size in bytes, written later: the new one's colour.
+    putPicture(store::kBannerImage, 255, 0, 0);
+    std::filesystem::last_write_time(host(store::kBannerImage),
+                                     std::filesystem::last_write_time(host(store::kBannerImage)) + std::chrono::seconds(1));
+    objc::send(page, "resetBlur"_sel);
+    EXPECT_EQ(tint(page.get()), "ff0000");
+
+    // A file that does not decode: the dominant colour of nothing, black.
+    put(store::kBannerImage, "not a picture");
+    objc::send(page, "resetBlur"_sel);
+    EXPECT_EQ(tint(page.get()), "000000");
+}
+
 TEST_F(StylePageTest, StoredTextsThatDoNotParseAndUnicornAtStart) {
     put(store::kBannerColour, "red");
     put(store::kBannerTextColour, "#00ff00");
