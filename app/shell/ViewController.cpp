@@ -151,6 +151,17 @@ std::string ViewController::localized(const char* key) const {
     return NSBundle::mainBundle()->localizedStringForKey(key, "", "");
 }
 
+Strong<UIView> ViewController::settingsView() { return settingsView_; }
+Strong<UIView> ViewController::contentView() { return contentView_; }
+Strong<UIView> ViewController::navBarBackLayer() { return navBarBackLayer_; }
+Strong<BouncingBallsLoader> ViewController::loader() { return loader_; }
+Strong<FacebookMenuButton> ViewController::navButton() { return navButton_; }
+Strong<UIButton> ViewController::prevButton() { return prevButton_; }
+Strong<UILabel> ViewController::navBarTitle() { return navBarTitle_; }
+Strong<UIView> ViewController::prevV() { return prevV_; }
+Strong<UIToolbar> ViewController::respringBar() { return respringBar_; }
+Strong<UIBarButtonItem> ViewController::respringButton() { return respringButton_; }
+
 Strong<SeparatorView> ViewController::separatorView(int k) const {
     return k >= 0 && k < static_cast<int>(separators_.size()) ? separators_[static_cast<size_t>(k)] : Strong<SeparatorView>();
 }
@@ -169,7 +180,10 @@ std::optional<app::Page> ViewController::pageOf(const UIView* view) const {
 void ViewController::viewDidLoad() {
     objc::sendSuper(this, ViewController::classObject(), "viewDidLoad"_sel);
     // The app may be the first to use the preference folder; a failure shows later, per file.
-    NSFileManager::defaultManager()->createDirectoryAtPath(store::kDirectory, true);
+    Strong<objc::Object> files = objc::send<Strong<objc::Object>>(NSFileManager::classObject(), "defaultManager"_sel);
+    objc::send<bool>(files, "createDirectoryAtPath:withIntermediateDirectories:attributes:error:"_sel,
+                     NSString::string(store::kDirectory).get(), true, static_cast<objc::Object*>(nullptr),
+                     static_cast<Strong<objc::Object>*>(nullptr));
 
     Strong<UIView> root = view();
     CGRect frame = objc::send<CGRect>(root, "frame"_sel);

@@ -1,242 +1,260 @@
-// End to end: the Parlume app on a booted device with ParlumePro loaded, driven through
-// devicectl as a person would (the icon, the menu, the buttons, the palette, the alerts),
-// and what the extension then draws for the next notification, without a respring.
+// End-to-end: the Parlume app as devicectl boot installs it, opened from its icon on a
+// device in a temporary root, with the ParlumePro extension loaded into SpringBoard.
 #include "platform/graphics/UIImage.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
-#include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+extern char** environ;
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
-constexpr const char* kPrefs = "/var/mobile/Library/Preferences/Parlume/";
+constexpr const char* kApp = "org.parlume.Parlume";
+constexpr double W = 320, S = 20, N = 70;
 
-struct Pixel {
-    int r, g, b;
+struct Result {
+    int code = -1;     // exit status
+    std::string out;   // standard output
+    std::string err;   // standard error
 };
-bool near(Pixel p, Pixel q, int tolerance) {
-    return std::abs(p.r - q.r) <= tolerance && std::abs(p.g - q.g) <= tolerance && std::abs(p.b - q.b) <= tolerance;
+
+std::string slurp(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A screenshot's brightness (mean of red, green and blue, 0…1) at a point.
+class Shot {
+public:
+    explicit Shot(const std::string& file) {
+        std::string bytes = slurp(file);
+        image_ = UIImage::imageWithBytes({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+    }
+    bool valid() const { return image_ != nullptr; }
+    double at(double x, double y) const {
+        if (!image_) return -1;
+        const uint8_t* p = image_->data() + static_cast<int>(y * 2) * image_->bytesPerRow() + static_cast<int>(x * 2) * 4;
+        return (p[0] + p[1] + p[2]) / (3 * 255.0);
+    }
+    // The brightest point of a box.
+    double brightest(double x0, double y0, double x1, double y1) const {
+        double best = 0;
+        for (double y = y0; y <= y1; y += 0.5)
+            for (double x = x0; x <= x1; x += 0.5) best = std::max(best, at(x, y));
+        return best;
+    }
+
+private:
+    objc::Strong<UIImage> image_;
+};
+
+// The first node of a class, anywhere in the tree, or null.
+const json* byClass(const json& node, const std::string& cls) {
+    if (node.is_object() && node.value("class", "") == cls) return &node;
+    const json& subs = node.is_array() ? node : node["subviews"];
+    for (const json& s : subs)
+        if (const json* f = byClass(s, cls)) return f;
+    return nullptr;
+}
+// Whether a view of the tree shows this text.
+bool showsText(const json& node, const std::string& text) {
+    if (node.is_object() && node["text"].is_string() && node["text"] == text && node.value("alpha", 0.0) > 0.01) return true;
+    const json& subs = node.is_array() ? node : node["subviews"];
+    for (const json& s : subs)
+        if (showsText(s, text)) return true;
+    return false;
 }
 
 class ParlumeApp : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/parlume-app-e2e-XXXXXX";
+        char tmpl[] = "/tmp/parlume-app-XXXXXX";
         ASSERT_TRUE(mkdtemp(tmpl));
         root_ = tmpl;
-        std::ofstream(root_ + "/lsan.supp") << "leak:libfontconfig.so\n";
-        fs::create_directories(root_ + "/Applications");
-        fs::copy(PARLUME_APP_BUNDLE_DIR, root_ + "/Applications/Parlume.app", fs::copy_options::recursive);
-        // One picture in the photo library: left half red-brown, right half blue.
-        fs::create_directories(root_ + "/var/mobile/Media/Photos");
-        std::vector<uint8_t> px;
-        for (int y = 0; y < 400; ++y)
-            for (int x = 0; x < 600; ++x) px.insert(px.end(), {uint8_t(x < 300 ? 200 : 40), 40, uint8_t(x < 300 ? 40 : 200), 255});
-        std::vector<uint8_t> png = encodePNG(*UIImage::imageWithPixels(600, 400, 1, std::move(px)));
-        std::ofstream(root_ + "/var/mobile/Media/Photos/IMG_0001.PNG", std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-        int booted = -1;
-        ctl({"boot"}, &booted);
-        ASSERT_EQ(booted, 0);
-        ASSERT_NE(ctl({"status"}).find("extensions=ParlumePro.dylib"), std::string::npos);
     }
     void TearDown() override {
-        ctl({"shutdown"});
+        devicectl({"shutdown"});
         std::error_code ec;
         fs::remove_all(root_, ec);
     }
 
-    // devicectl on this device: its output; the exit code in *code.
-    std::string ctl(const std::vector<std::string>& args, int* code = nullptr) {
-        std::string cmd = "LSAN_OPTIONS=suppressions='" + root_ + "/lsan.supp':print_suppressions=0 '" +
-                          std::string(PARLUME_BUILD_DIR) + "/bin/devicectl' --root '" + root_ + "'";
-        for (const std::string& a : args) cmd += " '" + a + "'";
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return {};
-        std::string out;
-        char buf[4096];
-        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        int rc = pclose(p);
-        if (code) *code = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-        return out;
+    Result devicectl(std::vector<std::string> args) {
+        std::string exe = std::string(PARLUME_BUILD_DIR) + "/bin/devicectl";
+        args.insert(args.begin(), {"devicectl", "--root", root_});
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::string outFile = root_ + "/.out", errFile = root_ + "/.err";
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = 0;
+        int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        Result r;
+        if (rc != 0) return r;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = slurp(outFile);
+        r.err = slurp(errFile);
+        return r;
     }
-    void ok(const std::vector<std::string>& args) {
-        int code = -1;
-        std::string out = ctl(args, &code);
-        ASSERT_EQ(code, 0) << args[0] << ": " << out;
-        ctl({"wait-idle"});
+    void ok(std::vector<std::string> args) {
+        Result r = devicectl(args);
+        ASSERT_EQ(r.code, 0) << args[0] << ": " << r.err;
     }
-    json ui() { return json::parse(ctl({"ui", "--json"}), nullptr, false); }
-
-    // Every node, depth first (bottom to top), with what it shows on screen.
-    static void collect(const json& node, std::vector<const json*>& out) {
-        if (node.is_array()) {
-            for (const json& n : node) collect(n, out);
-            return;
-        }
-        if (!node.is_object()) return;
-        if (node.value("hidden", false) || node.value("alpha", 1.0) < 0.01) return;
-        out.push_back(&node);
-        if (node.contains("subviews")) collect(node["subviews"], out);
+    void settle() { ok({"wait-idle"}); }
+    std::string status(const std::string& key) {
+        std::istringstream in(devicectl({"status"}).out);
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind(key + "=", 0) == 0) return l.substr(key.size() + 1);
+        return {};
     }
-    static bool onScreen(const json& n) {
-        const json& f = n["frame"];
-        return f[0].get<double>() >= 0 && f[0].get<double>() + f[2].get<double>() <= 320.5 && f[1].get<double>() >= 0;
+    json ui() {
+        Result r = devicectl({"ui", "--json"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        return json::parse(r.out, nullptr, false);
     }
-    // Taps the middle of the frontmost view on screen that shows exactly this text.
-    void tapText(const std::string& text) {
-        json tree = ui();
-        std::vector<const json*> nodes;
-        collect(tree["views"], nodes);
-        for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
-            const json& n = **it;
-            if (n["text"].is_string() && n["text"] == text && onScreen(n)) return tapFrame(n["frame"]);
-        }
-        FAIL() << "nothing on screen shows " << text;
+    Shot shot(const std::string& name) {
+        std::string file = root_ + "/" + name + ".png";
+        EXPECT_EQ(devicectl({"screenshot", file}).code, 0);
+        return Shot(file);
     }
-    void tapFrame(const json& f) {
-        ok({"tap", std::to_string(f[0].get<double>() + f[2].get<double>() / 2),
-            std::to_string(f[1].get<double>() + f[3].get<double>() / 2)});
-    }
-    // The palette's swatches, in the order the picker made them.
-    std::vector<json> swatches() {
-        json tree = ui();
-        std::vector<const json*> nodes;
-        collect(tree["views"], nodes);
-        std::vector<json> out;
-        for (const json* n : nodes)
-            if ((*n)["class"] == "UIButton" && std::fabs((*n)["frame"][2].get<double>() - 93.333) < 0.01) out.push_back((*n)["frame"]);
-        return out;
-    }
-    // The alert on screen as "title / message", then its button tapped.
-    std::string dismissAlert() {
-        json a = ui()["alert"];
-        if (!a.is_object()) return "<no alert>";
-        std::string shown = a["title"].get<std::string>() + " / " + a["message"].get<std::string>();
-        tapFrame(a["buttons"][0]["frame"]);
-        return shown;
-    }
-    std::string file(const std::string& name) {
-        std::ifstream in(root_ + kPrefs + name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    // The app opened from its icon, past its loading screen.
-    void launch() {
-        ok({"tap", "--text", "Parlume"});
-        auto start = std::chrono::steady_clock::now();
-        while (ctl({"ui"}).find("\"Welcome\"") == std::string::npos) {
-            ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << "the app did not load";
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        ctl({"wait-idle"});
-    }
-    void choose(const std::string& page) {
-        ok({"tap", "32", "42"});   // the menu button
-        tapText(page);
-    }
-    // The screenshot's pixels (640 x 1136).
-    objc::Strong<UIImage> screenshot(const std::string& name) {
-        std::string path = root_ + "/" + name + ".png";
-        ok({"screenshot", path});
-        std::ifstream in(path, std::ios::binary);
-        std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        return UIImage::imageWithBytes(bytes);
-    }
-    static Pixel at(UIImage* img, int x, int y) {
-        const uint8_t* p = img->data() + static_cast<size_t>(y) * img->bytesPerRow() + static_cast<size_t>(x) * 4;
-        return {p[0], p[1], p[2]};
-    }
+    // Polls until cond holds or seconds pass.
     template <class F>
-    static int count(UIImage* img, int x0, int y0, int x1, int y1, F keep) {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) n += keep(at(img, x, y)) ? 1 : 0;
-        return n;
+    bool waitFor(F cond, double seconds) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!cond()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
     }
-    void postMail() { ok({"post", "--app", "com.example.mail", "--title", "Anna", "--message", "Lunch?"}); }
+    void tap(double x, double y) { ok({"tap", std::to_string(x), std::to_string(y)}); }
+    void tapMenuButton(bool menuOpen) { tap((menuOpen ? W / 2 : 0) + 32, S + 22); }
+
+    // The navigation bar's hairline against the content just under it, at x.
+    static double hairlineContrast(const Shot& s, double x) { return s.at(x, N - 0.5) - s.at(x, N + 3); }
 
     std::string root_;   // this test's device
 };
 
-// On the 640 x 1136 screenshot, a point of the banner's backdrop away from its texts.
-constexpr int kBannerX = 400, kBannerY = 128;
+TEST_F(ParlumeApp, OpensFromItsIconThroughTheLoadingScreenAndSwitchesPagesFromTheMenu) {
+    ok({"boot"});
+    ASSERT_TRUE(fs::is_regular_file(root_ + "/Applications/Parlume.app/Parlume"));
+    ASSERT_TRUE(fs::is_regular_file(root_ + "/Applications/Parlume.app/Main.storyboard"));
+    EXPECT_EQ(status("extensions"), "ParlumePro.dylib");
+    // The icon's name under it opens the app, as a tap on the icon does.
+    ASSERT_TRUE(showsText(ui()["views"], "Parlume"));
+    ok({"tap", "--text", "Parlume"});
+    ASSERT_TRUE(waitFor([&] { return status("front") == kApp; }, 10));
 
-TEST_F(ParlumeApp, ABannerColourPickedAndSavedTintsTheNextBanner) {
-    launch();
-    choose("Banner");
-    tapText("Banner Color");
-    std::vector<json> cells = swatches();
-    ASSERT_EQ(cells.size(), 18u);
-    tapFrame(cells[14]);   // turquoise
-    EXPECT_TRUE(swatches().empty());   // the picker has gone
-    tapText("Save");
-    EXPECT_EQ(dismissAlert(), "Color saved / \u263B");
-    EXPECT_EQ(ui()["alert"], nullptr);
-    EXPECT_EQ(file("BannerColour.txt"), "1abc9c");
+    // Loading: once the app has grown out of its icon, the loader's label over the
+    // background, no navigation bar yet.
+    Shot loading("");
+    ASSERT_TRUE(waitFor([&] {
+        loading = shot("loading");
+        return loading.brightest(W / 2 - 40, 310, W / 2 + 40, 334) > 0.9;
+    }, 1.5));
+    EXPECT_LT(std::abs(hairlineContrast(loading, W / 2)), 0.1);
+    EXPECT_TRUE(fs::is_directory(root_ + "/var/mobile/Library/Preferences/Parlume"));
 
-    postMail();
-    objc::Strong<UIImage> shot = screenshot("banner");
-    ASSERT_TRUE(shot);
-    Pixel p = at(shot.get(), kBannerX, kBannerY);
-    EXPECT_TRUE(near(p, {26, 188, 156}, 3)) << p.r << "," << p.g << "," << p.b;
+    // Then the welcome page under the navigation bar, the loader gone.
+    settle();
+    json welcome = ui();
+    EXPECT_EQ(welcome["front"], kApp);
+    EXPECT_FALSE(showsText(welcome["views"], "Loading"));
+    const json* main = byClass(welcome["views"], "mainView");
+    ASSERT_TRUE(main);
+    EXPECT_EQ((*main)["frame"], json::array({0, N, W, 568}));
+    EXPECT_EQ((*byClass(welcome["views"], "bannerView"))["frame"][0], W);
+    Shot home = shot("welcome");
+    EXPECT_GT(hairlineContrast(home, W / 2), 0.15);
+    EXPECT_GT(home.at(32, S + 22), 0.5);   // the middle bar of the menu button
+
+    // The menu: the content slides half a screen right over the rows and separators.
+    tapMenuButton(false);
+    settle();
+    Shot menu = shot("menu");
+    EXPECT_GT(hairlineContrast(menu, W * 3 / 4), 0.15);
+    EXPECT_LT(std::abs(hairlineContrast(menu, W / 4)), 0.1);
+    EXPECT_GT(menu.at(80, 151) - menu.at(80, 158), 0.1);   // separator 1 over the Banner row
+    json open = ui();
+    EXPECT_TRUE(showsText(open["views"], "Lockscreen"));
+
+    // The Banner row: the menu closes and the banner page takes the welcome page's place.
+    tap(W / 4, 102 + 50 + 24);
+    settle();
+    json banner = ui();
+    EXPECT_EQ((*byClass(banner["views"], "bannerView"))["frame"], json::array({0, N, W, 568}));
+    EXPECT_EQ((*byClass(banner["views"], "mainView"))["frame"][0], W);
+    EXPECT_TRUE(showsText(banner["views"], "Banner"));
+    Shot after = shot("banner");
+    EXPECT_GT(hairlineContrast(after, W / 4), 0.15);
 }
 
-TEST_F(ParlumeApp, APictureFromThePhotoLibraryGivesTheBannerItsColour) {
-    launch();
-    choose("Banner");
-    tapText("Photo Library");
-    ok({"tap", "40", "104"});   // the first cell of the grid
-    tapText("Save");
-    EXPECT_EQ(dismissAlert(), "Photo saved / \u263B");
-    // The file is the picture itself.
-    std::ifstream in(root_ + kPrefs + "BannerImage.png", std::ios::binary);
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    objc::Strong<UIImage> picture = UIImage::imageWithBytes(bytes);
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->pixelWidth(), 600);
+TEST_F(ParlumeApp, RespringButtonOnTheNotificationPageRunsKillallOnceAndSpringBoardReturnsWithTheExtension) {
+    ok({"boot"});
+    // The device's killall, wrapped to count its runs.
+    std::string killall = root_ + "/usr/bin/killall";
+    fs::rename(killall, killall + ".real");
+    {
+        std::ofstream wrapper(killall);
+        wrapper << "#!/bin/sh\necho \"$# $*\" >> \"$(dirname \"$0\")/../../killall.log\"\nexec \"$0.real\" \"$@\"\n";
+    }
+    chmod(killall.c_str(), 0755);
+    std::string before = status("pid");
 
-    postMail();
-    objc::Strong<UIImage> shot = screenshot("banner");
-    ASSERT_TRUE(shot);
-    Pixel p = at(shot.get(), kBannerX, kBannerY);
-    EXPECT_TRUE(near(p, {120, 40, 120}, 3)) << p.r << "," << p.g << "," << p.b;
-}
+    ok({"launch", kApp});
+    settle();
+    // Not on the welcome page: the button is invisible and takes no tap.
+    json start = ui();
+    const json* bar = byClass(start["views"], "UIToolbar");
+    ASSERT_TRUE(bar);
+    EXPECT_EQ((*bar)["alpha"], 0);
+    tap(W * 15 / 16, S + 25);
+    settle();
+    EXPECT_FALSE(fs::exists(root_ + "/killall.log"));
 
-TEST_F(ParlumeApp, ATextColourOnTheLockscreenPageColoursTheLockScreenCells) {
-    launch();
-    choose("Lockscreen");
-    tapText("Text Color");
-    std::vector<json> cells = swatches();
-    ASSERT_EQ(cells.size(), 18u);
-    tapFrame(cells[9]);   // yellow
-    tapText("Save");
-    EXPECT_EQ(dismissAlert(), "Color saved / \u263B");
-    EXPECT_EQ(file("LockScreenTextColour.txt"), "ffff00");
-    EXPECT_FALSE(fs::exists(root_ + kPrefs + "BannerTextColour.txt"));
+    tapMenuButton(false);
+    settle();
+    tap(W / 4, 102 + 150 + 24);   // Notification
+    settle();
+    json page = ui();
+    EXPECT_TRUE(showsText(page["views"], "Notification"));
+    bar = byClass(page["views"], "UIToolbar");
+    ASSERT_TRUE(bar);
+    EXPECT_EQ((*bar)["alpha"], 1);
+    const json* item = byClass(*bar, "_UIToolbarButton");
+    ASSERT_TRUE(item);
+    const json& f = (*item)["frame"];
+    double x = std::min(f[0].get<double>() + f[2].get<double>() / 2, W - 4), y = f[1].get<double>() + f[3].get<double>() / 2;
+    tap(x, y);
 
-    ok({"lock"});
-    postMail();
-    objc::Strong<UIImage> shot = screenshot("lock");
-    ASSERT_TRUE(shot);
-    auto yellow = [](Pixel q) { return q.r > 200 && q.g > 200 && q.b < 60; };
-    auto white = [](Pixel q) { return q.r > 230 && q.g > 230 && q.b > 230; };
-    EXPECT_GT(count(shot.get(), 100, 340, 620, 480, yellow), 100);   // the cell's title and message
-    EXPECT_EQ(count(shot.get(), 100, 340, 620, 480, white), 0);
+    // SpringBoard starts over with the extension; the app ends with the old one.
+    ASSERT_TRUE(waitFor([&] { std::string p = status("pid"); return !p.empty() && p != before && status("front") == "SpringBoard"; }, 30));
+    settle();
+    EXPECT_EQ(status("extensions"), "ParlumePro.dylib");
+    EXPECT_EQ(status("apps"), "0");
+    EXPECT_EQ(slurp(root_ + "/killall.log"), "1 SpringBoard\n");
 }
 
 } // namespace

@@ -34,11 +34,13 @@ using namespace devicectl;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kExtension = "ParlumePro";
+constexpr const char* kApp = "Parlume";
 
 void usage() {
     std::fputs(
         "usage: devicectl [--root DIR] COMMAND\n"
-        "  boot [--window] [--no-extension]   start the device, return when SpringBoard is ready\n"
+        "  boot [--window] [--no-extension]   start the device, return when SpringBoard is ready;\n"
+        "                                     installs or updates ParlumePro and Parlume.app first\n"
         "  shutdown                           stop the device\n"
         "  post --app ID [--title T] [--message M]\n"
         "  lock | unlock | nc open|close | scroll DY | clear | dismiss\n"
@@ -105,6 +107,7 @@ int boot(const std::string& root, bool window, bool extension) {
         std::fprintf(stderr, "devicectl: %s\n", error.c_str());
         return 1;
     }
+    installApp(root, kApp);
     if (extension) installExtension(root, kExtension);
     else removeExtension(root, kExtension);
 
