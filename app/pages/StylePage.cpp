@@ -132,6 +132,11 @@ StylePage::StylePage(const app::PageProfile& profile) : profile_(&profile) {
 
 StylePage::~StylePage() = default;
 
+Strong<ColorPicker> StylePage::colorPicker() { return colorPicker_; }
+void StylePage::setColorPicker(ColorPicker* picker) { colorPicker_ = picker; }
+Strong<ColorPickerTextExtension> StylePage::textColorPicker() { return textColorPicker_; }
+void StylePage::setTextColorPicker(ColorPickerTextExtension* picker) { textColorPicker_ = picker; }
+
 StylePage::Group& StylePage::group(GroupKind kind) { return groups_[static_cast<size_t>(kind)]; }
 app::GroupState StylePage::groupState(GroupKind kind) const { return groups_[static_cast<size_t>(kind)].logic.state(); }
 

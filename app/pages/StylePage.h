@@ -67,6 +67,13 @@ public:
     void photoLibrary(UIButton* sender);
     void performColorPicker(UIButton* sender);
     void performTextColorPicker(UIButton* sender);
+    // The picker this page opened, held while it is on screen ("colorPicker",
+    // "setColorPicker:", "textColorPicker", "setTextColorPicker:"); the main controller
+    // sets and clears them.
+    objc::Strong<ColorPicker> colorPicker();
+    void setColorPicker(ColorPicker* picker);
+    objc::Strong<ColorPickerTextExtension> textColorPicker();
+    void setTextColorPicker(ColorPickerTextExtension* picker);
     // "colorPickerReturnedWithColor:", "colorPickerReturnedWithTextColor:": a colour the
     // picker handed back through the main controller.
     void colorPickerReturnedWithColor(UIColor* color);
