@@ -1,6 +1,6 @@
 // The banner page of the app, built from its bundle on a device of its own:
 // - a unicorn tick: a new random tint on the preview's backdrop, and the window drawn again
-//   at scale 2 (goal: at most 1 ms);
+//   at scale 2 (goal: at most 1 ms); and the tick with only the preview drawn again;
 // - opening the background colour picker from the page on screen: the main controller's
 //   segue with its blurred snapshot of the window, the binding and the presentation started,
 //   the palette built (goal: at most 15 ms);
@@ -23,7 +23,10 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/uikit/Animation.h"
+#include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "platform/uikit/UIWindow.h"
@@ -89,6 +92,29 @@ void BM_UnicornPreviewTick(benchmark::State& state) {
     NSRunLoop::mainRunLoop()->useRealClock();
 }
 BENCHMARK(BM_UnicornPreviewTick)->Unit(benchmark::kMicrosecond);
+
+// The same tick with only the preview banner drawn again, over what the page drew beneath it:
+// what a tick costs where the renderer redraws just the changed part of the screen.
+void BM_UnicornPreviewTickPreviewOnly(benchmark::State& state) {
+    theDevice();
+    NSRunLoop::mainRunLoop()->useManualClock(0);
+    Strong<UIWindow> window = UIWindow::create();
+    window->makeKeyAndVisible();
+    Strong<bannerView> page = pageInWindow(window.get());
+    Strong<UIView> preview = objc::cast<UIView>(objc::send<Strong<objc::Object>>(page, "previewBanner"_sel));
+    window->renderFrame();
+    CGRect frame = preview->frame();
+    Canvas canvas(frame.size.width, frame.size.height, 2);
+    for (auto _ : state) {
+        objc::send(page, "changeColor"_sel);
+        canvas.save();
+        canvas.translate(-frame.origin.x, -frame.origin.y);
+        uikit::renderSubtree(preview.get(), canvas, uikit::now());
+        canvas.restore();
+    }
+    NSRunLoop::mainRunLoop()->useRealClock();
+}
+BENCHMARK(BM_UnicornPreviewTickPreviewOnly)->Unit(benchmark::kMicrosecond);
 
 void BM_PresentColorPicker(benchmark::State& state) {
     theDevice();

@@ -113,18 +113,18 @@ void StylePage::registerMethods(objc::ClassBuilder<StylePage>& b) {
 OBJC_CLASS_DEFINE(StylePage, UIView)
 
 StylePage::StylePage(const app::PageProfile& profile) : profile_(&profile) {
-    auto group = [&](GroupKind kind, std::array<ButtonSlot, 4> buttons, ColourSlot pending) {
+    auto add = [&](GroupKind kind, std::array<ButtonSlot, 4> buttons, ColourSlot pending) {
         groups_.push_back({app::groupSpec(kind, profile), app::ButtonGroup(kind, app::GroupState::Empty), buttons, pending});
     };
-    group(GroupKind::Picture,
+    add(GroupKind::Picture,
           {&StylePage::photoLibraryButton_, &StylePage::photoSaveButton_, &StylePage::photoCancelButton_,
            &StylePage::photoDeleteButton_},
           nullptr);
-    group(GroupKind::BackgroundColour,
+    add(GroupKind::BackgroundColour,
           {&StylePage::blurColorButton_, &StylePage::blurColorSaveButton_, &StylePage::blurColorCancelButton_,
            &StylePage::blurColorDeleteButton_},
           &StylePage::bannerColor_);
-    group(GroupKind::TextColour,
+    add(GroupKind::TextColour,
           {&StylePage::textColorButton_, &StylePage::textColorSaveButton_, &StylePage::textColorCancelButton_,
            &StylePage::textColorDeleteButton_},
           &StylePage::textColor_);
