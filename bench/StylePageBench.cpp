@@ -7,7 +7,8 @@
 // - resetBlur with a saved picture of 12 megapixels (4032 x 3024, photo-like noise over
 //   gradients): the drawing at the preview's size that the page keeps for the unchanged
 //   file, or, for a changed file, the file read and shrunk while it is decoded and drawn
-//   again; its dominant colour set as the tint (goal: at most 30 ms).
+//   again; its dominant colour set as the tint (goal: at most 30 ms);
+// - a 12-megapixel picture picked from the library, its colour taken at its own size.
 #include "app/pages/bannerView.h"
 #include "app/picker/ColorPicker.h"
 #include "app/shell/FacebookMenuButton.h"
@@ -196,6 +197,25 @@ void BM_ResetBlurWith12MegapixelPicture(benchmark::State& state) {
 // 0: the picture the page drew before (the usual case: cancel, delete, a switch);
 // 1: a picture new to the page, as at start or after another program changed the file.
 BENCHMARK(BM_ResetBlurWith12MegapixelPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A 12-megapixel picture arriving from the photo library: the pending picture, its dominant
+// colour taken at its own size as the tint, the buttons switched.
+void BM_PickA12MegapixelPicture(benchmark::State& state) {
+    theDevice();
+    NSRunLoop::mainRunLoop()->useManualClock(0);
+    Strong<UIWindow> window = UIWindow::create();
+    window->makeKeyAndVisible();
+    Strong<UIImage> picture = photoLike(4032, 3024);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Strong<bannerView> page = pageInWindow(window.get());
+        state.ResumeTiming();
+        objc::send(page, "imagePickerController:didFinishPickingImage:editingInfo:"_sel,
+                   static_cast<objc::Object*>(nullptr), picture.get(), static_cast<objc::Object*>(nullptr));
+    }
+    NSRunLoop::mainRunLoop()->useRealClock();
+}
+BENCHMARK(BM_PickA12MegapixelPicture)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
