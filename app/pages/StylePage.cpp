@@ -223,6 +223,11 @@ Strong<NSString> StylePage::grabAlpha() { return NSString::string(store_.grabAlp
 
 // Building
 
+app::PageLayout StylePage::pageLayout() {
+    CGSize size = objc::send<CGRect>(this, "frame"_sel).size;
+    return app::PageLayout(size.width, size.height);
+}
+
 Strong<UIButton> StylePage::rowButton(CGRect frame, long tag, const std::string& title, const char* action) {
     Strong<UIButton> button = UIButton::buttonWithType(UIButtonTypeCustom);
     objc::send(button, "setFrame:"_sel, frame);
@@ -240,7 +245,7 @@ Strong<UIButton> StylePage::rowButton(CGRect frame, long tag, const std::string&
 
 void StylePage::buildGroup(GroupKind kind) {
     Group& g = group(kind);
-    app::PageLayout layout(objc::send<CGRect>(this, "frame"_sel).size.width, objc::send<CGRect>(this, "frame"_sel).size.height);
+    app::PageLayout layout = pageLayout();
     const std::array<std::string, 4> titles{g.spec.chooseTitleIsKey ? localized(g.spec.chooseTitle) : g.spec.chooseTitle,
                                             localized(app::kSaveKey), localized(app::kCancelKey), localized(g.spec.deleteKey)};
     for (long tag = 0; tag < 4; ++tag) {
@@ -251,7 +256,7 @@ void StylePage::buildGroup(GroupKind kind) {
 }
 
 Strong<UIView> StylePage::buildSwitchRow(PageRow row, long tag, const char* caption, Strong<UISwitch>& sw, Strong<UILabel>& label) {
-    app::PageLayout layout(objc::send<CGRect>(this, "frame"_sel).size.width, objc::send<CGRect>(this, "frame"_sel).size.height);
+    app::PageLayout layout = pageLayout();
     Strong<UIView> panel = makeView<UIView>(layout.row(row));
     objc::send(panel, "setBackgroundColor:"_sel, objc::send<Strong<UIColor>>(this, "darkBGColor"_sel).get());
     // Both switches sit where the unicorn panel's width puts them.
@@ -273,8 +278,7 @@ Strong<UIView> StylePage::buildSwitchRow(PageRow row, long tag, const char* capt
 }
 
 void StylePage::loadingStage() {
-    CGSize size = objc::send<CGRect>(this, "frame"_sel).size;
-    app::PageLayout layout(size.width, size.height);
+    app::PageLayout layout = pageLayout();
     app::PageInitialState initial = app::PageInitialState::read(store_, *profile_);
 
     previewBanner_ = makeView<UIView>(layout.previewBanner());

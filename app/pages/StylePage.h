@@ -120,6 +120,8 @@ private:
     };
     Group& group(app::GroupKind kind);
     std::string localized(const char* key) const;
+    // The rows' frames for the page's own frame.
+    app::PageLayout pageLayout();
     objc::Strong<UIButton> rowButton(CGRect frame, long tag, const std::string& title, const char* action);
     void buildGroup(app::GroupKind kind);
     objc::Strong<UIView> buildSwitchRow(app::PageRow row, long tag, const char* caption, objc::Strong<UISwitch>& sw,
