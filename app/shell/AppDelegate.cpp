@@ -10,6 +10,9 @@ void AppDelegate::registerMethods(objc::ClassBuilder<AppDelegate>& b) {
     b.method<&AppDelegate::window>("window");
     b.method<&AppDelegate::setWindow>("setWindow:");
     b.method<&AppDelegate::applicationDidFinishLaunchingWithOptions>("application:didFinishLaunchingWithOptions:");
+    for (const char* s : {"applicationWillResignActive:", "applicationDidEnterBackground:", "applicationWillEnterForeground:",
+                          "applicationDidBecomeActive:", "applicationWillTerminate:"})
+        b.method<&AppDelegate::applicationStateChanged>(s);
 }
 OBJC_CLASS_DEFINE(AppDelegate, UIResponder)
 
@@ -21,3 +24,5 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication*, objc:
     objc::send(window_, "setOpaque:"_sel, false);
     return true;
 }
+
+void AppDelegate::applicationStateChanged(UIApplication*) {}

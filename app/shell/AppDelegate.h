@@ -13,6 +13,11 @@ public:
     void setWindow(UIWindow* window);
     // "application:didFinishLaunchingWithOptions:": a clear, non-opaque window; yes.
     bool applicationDidFinishLaunchingWithOptions(UIApplication* application, objc::Object* options);
+    // "applicationWillResignActive:", "applicationDidEnterBackground:",
+    // "applicationWillEnterForeground:", "applicationDidBecomeActive:",
+    // "applicationWillTerminate:": the app keeps nothing to save or restore, so these do
+    // nothing.
+    void applicationStateChanged(UIApplication* application);
 
 private:
     objc::Strong<UIWindow> window_;   // the app's one window

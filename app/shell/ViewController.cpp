@@ -78,6 +78,9 @@ PickerSelectors selectorsFor(app::PickerKind kind) {
     return {"textColorPicker"_sel, "setTextColorPicker:"_sel, "colorPickerReturnedWithTextColor:"_sel};
 }
 
+template <class T>
+Strong<UIView> makePage(CGRect frame) { return makeView<T>(frame); }
+
 template <int K>
 Strong<objc::Object> separatorGetter(objc::Object* self, objc::SEL) {
     return Strong<objc::Object>(static_cast<ViewController*>(self)->separatorView(K));
@@ -267,25 +270,20 @@ void ViewController::loadNavigationBackLayer() {
     objc::send(navBarBackLayer_, "setAlpha:"_sel, 0.0);
     objc::send(contentView_, "addSubview:"_sel, navBarBackLayer_.get());
 
-    CGRect frame = layout_.page();
-    pages_[slot(app::Page::Main)] = makeView<mainView>(frame);
-    objc::send(pages_[slot(app::Page::Main)], "loadingStage"_sel);
-    objc::send(contentView_, "insertSubview:belowSubview:"_sel, pages_[slot(app::Page::Main)].get(), loadingSubtitle_.get());
-    pages_[slot(app::Page::Banner)] = makeView<bannerView>(frame);
-    objc::send(pages_[slot(app::Page::Banner)], "loadingStage"_sel);
-    objc::send(contentView_, "insertSubview:belowSubview:"_sel, pages_[slot(app::Page::Banner)].get(), loadingSubtitle_.get());
-    pages_[slot(app::Page::Lockscreen)] = makeView<lockscreenView>(frame);
-    objc::send(pages_[slot(app::Page::Lockscreen)], "loadingStage"_sel);
-    objc::send(contentView_, "insertSubview:belowSubview:"_sel, pages_[slot(app::Page::Lockscreen)].get(), loadingSubtitle_.get());
-    pages_[slot(app::Page::Notification)] = makeView<notificationView>(frame);
-    objc::send(pages_[slot(app::Page::Notification)], "loadingStage"_sel);
-    objc::send(contentView_, "insertSubview:belowSubview:"_sel, pages_[slot(app::Page::Notification)].get(), loadingSubtitle_.get());
-    pages_[slot(app::Page::AlertSound)] = makeView<alertSoundView>(frame);
-    objc::send(pages_[slot(app::Page::AlertSound)], "loadingStage"_sel);
-    objc::send(contentView_, "insertSubview:belowSubview:"_sel, pages_[slot(app::Page::AlertSound)].get(), loadingSubtitle_.get());
-    pages_[slot(app::Page::FAQ)] = makeView<FAQView>(frame);
-    objc::send(pages_[slot(app::Page::FAQ)], "loadingStage"_sel);
-    objc::send(contentView_, "insertSubview:belowSubview:"_sel, pages_[slot(app::Page::FAQ)].get(), loadingSubtitle_.get());
+    // The six pages, in their menu order, each built as soon as it is made and put behind
+    // the subtitle label, in front of the pages before it.
+    using PageMaker = Strong<UIView> (*)(CGRect);
+    const std::pair<app::Page, PageMaker> makers[] = {
+        {app::Page::Main, &makePage<mainView>},         {app::Page::Banner, &makePage<bannerView>},
+        {app::Page::Lockscreen, &makePage<lockscreenView>}, {app::Page::Notification, &makePage<notificationView>},
+        {app::Page::AlertSound, &makePage<alertSoundView>}, {app::Page::FAQ, &makePage<FAQView>},
+    };
+    for (const auto& [which, make] : makers) {
+        Strong<UIView> v = make(layout_.page());
+        pages_[slot(which)] = v;
+        objc::send(v, "loadingStage"_sel);
+        objc::send(contentView_, "insertSubview:belowSubview:"_sel, v.get(), loadingSubtitle_.get());
+    }
 
     objc::send(this, "loadNavTitle"_sel);
 }

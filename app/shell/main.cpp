@@ -1,27 +1,21 @@
 // The app's entry point: root credentials, a locale the string table is found with,
 // then the application with AppDelegate.
+#include "app/shell/LaunchLocale.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/Process.h"
 #include "platform/uikit/UIApplication.h"
 
 #include <clocale>
 #include <cstdlib>
-#include <string>
-#include <string_view>
 
 int main(int argc, char** argv) {
     // The respring's child inherits these; off the device they fail and the app goes on.
     setuid_process(0);
     setgid_process(0);
-    // gettext looks the catalogue up by the process's locale: without one the keys show.
-    // The plain C locale makes gettext ignore LANGUAGE, so it becomes C.UTF-8; English
-    // is the last choice of the language list, as it is the table the bundle has.
+    // gettext looks the string table up by the process's locale: without one the keys show.
     const char* set = std::setlocale(LC_ALL, "");
-    std::string_view messages = set ? std::setlocale(LC_MESSAGES, nullptr) : "C";
-    if (messages == "C" || messages == "POSIX") std::setlocale(LC_ALL, "C.UTF-8");
-    std::string languages = std::getenv("LANGUAGE") ? std::getenv("LANGUAGE") : "";
-    if (languages.empty()) languages = "en";
-    else if (languages != "en" && !languages.ends_with(":en")) languages += ":en";
-    setenv("LANGUAGE", languages.c_str(), 1);
+    if (app::localeIgnoresLanguageList(set ? std::setlocale(LC_MESSAGES, nullptr) : "")) std::setlocale(LC_ALL, "C.UTF-8");
+    const char* languages = std::getenv("LANGUAGE");
+    setenv("LANGUAGE", app::launchLanguages(languages ? languages : "").c_str(), 1);
     return UIApplicationMain(argc, argv, nullptr, NSString::string("AppDelegate"));
 }

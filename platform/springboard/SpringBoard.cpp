@@ -388,6 +388,8 @@ void SpringBoard::showApp(const std::string& identifier) {
     if (!app) return;
     bool already = front_ == identifier && !appHost_->isHidden();
     front_ = identifier;
+    // The device's own keyboard types into the app.
+    window_->makeFirstResponder(appHost_.get());
     if (app->shown >= 0) onAppFrame(*app);
     else appHost_->clearFrameSource();
     if (already) return;
@@ -409,6 +411,7 @@ void SpringBoard::goHome() {
     std::string was = front_;
     front_.clear();
     appTouch_ = AppTouch::None;
+    window_->clearFirstResponder(appHost_.get());
     CGRect to = CGRectMake(kScreenWidth / 2, kScreenHeight / 2, 0, 0);
     const auto& apps = apps_.apps();
     for (size_t i = 0; i < apps.size() && i < 24; ++i)
@@ -440,6 +443,7 @@ void SpringBoard::onAppExit(const std::string& identifier) {
     // An app that ends takes the screen back to the home screen at once.
     front_.clear();
     appTouch_ = AppTouch::None;
+    window_->clearFirstResponder(appHost_.get());
     appHost_->clearFrameSource();
     UIView::performWithoutAnimation([this] { appHost_->setHidden(true); });
     uikit::setNeedsDisplay();

@@ -136,9 +136,7 @@ void AppSurfaceClient::handle(const appsurface::Message& m) {
             auto handler = textHandler_;
             handler(m.payload);
         } else if (window) {
-            objc::Method* method = objc::class_lookupMethod(objc::object_getClass(window.get()), objc::sel("sendText:"));
-            if (method && std::string_view(objc::method_getTypeEncoding(method)) == objc::Signature<void, objc::Object*>::view)
-                objc::send(window, objc::sel("sendText:"), static_cast<objc::Object*>(NSString::string(m.payload).get()));
+            window->sendText(m.payload);
         }
         break;
     case Type::Query: {

@@ -19,8 +19,8 @@ public:
 
     // Starts showing the key window on the device (once; called by makeKeyAndVisible).
     void attach();
-    // Where text typed from the device goes. Unset, it goes to the key window's
-    // "sendText:" when the window answers it.
+    // Where text typed from the device goes instead of the key window's first responder
+    // (UIWindow::sendText), for programs without text fields of their own.
     void setTextHandler(std::function<void(std::string_view utf8)> handler) { textHandler_ = std::move(handler); }
     // Nothing moves, the last change is on the device, and no one-shot timer is due within 50 ms.
     bool idle() const;

@@ -176,9 +176,6 @@ TEST_F(Apps, IconTapOpensTheAppWhichTakesTouchesTextAndKeysWhileBannersStayOnTop
 
     ok({"tap", "--text", "Count: 0"});
     EXPECT_EQ(textOf(2), "Count: 1");
-    ok({"type", "hello"});
-    ok({"key", "backspace"});
-    EXPECT_EQ(textOf(3), "hell");
 
     // A banner over the app, drawn over its pixels, and tapped away without the app seeing it.
     ok({"post", "--app", "com.example.mail", "--title", "Anna", "--message", "Lunch?"});
@@ -194,6 +191,28 @@ TEST_F(Apps, IconTapOpensTheAppWhichTakesTouchesTextAndKeysWhileBannersStayOnTop
     // Outside the banner the same tap reaches the app.
     ok({"tap", "200", "90"});
     EXPECT_EQ(textOf(1), "Background taps: 1");
+
+    // Real controls: a tap makes the text field first responder and brings the keyboard up;
+    // typed text, a key and a keyboard key tapped by its cap reach it; the switch turns on.
+    ok({"tap", "120", "220"});
+    settle();
+    tree = ui();
+    const json* field = byTag(tree["views"], 6);
+    ASSERT_TRUE(field);
+    EXPECT_EQ((*field)["class"], "UITextField");
+    EXPECT_EQ((*field)["firstResponder"], true);
+    EXPECT_EQ(tree["keyboard"], true);
+    ok({"type", "hello"});
+    ok({"key", "backspace"});
+    EXPECT_EQ(textOf(6), "hell");
+    ok({"tap", "--text", "q"});
+    EXPECT_EQ(textOf(6), "hellq");
+    EXPECT_EQ((*byTag(ui()["views"], 7))["on"], false);
+    ok({"tap", "265", "220"});
+    settle();
+    tree = ui();
+    EXPECT_EQ((*byTag(tree["views"], 7))["on"], true);
+    EXPECT_EQ((*byTag(tree["views"], 8))["text"], "Press");
 }
 
 TEST_F(Apps, HomeKeepsTheAppRunningAndASecondLaunchBringsItBack) {

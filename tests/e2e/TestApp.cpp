@@ -1,11 +1,13 @@
-// A small app for the device tests: an orange screen with a tap counter, a label that
-// shows what is typed, a crash button, a view that can move without end, and, when the
+// A small app for the device tests: an orange screen with a tap counter, a text field,
+// a switch, a button, a crash button, a view that can move without end, and, when the
 // bundle holds a file "views" with a number, that many more labels (for benchmarks).
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
 #include "platform/graphics/UIColor.h"
-#include "platform/uikit/AppSurfaceClient.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UISwitch.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -63,7 +65,6 @@ int main(int argc, char** argv) {
     });
     auto counter = label(back, CGRectMake(20, 120, 280, 40), "Count: 0", 2);
     counter->setTapHandler([&count, counter](UITouch&) { counter->setTextString("Count: " + std::to_string(++count)); });
-    auto typed = label(back, CGRectMake(20, 200, 280, 40), "", 3);
     auto crash = label(back, CGRectMake(20, 280, 280, 40), "Crash", 4);
     crash->setTapHandler([](UITouch&) { std::abort(); });
     auto animate = label(back, CGRectMake(20, 360, 280, 40), "Animate", 5);
@@ -74,22 +75,19 @@ int main(int argc, char** argv) {
 
     int extra = extraViews();
     for (int i = 0; i < extra; ++i)
-        label(back, CGRectMake(4 + (i % 10) * 31, 420 + (i / 10) % 10 * 4, 30, 4), "v" + std::to_string(i), 100 + i);
+        label(back, CGRectMake(4 + (i % 10) * 31, 470 + (i / 10) % 10 * 4, 30, 4), "v" + std::to_string(i), 100 + i);
 
-    // Typed text and the Backspace key edit the label.
-    if (AppSurfaceClient* surface = AppSurfaceClient::shared())
-        surface->setTextHandler([typed](std::string_view text) {
-            auto now = typed->text();
-            std::string s = now ? now->str() : std::string();
-            s.append(text.data(), text.size());
-            typed->setTextString(s);
-        });
-    window->setKeyHandler([typed](const std::string& key) {
-        auto now = typed->text();
-        std::string s = now ? now->str() : std::string();
-        if (key == "Backspace" && !s.empty()) typed->setTextString(s.substr(0, s.size() - 1));
-        if (key == "Return") typed->setTextString(s.append("\u23CE"));
-    });
+    auto field = makeView<UITextField>(CGRectMake(20, 200, 200, 40));
+    field->setTag(6);
+    back->addSubview(field);
+    auto toggle = makeView<UISwitch>(CGRectMake(240, 205, 51, 31));
+    toggle->setTag(7);
+    back->addSubview(toggle);
+    auto press = UIButton::buttonWithType(UIButtonTypeSystem);
+    press->setFrame(CGRectMake(20, 420, 120, 40));
+    press->setTitleForState(NSString::string("Press").get(), UIControlStateNormal);
+    press->setTag(8);
+    back->addSubview(press);
     window->makeKeyAndVisible();
     NSRunLoop::mainRunLoop()->run();
     return 0;

@@ -12,11 +12,9 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSBundle.h"
-#include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
 #include "platform/graphics/UIColor.h"
-#include "platform/graphics/UIImage.h"
 #include "platform/substrate/Substrate.h"
 #include "platform/uikit/BouncingBallsLoader.h"
 #include "platform/uikit/CAMediaTimingFunction.h"
@@ -25,14 +23,12 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIStoryboard.h"
-#include "platform/uikit/UIStoryboardBlurSegue.h"
 #include "platform/uikit/UIToolbar.h"
 #include "platform/uikit/UIWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <clocale>
 #include <cmath>
