@@ -3,6 +3,7 @@
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSString.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/UIImage.h"
 
 namespace store {
@@ -23,6 +24,14 @@ std::optional<std::string> PreferenceStore::readText(std::string_view path) cons
 
 objc::Strong<UIImage> PreferenceStore::readPicture(std::string_view path) const {
     return UIImage::imageWithContentsOfFile(path);
+}
+
+objc::Strong<UIImage> PreferenceStore::readPictureReduced(std::string_view path, int minSide) const {
+    objc::Strong<NSData> data = NSData::dataWithContentsOfFile(path);
+    if (!data) return nullptr;
+    codec::Decoded decoded;
+    if (!codec::decodeReduced(data->span(), minSide, decoded)) return nullptr;
+    return UIImage::imageWithPixels(decoded.width, decoded.height, 1, std::move(decoded.rgba));
 }
 
 bool PreferenceStore::writeText(std::string_view path, std::string_view text) const {

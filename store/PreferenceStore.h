@@ -42,6 +42,10 @@ public:
     std::optional<std::string> readText(std::string_view path) const;
     // The picture in the file; null when it is missing or does not decode.
     objc::Strong<UIImage> readPicture(std::string_view path) const;
+    // The same picture shrunk while it is decoded, to a shorter side of at least minSide
+    // pixels (the whole picture when it is smaller), scale 1: for a colour taken from a
+    // small drawing of a large picture, without holding the large one.
+    objc::Strong<UIImage> readPictureReduced(std::string_view path, int minSide) const;
 
     // Atomic replacement; false (the old file kept) for text outside ASCII or a failed write.
     bool writeText(std::string_view path, std::string_view text) const;

@@ -1,32 +1,10 @@
 #pragma once
-// The banner page: the banner style with its live preview.
-// Made with initWithFrame: (which builds nothing); loadingStage builds the page, once.
-#include "app/picker/ColorPicker.h"
-#include "app/picker/ColorPickerTextExtension.h"
-#include "platform/uikit/UIView.h"
+// The banner page: how notification banners are drawn, with its live preview;
+// StylePage with the banner profile.
+#include "app/pages/StylePage.h"
 
-class UIColor;
-
-class bannerView : public UIView {
+class bannerView : public StylePage {
     OBJC_CLASS_DECLARE(bannerView)
 public:
-    // "loadingStage": builds the whole page; called once, right after initWithFrame:.
-    void loadingStage();
-    // "darkBGColor": black at alpha 0.2, the colour of the page's panels.
-    objc::Strong<UIColor> darkBGColor();
-
-    // The picker this page opened, held while it is on screen ("colorPicker",
-    // "setColorPicker:", "textColorPicker", "setTextColorPicker:").
-    objc::Strong<ColorPicker> colorPicker();
-    void setColorPicker(ColorPicker* picker);
-    objc::Strong<ColorPickerTextExtension> textColorPicker();
-    void setTextColorPicker(ColorPickerTextExtension* picker);
-    // "colorPickerReturnedWithColor:", "colorPickerReturnedWithTextColor:": a colour the
-    // picker handed back through the main controller.
-    void colorPickerReturnedWithColor(UIColor* color);
-    void colorPickerReturnedWithTextColor(UIColor* color);
-
-private:
-    objc::Strong<ColorPicker> colorPicker_;                   // the open background-colour picker
-    objc::Strong<ColorPickerTextExtension> textColorPicker_;  // the open text-colour picker
+    bannerView();
 };

@@ -1,10 +1,6 @@
-#include "ColorPicker.h"
+#include "app/picker/ColorPicker.h"
 
-void ColorPicker::registerMethods(objc::ClassBuilder<ColorPicker>& b) {
-    b.method<&ColorPicker::delegate>("delegate");
-    b.method<&ColorPicker::setDelegate>("setDelegate:");
-}
-OBJC_CLASS_DEFINE(ColorPicker, UIViewController)
+void ColorPicker::registerMethods(objc::ClassBuilder<ColorPicker>&) {}
+OBJC_CLASS_DEFINE(ColorPicker, PalettePicker)
 
-objc::Strong<objc::Object> ColorPicker::delegate() { return delegate_.lock(); }
-void ColorPicker::setDelegate(objc::Object* delegate) { delegate_ = objc::Weak<objc::Object>(delegate); }
+ColorPicker::ColorPicker() : PalettePicker("pickedColor:") {}

@@ -202,6 +202,31 @@ TEST_F(StoreTest, PicturesRoundTripAsPng) {
     EXPECT_FALSE(store_.readPicture(kLockScreenImage));
 }
 
+TEST_F(StoreTest, AReducedPictureKeepsItsColoursAndAtLeastTheSideAsked) {
+    store_.createDirectory();
+    // Left half red, right half blue, 400 x 300.
+    std::vector<uint8_t> px;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) px.insert(px.end(), {uint8_t(x < 200 ? 255 : 0), 0, uint8_t(x < 200 ? 0 : 255), 255});
+    ASSERT_TRUE(store_.writePicture(kBannerImage, UIImage::imageWithPixels(400, 300, 1, px).get()));
+    objc::Strong<UIImage> small = store_.readPictureReduced(kBannerImage, 60);
+    ASSERT_TRUE(small);
+    EXPECT_LT(small->pixelWidth(), 400);
+    EXPECT_GE(std::min(small->pixelWidth(), small->pixelHeight()), 60);
+    EXPECT_EQ(small->scale(), 1);
+    const uint8_t* left = small->data();
+    const uint8_t* right = small->data() + (small->pixelWidth() - 1) * 4;
+    EXPECT_EQ(left[0], 255);
+    EXPECT_EQ(right[2], 255);
+    // Asking for more than there is gives the whole picture.
+    objc::Strong<UIImage> whole = store_.readPictureReduced(kBannerImage, 1000);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->pixelWidth(), 400);
+    put(kLockScreenImage, "not a picture");
+    EXPECT_FALSE(store_.readPictureReduced(kLockScreenImage, 60));
+    EXPECT_FALSE(store_.readPictureReduced(kLockScreenColour, 60));
+}
+
 TEST_F(StoreTest, DecisionsSeeChangesAtTheNextCall) {
     CountingStore s;
     EXPECT_EQ(bannerStyle(s), BannerStyle::None);

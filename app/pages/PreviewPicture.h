@@ -1,0 +1,38 @@
+#pragma once
+// The saved picture as the preview draws it: stretched over the preview's size at scale 1,
+// from a decoding that shrinks it on the way. The drawing is kept while the file keeps its
+// size and modification time, because resetBlur runs after every cancel, delete and switch,
+// and a 12-megapixel PNG takes a fifth of a second to decode each time.
+#include "platform/graphics/Geometry.h"
+#include "platform/objc/Object.h"
+#include "store/PreferenceStore.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class UIImage;
+
+namespace app {
+
+class PreviewPicture {
+public:
+    // The drawing of the picture file at path over a canvas of size points; transparent
+    // when the file does not decode.
+    objc::Strong<UIImage> drawing(const store::PreferenceStore& store, const char* path, CGSize size);
+
+private:
+    struct Stamp {
+        uintmax_t bytes = 0;      // the file's size
+        int64_t modified = 0;     // its modification time, in the file system's ticks
+        bool operator==(const Stamp&) const = default;
+    };
+    static std::optional<Stamp> stampOf(const char* path);
+
+    std::string path_;                // what the drawing was made from
+    std::optional<Stamp> stamp_;      // the file as it was then
+    CGSize size_{};                   // the canvas it was drawn on
+    objc::Strong<UIImage> drawing_;   // null until the first drawing
+};
+
+} // namespace app
