@@ -24,17 +24,34 @@ std::string part(const std::string& url, CURLUPart which, unsigned flags) {
     return out;
 }
 
+// "scheme:rest" without an authority ("mailto:a@b", "tel:123"), which libcurl does not parse.
+bool isOpaqueURL(const std::string& t) {
+    size_t colon = t.find(':');
+    if (colon == 0 || colon == std::string::npos || colon + 1 == t.size() || !std::isalpha(static_cast<unsigned char>(t[0])))
+        return false;
+    for (size_t i = 0; i < colon; ++i) {
+        unsigned char c = static_cast<unsigned char>(t[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    if (t.compare(colon + 1, 2, "//") == 0) return false;
+    for (unsigned char c : t) if (c <= ' ' || c == 0x7f) return false;
+    return true;
+}
+
 Strong<objc::Object> absoluteStringOf(objc::Object* self, objc::SEL) {
     return NSString::string(static_cast<NSURL*>(self)->absoluteString());
 }
 } // namespace
 
+static Strong<objc::Object> urlWithStringMessage(objc::Object*, objc::SEL, objc::Object* text) {
+    auto* s = objc::cast<NSString>(text);
+    if (!s) return {};
+    return NSURL::URLWithString(s->str());
+}
+
 void NSURL::registerMethods(objc::ClassBuilder<NSURL>& b) {
     b.function("absoluteString", &absoluteStringOf);
-    b.classMethod("URLWithString:", +[](objc::Object*, objc::SEL, objc::Object* text) {
-        auto* s = objc::cast<NSString>(text);
-        return Strong<objc::Object>(s ? NSURL::URLWithString(s->str()) : nullptr);
-    });
+    b.classMethod("URLWithString:", &urlWithStringMessage);
 }
 
 Strong<NSURL> NSURL::URLWithString(std::string_view text) {
@@ -44,7 +61,7 @@ Strong<NSURL> NSURL::URLWithString(std::string_view text) {
     if (!u) return nullptr;
     bool ok = curl_url_set(u, CURLUPART_URL, t.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
     curl_url_cleanup(u);
-    if (!ok) return nullptr;
+    if (!ok && !isOpaqueURL(t)) return nullptr;
     auto url = objc::make<NSURL>();
     url->text_ = std::move(t);
     return url;
@@ -63,6 +80,7 @@ Strong<NSURL> NSURL::fileURLWithPath(std::string_view devicePath) {
 
 std::string NSURL::scheme() const {
     std::string s = part(text_, CURLUPART_SCHEME, 0);
+    if (s.empty() && isOpaqueURL(text_)) s = text_.substr(0, text_.find(':'));
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }

@@ -1,0 +1,64 @@
+#pragma once
+// A web page laid out by litehtml and drawn through the renderer: the document container
+// (Pango text, Cairo backgrounds, borders, list markers and images), the user-agent style
+// sheet, and the sub-resources (style sheets and images) the page asks for. Style sheets
+// and images are handed in as they arrive; the page is rebuilt or laid out again then.
+// Main thread only; litehtml stays behind this header.
+#include "platform/graphics/Geometry.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Canvas;
+
+class WebDocument {
+public:
+    // Parses html (UTF-8) of the page at url (the base of its relative URLs). A page that
+    // links style sheets is built once they have arrived (or failed); it is blank until then.
+    WebDocument(std::string_view html, std::string url);
+    ~WebDocument();
+    WebDocument(const WebDocument&) = delete;
+    WebDocument& operator=(const WebDocument&) = delete;
+
+    // The page's own URL and the base its links resolve against (a <base href> may move it).
+    const std::string& url() const;
+    const std::string& baseURL() const;
+    // The text of <title>, empty when none.
+    const std::string& title() const;
+
+    // Absolute URLs of style sheets and images the page needs and that were not asked
+    // for before; each URL is asked for once.
+    std::vector<std::string> takeRequests();
+    // The body of a requested URL, or null when it failed; a style sheet rebuilds the
+    // page at the next layout, an image lays it out again.
+    void addResource(const std::string& url, const std::vector<unsigned char>* body);
+    // True when something arrived since the last layout.
+    bool needsLayout() const;
+
+    // Makes the next layout() lay the page out again even when nothing changed.
+    void setNeedsLayout();
+    // Lays the page out at width CSS pixels (= points) in a viewport of that width and height.
+    void layout(double width, double viewportHeight);
+    // The laid-out size, at least the viewport's.
+    CGSize contentSize() const;
+    // Draws the page with its top left at the canvas's origin; only what meets clip
+    // (document coordinates) is drawn.
+    void draw(Canvas& canvas, CGRect clip);
+
+    // The absolute URL of the link at p (document coordinates), if any.
+    std::optional<std::string> linkAt(CGPoint p) const;
+    // The top of the element with that id (or the anchor with that name).
+    std::optional<double> anchorTop(std::string_view fragment) const;
+
+    // The HTML with elements nested deeper than maxDepth removed (their content stays),
+    // so that hostile nesting cannot exhaust the stack of the recursive layout.
+    static std::string limitNesting(std::string_view html, size_t maxDepth);
+    static constexpr size_t kMaxNesting = 200;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;   // the container and the litehtml document
+};

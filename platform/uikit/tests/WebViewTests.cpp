@@ -1,0 +1,449 @@
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSString.h"
+#include "platform/foundation/NSURL.h"
+#include "platform/foundation/NSURLRequest.h"
+#include "platform/foundation/tests/DeviceFixture.h"
+#include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UIWebView.h"
+#include "platform/uikit/UIWindow.h"
+#include "platform/uikit/ViewRenderer.h"
+#include "platform/uikit/WebDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using objc::Strong;
+
+namespace {
+
+// Records what a web view tells its delegate; refuses loads of URLs containing "blocked".
+class WebRecorder : public objc::NSObject {
+    OBJC_CLASS_DECLARE(WebRecorder)
+public:
+    std::vector<std::string> events;   // "start", "finish", "fail <code> <description>", "should <type> <url>"
+    bool shouldStart(UIWebView*, NSURLRequest* r, long type) {
+        std::string url = r && r->URL() ? r->URL()->absoluteString() : "";
+        events.push_back("should " + std::to_string(type) + " " + url);
+        return url.find("blocked") == std::string::npos;
+    }
+    void didStart(UIWebView*) { events.push_back("start"); }
+    void didFinish(UIWebView*) { events.push_back("finish"); }
+    void didFail(UIWebView*, NSError* e) {
+        events.push_back("fail " + std::to_string(e->code()) + " " + e->localizedDescription()->str());
+    }
+    size_t count(const std::string& prefix) const {
+        return static_cast<size_t>(std::count_if(events.begin(), events.end(),
+                                                  [&](const std::string& e) { return e.rfind(prefix, 0) == 0; }));
+    }
+};
+void WebRecorder::registerMethods(objc::ClassBuilder<WebRecorder>& b) {
+    b.method<&WebRecorder::shouldStart>("webView:shouldStartLoadWithRequest:navigationType:");
+    b.method<&WebRecorder::didStart>("webViewDidStartLoad:");
+    b.method<&WebRecorder::didFinish>("webViewDidFinishLoad:");
+    b.method<&WebRecorder::didFail>("webView:didFailLoadWithError:");
+}
+OBJC_CLASS_DEFINE(WebRecorder, objc::NSObject)
+
+// An HTTP server on 127.0.0.1 with an ephemeral port, answering from a table of paths;
+// it ends by itself after a bounded time. "/stall" accepts and never answers.
+class PageServer {
+public:
+    struct Page {
+        int status = 200;           // HTTP status
+        std::string type;           // Content-Type
+        std::string body;           // sent as it is
+        std::string headers = {};   // more header lines, each ending in CRLF
+    };
+    explicit PageServer(std::map<std::string, Page> pages) : pages_(std::move(pages)) {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        listen(fd_, 32);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~PageServer() {
+        stop_ = true;
+        thread_.join();
+        for (auto& t : workers_) t.join();
+        close(fd_);
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    int hits(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        return hits_[path];
+    }
+
+private:
+    void serve() {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+        while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c >= 0) workers_.emplace_back([this, c] { answer(c); });
+        }
+    }
+    void answer(int c) {
+        std::string req;
+        char buf[2048];
+        while (req.find("\r\n\r\n") == std::string::npos) {
+            pollfd q{c, POLLIN, 0};
+            if (poll(&q, 1, 2000) <= 0) break;
+            ssize_t n = read(c, buf, sizeof buf);
+            if (n <= 0) break;
+            req.append(buf, static_cast<size_t>(n));
+        }
+        std::string path = req.size() > 4 ? req.substr(4, req.find(' ', 4) - 4) : "";
+        {
+            std::lock_guard lock(mutex_);
+            ++hits_[path];
+        }
+        if (path == "/stall") {
+            while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            close(c);
+            return;
+        }
+        auto it = pages_.find(path);
+        Page page = it != pages_.end() ? it->second : Page{404, "text/html", "<p>no such page</p>"};
+        std::string head = "HTTP/1.1 " + std::to_string(page.status) + " X\r\nContent-Type: " + page.type +
+                           "\r\nContent-Length: " + std::to_string(page.body.size()) + "\r\nConnection: close\r\n" + page.headers + "\r\n";
+        std::string all = head + page.body;
+        size_t off = 0;
+        while (off < all.size() && !stop_) {
+            ssize_t n = ::send(c, all.data() + off, all.size() - off, MSG_NOSIGNAL);
+            if (n <= 0) break;
+            off += static_cast<size_t>(n);
+        }
+        close(c);
+    }
+
+    std::map<std::string, Page> pages_;   // what each path answers
+    int fd_ = -1;                         // the listening socket
+    int port_ = 0;                        // its ephemeral port
+    std::atomic<bool> stop_{false};       // set by the destructor
+    std::thread thread_;                  // runs serve()
+    std::vector<std::thread> workers_;    // one per connection
+    std::mutex mutex_;                    // guards hits_
+    std::map<std::string, int> hits_;     // requests per path
+};
+
+std::string solidPNG(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < px.size(); i += 4) { px[i] = r; px[i + 1] = g; px[i + 2] = b; px[i + 3] = 255; }
+    auto png = codec::encodePNG(px.data(), w, h, static_cast<size_t>(w) * 4);
+    return std::string(png.begin(), png.end());
+}
+
+int refusedPort() {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+class WebViewTest : public DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        window_ = UIWindow::create();
+        web_ = UIView::create<UIWebView>(CGRectMake(0, 0, 320, 480));
+        recorder_ = objc::make<WebRecorder>();
+        web_->setDelegate(recorder_.get());
+        window_->addSubview(web_.get());
+    }
+    void TearDown() override {
+        web_->stopLoading();
+        web_->removeFromSuperview();
+        DeviceTest::TearDown();
+    }
+    // Runs the main loop until the load ends (bounded by seconds).
+    bool waitForLoad(double seconds = 10) {
+        NSRunLoop* loop = NSRunLoop::mainRunLoop();
+        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < until) {
+            loop->runUntil(loop->now() + 0.005);
+            if (!web_->isLoading()) return true;
+        }
+        return false;
+    }
+    void load(const std::string& url, double timeout = 5) {
+        auto r = NSMutableURLRequest::requestWithURL(NSURL::URLWithString(url).get());
+        r->setTimeoutInterval(timeout);
+        web_->loadRequest(r.get());
+    }
+    // Straight RGB of the web view's pixel at a point (scale 2).
+    uint32_t rgbAt(double x, double y) {
+        auto img = uikit::renderViewToImage(web_.get(), 2);
+        int px = static_cast<int>(x * 2), py = static_cast<int>(y * 2);
+        const uint8_t* p = img->data() + static_cast<size_t>(py) * img->bytesPerRow() + static_cast<size_t>(px) * 4;
+        return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    }
+
+    Strong<UIWindow> window_;
+    Strong<UIWebView> web_;
+    Strong<WebRecorder> recorder_;
+};
+
+} // namespace
+
+TEST_F(WebViewTest, PageWithStyleSheetAndImagesRenders) {
+    PageServer server({
+        {"/", {200, "text/html; charset=utf-8",
+               "<html><head><link rel=stylesheet href=\"css/site.css\"><script>document.write('x')</script></head>"
+               "<body><h1>Questions</h1><img src=\"blue.png\"><p class=x>text</p><img src=\"/bad.png\"></body></html>"}},
+        // The sheet imports itself and one more; each is fetched once.
+        {"/css/site.css", {200, "text/css", "@import \"site.css\"; @import url(more.css);\n"
+                                            "body { margin: 0 } h1 { margin: 0; height: 40px; background-color: #ff0000; color: #ffffff; }"}},
+        {"/css/more.css", {200, "text/css", "img { display: block; width: 50px; height: 50px; } p.x { color: #00ff00 }"}},
+        {"/blue.png", {200, "image/png", solidPNG(10, 10, 0, 0, 255)}},
+        {"/bad.png", {200, "image/png", "\x89PNG\r\n\x1a\n broken"}},
+    });
+    load(server.url("/"));
+    EXPECT_TRUE(web_->isLoading());
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_EQ(recorder_->count("start"), 1u);
+    EXPECT_EQ(recorder_->count("finish"), 1u);
+    EXPECT_EQ(recorder_->count("fail"), 0u);
+    for (const char* path : {"/", "/css/site.css", "/css/more.css", "/blue.png", "/bad.png"})
+        EXPECT_EQ(server.hits(path), 1) << path;
+
+    EXPECT_EQ(rgbAt(300, 20), 0xff0000u) << "heading's background from the style sheet";
+    EXPECT_EQ(rgbAt(25, 65), 0x0000ffu) << "the image, scaled by the imported sheet";
+    EXPECT_EQ(rgbAt(100, 65), 0xffffffu) << "white page beside the image";
+    EXPECT_NE(rgbAt(5, 460), 0u);
+    EXPECT_FALSE(web_->canGoBack());
+}
+
+TEST_F(WebViewTest, LinksFollowAndFragmentsScroll) {
+    PageServer server({
+        {"/a/first.html", {200, "text/html",
+                           "<body style=\"margin:0\"><a href=\"next.html\" style=\"display:block;height:50px\">Next</a>"
+                           "<a href=\"#end\" style=\"display:block;height:50px\">End</a>"
+                           "<a href=\"blocked.html\" style=\"display:block;height:50px\">Blocked</a>"
+                           "<a href=\"file:///var/secret.html\" style=\"display:block;height:50px\">File</a>"
+                           "<img src=\"file:///var/secret.png\">"
+                           "<div style=\"height:3000px\"></div><h2 id=\"end\">End</h2></body>"}},
+        {"/a/next.html", {200, "text/html", "<body style=\"margin:0;background:#0000ff\"><p>Second</p></body>"}},
+    });
+    put("/var/secret.png", solidPNG(20, 20, 255, 0, 0));
+    load(server.url("/a/first.html"));
+    ASSERT_TRUE(waitForLoad());
+    ASSERT_EQ(recorder_->count("finish"), 1u);
+    EXPECT_NE(rgbAt(5, 205), 0xff0000u) << "a page from the network reads no device file";
+    EXPECT_EQ(recorder_->events.front(), "should 5 " + server.url("/a/first.html"));
+
+    // A fragment link scrolls to its anchor without loading anything.
+    recorder_->events.clear();
+    window_->sendTouch(CGPointMake(20, 75));
+    EXPECT_EQ(recorder_->events, std::vector<std::string>{"should 0 " + server.url("/a/first.html#end")});
+    EXPECT_GT(web_->scrollView()->contentOffset().y, 2500);
+    EXPECT_EQ(web_->scrollView()->contentOffset().y, web_->scrollView()->maximumContentOffset().y) << "as far as it goes";
+    EXPECT_FALSE(web_->isLoading());
+    EXPECT_EQ(server.hits("/a/first.html"), 1);
+    web_->scrollView()->setContentOffset(CGPointMake(0, 0));
+
+    // The delegate may refuse a link.
+    recorder_->events.clear();
+    window_->sendTouch(CGPointMake(20, 125));
+    EXPECT_EQ(recorder_->events, std::vector<std::string>{"should 0 " + server.url("/a/blocked.html")});
+    EXPECT_FALSE(web_->isLoading());
+
+    // A page from the network opens no device files.
+    recorder_->events.clear();
+    window_->sendTouch(CGPointMake(20, 175));
+    EXPECT_EQ(recorder_->events,
+              std::vector<std::string>{"fail -1102 You do not have permission to access the requested resource."});
+    EXPECT_EQ(web_->document()->url(), server.url("/a/first.html"));
+
+    // A relative link loads the next page in the same view.
+    recorder_->events.clear();
+    window_->sendTouch(CGPointMake(20, 25));
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_EQ(recorder_->events,
+              (std::vector<std::string>{"should 0 " + server.url("/a/next.html"), "start", "finish"}));
+    EXPECT_EQ(rgbAt(300, 400), 0x0000ffu);
+    ASSERT_TRUE(web_->canGoBack());
+    EXPECT_FALSE(web_->canGoForward());
+
+    web_->goBack();
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_EQ(web_->document()->url(), server.url("/a/first.html"));
+    EXPECT_TRUE(web_->canGoForward());
+    web_->goForward();
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_EQ(web_->document()->url(), server.url("/a/next.html"));
+    web_->reload();
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_EQ(server.hits("/a/next.html"), 3);
+    EXPECT_EQ(recorder_->count("fail"), 0u);
+}
+
+TEST_F(WebViewTest, TransportErrorsFailOnceWithTheirDescription) {
+    PageServer server({{"/loop", {302, "text/html", "", "Location: /loop\r\n"}}});
+    struct Case {
+        std::string url;
+        double timeout;
+        std::string event;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:" + std::to_string(refusedPort()) + "/", 5, "fail -1004 Could not connect to the server."},
+        {server.url("/stall"), 0.5, "fail -1001 The request timed out."},
+        {"ftp://127.0.0.1/file.html", 5, "fail -1002 unsupported URL"},
+        {"mailto:help@example.com", 5, "fail -1002 unsupported URL"},
+        {server.url("/loop"), 5, "fail -1007 too many HTTP redirects"},
+        {"file:///var/missing.html", 5, "fail -1100 The requested URL was not found on this server."},
+    };
+    for (const auto& c : cases) {
+        recorder_->events.clear();
+        load(c.url, c.timeout);
+        auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(waitForLoad()) << c.url;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.url;
+        EXPECT_EQ(recorder_->events, (std::vector<std::string>{"should 5 " + c.url, "start", c.event})) << c.url;
+    }
+    EXPECT_FALSE(web_->canGoBack());
+}
+
+TEST_F(WebViewTest, StopLoadingEndsTheLoadWithoutCallbacks) {
+    PageServer server({});
+    load(server.url("/stall"), 5);
+    ASSERT_TRUE(web_->isLoading());
+    web_->stopLoading();
+    EXPECT_FALSE(web_->isLoading());
+    NSRunLoop* loop = NSRunLoop::mainRunLoop();
+    loop->runUntil(loop->now() + 0.2);
+    EXPECT_EQ(recorder_->events, (std::vector<std::string>{"should 5 " + server.url("/stall"), "start"}));
+}
+
+TEST_F(WebViewTest, PagesScrollByDragAndWheelAndBounceBack) {
+    PageServer server({{"/long", {200, "text/html",
+                                  "<body style=\"margin:0\"><a href=\"other.html\" style=\"display:block;height:3000px\">x</a></body>"}}});
+    load(server.url("/long"));
+    ASSERT_TRUE(waitForLoad());
+    UIScrollView* scroll = web_->scrollView().get();
+    EXPECT_EQ(scroll->contentSize().height, 3000);
+    EXPECT_EQ(scroll->contentSize().width, 320);
+
+    // A drag that starts on a link scrolls and follows nothing.
+    recorder_->events.clear();
+    window_->sendDrag(CGPointMake(100, 400), CGPointMake(100, 100), 10);
+    EXPECT_NEAR(scroll->contentOffset().y, 300, 1);
+    EXPECT_TRUE(recorder_->events.empty());
+    EXPECT_TRUE(window_->sendScroll(CGPointMake(100, 100), 40));
+    EXPECT_NEAR(scroll->contentOffset().y, 340, 1);
+
+    // Past the top it stretches, then springs back.
+    scroll->setContentOffset(CGPointMake(0, 0));
+    window_->touchDown(CGPointMake(100, 100), 1);
+    window_->touchMoved(CGPointMake(100, 150));
+    window_->touchMoved(CGPointMake(100, 200));
+    EXPECT_LT(scroll->contentOffset().y, 0);
+    window_->touchUp(CGPointMake(100, 200), 1);
+    NSRunLoop* loop = NSRunLoop::mainRunLoop();
+    for (int i = 0; i < 200 && scroll->isAnimatingScroll(); ++i) loop->runUntil(loop->now() + 0.01);
+    EXPECT_EQ(scroll->contentOffset().y, 0);
+    EXPECT_TRUE(recorder_->events.empty());
+}
+
+TEST_F(WebViewTest, HTMLStringsResolveAgainstTheirBase) {
+    PageServer server({{"/img/dot.png", {200, "image/png", solidPNG(8, 8, 255, 0, 0)}}});
+    web_->loadHTMLStringBaseURL(NSString::string("<body style=\"margin:0\"><img src=\"dot.png\" width=40 height=40></body>").get(),
+                                NSURL::URLWithString(server.url("/img/")).get());
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_EQ(recorder_->events, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_EQ(server.hits("/img/dot.png"), 1);
+    EXPECT_EQ(rgbAt(20, 20), 0xff0000u);
+
+    // A transparent web view shows what lies beneath where the page sets no background.
+    web_->setOpaque(false);
+    auto img = uikit::renderViewToImage(web_.get(), 2);
+    EXPECT_EQ(img->data()[(300 * img->pixelWidth() + 300) * 4 + 3], 0);
+}
+
+TEST_F(WebViewTest, ErrorStatusShowsTheServersPage) {
+    PageServer server({{"/gone", {404, "text/html", "<body style=\"margin:0;background:#00ff00\">Not here</body>"}}});
+    load(server.url("/gone"));
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_EQ(recorder_->count("fail"), 0u);
+    EXPECT_EQ(recorder_->count("finish"), 1u);
+    EXPECT_EQ(rgbAt(200, 300), 0x00ff00u);
+}
+
+TEST_F(WebViewTest, PagesDeclaredInLatin1AreConverted) {
+    PageServer server({{"/latin", {200, "text/html; charset=ISO-8859-1", "<h1 id=\"caf\xe9\">Caf\xe9</h1>"}}});
+    load(server.url("/latin"));
+    ASSERT_TRUE(waitForLoad());
+    ASSERT_TRUE(web_->document());
+    EXPECT_TRUE(web_->document()->anchorTop("caf\xc3\xa9"));
+}
+
+TEST_F(WebViewTest, FileURLsLoadFromTheDeviceRoot) {
+    put("/var/mobile/FAQ/index.html", "<body style=\"margin:0\"><div style=\"height:30px;background:#ff00ff\"></div>"
+                                      "<img src=\"pic.png\" style=\"display:block\"></body>");
+    put("/var/mobile/FAQ/pic.png", solidPNG(40, 40, 0, 255, 0));
+    load("file:///var/mobile/FAQ/index.html");
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_EQ(recorder_->count("finish"), 1u);
+    EXPECT_EQ(rgbAt(100, 10), 0xff00ffu);
+    EXPECT_EQ(rgbAt(20, 50), 0x00ff00u);
+}
+
+TEST_F(WebViewTest, HostilePagesNeitherCrashNorHang) {
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "<div><span>";
+    std::string huge(5 * 1024 * 1024, 'a');
+    PageServer server({
+        {"/deep", {200, "text/html", deep + "bottom"}},
+        {"/huge", {200, "text/html", huge}},
+        {"/broken", {200, "text/html", "<html><body><p <b>unclosed <table><tr><td><li>x</ul></div>&#xFFFFFFF;<img src="}},
+        {"/loop.css", {200, "text/css", "@import 'loop.css'; body { color: red }"}},
+        {"/loop", {200, "text/html", "<link rel=stylesheet href=loop.css><style>@import 'loop.css';</style><p>x</p>"}},
+    });
+    struct Case { const char* path; bool fails; };
+    for (Case c : {Case{"/deep", false}, Case{"/huge", true}, Case{"/broken", false}, Case{"/loop", false}}) {
+        recorder_->events.clear();
+        load(server.url(c.path));
+        ASSERT_TRUE(waitForLoad(20)) << c.path;
+        EXPECT_EQ(recorder_->count("fail"), c.fails ? 1u : 0u) << c.path;
+        EXPECT_EQ(recorder_->count("finish"), c.fails ? 0u : 1u) << c.path;
+        uikit::renderViewToImage(web_.get(), 2);
+    }
+    EXPECT_EQ(recorder_->events.back(), "finish");
+    EXPECT_EQ(server.hits("/loop.css"), 1);
+}
+
+TEST(WebDocument, NestingIsLimited) {
+    struct Case { std::string html; size_t depth; std::string expected; };
+    const Case cases[] = {
+        {"<div><div><div>x</div></div></div>", 2, "<div><div>x</div></div></div>"},
+        {"<p>a<p>b<p>c", 2, "<p>a<p>b<p>c"},
+        {"<ul><li>a<li>b<li>c</ul>", 2, "<ul><li>a<li>b<li>c</ul>"},
+        {"<b><i>x</i></b><br><img src=a>", 1, "<b>x</i></b><br><img src=a>"},
+        {"<script>if (a<b) {}</script><div a='>'>x</div>", 1, "<script>if (a<b) {}</script><div a='>'>x</div>"},
+        {"<!-- <div> --><!DOCTYPE html>< 3", 0, "<!-- <div> --><!DOCTYPE html>< 3"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WebDocument::limitNesting(c.html, c.depth), c.expected) << c.html;
+}
