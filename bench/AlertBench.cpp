@@ -1,5 +1,6 @@
 // Alerts: the main thread's work from a finger lifting on an alert button to the
-// delegate's "alertView:clickedButtonAtIndex:" (goal ≤ 1 ms), over a screen of views.
+// delegate's "alertView:clickedButtonAtIndex:" (goal ≤ 1 ms), over a screen of views, and
+// a whole frame with an alert and the keyboard up (goal ≤ 8 ms).
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
 #include "platform/graphics/UIColor.h"
@@ -86,6 +87,30 @@ void BM_AlertButtonTouchDownUpToDelegate(benchmark::State& state) {
     loop->useRealClock();
 }
 BENCHMARK(BM_AlertButtonTouchDownUpToDelegate)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// A frame of the 320 × 568 screen at scale 2 with the alpha dialog up: the page, the dim,
+// the box with its text field and the keyboard (goal ≤ 8 ms). The caret's blink and the
+// typed text change the frame each time, as they do on screen.
+void BM_FrameWithAlertAndKeyboard(benchmark::State& state) {
+    NSRunLoop* loop = NSRunLoop::mainRunLoop();
+    loop->useManualClock(0);
+    auto window = page();
+    auto delegate = make<TapClock>();
+    auto alert = UIAlertView::create("COLOR_ALPHA_MESSAGE", "", delegate, "CANCEL", {"SAVE"});
+    alert->setAlertViewStyle(UIAlertViewStylePlainTextInput);
+    alert->show();
+    loop->advance(1);
+    window->renderFrame();
+    int n = 0;
+    for (auto _ : state) {
+        window->sendText(n++ % 2 ? "5" : "0");
+        window->renderFrame();
+    }
+    alert->dismissWithClickedButtonIndexAnimated(0, false);
+    loop->advance(1);
+    loop->useRealClock();
+}
+BENCHMARK(BM_FrameWithAlertAndKeyboard)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

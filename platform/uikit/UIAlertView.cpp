@@ -168,7 +168,7 @@ void UIAlertView::setTitle(NSString* title) {
     if (title == title_.get()) return;
     title_ = title;
     titleLabel_->setText(title);
-    setNeedsLayout();
+    contentChanged();
 }
 
 Strong<NSString> UIAlertView::message() { return message_; }
@@ -176,7 +176,7 @@ void UIAlertView::setMessage(NSString* message) {
     if (message == message_.get()) return;
     message_ = message;
     messageLabel_->setText(message);
-    setNeedsLayout();
+    contentChanged();
 }
 
 Strong<Object> UIAlertView::delegate() { return delegate_.lock(); }
@@ -187,7 +187,7 @@ void UIAlertView::setAlertViewStyle(long style) {
     if (style < UIAlertViewStyleDefault || style > UIAlertViewStyleLoginAndPasswordInput || style == style_) return;
     style_ = style;
     rebuildTextFields();
-    setNeedsLayout();
+    contentChanged();
 }
 
 Strong<UITextField> UIAlertView::textFieldAtIndex(long index) {
@@ -260,7 +260,7 @@ void UIAlertView::rebuildButtons() {
         addSubview(line);
         separators_.push_back(line);
     }
-    setNeedsLayout();
+    contentChanged();
 }
 
 void UIAlertView::rebuildTextFields() {
@@ -290,6 +290,12 @@ bool UIAlertView::textFieldShouldReturn(UITextField* field) {
     long index = firstOtherButtonIndex() >= 0 ? firstOtherButtonIndex() : cancelIndex_;
     if (index >= 0) buttonTapped(index);
     return false;
+}
+
+void UIAlertView::contentChanged() {
+    setNeedsLayout();
+    // On screen the box takes its new size at the next layout, centred again.
+    if (overlay_) overlay_->setNeedsLayout();
 }
 
 double UIAlertView::layoutContents(bool apply) {

@@ -112,6 +112,7 @@ private:
     enum class State { Idle, Waiting, Showing, Dismissing };
     void present();
     void finishDismissal(long index);
+    void contentChanged();
     void rebuildButtons();
     void rebuildTextFields();
     // Lays out the contents for the box's width; the box's height.

@@ -31,7 +31,9 @@ Strong<UIImage> UIStoryboardBlurSegue::blurredSnapshot(UIWindow* window) {
     if (!shot) return {};
     int w = shot->pixelWidth(), h = shot->pixelHeight();
     std::vector<uint8_t> pixels(shot->data(), shot->data() + shot->bytesPerRow() * h);
-    boxBlurRGBA(pixels.data(), w, h, w * 4, static_cast<int>(std::lround(kBlurRadius * scale)));
+    // The radius is the spread of the blur (about one standard deviation, as the phone's
+    // image effects take it); the box blur's radius is twice its standard deviation.
+    boxBlurRGBA(pixels.data(), w, h, w * 4, static_cast<int>(std::lround(2 * kBlurRadius * scale)));
     adjustSaturationRGBA(pixels.data(), w, h, w * 4, kSaturationDeltaFactor);
     return UIImage::imageWithPixels(w, h, scale, std::move(pixels));
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The blurred modal kind of storyboard segue ("class": "UIStoryboardBlurSegue" in a custom
 // segue of a storyboard description): the presenting window is drawn as it is on screen,
-// blurred with a radius of kBlurRadius points and its saturation scaled by
+// blurred with a radius of kBlurRadius points (a Gaussian-like blur of that standard
+// deviation, as the phone's image effects blur) and its saturation scaled by
 // kSaturationDeltaFactor, without a tint, and put into an image view at the back of the
 // destination's view; then the destination is presented modally with animation, so that it
 // floats over the blurred app.

@@ -20,7 +20,7 @@ void _UIImagePickerView::registerMethods(objc::ClassBuilder<_UIImagePickerView>&
 OBJC_CLASS_DEFINE(_UIImagePickerView, UIView)
 
 _UIImagePickerView::_UIImagePickerView()
-    : bar_(UIView::create()), titleLabel_(UIView::create<UILabel>()), cancel_(UIView::create<UILabel>()),
+    : bar_(UIView::create()), barLine_(UIView::create()), titleLabel_(UIView::create<UILabel>()), cancel_(UIView::create<UILabel>()),
       grid_(UIView::create<_UIPhotoGridView>()) {
     setBackgroundColor(UIColor::whiteColor());
     bar_->setBackgroundColor(UIColor::colorWithWhite(0.97, 1));
@@ -44,6 +44,8 @@ _UIImagePickerView::_UIImagePickerView()
     addSubview(bar_);
     bar_->addSubview(titleLabel_);
     bar_->addSubview(cancel_);
+    barLine_->setBackgroundColor(UIColor::colorWithWhite(0.7, 1));
+    bar_->addSubview(barLine_);
 }
 
 _UIImagePickerView::~_UIImagePickerView() = default;
@@ -52,6 +54,7 @@ void _UIImagePickerView::layoutSubviews() {
     CGRect b = bounds();
     const double top = kStatusBarHeight + kBarHeight;
     bar_->setFrame(CGRectMake(0, 0, b.size.width, top));
+    barLine_->setFrame(CGRectMake(0, top - 0.5, b.size.width, 0.5));
     titleLabel_->setFrame(CGRectMake(80, kStatusBarHeight, std::max(0.0, b.size.width - 160), kBarHeight));
     cancel_->setFrame(CGRectMake(std::max(0.0, b.size.width - 90), kStatusBarHeight, 80, kBarHeight));
     grid_->setFrame(CGRectMake(0, top, b.size.width, std::max(0.0, b.size.height - top)));

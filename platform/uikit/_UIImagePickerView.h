@@ -46,6 +46,7 @@ private:
     void picked(size_t photo);
 
     objc::Strong<UIView> bar_;                  // the bar at the top
+    objc::Strong<UIView> barLine_;              // the hairline under it
     objc::Strong<UILabel> titleLabel_;          // "Photos", centred in the bar
     objc::Strong<UILabel> cancel_;              // "Cancel", at the bar's right
     objc::Strong<_UIPhotoGridView> grid_;       // the thumbnails

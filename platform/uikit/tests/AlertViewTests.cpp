@@ -248,6 +248,13 @@ TEST_F(Alerts, BoxLayout) {
     EXPECT_LT(b.y, c.y);
     EXPECT_NEAR(b.y - a.y, 44, 0.01);
     EXPECT_GT(many->frame().size.height, two->frame().size.height);
+    // A button added while it is up: the box grows and stays centred.
+    double before = many->frame().size.height;
+    EXPECT_EQ(many->addButtonWithTitle(str("C")), 3);
+    window->layoutIfNeeded();
+    EXPECT_NEAR(many->frame().size.height, before + 44, 0.01);
+    EXPECT_NEAR(midY(many->frame()), 284, 0.5);
+    EXPECT_LT(pointOf("C").y, pointOf("Cancel").y);
     many->dismissWithClickedButtonIndexAnimated(0, false);
 }
 

@@ -391,7 +391,7 @@ TEST_F(ViewControllers, BlurSeguePutsTheBlurredDesaturatedWindowBehindThePresent
     RGB blue = at(im, 600, 500);
     EXPECT_NEAR(blue.r, 10, 3);
     EXPECT_NEAR(blue.b, 125, 3);
-    // At the seam both colours meet half way; 20 points (40 pixels) out they have nearly parted.
+    // At the seam both colours meet half way; 15 points out the mix has moved toward red.
     RGB seam = at(im, 320, 500);
     EXPECT_NEAR(seam.r, (145 + 10) / 2, 12);
     EXPECT_NEAR(seam.b, (30 + 125) / 2, 12);
