@@ -18,5 +18,6 @@ void AppDelegate::setWindow(UIWindow* window) { window_ = window; }
 
 bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication*, objc::Object*) {
     objc::send(window_, "setBackgroundColor:"_sel, UIColor::clearColor());
+    objc::send(window_, "setOpaque:"_sel, false);
     return true;
 }

@@ -151,6 +151,17 @@ std::string ViewController::localized(const char* key) const {
     return NSBundle::mainBundle()->localizedStringForKey(key, "", "");
 }
 
+Strong<UIView> ViewController::settingsView() { return settingsView_; }
+Strong<UIView> ViewController::contentView() { return contentView_; }
+Strong<UIView> ViewController::navBarBackLayer() { return navBarBackLayer_; }
+Strong<BouncingBallsLoader> ViewController::loader() { return loader_; }
+Strong<FacebookMenuButton> ViewController::navButton() { return navButton_; }
+Strong<UIButton> ViewController::prevButton() { return prevButton_; }
+Strong<UILabel> ViewController::navBarTitle() { return navBarTitle_; }
+Strong<UIView> ViewController::prevV() { return prevV_; }
+Strong<UIToolbar> ViewController::respringBar() { return respringBar_; }
+Strong<UIBarButtonItem> ViewController::respringButton() { return respringButton_; }
+
 Strong<SeparatorView> ViewController::separatorView(int k) const {
     return k >= 0 && k < static_cast<int>(separators_.size()) ? separators_[static_cast<size_t>(k)] : Strong<SeparatorView>();
 }

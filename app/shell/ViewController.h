@@ -81,19 +81,19 @@ public:
     // "prevButton", "mainButton", "bannerButton", "lockscreenButton", "notificationButton",
     // "alertSoundButton", "FAQButton", "navBarTitle", "mainV", "bannerV", "lockscreenV",
     // "notificationV", "alertsoundV", "faqV", "prevV", "respringBar", "respringButton".
-    objc::Strong<UIView> settingsView() { return settingsView_; }
-    objc::Strong<UIView> contentView() { return contentView_; }
+    objc::Strong<UIView> settingsView();
+    objc::Strong<UIView> contentView();
     objc::Strong<SeparatorView> separatorView(int k) const;
-    objc::Strong<UIView> navBarBackLayer() { return navBarBackLayer_; }
-    objc::Strong<BouncingBallsLoader> loader() { return loader_; }
-    objc::Strong<FacebookMenuButton> navButton() { return navButton_; }
-    objc::Strong<UIButton> prevButton() { return prevButton_; }
+    objc::Strong<UIView> navBarBackLayer();
+    objc::Strong<BouncingBallsLoader> loader();
+    objc::Strong<FacebookMenuButton> navButton();
+    objc::Strong<UIButton> prevButton();
     objc::Strong<UIButton> menuButton(app::Page page) const;   // mainButton … FAQButton
-    objc::Strong<UILabel> navBarTitle() { return navBarTitle_; }
+    objc::Strong<UILabel> navBarTitle();
     objc::Strong<UIView> page(app::Page page) const;           // mainV … faqV
-    objc::Strong<UIView> prevV() { return prevV_; }
-    objc::Strong<UIToolbar> respringBar() { return respringBar_; }
-    objc::Strong<UIBarButtonItem> respringButton() { return respringButton_; }
+    objc::Strong<UIView> prevV();
+    objc::Strong<UIToolbar> respringBar();
+    objc::Strong<UIBarButtonItem> respringButton();
     // The two loading labels (they stay in the content view after their fade).
     UILabel* loadingTitleLabel() const { return loadingTitle_.get(); }
     UILabel* loadingSubtitleLabel() const { return loadingSubtitle_.get(); }

@@ -95,6 +95,8 @@ void UIView::registerMethods(objc::ClassBuilder<UIView>& b) {
     b.method<&UIView::setBackgroundColor>("setBackgroundColor:");
     b.method<&UIView::clipsToBounds>("clipsToBounds");
     b.method<&UIView::setClipsToBounds>("setClipsToBounds:");
+    b.method<&UIView::isOpaque>("isOpaque");
+    b.method<&UIView::setOpaque>("setOpaque:");
     b.method<&UIView::contentMode>("contentMode");
     b.method<&UIView::setContentMode>("setContentMode:");
     b.method<&UIView::layer>("layer");
@@ -269,6 +271,9 @@ void UIView::setBackgroundColor(UIColor* color) {
     }
     layer_->setBackgroundColor(color);
 }
+
+bool UIView::isOpaque() { return opaque_; }
+void UIView::setOpaque(bool opaque) { opaque_ = opaque; }
 
 bool UIView::clipsToBounds() { return clipsToBounds_; }
 void UIView::setClipsToBounds(bool clips) {

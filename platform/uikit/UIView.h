@@ -70,6 +70,10 @@ public:
     void setClipsToBounds(bool clips);
     long contentMode();
     void setContentMode(long mode);
+    // "isOpaque", "setOpaque:": the caller's promise that the view fills its bounds; drawing
+    // composes every view the same way, so it only answers what was set (yes at first).
+    bool isOpaque();
+    void setOpaque(bool opaque);
     // "layer": the view's layer, created with the view.
     objc::Strong<CALayer> layer();
     CALayer* layerPtr() const { return layer_.get(); }
@@ -197,6 +201,7 @@ private:
     long tag_ = 0;                             // caller's number
     long contentMode_ = 0;                     // a UIViewContentMode
     bool clipsToBounds_ = false;               // clip content and subviews to the bounds
+    bool opaque_ = true;                       // what setOpaque: said
     bool userInteraction_ = true;              // takes touches
     bool needsLayout_ = true;                  // layoutSubviews is due
     bool followsSuperview_ = false;            // see effectiveFrame()

@@ -146,11 +146,14 @@ void drawTree(UIView* view, Canvas& canvas, double now, bool asRoot) {
 
     const UIColor* bg = p.backgroundColor.get();
     bool visibleBg = bg && (bg->patternImage() || bg->alpha() > 0);
-    // A background gives the shadow its shape; without one, what the view draws does.
+    // A background gives the shadow its shape; without one, what the view draws does. As
+    // on the phone the shadow follows the background's coverage: a translucent bar casts
+    // a faint one.
     if (p.shadowOpacity > 0 && visibleBg) {
         Strong<UIColor> sc = layer->shadowColor();
         if (!sc) sc = UIColor::blackColor();
-        canvas.drawShadow(b, p.cornerRadius, sc.get(), p.shadowOpacity * p.opacity, layer->shadowOffset(), p.shadowRadius);
+        double coverage = bg->patternImage() ? 1.0 : bg->alpha();
+        canvas.drawShadow(b, p.cornerRadius, sc.get(), p.shadowOpacity * p.opacity * coverage, layer->shadowOffset(), p.shadowRadius);
     } else if (p.shadowOpacity > 0 && b.size.width > 0 && b.size.height > 0) {
         drawContentShadow(view, canvas, now, p, b);
     }

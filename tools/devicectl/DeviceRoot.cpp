@@ -149,6 +149,28 @@ bool installExtension(const std::string& root, const std::string& name) {
            copyFileAtomically(filter, dir + "/" + name + ".plist", 0644);
 }
 
+bool installApp(const std::string& root, const std::string& name) {
+    std::error_code ec;
+    fs::path from = fs::path(programFolder()).parent_path() / (name + ".app");
+    if (!fs::is_regular_file(from / "Info.plist", ec)) return false;
+    fs::path apps = hostPath(root, "/Applications");
+    fs::path target = apps / (name + ".app");
+    fs::path fresh = apps / ("." + name + ".app.new"), old = apps / ("." + name + ".app.old");
+    fs::remove_all(fresh, ec);
+    fs::remove_all(old, ec);
+    fs::copy(from, fresh, fs::copy_options::recursive, ec);
+    if (ec) { fs::remove_all(fresh, ec); return false; }
+    ::chmod(fresh.c_str(), 0755);
+    if (fs::exists(target, ec)) fs::rename(target, old, ec);
+    fs::rename(fresh, target, ec);
+    if (ec) {
+        if (fs::exists(old)) fs::rename(old, target, ec);
+        return false;
+    }
+    fs::remove_all(old, ec);
+    return true;
+}
+
 bool removeExtension(const std::string& root, const std::string& name) {
     std::string dir = hostPath(root, "/Library/MobileSubstrate/DynamicLibraries");
     std::error_code ec;

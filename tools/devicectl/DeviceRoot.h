@@ -26,6 +26,10 @@ bool prepareDevice(const std::string& root, std::string* error);
 // Copies <libraryFolder>/<name>.dylib and its filter <name>.plist into the device's
 // DynamicLibraries when the build has them; true when installed.
 bool installExtension(const std::string& root, const std::string& name);
+// Installs or updates the app bundle <programFolder>/../<name>.app as the device's
+// /Applications/<name>.app: copied beside it, then renamed into place, so a launch never
+// finds half a bundle. True when installed; false when the build has no such bundle.
+bool installApp(const std::string& root, const std::string& name);
 // Removes an installed extension; true when something was removed.
 bool removeExtension(const std::string& root, const std::string& name);
 

@@ -34,6 +34,7 @@ using namespace devicectl;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kExtension = "ParlumePro";
+constexpr const char* kApp = "Parlume";
 
 void usage() {
     std::fputs(
@@ -105,6 +106,7 @@ int boot(const std::string& root, bool window, bool extension) {
         std::fprintf(stderr, "devicectl: %s\n", error.c_str());
         return 1;
     }
+    installApp(root, kApp);
     if (extension) installExtension(root, kExtension);
     else removeExtension(root, kExtension);
 
