@@ -180,7 +180,10 @@ std::optional<app::Page> ViewController::pageOf(const UIView* view) const {
 void ViewController::viewDidLoad() {
     objc::sendSuper(this, ViewController::classObject(), "viewDidLoad"_sel);
     // The app may be the first to use the preference folder; a failure shows later, per file.
-    NSFileManager::defaultManager()->createDirectoryAtPath(store::kDirectory, true);
+    Strong<objc::Object> files = objc::send<Strong<objc::Object>>(NSFileManager::classObject(), "defaultManager"_sel);
+    objc::send<bool>(files, "createDirectoryAtPath:withIntermediateDirectories:attributes:error:"_sel,
+                     NSString::string(store::kDirectory).get(), true, static_cast<objc::Object*>(nullptr),
+                     static_cast<Strong<objc::Object>*>(nullptr));
 
     Strong<UIView> root = view();
     CGRect frame = objc::send<CGRect>(root, "frame"_sel);

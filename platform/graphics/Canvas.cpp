@@ -10,8 +10,10 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -407,6 +409,66 @@ void Canvas::blurRect(CGRect logicalRect, double radiusPoints) {
     cairo_surface_mark_dirty_rectangle(surface_, x0, y0, x1 - x0, y1 - y0);
 }
 
+namespace {
+
+// Blurred shadows of large rectangles, kept by size, corners, blur and colour: a view that
+// moves (a sliding screen) casts the same shadow every frame, and blurring a screen-sized
+// bitmap costs more than the rest of the frame.
+class ShadowCache {
+public:
+    static constexpr double kMinPixels = 65536;       // smaller shadows are blurred each time
+    static constexpr double kMaxPixels = 8 * 1024 * 1024;
+    static constexpr size_t kEntries = 6;
+
+    ~ShadowCache() {
+        for (Entry& e : entries_) cairo_surface_destroy(e.surface);
+    }
+    // The blurred shadow of a width × height device-pixel rectangle placed at (margin,
+    // margin) in a surface with that margin all round; null when it cannot be made.
+    cairo_surface_t* get(double width, double height, double corner, int blur, int margin, const UIColor* color) {
+        Key key{std::lround(width * 256), std::lround(height * 256), std::lround(corner * 256), blur,
+                {color->red(), color->green(), color->blue(), color->alpha()}};
+        ++clock_;
+        for (Entry& e : entries_)
+            if (e.key == key) { e.used = clock_; return e.surface; }
+        int w = static_cast<int>(std::ceil(width)) + 2 * margin, h = static_cast<int>(std::ceil(height)) + 2 * margin;
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) { cairo_surface_destroy(surface); return nullptr; }
+        cairo_t* t = cairo_create(surface);
+        addRoundedRectPath(t, CGRectMake(margin, margin, width, height), corner);
+        cairo_set_source_rgba(t, color->red(), color->green(), color->blue(), color->alpha());
+        cairo_fill(t);
+        cairo_destroy(t);
+        cairo_surface_flush(surface);
+        boxBlurRGBA(cairo_image_surface_get_data(surface), w, h, cairo_image_surface_get_stride(surface), blur);
+        cairo_surface_mark_dirty(surface);
+        if (entries_.size() == kEntries) {
+            auto oldest = std::min_element(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.used < b.used; });
+            cairo_surface_destroy(oldest->surface);
+            entries_.erase(oldest);
+        }
+        entries_.push_back({key, surface, clock_});
+        return surface;
+    }
+
+private:
+    struct Key {
+        long width, height, corner;   // device pixels × 256
+        int blur;                     // device pixels
+        std::array<double, 4> rgba;   // the shadow colour
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry {
+        Key key;                      // what was blurred
+        cairo_surface_t* surface;     // the blurred picture, owned
+        unsigned long used;           // clock_ at the last use
+    };
+    std::vector<Entry> entries_;      // at most kEntries
+    unsigned long clock_ = 0;         // counts lookups
+};
+
+} // namespace
+
 void Canvas::drawShadow(CGRect shape, double cornerRadius, const UIColor* color, double opacity, CGSize offset, double radius) {
     if (!color || !(opacity > 0) || !(shape.size.width > 0) || !(shape.size.height > 0)) return;
     CGRect shadow = shape;
@@ -416,6 +478,24 @@ void Canvas::drawShadow(CGRect shape, double cornerRadius, const UIColor* color,
     int margin = 2 * blur + 2;
     double fx0, fy0, fx1, fy1;
     deviceBox(cr_, shadow, fx0, fy0, fx1, fy1);
+
+    // Under a plain scale and translation a large shadow comes from the cache, placed on
+    // whole device pixels.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    double area = (fx1 - fx0) * (fy1 - fy0);
+    if (m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0 && std::abs(m.xx - m.yy) < 1e-9 && area >= ShadowCache::kMinPixels &&
+        (fx1 - fx0 + 2 * margin) * (fy1 - fy0 + 2 * margin) <= ShadowCache::kMaxPixels) {
+        static thread_local ShadowCache cache;
+        if (cairo_surface_t* picture = cache.get(fx1 - fx0, fy1 - fy0, std::max(0.0, cornerRadius) * m.xx, blur, margin, color)) {
+            cairo_save(cr_);
+            cairo_identity_matrix(cr_);
+            cairo_set_source_surface(cr_, picture, std::round(fx0) - margin, std::round(fy0) - margin);
+            cairo_paint_with_alpha(cr_, std::min(opacity, 1.0));
+            cairo_restore(cr_);
+            return;
+        }
+    }
     // Only the part that can reach the surface is rendered.
     int x0 = static_cast<int>(std::clamp(std::floor(fx0) - margin, double(-margin), double(width_ + margin)));
     int y0 = static_cast<int>(std::clamp(std::floor(fy0) - margin, double(-margin), double(height_ + margin)));
@@ -426,8 +506,6 @@ void Canvas::drawShadow(CGRect shape, double cornerRadius, const UIColor* color,
     cairo_surface_t* tmp = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0);
     if (cairo_surface_status(tmp) != CAIRO_STATUS_SUCCESS) { cairo_surface_destroy(tmp); return; }
     cairo_t* t = cairo_create(tmp);
-    cairo_matrix_t m;
-    cairo_get_matrix(cr_, &m);
     m.x0 -= x0;
     m.y0 -= y0;
     cairo_set_matrix(t, &m);

@@ -2,8 +2,9 @@
 // notifications and saves screenshots of a banner, the lock screen and Notification
 // Centre into the device's folder, then lists what the device said. A device whose
 // preference folder is still empty first gets a sample style, as a user would pick
-// it in the app. With a display it shows the device in a window instead and leaves
-// it running.
+// it in the app. Then it opens the app and saves its loading screen, welcome page and
+// open menu beside them. With a display it shows the device in a window instead, with
+// the app open, and leaves it running.
 #include "tools/devicectl/DeviceRoot.h"
 
 #include <fcntl.h>
@@ -85,6 +86,25 @@ void applySampleStyleToNewDevice() {
     std::printf("sample style written to %s (delete its files to see the stock look)\n", prefs.c_str());
 }
 
+constexpr const char* kAppIdentifier = "org.parlume.Parlume";
+
+// Whether the build has the app's bundle for devicectl boot to install.
+bool appBuilt() {
+    return std::filesystem::exists(std::filesystem::path(devicectl::programFolder()).parent_path() / "Parlume.app" / "Parlume");
+}
+
+// Opens the app and saves its loading screen, its welcome page and its open menu.
+bool appScreenshots(const std::string& dir, std::vector<std::string>* files) {
+    std::string loading = dir + "/app-loading.png", welcome = dir + "/app-welcome.png", menu = dir + "/app-menu.png";
+    if (!must({"launch", kAppIdentifier})) return false;
+    // The loading screen lasts two seconds from the app's start.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    bool ok = must({"screenshot", loading}) && must({"wait-idle"}) && must({"screenshot", welcome}) &&
+              must({"tap", "32", "42"}) && must({"wait-idle"}) && must({"screenshot", menu}) && must({"home"});
+    if (ok) *files = {loading, welcome, menu};
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -104,6 +124,8 @@ int main(int argc, char** argv) {
         // A running offscreen device is restarted in a window.
         runDevicectl({"shutdown"});
         if (!must({"boot", "--window"})) return 1;
+        // The app in front; the notifications arrive over it as banners.
+        if (appBuilt() && must({"launch", kAppIdentifier})) std::this_thread::sleep_for(std::chrono::milliseconds(4000));
         for (const Sample& s : kSamples) {
             must({"post", "--app", s.app, "--title", s.title, "--message", s.message});
             std::this_thread::sleep_for(std::chrono::milliseconds(5000));
@@ -126,9 +148,12 @@ int main(int argc, char** argv) {
     ok = ok && must({"wait-idle"}) && must({"lock"}) && must({"wait-idle"}) && must({"screenshot", lock}) &&
          must({"unlock"}) && must({"nc", "open"}) && must({"wait-idle"}) && must({"screenshot", nc}) &&
          must({"nc", "close"});
+    std::vector<std::string> appFiles;
+    if (ok && appBuilt()) ok = must({"wait-idle"}) && appScreenshots(dir, &appFiles);
     runDevicectl({"shutdown"});
     if (!ok) return 1;
     std::printf("%s\n%s\n%s\n", banner.c_str(), lock.c_str(), nc.c_str());
+    for (const std::string& f : appFiles) std::printf("%s\n", f.c_str());
     std::printf("spoken (journal and WAV files in %s/var/log):\n", g_root.c_str());
     std::fflush(stdout);
     runDevicectl({"spoken"}, true);

@@ -180,6 +180,27 @@ TEST(Canvas, BlurRectStaysInsideAndShadowSpreads) {
     EXPECT_EQ(sharp.pixelAt(4, 5), 0u);
 }
 
+// Large shadows come from a cache: the same edge as a freshly blurred small one, the
+// same picture wherever the shape moves, and their own for another colour.
+TEST(Canvas, LargeShadowsAreTheSameFromTheCacheWhereverTheyMove) {
+    Canvas small(100, 100, 1);
+    small.drawShadow(CGRectMake(20, 20, 60, 60), 0, UIColor::blackColor(), 1, CGSizeMake(0, 0), 4);
+    Canvas large(360, 340, 1);
+    large.drawShadow(CGRectMake(20, 20, 300, 300), 0, UIColor::blackColor(), 1, CGSizeMake(0, 0), 4);
+    for (int dx = -12; dx <= 12; ++dx) EXPECT_EQ(alphaOf(small.pixelAt(20 + dx, 50)), alphaOf(large.pixelAt(20 + dx, 170))) << dx;
+    EXPECT_EQ(alphaOf(large.pixelAt(170, 170)), 255);
+    EXPECT_EQ(large.pixelAt(2, 2), 0u);
+
+    Canvas moved(360, 340, 1);
+    moved.drawShadow(CGRectMake(30, 20, 300, 300), 0, UIColor::blackColor(), 0.5, CGSizeMake(0, 0), 4);
+    for (int dx = -12; dx <= 12; ++dx)
+        EXPECT_NEAR(alphaOf(moved.pixelAt(30 + dx, 170)), alphaOf(large.pixelAt(20 + dx, 170)) / 2.0, 1) << dx;
+
+    Canvas red(360, 340, 1);
+    red.drawShadow(CGRectMake(20, 20, 300, 300), 0, UIColor::redColor(), 1, CGSizeMake(0, 0), 4);
+    EXPECT_EQ(red.pixelAt(170, 170), 0xff0000ffu);
+}
+
 // Fontconfig keeps its configuration and font caches for the life of the process and
 // frees none of it at exit; the leak checker of the sanitizer build is told so.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
