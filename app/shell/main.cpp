@@ -1,9 +1,8 @@
 // The app's entry point: root credentials, a locale the string table is found with,
 // then the application with AppDelegate.
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/Process.h"
 #include "platform/uikit/UIApplication.h"
-
-#include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -12,8 +11,8 @@
 
 int main(int argc, char** argv) {
     // The respring's child inherits these; off the device they fail and the app goes on.
-    (void)setuid(0);
-    (void)setgid(0);
+    setuid_process(0);
+    setgid_process(0);
     // gettext looks the catalogue up by the process's locale: without one the keys show.
     // The plain C locale makes gettext ignore LANGUAGE, so it becomes C.UTF-8; English
     // is the last choice of the language list, as it is the table the bundle has.

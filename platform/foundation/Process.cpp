@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -32,3 +33,6 @@ int waitpid_device(pid_t pid, int* status) {
     if (status) *status = st;
     return 0;
 }
+
+int setuid_process(uid_t uid) { return ::setuid(uid) == 0 ? 0 : errno; }
+int setgid_process(gid_t gid) { return ::setgid(gid) == 0 ? 0 : errno; }

@@ -24,9 +24,9 @@ using nlohmann::json;
 namespace {
 
 constexpr const char* kApp = "com.example.testapp";
-// Bundles sorted by folder name: IconOnly.app, TestApp.app.
+// Bundles sorted by folder name: IconOnly.app, Parlume.app (installed by boot), TestApp.app.
 constexpr double kIconOnlyX = 16 + 30, kIconOnlyY = 44 + 30;
-constexpr double kTestAppX = 16 + 76 + 30, kTestAppY = 44 + 30;
+constexpr double kTestAppX = 16 + 2 * 76 + 30, kTestAppY = 44 + 30;
 
 struct Result {
     int code = -1;        // exit status

@@ -39,7 +39,8 @@ constexpr const char* kApp = "Parlume";
 void usage() {
     std::fputs(
         "usage: devicectl [--root DIR] COMMAND\n"
-        "  boot [--window] [--no-extension]   start the device, return when SpringBoard is ready\n"
+        "  boot [--window] [--no-extension]   start the device, return when SpringBoard is ready;\n"
+        "                                     installs or updates ParlumePro and Parlume.app first\n"
         "  shutdown                           stop the device\n"
         "  post --app ID [--title T] [--message M]\n"
         "  lock | unlock | nc open|close | scroll DY | clear | dismiss\n"

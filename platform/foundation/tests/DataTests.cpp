@@ -372,6 +372,17 @@ TEST_F(ProcessTest, SpawnsTheDevicesOwnProgram) {
     EXPECT_EQ(waitpid_device(pid, &status), ECHILD) << "already reaped";
 }
 
+TEST(ProcessCredentials, OwnIdsAreTakenAndImpossibleOnesRefused) {
+    // A process may always take its own ids; root (as the app is on the phone) any.
+    EXPECT_EQ(setuid_process(getuid()), 0);
+    EXPECT_EQ(setgid_process(getgid()), 0);
+    EXPECT_EQ(setuid_process(static_cast<uid_t>(-1)), EINVAL);
+    EXPECT_EQ(setgid_process(static_cast<gid_t>(-1)), EINVAL);
+    if (getuid() != 0) {
+        EXPECT_EQ(setuid_process(0), EPERM);
+    }
+}
+
 using GestaltTest = DeviceTest;
 
 TEST_F(GestaltTest, ComputerNameIsTheDevicesSettingElseTheHostName) {
