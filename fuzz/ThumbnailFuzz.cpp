@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
@@ -12,6 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::span<const uint8_t> bytes(data + 1, size - 1);
     objc::Strong<UIImage> thumb = UIImage::thumbnailWithBytes(bytes, side, 2);
     if (thumb && (thumb->pixelWidth() != side || thumb->pixelHeight() != side)) __builtin_trap();
+    // The same bytes read from a file as the decoder goes.
+    if (std::FILE* f = ::fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb")) {
+        objc::Strong<UIImage> fromFile = UIImage::thumbnailWithFile(f, side, 2);
+        std::fclose(f);
+        if (bool(fromFile) != bool(thumb)) __builtin_trap();
+    }
     codec::Decoded d;
     if (codec::decodeReduced(bytes, side, d) && (d.rgba.size() != size_t(d.width) * d.height * 4)) __builtin_trap();
     return 0;

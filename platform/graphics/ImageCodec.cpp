@@ -185,14 +185,15 @@ void jpegProgress(j_common_ptr cinfo) {
 
 // minSide 0 decodes at full size; otherwise the DCT scales the picture down by M/8
 // with the smallest M that keeps the shorter side at least minSide.
-bool jpegDecode(jpeg_decompress_struct* cinfo, std::span<const uint8_t> bytes, Decoded* out, jpeg_progress_mgr* progress,
-                int minSide) {
+bool jpegDecode(jpeg_decompress_struct* cinfo, std::span<const uint8_t> bytes, std::FILE* file, Decoded* out,
+                jpeg_progress_mgr* progress, int minSide) {
     auto* err = reinterpret_cast<JpegError*>(cinfo->err);
     if (setjmp(err->jump)) return false;
     jpeg_create_decompress(cinfo);
     progress->progress_monitor = jpegProgress;
     cinfo->progress = progress;
-    jpeg_mem_src(cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    if (file) jpeg_stdio_src(cinfo, file);
+    else jpeg_mem_src(cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
     if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) return false;
     if (!sizeAccepted(cinfo->image_width, cinfo->image_height)) return false;
     if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK) return false;
@@ -220,15 +221,16 @@ bool jpegDecode(jpeg_decompress_struct* cinfo, std::span<const uint8_t> bytes, D
     return true;
 }
 
-bool decodeJPEGAt(std::span<const uint8_t> bytes, int minSide, Decoded& out) {
-    if (!isJPEG(bytes)) return false;
+// From bytes, or from file when it is given (read as the decoder goes).
+bool decodeJPEGAt(std::span<const uint8_t> bytes, std::FILE* file, int minSide, Decoded& out) {
+    if (!file && !isJPEG(bytes)) return false;
     jpeg_decompress_struct cinfo{};
     JpegError err{};
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpegFail;
     err.mgr.emit_message = jpegQuiet;
     jpeg_progress_mgr progress{};
-    bool ok = jpegDecode(&cinfo, bytes, &out, &progress, minSide);
+    bool ok = jpegDecode(&cinfo, bytes, file, &out, &progress, minSide);
     jpeg_destroy_decompress(&cinfo);
     if (!ok) out = {};
     return ok;   // JPEG has no alpha: already premultiplied
@@ -276,7 +278,7 @@ bool decodePNG(std::span<const uint8_t> bytes, Decoded& out) {
     return true;
 }
 
-bool decodeJPEG(std::span<const uint8_t> bytes, Decoded& out) { return decodeJPEGAt(bytes, 0, out); }
+bool decodeJPEG(std::span<const uint8_t> bytes, Decoded& out) { return decodeJPEGAt(bytes, nullptr, 0, out); }
 
 bool decode(std::span<const uint8_t> bytes, Decoded& out) {
     if (isPNG(bytes)) return decodePNG(bytes, out);
@@ -284,9 +286,9 @@ bool decode(std::span<const uint8_t> bytes, Decoded& out) {
     return false;
 }
 
-bool decodeReduced(std::span<const uint8_t> bytes, int minSide, Decoded& out) {
-    if (isJPEG(bytes)) return decodeJPEGAt(bytes, minSide, out);
-    if (!isPNG(bytes)) return false;
+namespace {
+
+bool decodeReducedPNG(std::span<const uint8_t> bytes, std::FILE* file, int minSide, Decoded& out) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngQuiet);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -296,12 +298,32 @@ bool decodeReduced(std::span<const uint8_t> bytes, int minSide, Decoded& out) {
     std::vector<uint64_t> sums;
     bool ok = false;
     if (info) {
-        png_set_read_fn(png, &reader, pngRead);
+        if (file) png_init_io(png, file);
+        else png_set_read_fn(png, &reader, pngRead);
         ok = pngDecodeReduced(png, info, minSide, &out, &rows, &row, &sums);
     }
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     if (!ok) out = {};
     return ok;
+}
+
+} // namespace
+
+bool decodeReduced(std::span<const uint8_t> bytes, int minSide, Decoded& out) {
+    if (isJPEG(bytes)) return decodeJPEGAt(bytes, nullptr, minSide, out);
+    if (isPNG(bytes)) return decodeReducedPNG(bytes, nullptr, minSide, out);
+    return false;
+}
+
+bool decodeReducedFile(std::FILE* file, int minSide, Decoded& out) {
+    if (!file || std::fseek(file, 0, SEEK_SET) != 0) return false;
+    uint8_t head[8] = {};
+    size_t n = std::fread(head, 1, sizeof head, file);
+    if (std::fseek(file, 0, SEEK_SET) != 0) return false;
+    std::span<const uint8_t> sniff(head, n);
+    if (isJPEG(sniff)) return decodeJPEGAt({}, file, minSide, out);
+    if (isPNG(sniff)) return decodeReducedPNG({}, file, minSide, out);
+    return false;
 }
 
 std::vector<uint8_t> encodePNG(const uint8_t* rgba, int width, int height, size_t stride) {

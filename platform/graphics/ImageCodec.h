@@ -2,6 +2,7 @@
 // PNG and JPEG decoding (untrusted input) and PNG encoding, behind UIImage.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <vector>
 
@@ -29,6 +30,9 @@ bool decode(std::span<const uint8_t> bytes, Decoded& out);
 // least minSide (or the whole picture, when it is smaller). The full size must be within
 // maxPixels() all the same, so what decodes here also decodes whole.
 bool decodeReduced(std::span<const uint8_t> bytes, int minSide, Decoded& out);
+// The same read from an open file (from its start) as the decoder goes, so the file is
+// never held whole.
+bool decodeReducedFile(std::FILE* file, int minSide, Decoded& out);
 // 8-bit RGBA PNG with straight alpha from premultiplied rows; empty on failure.
 std::vector<uint8_t> encodePNG(const uint8_t* premultipliedRGBA, int width, int height, size_t stride);
 

@@ -137,12 +137,12 @@ Strong<UIImage> UIImage::imageWithBytes(std::span<const uint8_t> bytes, double s
     return fromDecoded(std::move(d), scale);
 }
 
-Strong<UIImage> UIImage::thumbnailWithBytes(std::span<const uint8_t> bytes, int side, double scale) {
-    if (side <= 0 || side > 4096) return nullptr;
-    codec::Decoded d;
-    if (!codec::decodeReduced(bytes, side, d)) return nullptr;
-    // The middle square, each target pixel the mean of the source pixels it covers (at
-    // least one, so a picture smaller than the thumbnail is enlarged by repetition).
+namespace {
+
+// The middle square of a decoded picture, each target pixel the mean of the source
+// pixels it covers (at least one, so a picture smaller than the thumbnail is enlarged by
+// repetition).
+std::vector<uint8_t> middleSquare(const codec::Decoded& d, int side) {
     const int crop = std::min(d.width, d.height);
     const int x0 = (d.width - crop) / 2, y0 = (d.height - crop) / 2;
     std::vector<int> edge(side + 1);
@@ -166,7 +166,25 @@ Strong<UIImage> UIImage::thumbnailWithBytes(std::span<const uint8_t> bytes, int 
             for (int k = 0; k < 4; ++k) dst[tx * 4 + k] = static_cast<uint8_t>((sums[tx * 4 + k] + n / 2) / n);
         }
     }
-    return imageWithPixels(side, side, scale, std::move(out));
+    return out;
+}
+
+constexpr int kMaxThumbnailSide = 4096;
+
+} // namespace
+
+Strong<UIImage> UIImage::thumbnailWithBytes(std::span<const uint8_t> bytes, int side, double scale) {
+    if (side <= 0 || side > kMaxThumbnailSide) return nullptr;
+    codec::Decoded d;
+    if (!codec::decodeReduced(bytes, side, d)) return nullptr;
+    return imageWithPixels(side, side, scale, middleSquare(d, side));
+}
+
+Strong<UIImage> UIImage::thumbnailWithFile(std::FILE* file, int side, double scale) {
+    if (side <= 0 || side > kMaxThumbnailSide) return nullptr;
+    codec::Decoded d;
+    if (!codec::decodeReducedFile(file, side, d)) return nullptr;
+    return imageWithPixels(side, side, scale, middleSquare(d, side));
 }
 
 Strong<UIImage> UIImage::imageWithPixels(int w, int h, double scale, std::vector<uint8_t> rgba) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <span>
 #include <string_view>
@@ -39,6 +40,8 @@ public:
     // by the decoder first (see codec::decodeReduced), then by block means. Null for what
     // imageWithBytes refuses too, or a side that is not positive.
     static objc::Strong<UIImage> thumbnailWithBytes(std::span<const uint8_t> bytes, int side, double scale = 1);
+    // The same from an open file, read as the decoder goes (from the file's start).
+    static objc::Strong<UIImage> thumbnailWithFile(std::FILE* file, int side, double scale = 1);
     // Takes premultiplied RGBA rows of w*4 bytes; null unless the buffer is exactly w*h*4 bytes,
     // w and h are positive, w*h is within maxPixels() and scale is positive.
     static objc::Strong<UIImage> imageWithPixels(int w, int h, double scale, std::vector<uint8_t> premultipliedRGBA);

@@ -10,30 +10,23 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 namespace {
 
-// The whole of a regular file of at most maxBytes; false otherwise. O_NONBLOCK keeps a
-// FIFO put in the folder from stopping the worker.
-bool readFile(const std::string& hostPath, size_t maxBytes, std::vector<uint8_t>& out) {
+// A regular file of at most maxBytes, opened for reading; null otherwise. O_NONBLOCK keeps
+// a FIFO put in the folder from stopping the worker, O_NOFOLLOW a link from leading out.
+std::FILE* openPicture(const std::string& hostPath, size_t maxBytes) {
     int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0) return false;
+    if (fd < 0) return nullptr;
     struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || static_cast<size_t>(st.st_size) > maxBytes) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || static_cast<size_t>(st.st_size) > maxBytes) {
         ::close(fd);
-        return false;
+        return nullptr;
     }
-    out.resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < out.size()) {
-        ssize_t n = ::read(fd, out.data() + done, out.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    out.resize(done);
-    return done > 0;
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) ::close(fd);
+    return f;
 }
 
 } // namespace
@@ -58,14 +51,16 @@ size_t ThumbnailLoader::delivered() const { return shared_->delivered; }
 
 void ThumbnailLoader::work() {
     NSRunLoop* main = NSRunLoop::mainRunLoop();
-    std::vector<uint8_t> bytes;
     for (;;) {
         if (shared_->stopped) return;
         size_t i = shared_->next.fetch_add(1);
         if (i >= paths_.size()) return;
         objc::Strong<UIImage> thumb;
-        if (readFile(paths_[i], kMaxFileBytes, bytes)) thumb = UIImage::thumbnailWithBytes(bytes, side_, scale_);
-        bytes.clear();
+        // Read as it decodes: a worker never holds a whole file.
+        if (std::FILE* f = openPicture(paths_[i], kMaxFileBytes)) {
+            thumb = UIImage::thumbnailWithFile(f, side_, scale_);
+            std::fclose(f);
+        }
         main->post([shared = shared_, i, thumb = std::move(thumb)]() mutable {
             if (shared->stopped) return;
             ++shared->delivered;

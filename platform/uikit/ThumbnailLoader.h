@@ -1,6 +1,6 @@
 #pragma once
 // Square thumbnails of picture files, decoded once each on worker threads (shrunk while
-// decoding, see UIImage::thumbnailWithBytes) and handed to the main run loop one by one
+// decoding, see UIImage::thumbnailWithFile) and handed to the main run loop one by one
 // as they are ready, in the order the workers finish them.
 #include "platform/objc/Runtime.h"
 

@@ -42,7 +42,8 @@ public:
     // cancel button. The delegate is not retained.
     objc::Strong<objc::Object> initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
         NSString* title, NSString* message, objc::Object* delegate, NSString* cancelButtonTitle, NSArray* otherButtonTitles);
-    // The same in C++: make<UIAlertView>() then the initialiser through the runtime.
+    // The same in C++: make<UIAlertView>() then the initialiser through the runtime; in the
+    // UTF-8 form an empty cancel title means no cancel button.
     static objc::Strong<UIAlertView> create(NSString* title, NSString* message, objc::Object* delegate,
                                             NSString* cancelButtonTitle, std::initializer_list<NSString*> otherButtonTitles = {});
     static objc::Strong<UIAlertView> create(std::string_view title, std::string_view message, objc::Object* delegate,

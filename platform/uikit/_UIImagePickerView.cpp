@@ -21,7 +21,7 @@ OBJC_CLASS_DEFINE(_UIImagePickerView, UIView)
 
 _UIImagePickerView::_UIImagePickerView()
     : bar_(UIView::create()), barLine_(UIView::create()), titleLabel_(UIView::create<UILabel>()), cancel_(UIView::create<UILabel>()),
-      grid_(UIView::create<_UIPhotoGridView>()) {
+      grid_(UIView::create<_UIPhotoGridView>()), emptyLabel_(UIView::create<UILabel>()) {
     setBackgroundColor(UIColor::whiteColor());
     bar_->setBackgroundColor(UIColor::colorWithWhite(0.97, 1));
     titleLabel_->setTextString("Photos");
@@ -40,7 +40,13 @@ _UIImagePickerView::_UIImagePickerView()
         cancel();
     });
     grid_->setPickHandler([weakSelf](size_t photo) { if (auto self = weakSelf.lock()) self->picked(photo); });
+    emptyLabel_->setTextString("No Photos");
+    emptyLabel_->setFont(UIFont::systemFontOfSize(20));
+    emptyLabel_->setTextColor(UIColor::colorWithWhite(0.6, 1));
+    emptyLabel_->setTextAlignment(NSTextAlignmentCenter);
+    emptyLabel_->setHidden(true);
     addSubview(grid_);
+    addSubview(emptyLabel_);
     addSubview(bar_);
     bar_->addSubview(titleLabel_);
     bar_->addSubview(cancel_);
@@ -58,6 +64,7 @@ void _UIImagePickerView::layoutSubviews() {
     titleLabel_->setFrame(CGRectMake(80, kStatusBarHeight, std::max(0.0, b.size.width - 160), kBarHeight));
     cancel_->setFrame(CGRectMake(std::max(0.0, b.size.width - 90), kStatusBarHeight, 80, kBarHeight));
     grid_->setFrame(CGRectMake(0, top, b.size.width, std::max(0.0, b.size.height - top)));
+    emptyLabel_->setFrame(CGRectMake(0, top + 100, b.size.width, 30));
 }
 
 void _UIImagePickerView::loadLibrary() {
@@ -65,6 +72,7 @@ void _UIImagePickerView::loadLibrary() {
     loaded_ = true;
     pictures_ = photolibrary::pictures();
     grid_->setPhotoCount(pictures_.size());
+    emptyLabel_->setHidden(!pictures_.empty());
     // Cells are as wide as a quarter of the view; thumbnails match the screen's pixels.
     double width = bounds().size.width > 0 ? bounds().size.width : UIScreen::mainScreen()->bounds().size.width;
     double side = (width - _UIPhotoGridView::kSpacing * (_UIPhotoGridView::kColumns - 1)) / _UIPhotoGridView::kColumns;
@@ -75,7 +83,7 @@ void _UIImagePickerView::loadLibrary() {
         auto self = weakSelf.lock();
         if (!self) return;
         if (thumb) self->grid_->setThumbnail(photo, thumb);
-        else self->grid_->removePhoto(photo);
+        else self->removePhoto(photo);
     });
 }
 
@@ -87,12 +95,17 @@ std::vector<std::string> _UIImagePickerView::shownPictures() const {
 
 bool _UIImagePickerView::thumbnailsFinished() const { return !loader_ || loader_->finished(); }
 
+void _UIImagePickerView::removePhoto(size_t photo) {
+    grid_->removePhoto(photo);
+    emptyLabel_->setHidden(grid_->cellCount() > 0);
+}
+
 void _UIImagePickerView::picked(size_t photo) {
     if (photo >= pictures_.size()) return;
     const std::string path = pictures_[photo];
     Strong<UIImage> picture = UIImage::imageWithContentsOfFile(path);
     // Changed on disk since its thumbnail was made: it is no longer a picture to offer.
-    if (!picture) { grid_->removePhoto(photo); return; }
+    if (!picture) { removePhoto(photo); return; }
     Strong<_UIImagePickerView> keep(this);
     if (onPick_) {
         auto pick = onPick_;

@@ -32,6 +32,8 @@ public:
     bool thumbnailsFinished() const;
     _UIPhotoGridView* grid() const { return grid_.get(); }
     UILabel* cancelLabel() const { return cancel_.get(); }
+    // "No Photos" over the grid, visible while the library offers no picture.
+    UILabel* emptyLabel() const { return emptyLabel_.get(); }
 
     // A tap on a picture hands the picture, decoded whole, and its device path to this.
     void setPickHandler(std::function<void(UIImage* picture, const std::string& devicePath)> handler) {
@@ -44,12 +46,14 @@ public:
 
 private:
     void picked(size_t photo);
+    void removePhoto(size_t photo);
 
     objc::Strong<UIView> bar_;                  // the bar at the top
     objc::Strong<UIView> barLine_;              // the hairline under it
     objc::Strong<UILabel> titleLabel_;          // "Photos", centred in the bar
     objc::Strong<UILabel> cancel_;              // "Cancel", at the bar's right
     objc::Strong<_UIPhotoGridView> grid_;       // the thumbnails
+    objc::Strong<UILabel> emptyLabel_;          // "No Photos", shown while the grid is empty
     std::vector<std::string> pictures_;         // device paths by photo number
     std::unique_ptr<ThumbnailLoader> loader_;   // decoding, until the view goes
     bool loaded_ = false;                       // loadLibrary() ran

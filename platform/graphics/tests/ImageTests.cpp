@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -225,6 +226,15 @@ TEST(ImageThumbnail, MiddleSquareOfEveryKindOfPicture) {
         SCOPED_TRACE(c.name);
         Strong<UIImage> t = UIImage::thumbnailWithBytes(c.bytes, 20, 2);
         ASSERT_TRUE(t);
+        // Read from a file as it decodes: the same pixels.
+        std::FILE* f = std::tmpfile();
+        ASSERT_TRUE(f);
+        std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+        Strong<UIImage> fromFile = UIImage::thumbnailWithFile(f, 20, 2);
+        std::fclose(f);
+        ASSERT_TRUE(fromFile);
+        EXPECT_EQ(std::vector<uint8_t>(fromFile->data(), fromFile->data() + 20 * 20 * 4),
+                  std::vector<uint8_t>(t->data(), t->data() + 20 * 20 * 4));
         EXPECT_EQ(t->pixelWidth(), 20);
         EXPECT_EQ(t->pixelHeight(), 20);
         EXPECT_EQ(t->size(), CGSizeMake(10, 10));
@@ -273,6 +283,15 @@ TEST(ImageThumbnail, ReducedDecodingKeepsEnoughPixelsAndTheLimits) {
     EXPECT_FALSE(UIImage::thumbnailWithBytes(std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2), 20));
     EXPECT_FALSE(UIImage::thumbnailWithBytes(std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a', 0, 0}, 20));
     EXPECT_FALSE(UIImage::thumbnailWithBytes(png, 0));
+    for (const std::vector<uint8_t>& bad : {std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2),
+                                            std::vector<uint8_t>{'G', 'I', 'F', '8'}, std::vector<uint8_t>{}}) {
+        std::FILE* f = std::tmpfile();
+        ASSERT_TRUE(f);
+        std::fwrite(bad.data(), 1, bad.size(), f);
+        EXPECT_FALSE(UIImage::thumbnailWithFile(f, 20));
+        std::fclose(f);
+    }
+    EXPECT_FALSE(UIImage::thumbnailWithFile(nullptr, 20));
     std::vector<uint8_t> jpeg = testimg::makeJPEG(8, 8, 1, std::vector<uint8_t>(64, 0));
     size_t sof = 0;
     for (size_t i = 2; i + 8 < jpeg.size(); ++i)

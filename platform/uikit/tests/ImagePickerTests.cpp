@@ -126,6 +126,7 @@ TEST_F(PhotoDevice, GridLeavesOutWhatDoesNotDecodeAndPicksTheTappedPicture) {
               (std::vector<std::string>{lib("blue.png"), lib("huge.png"), lib("broken.png"), lib("green.jpg"), lib("red.png")}));
     ASSERT_TRUE(waitForThumbnails(picker));
     EXPECT_EQ(picker->shownPictures(), (std::vector<std::string>{lib("blue.png"), lib("green.jpg"), lib("red.png")}));
+    EXPECT_TRUE(picker->emptyLabel()->isHidden());
 
     // Square thumbnails at the screen's pixels, in four columns.
     window->layoutIfNeeded();
@@ -161,6 +162,23 @@ TEST_F(PhotoDevice, GridLeavesOutWhatDoesNotDecodeAndPicksTheTappedPicture) {
     CGRect c = picker->cancelLabel()->convertRectToView(picker->cancelLabel()->bounds(), nullptr);
     window->sendTouch(CGPointMake(c.origin.x + c.size.width - 20, c.origin.y + c.size.height / 2));
     EXPECT_EQ(cancels, 1);
+}
+
+// A library with nothing that decodes says so.
+TEST_F(PhotoDevice, EmptyLibrarySaysSo) {
+    makeLibrary();
+    auto empty = UIView::create<_UIImagePickerView>(CGRectMake(0, 0, 320, 568));
+    empty->loadLibrary();
+    EXPECT_FALSE(empty->emptyLabel()->isHidden());
+    EXPECT_EQ(empty->emptyLabel()->displayedText(), "No Photos");
+
+    addFile("only.png", {0x89, 'P', 'N', 'G', 0, 0, 0, 0}, 0);
+    auto broken = UIView::create<_UIImagePickerView>(CGRectMake(0, 0, 320, 568));
+    broken->loadLibrary();
+    EXPECT_TRUE(broken->emptyLabel()->isHidden());   // until its one picture fails
+    ASSERT_TRUE(waitForThumbnails(broken));
+    EXPECT_EQ(broken->grid()->cellCount(), 0u);
+    EXPECT_FALSE(broken->emptyLabel()->isHidden());
 }
 
 // Going away while the workers decode stops them; nothing is delivered to a view that is gone.
