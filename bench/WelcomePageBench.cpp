@@ -1,0 +1,151 @@
+// The welcome page, offscreen on the manual clock, with the build's bundle installed on a
+// device in a temporary root.
+// Figures: the page's loadingStage with the bundled feed (read from its file, parsed,
+// the panel and table built, first layout); and the app's building phase while the feed
+// server accepts the connection and never answers: it lasts the build's download timeout
+// (PARLUME_DOWNLOAD_TIMEOUT_S), after which the page shows the one offline row.
+#include "app/shell/ViewController.h"
+#include "app/shell/mainView.h"
+
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Download.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSString.h"
+#include "platform/substrate/Substrate.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UIWindow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+using namespace objc;
+
+namespace {
+
+void prepare() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    std::setlocale(LC_ALL, "C.UTF-8");
+    setenv("LANGUAGE", "en", 1);
+    std::string root = (std::filesystem::temp_directory_path() / "parlume-welcome-bench").string();
+    std::error_code ec;
+    std::filesystem::create_directories(root + "/Applications", ec);
+    std::filesystem::remove(root + "/Applications/Parlume.app", ec);
+    std::filesystem::create_directory_symlink(PARLUME_APP_BUNDLE_DIR, root + "/Applications/Parlume.app", ec);
+    device::setRoot(root);
+    NSBundle::setMainBundlePath(PARLUME_APP_BUNDLE_DIR);
+}
+
+// The feed address the app's welcome page gets (empty: the build's).
+std::string& feedURL() {
+    static std::string url;
+    return url;
+}
+IMP& previousInit() {
+    static IMP imp;
+    return imp;
+}
+Strong<Object> initWithFeed(Object* self, SEL sel, CGRect frame) {
+    Strong<Object> page = callImp<Strong<Object>>(previousInit(), self, sel, frame);
+    if (auto* welcome = cast<mainView>(page.get()); welcome && !feedURL().empty()) welcome->setFeedURL(feedURL());
+    return page;
+}
+
+// A port on 127.0.0.1 that completes connections (the kernel's backlog) and never answers.
+struct SilentPort {
+    int fd = -1;    // listening, never accepted
+    int port = 0;   // its ephemeral port
+    SilentPort() {
+        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        listen(fd, 16);
+    }
+    ~SilentPort() { close(fd); }
+};
+
+void BM_WelcomePageLoadingStageWithBundledFeed(benchmark::State& state) {
+    prepare();
+    Strong<UIWindow> window = UIWindow::create();
+    long rows = 0;
+    for (auto _ : state) {
+        auto page = makeView<mainView>(CGRectMake(0, 0, 320, 568));
+        send(page, sel("loadingStage"));
+        window->addSubview(page.get());
+        window->layoutIfNeeded();
+        rows = page->tableView()->numberOfRowsInSection(0);
+        state.PauseTiming();
+        page->removeFromSuperview();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_WelcomePageLoadingStageWithBundledFeed)->Unit(benchmark::kMillisecond);
+
+// One start-up: the building phase, timed in real time, against a feed that never answers.
+void BM_BuildingPhaseWithSilentFeedServer(benchmark::State& state) {
+    prepare();
+    static bool hooked = false;
+    if (!hooked) {
+        hooked = true;
+        MSHookMessageEx(objc_getClass("mainView"), sel_registerName("initWithFrame:"), imp(&initWithFeed), &previousInit());
+    }
+    SilentPort silent;
+    feedURL() = "http://127.0.0.1:" + std::to_string(silent.port) + "/feed.json";
+    NSRunLoop* loop = NSRunLoop::mainRunLoop();
+    loop->useManualClock(0);
+    double waited = 0;
+    bool offline = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!UIApplication::launch(nullptr, NSString::string("AppDelegate"))) {
+            state.SkipWithError("the app did not launch");
+            break;
+        }
+        Strong<UIWindow> window = UIApplication::sharedApplication()->keyWindow();
+        auto vc = cast<ViewController>(Strong<Object>(window->rootViewController()));
+        state.ResumeTiming();
+        auto start = std::chrono::steady_clock::now();
+        send(vc, sel("loadNavigationBackLayer"));
+        waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        auto* welcome = cast<mainView>(vc->page(app::Page::Main).get());
+        std::string offlineTitle = NSBundle::mainBundle()->localizedStringForKey("NO_INTERNET", "", "");
+        offline = welcome && welcome->items()->count() == 1 &&
+                  welcome->lastItem()->stringForKey("title")->str() == offlineTitle;
+        UIApplication::setSharedApplication(nullptr);
+        state.ResumeTiming();
+    }
+    loop->useRealClock();
+    feedURL().clear();
+    state.counters["timeout_s"] = static_cast<double>(download::defaultLimits().timeoutSeconds);
+    state.counters["waited_s"] = waited;
+    state.counters["offline_row"] = offline ? 1 : 0;
+}
+BENCHMARK(BM_BuildingPhaseWithSilentFeedServer)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
