@@ -385,6 +385,8 @@ int main(int argc, char** argv) {
         auto field = [&](const char* k) { return opt.count(k) ? sbcontrol::Field{opt[k]} : sbcontrol::Field{}; };
         return printReply(ask(root, sbcontrol::formatLine("post", {field("--app"), field("--title"), field("--message")})), root);
     }
+    // The app commands (tap --text among them) check their own arguments.
+    if (int status = 0; runAppCommand(root, cmd, rest, &status)) return status;
     if (cmd == "screenshot" && rest.size() != 1) return usageError("screenshot needs FILE.png");
     if ((cmd == "tap" && rest.size() != 2 && rest.size() != 3) || (cmd == "drag" && rest.size() != 4))
         return usageError(cmd == "tap" ? "tap needs X Y [COUNT]" : "drag needs X1 Y1 X2 Y2");
@@ -399,7 +401,6 @@ int main(int argc, char** argv) {
         std::string file = std::filesystem::absolute(rest[0], ec).string();
         return printReply(ask(root, sbcontrol::formatLine("screenshot", {file})), root);
     }
-    if (int status = 0; runAppCommand(root, cmd, rest, &status)) return status;
     if (cmd == "tap" && (rest.size() == 2 || rest.size() == 3)) {
         if (rest.size() == 2) rest.push_back("1");
         return printReply(ask(root, sbcontrol::formatLine(cmd, {rest[0], rest[1], rest[2]})), root);

@@ -152,7 +152,9 @@ protected:
             bool labelled = false, hasSwitch = false;
             for (const json& s : n.value("subviews", json::array())) {
                 labelled |= isCaption(s);
-                hasSwitch |= s.value("class", "") == "UISwitch";
+                // Only a switch on screen: the pages off to the right have captions of their own.
+                hasSwitch |= s.value("class", "") == "UISwitch" && s["frame"][0].get<double>() >= 0 &&
+                             s["frame"][0].get<double>() < 320;
             }
             return labelled && hasSwitch;
         });
