@@ -137,6 +137,9 @@ protected:
         char tmpl[] = "/tmp/parlume-shell-XXXXXX";
         ASSERT_TRUE(mkdtemp(tmpl));
         root_ = tmpl;
+        // The app as installed on the device, so its pages find the feed and FAQ files.
+        std::filesystem::create_directories(root_ + "/Applications");
+        std::filesystem::create_directory_symlink(PARLUME_APP_BUNDLE_DIR, root_ + "/Applications/Parlume.app");
         device::setRoot(root_);
         savedLocale_ = std::setlocale(LC_ALL, nullptr);
         std::setlocale(LC_ALL, "C.UTF-8");
