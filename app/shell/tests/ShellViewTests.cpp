@@ -137,6 +137,9 @@ protected:
         char tmpl[] = "/tmp/parlume-shell-XXXXXX";
         ASSERT_TRUE(mkdtemp(tmpl));
         root_ = tmpl;
+        // The app as installed on the device, so its pages find the feed and FAQ files.
+        std::filesystem::create_directories(root_ + "/Applications");
+        std::filesystem::create_directory_symlink(PARLUME_APP_BUNDLE_DIR, root_ + "/Applications/Parlume.app");
         device::setRoot(root_);
         // The bundle installed on the device, as the app's feed and FAQ addresses expect it.
         std::filesystem::create_directories(root_ + "/Applications");
