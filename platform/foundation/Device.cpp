@@ -66,14 +66,19 @@ bool reopenRoot(RootDescriptor& d) {
 
 // True when the path has a "." or ".." component or a doubled slash.
 bool needsNormalising(std::string_view p) {
-    for (size_t i = 0; i < p.size(); ++i) {
-        if (p[i] != '/') continue;
-        if (i + 1 < p.size() && p[i + 1] == '/') return true;
-        if (i + 1 < p.size() && p[i + 1] == '.') {
-            size_t j = i + 2;
-            if (j == p.size() || p[j] == '/') return true;
-            if (p[j] == '.' && (j + 1 == p.size() || p[j + 1] == '/')) return true;
+    // Only the characters after each slash matter: memchr skips to the slashes.
+    const char* s = p.data();
+    const char* end = s + p.size();
+    while (const void* hit = std::memchr(s, '/', static_cast<size_t>(end - s))) {
+        const char* i = static_cast<const char*>(hit);
+        if (i + 1 == end) return false;
+        if (i[1] == '/') return true;
+        if (i[1] == '.') {
+            const char* j = i + 2;
+            if (j == end || *j == '/') return true;
+            if (*j == '.' && (j + 1 == end || j[1] == '/')) return true;
         }
+        s = i + 1;
     }
     return false;
 }
