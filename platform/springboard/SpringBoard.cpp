@@ -20,6 +20,7 @@
 #include "platform/foundation/NSTimer.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/speech/Speech.h"
 #include "platform/substrate/Substrate.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
@@ -67,6 +68,10 @@ SpringBoard::SpringBoard() = default;
 SpringBoard::~SpringBoard() { server_.stop(); }
 
 bool SpringBoard::start(bool window, std::string* error) {
+    // The speech engine starts and loads its voice on its own thread while the
+    // screen is built, so the first notification after a boot or a respring
+    // speaks as soon as later ones do.
+    speech::prepare();
     windowMode_ = window;
     UIWindow::setDisplayMode(window ? UIWindow::DisplayMode::Window : UIWindow::DisplayMode::Offscreen);
     apps_.reload();
