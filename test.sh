@@ -14,8 +14,17 @@ export PARLUME_NO_AUDIO=1 SDL_AUDIODRIVER=dummy
 unset DISPLAY WAYLAND_DISPLAY
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
+# Both suites run even when the first fails; the last line sums them up, and the
+# exit status is non-zero when any test failed.
+status=0
+reports=()
 for preset in asan release; do
   cmake --preset "$preset" -DPARLUME_WERROR=$werror >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --test-dir "build/$preset" -j "$jobs" --output-on-failure --timeout 600
+  report="build/$preset/ctest-junit.xml"
+  rm -f "$report"
+  ctest --test-dir "build/$preset" -j "$jobs" --output-on-failure --timeout 600 --output-junit ctest-junit.xml || status=1
+  reports+=("$preset=$report")
 done
+./scripts/test-summary.sh "${reports[@]}"
+exit $status

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 namespace speech::detail {
@@ -15,7 +16,43 @@ double monotonicSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// Whether the host has sound output; the first "no" of a process is said once.
+bool hostHasSoundOutput() {
+    bool has = AudioOutput::soundOutputMayExist(
+        [](const char* name) { return std::getenv(name); },
+        [](const std::string& path) {
+            std::error_code ec;
+            return std::filesystem::exists(path, ec);
+        },
+        [](const std::string& dir) {
+            std::error_code ec;
+            for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+                std::string name = e.path().filename().string();
+                if (name.rfind("pcm", 0) == 0 && name.back() == 'p') return true;   // pcmC0D0p: playback
+            }
+            return false;
+        });
+    static std::atomic<bool> said{false};
+    if (!has && !said.exchange(true)) std::fputs("speech: no sound device; sentences go to the journal only\n", stderr);
+    return has;
+}
+
 } // namespace
+
+bool AudioOutput::soundOutputMayExist(const std::function<const char*(const char*)>& env,
+                                      const std::function<bool(const std::string&)>& exists,
+                                      const std::function<bool(const std::string& dir)>& hasPlayback) {
+    auto set = [&](const char* name) {
+        const char* v = env(name);
+        return v && *v;
+    };
+    if (set("SDL_AUDIODRIVER") || set("PULSE_SERVER")) return true;
+    if (set("XDG_RUNTIME_DIR")) {
+        std::string run = env("XDG_RUNTIME_DIR");
+        if (exists(run + "/pulse/native") || exists(run + "/pipewire-0")) return true;
+    }
+    return hasPlayback("/dev/snd");
+}
 
 AudioOutput::~AudioOutput() { close(); }
 
@@ -27,6 +64,10 @@ bool AudioOutput::open(int sampleRate) {
     if (device_ && sampleRate_ == sampleRate) return true;
     if (device_) close();
     if (monotonicSeconds() - lastFailure_ < kRetrySeconds) return false;
+    if (!hostHasSoundOutput()) {
+        lastFailure_ = monotonicSeconds();
+        return false;
+    }
 
     if (!subsystem_) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace speech::detail {
 
@@ -23,6 +25,14 @@ public:
     void close();
 
     static constexpr double kRetrySeconds = 30;
+
+    // Whether any sound output may be there: an audio driver chosen through
+    // SDL_AUDIODRIVER, a sound server (PULSE_SERVER, a PulseAudio or PipeWire socket
+    // in XDG_RUNTIME_DIR) or an ALSA playback device under /dev/snd. Without one,
+    // open() does not try (the audio libraries would only print their failures).
+    static bool soundOutputMayExist(const std::function<const char*(const char*)>& env,
+                                    const std::function<bool(const std::string&)>& exists,
+                                    const std::function<bool(const std::string& dir)>& hasPlayback);
 
 private:
     uint32_t device_ = 0;       // the SDL audio device id, 0 while closed

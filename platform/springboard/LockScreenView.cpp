@@ -41,6 +41,16 @@ void LockScreenView::build(UIImage* wallpaper) {
     updateClock();
 }
 
+void LockScreenView::setSlideOffset(double dx, bool animated) {
+    if (dx == slide_) return;
+    slide_ = dx;
+    CGRect f = frame();
+    f.origin.x = dx;
+    if (animated) UIView::animateWithDuration(0.25, [this, f] { setFrame(f); }, {}, 0, UIViewAnimationCurve::EaseOut);
+    else UIView::performWithoutAnimation([this, f] { setFrame(f); });
+    uikit::setNeedsDisplay();
+}
+
 void LockScreenView::updateClock() {
     time_t now = ::time(nullptr);
     tm local{};

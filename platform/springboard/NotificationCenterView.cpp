@@ -5,6 +5,7 @@
 #include "SBNotificationCenterHeaderView.h"
 
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSTimer.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/UIFont.h"
@@ -139,6 +140,13 @@ Strong<SBNotificationCenterHeaderView> NotificationCenterView::makeHeader(const 
     Strong<SBNotificationCenterHeaderView> header = makeView<SBNotificationCenterHeaderView>(CGRectMake(0, 0, w, kHeaderHeight));
     if (!header) return nullptr;
     header->setIconAndTitle(s.icon, s.title);
+    // Clearing rebuilds the sections and their headers: it runs after the tap is done.
+    header->setClearHandler([this, id = s.identifier] {
+        objc::Weak<NotificationCenterView> weak(this);
+        NSTimer::scheduledTimerWithTimeInterval(0, false, [weak, id](NSTimer*) {
+            if (NotificationCenterView* self = weak.get(); self && self->clearHandler_) self->clearHandler_(id);
+        });
+    });
     objc::send(header, "setHasClearButton:"_sel, !s.identifier.empty() || !s.items.empty());
     // A header is laid out once before it gets its background, so that what the
     // background is made of can follow what the header shows.

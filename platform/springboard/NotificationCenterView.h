@@ -11,6 +11,7 @@
 // lays it out again when it places it.
 #include "platform/uikit/UIView.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ public:
     void setItems(const std::vector<objc::Strong<SBBulletinListItem>>& items);
     void scrollBy(double dy);
     UITableView* tableView() const { return table_.get(); }
+    // Runs, from the run loop, when an app section's clear button is confirmed, with the
+    // app's bundle identifier.
+    void setClearHandler(std::function<void(const std::string& identifier)> handler) { clearHandler_ = std::move(handler); }
 
     static constexpr double kHeaderHeight = 36;
     static constexpr double kRowHeight = 58;
@@ -60,4 +64,5 @@ private:
     objc::Strong<UIView> grabber_;                                  // the handle under the table
     std::vector<Section> sections_;                                 // Today, then the apps
     std::map<long, objc::Strong<SBNotificationCenterHeaderView>> headers_;  // made so far, by section
+    std::function<void(const std::string&)> clearHandler_;          // see setClearHandler()
 };

@@ -23,6 +23,13 @@ void SBLockScreenNotificationListController::observerAddBulletinForFeed(objc::Ob
     if (onChange_) onChange_();
 }
 
+void SBLockScreenNotificationListController::clearApp(const std::string& identifier) {
+    if (!listView_) return;
+    if (auto model = listView_->model()) model->removeItemsOfApp(identifier);
+    listView_->reloadData();
+    if (onChange_) onChange_();
+}
+
 void SBLockScreenNotificationListController::clear() {
     if (!listView_) return;
     if (auto model = listView_->model()) model->removeAll();

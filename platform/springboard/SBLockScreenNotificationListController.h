@@ -3,6 +3,7 @@
 #include "platform/objc/Runtime.h"
 
 #include <functional>
+#include <string>
 
 class SBBulletinListItem;
 class SBLockScreenNotificationListView;
@@ -22,6 +23,8 @@ public:
     void observerAddBulletinForFeed(objc::Object* observer, objc::Object* bulletin, objc::Object* feed);
     // Every notification leaves the list.
     void clear();
+    // The notifications of one app (its bundle identifier) leave the list.
+    void clearApp(const std::string& identifier);
 
 private:
     objc::Strong<SBLockScreenNotificationListView> listView_;                    // the lock screen's list

@@ -7,6 +7,8 @@
 #include "platform/graphics/UIColor.h"
 #include "platform/uikit/UITableView.h"
 
+#include <algorithm>
+
 using objc::operator""_sel;
 
 using objc::Strong;
@@ -94,17 +96,29 @@ double SBLockScreenNotificationListView::tableViewHeightForRowAtIndexPath(objc::
 }
 
 void SBLockScreenNotificationListView::scrollViewDidScroll(objc::Object* scrollView) {
-    // Rows that pass above the list's top edge fade out rather than being cut off.
     auto table = objc::cast<UITableView>(scrollView);
     if (!table) return;
-    double top = table->contentOffset().y;
-    for (const auto& cell : table->visibleCellList()) {
-        double y = cell->frame().origin.y - top;
-        double a = y >= 0 ? 1.0 : std::max(0.0, 1.0 + y / SBLockScreenNotificationCell::kHeight);
-        cell->setAlpha(a);
-    }
+    // The table places the rows of the new offset first (taking cells out of the pool),
+    // so that every cell is faded by where it ends up, not where it was.
+    objc::send(table, "layoutIfNeeded"_sel);
+    fadeRows();
 }
 
 void SBLockScreenNotificationListView::layoutSubviews() {
-    if (_tableView) _tableView->setFrame(bounds());
+    if (!_tableView) return;
+    _tableView->setFrame(bounds());
+    // A reload or a resize hands cells out again: fade them by their new places too.
+    objc::send(_tableView, "layoutIfNeeded"_sel);
+    fadeRows();
+}
+
+void SBLockScreenNotificationListView::fadeRows() {
+    // Rows that pass above the list's top edge fade out rather than being cut off.
+    double top = _tableView->contentOffset().y;
+    for (const auto& cell : _tableView->visibleCellList())
+        cell->setAlpha(rowAlpha(cell->frame().origin.y - top));
+}
+
+double SBLockScreenNotificationListView::rowAlpha(double y) {
+    return y >= 0 ? 1.0 : std::max(0.0, 1.0 + y / SBLockScreenNotificationCell::kHeight);
 }

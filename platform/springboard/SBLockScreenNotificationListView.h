@@ -36,7 +36,13 @@ public:
 
     UITableView* tableView() const { return _tableView.get(); }
 
+    // The alpha of a row whose top edge lies y points below the list's top edge.
+    static double rowAlpha(double y);
+
 private:
+    // Fades every cell in view by where the table has placed it.
+    void fadeRows();
+
     objc::Strong<UITableView> _tableView;                 // the rows
     objc::Strong<SBLockScreenNotificationModel> _model;   // what the rows show
 };

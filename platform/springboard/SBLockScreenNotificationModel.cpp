@@ -1,7 +1,11 @@
 #include "SBLockScreenNotificationModel.h"
 
+#include "BBBulletin.h"
 #include "SBBulletinListItem.h"
+#include "platform/foundation/NSString.h"
 #include "platform/uikit/NSIndexPath.h"
+
+using objc::operator""_sel;
 
 OBJC_CLASS_DEFINE(SBLockScreenNotificationModel, objc::NSObject)
 
@@ -23,6 +27,13 @@ long SBLockScreenNotificationModel::count() { return static_cast<long>(items_.si
 
 void SBLockScreenNotificationModel::addItem(SBBulletinListItem* item) {
     if (item) items_.insert(items_.begin(), objc::Strong<SBBulletinListItem>(item));
+}
+
+void SBLockScreenNotificationModel::removeItemsOfApp(const std::string& identifier) {
+    std::erase_if(items_, [&](const objc::Strong<SBBulletinListItem>& item) {
+        auto section = objc::send<objc::Strong<NSString>>(item->bulletin(), "section"_sel);
+        return (section ? section->str() : std::string()) == identifier;
+    });
 }
 
 void SBLockScreenNotificationModel::removeAll() {

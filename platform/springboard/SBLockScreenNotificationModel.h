@@ -2,6 +2,7 @@
 // The notifications waiting on the lock screen, newest first.
 #include "platform/objc/Runtime.h"
 
+#include <string>
 #include <vector>
 
 class NSIndexPath;
@@ -20,6 +21,8 @@ public:
 
     void addItem(SBBulletinListItem* item);
     void removeAll();
+    // Removes the items whose bulletin's section is this bundle identifier.
+    void removeItemsOfApp(const std::string& identifier);
     const std::vector<objc::Strong<SBBulletinListItem>>& items() const { return items_; }
 
 private:

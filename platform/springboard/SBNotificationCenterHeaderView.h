@@ -3,6 +3,7 @@
 // and a clear button on the right when the section can be cleared.
 #include "platform/springboard/_SBFVibrantTableViewHeaderFooterView.h"
 
+#include <functional>
 #include <string>
 
 class UIImage;
@@ -21,6 +22,10 @@ public:
     // "setHasClearButton:".
     void setHasClearButton(bool has);
     bool hasClearButton() const { return hasClearButton_; }
+    // Runs when the clear button's second tap confirms ("⊗", then "Clear").
+    void setClearHandler(std::function<void()> handler);
+    // The clear button shows "Clear", waiting for the confirming tap.
+    bool isClearConfirming() const;
     // "setBackgroundView:": the offered view becomes the background, under everything, filling the header.
     void setBackgroundView(UIView* view);
     // "layoutSubviews".

@@ -3,6 +3,7 @@
 #include <cmath>
 
 ScreenGestures::Gesture ScreenGestures::feed(Surface surface, UITouchPhase phase, CGPoint p, long tapCount) {
+    last_ = p;
     if (phase == UITouchPhase::Began) {
         surface_ = surface;
         start_ = p;
@@ -24,6 +25,12 @@ ScreenGestures::Gesture ScreenGestures::feed(Surface surface, UITouchPhase phase
     }
     if (g != Gesture::None) tracking_ = false;
     return g;
+}
+
+double ScreenGestures::lockScreenSlide() const {
+    if (!tracking_ || surface_ != Surface::LockScreen) return 0;
+    double dx = last_.x - start_.x, dy = last_.y - start_.y;
+    return dx > 0 && dx > std::fabs(dy) ? dx : 0;
 }
 
 ScreenGestures::Gesture ScreenGestures::pull(CGPoint d) const {

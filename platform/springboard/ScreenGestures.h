@@ -28,11 +28,17 @@ public:
     // completed with this phase, if any: pulls while the finger moves, the rest when it lifts.
     Gesture feed(Surface surface, UITouchPhase phase, CGPoint p, long tapCount);
 
+    // How far the lock screen follows the finger now: the rightward way of a touch
+    // still down that began on the lock screen and moves more sideways than up or
+    // down; 0 otherwise (also once the touch has lifted).
+    double lockScreenSlide() const;
+
 private:
     Gesture pull(CGPoint d) const;
     Gesture release(CGPoint d, long tapCount) const;
 
     Surface surface_ = Surface::HomeScreen; // where the touch began
     CGPoint start_;                         // where it began
+    CGPoint last_;                          // where it is now
     bool tracking_ = false;                 // a touch is down and has completed nothing yet
 };

@@ -106,6 +106,7 @@ bool SpringBoard::start(bool window, std::string* error) {
     lock_->setTouchHandler(touches(Surface::LockScreen));
     nc_->setTouchHandler(touches(Surface::NotificationCentre));
     window_->setKeyHandler([this](const std::string& key) { onKey(key); });
+    window_->setFrameObserver([this](double took) { noteFrame(took); });
 
     observer_ = objc::make<BBObserver>();
     auto maker = [this](objc::Object* b) { return makeItem(b); };
@@ -120,6 +121,7 @@ bool SpringBoard::start(bool window, std::string* error) {
     listController_ = objc::make<SBLockScreenNotificationListController>();
     listController_->setListView(lock_->listView());
     listController_->setItemMaker(maker);
+    nc_->setClearHandler([this](const std::string& identifier) { clearApp(identifier); });
 
     // Extensions come after every class of this process is registered and before anything is shown.
     extensions_ = substrate::loadLibraries(device::path("/Library/MobileSubstrate/DynamicLibraries"),
@@ -167,6 +169,10 @@ std::string SpringBoard::post(const sbcontrol::Request& r) {
     auto text = [](const sbcontrol::Field& f) { return f ? NSString::string(*f) : Strong<NSString>(); };
     long id = nextBulletinID_++;
     Strong<BBBulletin> bulletin = BBBulletin::make(text(r.fields[0]), text(r.fields[1]), text(r.fields[2]), id, wallClock());
+    // The log names the app and the sizes; what a notification says stays out of it.
+    std::fprintf(stderr, "SpringBoard: bulletin %ld from %s (title %zu bytes, message %zu bytes)\n", id,
+                 r.fields[0] ? r.fields[0]->c_str() : "-", r.fields[1] ? r.fields[1]->size() : 0,
+                 r.fields[2] ? r.fields[2]->size() : 0);
     auto bannerFeed = NSNumber::numberWithUnsignedLong(kFeedBanner);
     auto lockFeed = NSNumber::numberWithUnsignedLong(kFeedLockScreen);
     objc::send(bannerController_, "observer:addBulletin:forFeed:"_sel, static_cast<objc::Object*>(observer_.get()),
@@ -185,6 +191,7 @@ void SpringBoard::setLocked(bool locked) {
         setNotificationCentreOpen(false);
         lock_->updateClock();
     }
+    lock_->setSlideOffset(0, false);
     UIView::performWithoutAnimation([&] { lock_->setHidden(!locked); });
     uikit::setNeedsDisplay();
 }
@@ -216,6 +223,12 @@ void SpringBoard::clearAll() {
     malloc_trim(0);
 }
 
+void SpringBoard::clearApp(const std::string& identifier) {
+    listController_->clearApp(identifier);
+    nc_->setItems(lock_->listView()->model()->items());
+    std::fprintf(stderr, "SpringBoard: cleared the notifications of %s\n", identifier.c_str());
+}
+
 std::string SpringBoard::status() const {
     std::string libs;
     for (const std::string& p : extensions_) {
@@ -225,7 +238,8 @@ std::string SpringBoard::status() const {
     char latency[32], render[32];
     std::snprintf(latency, sizeof latency, "%.2f", bannerLatency_ * 1000);
     std::snprintf(render, sizeof render, "%.3f", recentRender_ * 1000);
-    return sbcontrol::formatLine("ok", {
+    // Figures not measured yet are left out rather than shown as zero.
+    std::vector<sbcontrol::Field> fields = {
         kv("pid", std::to_string(getpid())),
         kv("locked", locked_ ? "1" : "0"),
         kv("nc", ncOpen_ ? "1" : "0"),
@@ -235,10 +249,11 @@ std::string SpringBoard::status() const {
         kv("idle", idle() ? "1" : "0"),
         kv("rssKB", std::to_string(residentKB())),
         kv("frames", std::to_string(frames_)),
-        kv("renderMs", render),
-        kv("bannerLatencyMs", latency),
         kv("extensions", libs.empty() ? "none" : libs),
-    });
+    };
+    if (frames_ > 0) fields.push_back(kv("renderMs", render));
+    if (bannerLatency_ >= 0) fields.push_back(kv("bannerLatencyMs", latency));
+    return sbcontrol::formatLine("ok", fields);
 }
 
 std::string SpringBoard::handle(const sbcontrol::Request& r) {
@@ -274,7 +289,13 @@ std::string SpringBoard::handle(const sbcontrol::Request& r) {
 void SpringBoard::onTouch(ScreenGestures::Surface surface, UITouch& touch, UITouchPhase phase) {
     using Gesture = ScreenGestures::Gesture;
     sbcontrol::Request r;
-    switch (gestures_.feed(surface, phase, touch.windowLocation(), touch.tapCount())) {
+    Gesture g = gestures_.feed(surface, phase, touch.windowLocation(), touch.tapCount());
+    // The lock screen follows a sideways slide and springs back when it is let go short.
+    if (surface == ScreenGestures::Surface::LockScreen) {
+        bool lifted = phase == UITouchPhase::Ended || phase == UITouchPhase::Cancelled;
+        lock_->setSlideOffset(gestures_.lockScreenSlide(), lifted);
+    }
+    switch (g) {
     case Gesture::None: return;
     case Gesture::OpenNotificationCentre: r.command = sbcontrol::Command::NotificationCentre; r.flag = true; break;
     case Gesture::CloseNotificationCentre: r.command = sbcontrol::Command::NotificationCentre; r.flag = false; break;
@@ -305,6 +326,10 @@ void SpringBoard::frameTick() {
     window_->renderFrame();
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     drawnGeneration_ = uikit::displayGeneration();
+    noteFrame(took);
+}
+
+void SpringBoard::noteFrame(double took) {
     ++frames_;
     renderSeconds_ += took;
     recentRender_ = recentRender_ == 0 ? took : recentRender_ * 0.9 + took * 0.1;

@@ -44,8 +44,13 @@ private:
     void setLocked(bool locked);
     void setNotificationCentreOpen(bool open);
     void clearAll();
+    // One app's notifications leave the lock screen and Notification Centre.
+    void clearApp(const std::string& identifier);
     std::string status() const;
     void frameTick();
+    // Counts a frame drawn (offscreen by frameTick, or by the window itself) and times
+    // the first one that shows a banner waiting for it.
+    void noteFrame(double renderSeconds);
     void watchBannerFirstFrame(SBBannerContextView* banner);
     void onTouch(ScreenGestures::Surface surface, UITouch& touch, UITouchPhase phase);
     void onKey(const std::string& key);

@@ -13,10 +13,21 @@
 int main(int argc, char** argv) {
     prctl(PR_SET_NAME, "SpringBoard");
     device::configure(argc, argv);
+    const char* usage = "usage: SpringBoard [--root DIR] [--window]\n"
+                        "  the device's home-screen process; devicectl boot starts it under the device's supervisor\n";
     bool window = false;
     if (const char* d = std::getenv("PARLUME_DISPLAY")) window = std::strcmp(d, "window") == 0;
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
         if (std::strcmp(argv[i], "--window") == 0) window = true;
+        else {
+            std::fprintf(stderr, "SpringBoard: unknown option %s\n%s", argv[i], usage);
+            return 2;
+        }
+    }
 
     SpringBoard springBoard;
     std::string error;

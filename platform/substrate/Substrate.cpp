@@ -89,13 +89,17 @@ std::vector<std::string> loadLibraries(const std::string& dir, const ProcessIden
             continue;
         }
         plist_free(probe);
-        if (!filterSelects(bytes, who)) continue;
+        if (!filterSelects(bytes, who)) {
+            std::fprintf(stderr, "substrate: %s does not select %s\n", plistPath.c_str(), who.executable.c_str());
+            continue;
+        }
         std::string lib = dir + "/" + n.substr(0, n.size() - 6) + ".dylib";
         void* h = dlopen(lib.c_str(), RTLD_NOW | RTLD_GLOBAL);
         if (!h) {
             std::fprintf(stderr, "substrate: skipping %s: %s\n", lib.c_str(), dlerror());
             continue;
         }
+        std::fprintf(stderr, "substrate: loaded %s\n", lib.c_str());
         opened.push_back(lib);
     }
     return opened;

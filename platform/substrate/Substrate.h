@@ -23,8 +23,9 @@ struct ProcessIdentity {
 bool filterSelects(const std::vector<unsigned char>& plistBytes, const ProcessIdentity& who);
 
 // Reads every *.plist in dir (sorted by name) and dlopens the library of the same
-// base name (".dylib") for each filter that selects the process. Skipped files get
-// one line on standard error. Returns the paths of the libraries opened.
+// base name (".dylib") for each filter that selects the process. Every filter gets
+// one line on standard error: the library loaded, not selected, or skipped and why.
+// Returns the paths of the libraries opened.
 std::vector<std::string> loadLibraries(const std::string& dir, const ProcessIdentity& who);
 
 } // namespace substrate

@@ -12,6 +12,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -263,5 +264,8 @@ void UIWindow::runLoopPass() {
     }
     if (!display_) return;
     bool due = uikit::displayGeneration() != drawnGeneration_ || uikit::hasRunningAnimations();
-    if (due && uikit::now() - lastPresent_ >= kFrameInterval - 1e-4) renderFrame();
+    if (!due || uikit::now() - lastPresent_ < kFrameInterval - 1e-4) return;
+    auto t0 = std::chrono::steady_clock::now();
+    renderFrame();
+    if (frameObserver_) frameObserver_(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
 }

@@ -61,6 +61,9 @@ public:
     // Runs on a key press with the key's name ("L", "Escape", ...).
     void setKeyHandler(std::function<void(const std::string& key)> handler) { keyHandler_ = std::move(handler); }
     void sendKey(const std::string& key);
+    // Runs after each frame the window draws and shows by itself in window mode, with
+    // the seconds the drawing took (frames drawn on request, such as screenshots, are not told).
+    void setFrameObserver(std::function<void(double renderSeconds)> observer) { frameObserver_ = std::move(observer); }
     // Runs when the user closes the SDL window; the default stops the main run loop.
     void setCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
 
@@ -77,6 +80,7 @@ private:
     objc::Strong<UITouch> activeTouch_;       // the touch between down and up
     std::function<void()> closeHandler_;      // see setCloseHandler()
     std::function<void(const std::string&)> keyHandler_; // see setKeyHandler()
+    std::function<void(double)> frameObserver_; // see setFrameObserver()
     unsigned long drawnGeneration_ = 0;       // display counter of the last frame shown
     double lastPresent_ = -1;                 // run-loop time of the last frame shown
     bool observing_ = false;                  // the run-loop observer is installed

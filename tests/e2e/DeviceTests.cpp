@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -103,6 +104,25 @@ protected:
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return r;
     }
+
+    // devicectl with standard output and standard error apart.
+    struct Both {
+        int code = -1;     // exit status
+        std::string out;   // standard output
+        std::string err;   // standard error
+    };
+    Both run(std::vector<std::string> args) {
+        std::string outFile = root_ + "/.out", errFile = root_ + "/.err";
+        std::string cmd = std::string(PARLUME_BUILD_DIR) + "/bin/devicectl";
+        for (const std::string& a : args) cmd += " '" + a + "'";
+        int status = std::system((cmd + " >" + outFile + " 2>" + errFile).c_str());
+        auto slurp = [](const std::string& f) {
+            std::ifstream in(f, std::ios::binary);
+            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        };
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(outFile), slurp(errFile)};
+    }
+    std::string prefsDir() const { return root_ + "/var/mobile/Library/Preferences/Parlume/"; }
 
     void ok(std::vector<std::string> args) {
         Result r = devicectl(args);
@@ -285,6 +305,30 @@ TEST_F(Device, LockScreenListsWaitingNotificationsAndScrolls) {
     EXPECT_EQ(status("locked"), "0");
 }
 
+// Rows that scroll into view are drawn, with SpringBoard alone and with the extension
+// (which turns bouncing off from inside the scroll delegate).
+TEST_F(Device, LockScreenRowsStayDrawnAfterScrolling) {
+    for (bool extension : {false, true}) {
+        SCOPED_TRACE(extension ? "with the extension" : "without the extension");
+        ok(extension ? std::vector<std::string>{"boot"} : std::vector<std::string>{"boot", "--no-extension"});
+        ok({"lock"});
+        for (int i = 0; i < 12; ++i) ok({"post", "--app", "com.example.mail", "--title", "Sender " + std::to_string(i)});
+        // The list is 330 points high from y 170, rows 76 points: offset 300, then the end (582).
+        for (auto [dy, offset, firstWhole] : {std::tuple{300, 300, 4}, std::tuple{1000, 582, 8}}) {
+            ok({"scroll", std::to_string(dy)});
+            ok({"wait-idle"});
+            Shot s = screenshot("scrolled" + std::to_string(dy) + (extension ? "x" : ""));
+            for (int row = firstWhole; row < firstWhole + 4 && row < 12; ++row) {
+                double top = 170 + 76.0 * row - offset;
+                int white = s.count(48, top + 10, 200, top + 30, [](Rgb c) { return c.r > 0.9 && c.g > 0.9 && c.b > 0.9; });
+                EXPECT_GT(white, 20) << "row " << row << " after scroll " << dy;
+                EXPECT_GT(s.count(15, top + 13, 37, top + 35, blueish), 300) << "icon of row " << row;
+            }
+        }
+        ok({"shutdown"});
+    }
+}
+
 TEST_F(Device, NotificationCentreGroupsByAppUnderHeaders) {
     installProbe();
     boot();
@@ -337,6 +381,39 @@ TEST_F(Device, NotificationCentreGroupsByAppUnderHeaders) {
     EXPECT_GT(luminance(closed.at(300, 550)), luminance(nc.at(300, 550)) + 0.05);
 }
 
+// A header's clear button: the first tap turns "⊗" into "Clear", the second clears
+// that app's notifications from Notification Centre and the lock screen.
+TEST_F(Device, NotificationCentreClearButtonAsksThenClearsThatApp) {
+    boot();
+    ok({"post", "--app", "com.example.mail", "--title", "Anna"});
+    ok({"post", "--app", "com.example.mail", "--title", "Carl"});
+    ok({"post", "--app", "com.example.messages", "--title", "Ben"});
+    ok({"nc", "open"});
+    ok({"wait-idle"});
+    // Messages, the newest app, has the first app header: y 114 to 150 under Today.
+    auto pill = [](const Shot& s) { return s.count(262, 126, 282, 138, [](Rgb c) { return luminance(c) > 0.45; }); };
+    Shot before = screenshot("nc-before");
+    EXPECT_LT(pill(before), 10);
+    ok({"tap", "298", "132"});
+    ok({"wait-idle"});
+    EXPECT_EQ(status("bulletins"), "3");
+    Shot asking = screenshot("nc-asking");
+    EXPECT_GT(pill(asking), 100);   // the wider, lighter "Clear" pill
+    EXPECT_GT(asking.count(14, 170, 60, 190, [](Rgb c) { return c.r > 0.9 && c.g > 0.9 && c.b > 0.9; }), 20);   // Ben's row
+    ok({"tap", "285", "132"});
+    ok({"wait-idle"});
+    EXPECT_EQ(status("bulletins"), "2");
+    // Mail moved up into the first app header; its rows are still there.
+    Shot after = screenshot("nc-after");
+    EXPECT_GT(after.count(10, 114, 40, 150, blueish), 150);
+    EXPECT_LT(pill(after), 10);
+    ok({"nc", "close"});
+    ok({"wait-idle"});
+    ok({"lock"});
+    ok({"wait-idle"});
+    EXPECT_GT(screenshot("lock-after").count(15, 183, 37, 205, blueish), 300);   // Mail only on the lock screen
+}
+
 // Taps and drags injected through the window do what the commands do.
 TEST_F(Device, TheFingerDismissesBannersPullsNotificationCentreAndUnlocks) {
     installProbe();
@@ -359,10 +436,17 @@ TEST_F(Device, TheFingerDismissesBannersPullsNotificationCentreAndUnlocks) {
     ok({"wait-idle"});
     EXPECT_EQ(status("nc"), "0");
 
-    // On the lock screen: a slide to the right, or a double tap, unlocks; a short slide does not.
+    // On the lock screen: a slide to the right, or a double tap, unlocks; a short slide
+    // does not, and the lock screen springs back to its place.
     ok({"lock"});
+    ok({"wait-idle"});
+    Shot locked = screenshot("locked");
     ok({"drag", "40", "530", "120", "530"});
     EXPECT_EQ(status("locked"), "1");
+    ok({"wait-idle"});
+    Shot back = screenshot("sprung-back");
+    for (double x : {20.0, 160.0, 300.0})
+        EXPECT_NEAR(luminance(back.at(x, 76)), luminance(locked.at(x, 76)), 0.02) << x;   // the clock's row
     ok({"drag", "40", "530", "200", "530"});
     EXPECT_EQ(status("locked"), "0");
     ok({"lock"});
@@ -399,6 +483,44 @@ TEST_F(Device, RespringRestartsSpringBoardWithItsExtensions) {
     EXPECT_EQ(loads[0], "SBProbe loaded pid=" + first);
     EXPECT_EQ(loads[1], "SBProbe loaded pid=" + second);
     EXPECT_EQ(status("bulletins"), "0");
+}
+
+// In a window (SDL's offscreen video driver stands in for a display) the status
+// reports the window's own frames, and nothing it has not measured.
+TEST_F(Device, StatusInWindowModeReportsTheWindowsFrames) {
+    setenv("DISPLAY", ":parlume-none", 1);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    Result booted = devicectl({"boot", "--window", "--no-extension"});
+    unsetenv("DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    ASSERT_EQ(booted.code, 0);
+    EXPECT_EQ(status("bannerLatencyMs"), "");   // no banner yet: not measured, not shown
+    ok({"post", "--app", "com.example.mail", "--title", "Anna", "--message", "Lunch?"});
+    ok({"wait-idle"});
+    EXPECT_GT(std::atoi(status("frames").c_str()), 2);
+    EXPECT_GT(std::atof(status("renderMs").c_str()), 0.0);
+    double latency = std::atof(status("bannerLatencyMs").c_str());
+    EXPECT_GT(latency, 0.0);
+    EXPECT_LT(latency, 5000.0);
+    std::ifstream in(root_ + "/var/log/SpringBoard.log");
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(log.find("drawing offscreen"), std::string::npos) << log;   // it really had a window
+}
+
+// SpringBoard's log tells what it loaded and what reached it, and nothing a notification says.
+TEST_F(Device, SpringBoardLogNamesItsExtensionsAndBulletins) {
+    installProbe();
+    ok({"boot"});
+    ok({"post", "--app", "com.example.mail", "--title", "Anna", "--message", "Secret plans"});
+    ok({"wait-idle"});
+    std::ifstream in(root_ + "/var/log/SpringBoard.log");
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string libs = root_ + "/Library/MobileSubstrate/DynamicLibraries/";
+    EXPECT_NE(log.find("substrate: loaded " + libs + "ParlumePro.dylib\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("substrate: loaded " + libs + "SBProbe.dylib\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("SpringBoard: bulletin 1 from com.example.mail (title 4 bytes, message 12 bytes)\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Secret"), std::string::npos);
+    EXPECT_EQ(log.find("ALSA"), std::string::npos);
 }
 
 // A device's killall signals only that device's processes.
@@ -455,6 +577,128 @@ TEST_F(Device, MalformedRequestsGetErrorsAndChangeNothing) {
     close(idle);
     // Something that is not a command at all, through devicectl.
     EXPECT_NE(devicectl({"scroll", "lots"}).code, 0);
+}
+
+// The preference folder through devicectl: what each file does, and writes checked as the app checks them.
+TEST_F(Device, PrefsExplainsTheFolderAndWritesAsTheAppWould) {
+    fs::create_directories(prefsDir());
+    { std::ofstream(prefsDir() + "BannerColour.txt") << "ff0000\n"; }   // what echo writes
+    Both listed = run({"--root", root_, "prefs"});
+    ASSERT_EQ(listed.code, 0) << listed.err;
+    EXPECT_NE(listed.out.find("BannerColour.txt  hex colour  banner background colour\n"
+                              "  value: \"ff0000\\n\"\n"
+                              "  valid: no, 7 characters where a colour is exactly six hex digits, the last one a line break"),
+              std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("  extension: banners get a backdrop with no tint colour, since the colour does not parse\n"),
+              std::string::npos);
+    // Every file is listed, each with its four lines.
+    for (const char* f : {"BannerColourAlpha.txt  alpha", "BannerImage.png  picture", "SpeechToggle.txt  marker",
+                          "SpeechText.txt  template", "NotificationTodayView.txt  marker"})
+        EXPECT_NE(listed.out.find(f), std::string::npos) << f;
+    EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 1 + 18 * 4);
+
+    Both set = run({"--root", root_, "prefs", "set", "BannerColour", "FF0000"});
+    EXPECT_EQ(set.code, 0) << set.err;
+    std::ifstream colour(prefsDir() + "BannerColour.txt");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(colour)), std::istreambuf_iterator<char>()), "ff0000");
+    EXPECT_NE(set.out.find("extension: banners are tinted ff0000"), std::string::npos) << set.out;
+
+    struct Refused { std::vector<std::string> args; const char* reason; };
+    const Refused refused[] = {
+        {{"set", "BannerColourAlpha", "60%"}, "an alpha is a number from 0 to 1"},
+        {{"set", "BannerTextColour", "white"}, "a colour is six hex digits"},
+        {{"set", "BannerImage", "/nonexistent.png"}, "cannot read /nonexistent.png"},
+        {{"set", "NoSuchThing", "1"}, "unknown preference NoSuchThing"},
+        {{"set", "BannerColour"}, "prefs set BannerColour.txt needs one VALUE"},
+        {{"frob"}, "unknown prefs command frob"},
+    };
+    for (const Refused& r : refused) {
+        std::vector<std::string> args = {"--root", root_, "prefs"};
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        Both b = run(args);
+        EXPECT_NE(b.code, 0) << r.reason;
+        EXPECT_EQ(b.err.find(std::string("devicectl: ")), 0u) << b.err;
+        EXPECT_NE(b.err.substr(0, b.err.find('\n')).find(r.reason), std::string::npos) << b.err;
+    }
+    EXPECT_FALSE(fs::exists(prefsDir() + "BannerColourAlpha.txt"));
+
+    // A picture is decoded and stored as PNG; a marker gets its word.
+    std::string home = root_ + "/home.png";
+    boot();
+    ok({"screenshot", home});
+    ok({"shutdown"});
+    EXPECT_EQ(run({"--root", root_, "prefs", "set", "LockScreenImage.png", home}).code, 0);
+    std::ifstream png(prefsDir() + "LockScreenImage.png", std::ios::binary);
+    std::string head(8, '\0');
+    png.read(head.data(), 8);
+    EXPECT_EQ(head.substr(1, 3), "PNG");
+    EXPECT_EQ(run({"--root", root_, "prefs", "set", "SpeechToggle", "on"}).code, 0);
+    std::ifstream marker(prefsDir() + "SpeechToggle.txt");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(marker)), std::istreambuf_iterator<char>()), "Rip");
+    Both unset = run({"--root", root_, "prefs", "unset", "SpeechToggle"});
+    EXPECT_EQ(unset.code, 0);
+    EXPECT_FALSE(fs::exists(prefsDir() + "SpeechToggle.txt"));
+    EXPECT_NE(unset.out.find("extension: nothing is spoken"), std::string::npos) << unset.out;
+}
+
+// What a new user meets first: reasons for usage errors, help, a device that is not running.
+TEST_F(Device, UsageErrorsSayWhyAndHelpGoesToStandardOutput) {
+    struct Case { std::vector<std::string> args; const char* reason; };
+    const Case cases[] = {
+        {{"boot", "--windwo"}, "devicectl: unknown option --windwo"},
+        {{"post", "--title", "x"}, "devicectl: post needs --app ID"},
+        {{"post", "--app"}, "devicectl: --app needs a value"},
+        {{"scroll", "lots"}, "devicectl: scroll: lots is not a number"},
+        {{"tap", "1"}, "devicectl: tap needs X Y [COUNT]"},
+        {{"nc", "maybe"}, "devicectl: nc needs open or close, not maybe"},
+        {{"lock", "now"}, "devicectl: lock takes no arguments"},
+        {{"reboot"}, "devicectl: unknown command reboot"},
+        {{}, "devicectl: no command given"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--root", root_};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Both b = run(args);
+        EXPECT_EQ(b.code, 2) << c.reason;
+        EXPECT_EQ(b.err.substr(0, b.err.find('\n')), c.reason);
+        EXPECT_NE(b.err.find("usage: devicectl"), std::string::npos);
+        EXPECT_TRUE(b.out.empty());
+    }
+    // Arguments are checked before anything connects: the device is not running.
+    for (std::vector<std::string> args : {std::vector<std::string>{"status"}, {"lock"}, {"scroll", "10"}, {"wait-idle"}, {"respring"}}) {
+        args.insert(args.begin(), {"--root", root_});
+        Both b = run(args);
+        EXPECT_EQ(b.code, 1);
+        EXPECT_EQ(b.err, "devicectl: the device at " + root_ + " is not running; start it with: devicectl --root " + root_ + " boot\n");
+    }
+    for (const char* program : {"devicectl", "SpringBoard", "render_sample", "make-sample-apps", "demo"}) {
+        std::string exe = std::string(PARLUME_BUILD_DIR) + "/bin/" + program;
+        if (!fs::exists(exe)) continue;
+        SCOPED_TRACE(program);
+        std::string out = root_ + "/help.txt";
+        int status = std::system(("cd " + root_ + " && timeout 20 " + exe + " --help >" + out + " 2>/dev/null").c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        std::ifstream in(out);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.rfind("usage: ", 0), 0u) << text;
+        EXPECT_FALSE(fs::exists(root_ + "/--help"));
+    }
+}
+
+// The journal's sentences come out whole, one a line, whatever bytes they hold.
+TEST_F(Device, SpokenPrintsEachSentenceWholeAndEscaped) {
+    fs::create_directories(root_ + "/var/log");
+    {
+        std::ofstream j(root_ + "/var/log/speech.jsonl");
+        j << R"({"text":"Mail\u0000says\nhi\\ there \u00e9","rate":0.5,"time":100})" << "\n";
+        j << R"({"text":"second","rate":0.5,"time":200})" << "\n";
+    }
+    Both b = run({"--root", root_, "spoken"});
+    EXPECT_EQ(b.code, 0) << b.err;
+    EXPECT_EQ(b.out, "Mail\\0says\\nhi\\\\ there \u00e9\nsecond\n");
+    // This run's sentences only, as run.sh lists them.
+    EXPECT_EQ(run({"--root", root_, "spoken", "--since", "150"}).out, "second\n");
+    EXPECT_EQ(run({"--root", root_, "spoken", "--since", "soon"}).code, 2);
 }
 
 TEST_F(Device, ShutdownStopsEverything) {

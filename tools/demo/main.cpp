@@ -89,9 +89,13 @@ void applySampleStyleToNewDevice() {
 
 int main(int argc, char** argv) {
     bool offscreen = false;
+    const char* usage = "usage: demo [--offscreen]\n"
+                        "  boots the default device, posts sample notifications, saves screenshots and\n"
+                        "  lists what was spoken; with a display it shows the device in a window\n";
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) { std::fputs(usage, stdout); return 0; }
         if (std::strcmp(argv[i], "--offscreen") == 0) offscreen = true;
-        else { std::fprintf(stderr, "usage: demo [--offscreen]\n"); return 2; }
+        else { std::fprintf(stderr, "demo: unknown option %s\n%s", argv[i], usage); return 2; }
     }
     g_root = devicectl::resolveRoot(std::nullopt);
     bool display = !offscreen && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"));
@@ -113,6 +117,10 @@ int main(int argc, char** argv) {
     }
 
     runDevicectl({"shutdown"});
+    // Only this run's sentences are listed at the end, not the device's whole journal.
+    char started[32];
+    std::snprintf(started, sizeof started, "%.3f",
+                  std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
     if (!must({"boot"})) return 1;
     std::string dir = g_root + "/Screenshots";
     std::filesystem::create_directories(dir);
@@ -131,6 +139,6 @@ int main(int argc, char** argv) {
     std::printf("%s\n%s\n%s\n", banner.c_str(), lock.c_str(), nc.c_str());
     std::printf("spoken (journal and WAV files in %s/var/log):\n", g_root.c_str());
     std::fflush(stdout);
-    runDevicectl({"spoken"}, true);
+    runDevicectl({"spoken", "--since", started}, true);
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "platform/foundation/Device.h"
 #include "platform/speech/Speech.h"
+#include "store/PreferenceReport.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -33,7 +35,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kExtension = "ParlumePro";
 
-void usage() {
+void usage(FILE* to = stderr) {
     std::fputs(
         "usage: devicectl [--root DIR] COMMAND\n"
         "  boot [--window] [--no-extension]   start the device, return when SpringBoard is ready\n"
@@ -43,9 +45,34 @@ void usage() {
         "  tap X Y [COUNT] | drag X1 Y1 X2 Y2   a finger on the screen, in points (320 x 568)\n"
         "  screenshot FILE.png                the whole screen, 640 x 1136 pixels\n"
         "  respring                           restart SpringBoard through the device's killall\n"
-        "  spoken                             the sentences spoken so far, one a line\n"
-        "  status | wait-idle [--timeout S]\n",
-        stderr);
+        "  spoken [--since T]                 the sentences spoken (since T, seconds since 1970), one a line\n"
+        "  status | wait-idle [--timeout S]\n"
+        "  prefs                              every preference file: value, validity, effect\n"
+        "  prefs set NAME VALUE | prefs unset NAME   change one as the app would\n"
+        "  --help                             this text\n",
+        to);
+}
+
+// A usage error: the reason in one line, then the usage.
+int usageError(const std::string& reason) {
+    std::fprintf(stderr, "devicectl: %s\n", reason.c_str());
+    usage();
+    return 2;
+}
+
+// Says that the device does not run; 1.
+int notRunning(const std::string& root) {
+    std::fprintf(stderr, "devicectl: the device at %s is not running; start it with: devicectl --root %s boot\n",
+                 root.c_str(), root.c_str());
+    return 1;
+}
+
+// Whether a text is a whole decimal number (what the control protocol accepts).
+bool isNumber(const std::string& s) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    std::strtod(s.c_str(), &end);
+    return end == s.c_str() + s.size();
 }
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
@@ -78,7 +105,9 @@ bool waitReady(const std::string& root, long previous, double timeout) {
     return false;
 }
 
-int printReply(const std::optional<sbcontrol::Reply>& r) {
+// With the root, a missing answer from a device that does not run says so.
+int printReply(const std::optional<sbcontrol::Reply>& r, const std::string& root = {}) {
+    if (!r && !root.empty() && livePid(root, "launchd") == 0) return notRunning(root);
     if (!r) { std::fputs("devicectl: SpringBoard does not answer\n", stderr); return 1; }
     if (!r->ok) {
         std::fprintf(stderr, "devicectl: %s\n", !r->fields.empty() && r->fields[0] ? r->fields[0]->c_str() : "error");
@@ -157,6 +186,7 @@ int shutdown(const std::string& root) {
 }
 
 int respring(const std::string& root) {
+    if (livePid(root, "launchd") == 0) return notRunning(root);
     long before = springBoardPid(root);
     if (before == 0) { std::fputs("devicectl: SpringBoard does not answer\n", stderr); return 1; }
     auto start = Clock::now();
@@ -179,6 +209,7 @@ int waitIdle(const std::string& root, double timeout) {
     auto start = Clock::now();
     while (since(start) < timeout) {
         std::optional<sbcontrol::Reply> r = ask(root, "status", 5);
+        if (!r && livePid(root, "launchd") == 0) return notRunning(root);
         if (!r || !r->ok) { std::fputs("devicectl: SpringBoard does not answer\n", stderr); return 1; }
         for (const sbcontrol::Field& f : r->fields)
             if (f && *f == "idle=1") return 0;
@@ -188,9 +219,102 @@ int waitIdle(const std::string& root, double timeout) {
     return 1;
 }
 
-int spoken(const std::string& root) {
+// A sentence on one line, whole: NUL, other control characters and backslashes
+// escaped (\0, \n, \t, \r, \xHH, \\); UTF-8 text stays as it is.
+std::string escapedLine(std::string_view text) {
+    std::string out;
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\0': out += "\\0"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        default:
+            if (c < 0x20 || c == 0x7f) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\x%02x", c);
+                out += buf;
+            } else {
+                out += ch;
+            }
+        }
+    }
+    return out;
+}
+
+int spoken(const std::string& root, double since) {
     device::setRoot(root);
-    for (const speech::SpokenEntry& e : speech::readJournal()) std::printf("%s\n", e.text.c_str());
+    for (const speech::SpokenEntry& e : speech::readJournal()) {
+        if (e.time < since) continue;
+        std::string line = escapedLine(e.text) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+    return 0;
+}
+
+// Largest picture file prefs set reads.
+constexpr std::streamsize kMaxPictureFileBytes = 64 << 20;
+
+void printPreference(const store::PreferenceStore& prefs, const store::PreferenceInfo& info) {
+    store::PreferenceState st = store::describePreference(prefs, info);
+    std::string file(store::fileName(info.path));
+    std::printf("%s  %s  %s\n", file.c_str(), store::kindName(info.kind), info.meaning);
+    std::printf("  value: %s\n", st.value.c_str());
+    std::printf("  valid: %s\n", st.valid ? "yes" : ("no, " + st.problem).c_str());
+    std::printf("  extension: %s\n", st.effect.c_str());
+}
+
+// prefs, prefs set NAME VALUE, prefs unset NAME: the preference folder, read and
+// written as the app does. Needs no running device.
+int prefs(const std::string& root, const std::vector<std::string>& rest) {
+    device::setRoot(root);
+    store::PreferenceStore prefs;
+    if (rest.empty()) {
+        std::string folder = hostPath(root, store::kDirectory);
+        std::error_code ec;
+        std::printf("folder: %s%s\n", folder.c_str(), std::filesystem::is_directory(folder, ec) ? "" : " (absent)");
+        for (const store::PreferenceInfo& info : store::preferenceInfos()) printPreference(prefs, info);
+        return 0;
+    }
+    const std::string& verb = rest[0];
+    if (verb != "set" && verb != "unset") return usageError("unknown prefs command " + verb + " (set or unset)");
+    if (rest.size() < 2) return usageError("prefs " + verb + " needs a NAME");
+    const store::PreferenceInfo* info = store::findPreference(rest[1]);
+    if (!info) return usageError("unknown preference " + rest[1] + " (devicectl prefs lists them)");
+    std::string file(store::fileName(info->path));
+    if (verb == "unset") {
+        if (rest.size() != 2) return usageError("prefs unset takes only a NAME");
+        if (!prefs.isPresent(info->path)) { std::printf("%s was not set\n", file.c_str()); return 0; }
+        if (!prefs.remove(info->path)) { std::fprintf(stderr, "devicectl: cannot remove %s\n", file.c_str()); return 1; }
+        std::printf("%s removed\n", file.c_str());
+        printPreference(prefs, *info);
+        return 0;
+    }
+    bool marker = info->kind == store::FileKind::Marker;
+    if (rest.size() != 3 && !(marker && rest.size() == 2))
+        return usageError("prefs set " + file + " needs one VALUE" + (info->kind == store::FileKind::Picture ? " (a picture file)" : ""));
+    std::string value = rest.size() == 3 ? rest[2] : std::string("on");
+    std::string why;
+    if (info->kind == store::FileKind::Picture) {
+        std::ifstream in(value, std::ios::binary);
+        if (!in) { std::fprintf(stderr, "devicectl: cannot read %s\n", value.c_str()); return 1; }
+        std::vector<uint8_t> bytes;
+        char buf[65536];
+        while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+            bytes.insert(bytes.end(), buf, buf + in.gcount());
+            if (static_cast<std::streamsize>(bytes.size()) > kMaxPictureFileBytes) {
+                std::fprintf(stderr, "devicectl: %s is larger than %lld bytes\n", value.c_str(), static_cast<long long>(kMaxPictureFileBytes));
+                return 1;
+            }
+        }
+        why = store::setPicture(prefs, *info, bytes);
+    } else {
+        why = store::setText(prefs, *info, value);
+    }
+    if (!why.empty()) { std::fprintf(stderr, "devicectl: %s: %s\n", file.c_str(), why.c_str()); return 1; }
+    printPreference(prefs, *info);
     return 0;
 }
 
@@ -198,61 +322,88 @@ int spoken(const std::string& root) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    for (const std::string& a : args)
+        if (a == "--help" || a == "-h") { usage(stdout); return 0; }
+    if (!args.empty() && args[0] == "help") { usage(stdout); return 0; }
+    if (args.size() == 1 && args[0] == "--root") return usageError("--root needs DIR");
     std::optional<std::string> rootFlag;
     if (args.size() >= 2 && args[0] == "--root") {
         rootFlag = args[1];
         args.erase(args.begin(), args.begin() + 2);
     }
-    if (args.empty()) { usage(); return 2; }
+    if (args.empty()) return usageError("no command given");
     std::string root = resolveRoot(rootFlag);
     std::string cmd = args[0];
     std::vector<std::string> rest(args.begin() + 1, args.end());
+    std::string bad;   // why options() refused the arguments
     auto options = [&](std::map<std::string, std::string>& out, std::vector<std::string> valued, std::vector<std::string> flags) {
         for (size_t i = 0; i < rest.size(); ++i) {
             bool known = false;
             for (const std::string& f : flags)
                 if (rest[i] == f) { out[f].assign(1, '1'); known = true; }
-            for (const std::string& v : valued)
-                if (rest[i] == v && i + 1 < rest.size()) { out[v] = rest[++i]; known = true; }
-            if (!known) return false;
+            for (const std::string& v : valued) {
+                if (rest[i] != v) continue;
+                if (i + 1 >= rest.size()) { bad = v + " needs a value"; return false; }
+                out[v] = rest[++i];
+                known = true;
+            }
+            if (!known) { bad = (rest[i].rfind("-", 0) == 0 ? "unknown option " : "unexpected argument ") + rest[i]; return false; }
         }
         return true;
     };
 
     std::map<std::string, std::string> opt;
     if (cmd == "boot") {
-        if (!options(opt, {}, {"--window", "--no-extension"})) { usage(); return 2; }
+        if (!options(opt, {}, {"--window", "--no-extension"})) return usageError(bad);
         return boot(root, opt.count("--window") > 0, opt.count("--no-extension") == 0);
     }
+    if ((cmd == "shutdown" || cmd == "respring" || cmd == "lock" || cmd == "unlock" || cmd == "clear" ||
+         cmd == "dismiss" || cmd == "status") && !rest.empty())
+        return usageError(cmd + " takes no arguments");
+    if (cmd == "prefs") return prefs(root, rest);
     if (cmd == "shutdown" && rest.empty()) return shutdown(root);
     if (cmd == "respring" && rest.empty()) return respring(root);
-    if (cmd == "spoken" && rest.empty()) return spoken(root);
+    if (cmd == "spoken") {
+        if (!options(opt, {"--since"}, {})) return usageError(bad);
+        if (opt.count("--since") && !isNumber(opt["--since"])) return usageError("--since needs a time in seconds since 1970");
+        return spoken(root, opt.count("--since") ? std::atof(opt["--since"].c_str()) : 0);
+    }
     if (cmd == "wait-idle") {
-        if (!options(opt, {"--timeout"}, {})) { usage(); return 2; }
+        if (!options(opt, {"--timeout"}, {})) return usageError(bad);
+        if (opt.count("--timeout") && !isNumber(opt["--timeout"])) return usageError("--timeout needs a number of seconds");
         return waitIdle(root, opt.count("--timeout") ? std::atof(opt["--timeout"].c_str()) : 15);
     }
     if (cmd == "post") {
-        if (!options(opt, {"--app", "--title", "--message"}, {}) || !opt.count("--app")) { usage(); return 2; }
+        if (!options(opt, {"--app", "--title", "--message"}, {})) return usageError(bad);
+        if (!opt.count("--app")) return usageError("post needs --app ID");
         auto field = [&](const char* k) { return opt.count(k) ? sbcontrol::Field{opt[k]} : sbcontrol::Field{}; };
-        return printReply(ask(root, sbcontrol::formatLine("post", {field("--app"), field("--title"), field("--message")})));
+        return printReply(ask(root, sbcontrol::formatLine("post", {field("--app"), field("--title"), field("--message")})), root);
     }
+    if (cmd == "screenshot" && rest.size() != 1) return usageError("screenshot needs FILE.png");
+    if ((cmd == "tap" && rest.size() != 2 && rest.size() != 3) || (cmd == "drag" && rest.size() != 4))
+        return usageError(cmd == "tap" ? "tap needs X Y [COUNT]" : "drag needs X1 Y1 X2 Y2");
+    if ((cmd == "nc" || cmd == "scroll") && rest.size() != 1)
+        return usageError(cmd == "nc" ? "nc needs open or close" : "scroll needs DY, in points");
+    if (cmd == "tap" || cmd == "drag" || cmd == "scroll")
+        for (const std::string& a : rest)
+            if (!isNumber(a)) return usageError(cmd + ": " + a + " is not a number");
+    if (cmd == "nc" && rest[0] != "open" && rest[0] != "close") return usageError("nc needs open or close, not " + rest[0]);
     if (cmd == "screenshot" && rest.size() == 1) {
         std::error_code ec;
         std::string file = std::filesystem::absolute(rest[0], ec).string();
-        return printReply(ask(root, sbcontrol::formatLine("screenshot", {file})));
+        return printReply(ask(root, sbcontrol::formatLine("screenshot", {file})), root);
     }
     if (cmd == "tap" && (rest.size() == 2 || rest.size() == 3)) {
         if (rest.size() == 2) rest.push_back("1");
-        return printReply(ask(root, sbcontrol::formatLine(cmd, {rest[0], rest[1], rest[2]})));
+        return printReply(ask(root, sbcontrol::formatLine(cmd, {rest[0], rest[1], rest[2]})), root);
     }
     if (cmd == "drag" && rest.size() == 4)
-        return printReply(ask(root, sbcontrol::formatLine(cmd, {rest[0], rest[1], rest[2], rest[3]})));
+        return printReply(ask(root, sbcontrol::formatLine(cmd, {rest[0], rest[1], rest[2], rest[3]})), root);
     if ((cmd == "nc" || cmd == "scroll") && rest.size() == 1)
-        return printReply(ask(root, sbcontrol::formatLine(cmd, {rest[0]})));
+        return printReply(ask(root, sbcontrol::formatLine(cmd, {rest[0]})), root);
     if ((cmd == "lock" || cmd == "unlock" || cmd == "clear" || cmd == "dismiss" || cmd == "status") && rest.empty())
-        return printReply(ask(root, cmd));
-    usage();
-    return 2;
+        return printReply(ask(root, cmd), root);
+    return usageError("unknown command " + cmd);
 }
 
 // Fontconfig keeps its configuration cache for the life of the process; the leak

@@ -49,8 +49,13 @@ Strong<UIImage> sampleIcon() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);
+    const char* usage = "usage: render_sample OUTPUT.png\n  renders a sample view tree into the PNG file OUTPUT.png\n";
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fprintf(stderr, "render_sample: %s\n%s", argc != 2 ? "needs one OUTPUT.png" : "unknown option", usage);
         return 2;
     }
     auto window = UIWindow::create();

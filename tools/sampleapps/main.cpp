@@ -2,10 +2,16 @@
 #include "SampleApps.h"
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fputs("usage: make-sample-apps DEVICE-ROOT\n", stderr);
+    const char* usage = "usage: make-sample-apps DEVICE-ROOT\n  installs the sample apps into DEVICE-ROOT/Applications\n";
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fprintf(stderr, "make-sample-apps: %s\n%s", argc != 2 ? "needs one DEVICE-ROOT" : "unknown option", usage);
         return 2;
     }
     std::string error;

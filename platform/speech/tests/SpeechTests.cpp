@@ -1,6 +1,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
+#include "platform/speech/AudioOutput.h"
 #include "platform/speech/AVAudioSession.h"
 #include "platform/speech/AVSpeechSynthesizer.h"
 #include "platform/speech/AVSpeechUtterance.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <sys/wait.h>
@@ -353,6 +355,43 @@ TEST_F(SpeechTest, SpeechGoesOnWhenTheAudioDeviceOpens) {
     auto entries = speech::readJournal();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_GT(loadWav(entries[0].wavPath).rms(), 300.0);
+}
+
+// Without any sound output the audio libraries are not asked (they would only print
+// their failures into SpringBoard's log); any sign of one and they are.
+TEST(AudioOutput, TriesOnlyWhereSoundOutputMayExist) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> env;
+        std::set<std::string> files;
+        bool playback;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"nothing at all", {}, {}, false, false},
+        {"a runtime folder without sockets", {{"XDG_RUNTIME_DIR", "/run/user/1"}}, {"/run/user/1"}, false, false},
+        {"an empty driver choice", {{"SDL_AUDIODRIVER", ""}}, {}, false, false},
+        {"a driver chosen", {{"SDL_AUDIODRIVER", "dummy"}}, {}, false, true},
+        {"a remote sound server", {{"PULSE_SERVER", "tcp:host"}}, {}, false, true},
+        {"a PulseAudio socket", {{"XDG_RUNTIME_DIR", "/run/user/1"}}, {"/run/user/1/pulse/native"}, false, true},
+        {"a PipeWire socket", {{"XDG_RUNTIME_DIR", "/run/user/1"}}, {"/run/user/1/pipewire-0"}, false, true},
+        {"an ALSA playback device", {}, {}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dirAsked;
+        bool may = speech::detail::AudioOutput::soundOutputMayExist(
+            [&](const char* name) {
+                auto it = c.env.find(name);
+                return it == c.env.end() ? nullptr : it->second.c_str();
+            },
+            [&](const std::string& path) { return c.files.count(path) > 0; },
+            [&](const std::string& dir) { dirAsked = dir; return c.playback; });
+        EXPECT_EQ(may, c.expected);
+        if (c.playback) {
+            EXPECT_EQ(dirAsked, "/dev/snd");
+        }
+    }
 }
 
 // Journal files written by hand: what a reader must survive.

@@ -66,4 +66,27 @@ TEST(ScreenGestures, ACancelledTouchOrOneNeverBegunAsksForNothing) {
     EXPECT_EQ(fresh.feed(Surface::Banner, UITouchPhase::Ended, {160, 40}, 1), Gesture::None);
 }
 
+TEST(ScreenGestures, TheLockScreenFollowsASidewaysSlideUntilTheFingerLifts) {
+    ScreenGestures g;
+    EXPECT_EQ(g.lockScreenSlide(), 0);
+    g.feed(Surface::LockScreen, UITouchPhase::Began, {40, 500}, 1);
+    EXPECT_EQ(g.lockScreenSlide(), 0);
+    g.feed(Surface::LockScreen, UITouchPhase::Moved, {70, 505}, 1);
+    EXPECT_EQ(g.lockScreenSlide(), 30);
+    g.feed(Surface::LockScreen, UITouchPhase::Moved, {125, 490}, 1);
+    EXPECT_EQ(g.lockScreenSlide(), 85);
+    g.feed(Surface::LockScreen, UITouchPhase::Moved, {20, 500}, 1);   // back left of the start
+    EXPECT_EQ(g.lockScreenSlide(), 0);
+    g.feed(Surface::LockScreen, UITouchPhase::Moved, {90, 500}, 1);
+    EXPECT_EQ(g.feed(Surface::LockScreen, UITouchPhase::Ended, {90, 500}, 1), Gesture::None);
+    EXPECT_EQ(g.lockScreenSlide(), 0);   // let go short: back to its place
+    // Up and down is the list's, not a slide; nor is a touch on another screen.
+    g.feed(Surface::LockScreen, UITouchPhase::Began, {160, 400}, 1);
+    g.feed(Surface::LockScreen, UITouchPhase::Moved, {180, 300}, 1);
+    EXPECT_EQ(g.lockScreenSlide(), 0);
+    g.feed(Surface::HomeScreen, UITouchPhase::Began, {40, 500}, 1);
+    g.feed(Surface::HomeScreen, UITouchPhase::Moved, {140, 500}, 1);
+    EXPECT_EQ(g.lockScreenSlide(), 0);
+}
+
 } // namespace

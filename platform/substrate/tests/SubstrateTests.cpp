@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +84,9 @@ TEST(Substrate, LoaderOpensExactlyTheSelectedLibraries) {
     EXPECT_EQ(std::string(std::getenv("PARLUME_TESTLIB_LOADED")), "TestLibA,TestLibC");
     EXPECT_NE(err.find("Broken.plist"), std::string::npos);
     EXPECT_NE(err.find("Missing.dylib"), std::string::npos);
+    EXPECT_NE(err.find("substrate: loaded " + (dir / "TestLibA.dylib").string() + "\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("substrate: " + (dir / "TestLibB.plist").string() + " does not select SpringBoard\n"), std::string::npos);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 5) << err;
     EXPECT_TRUE(substrate::loadLibraries((dir / "absent").string(), {"SpringBoard", ""}).empty());
     fs::remove_all(dir);
 }
