@@ -153,7 +153,7 @@ Strong<SBBulletinListItem> SpringBoard::makeItem(objc::Object* bulletin) {
 
 size_t SpringBoard::bulletinCount() const {
     auto model = lock_ ? lock_->listView()->model() : nullptr;
-    return model ? model->items().size() : 0;
+    return model ? model->size() : 0;
 }
 
 bool SpringBoard::idle() const {
@@ -177,9 +177,15 @@ std::string SpringBoard::post(const sbcontrol::Request& r) {
     auto lockFeed = NSNumber::numberWithUnsignedLong(kFeedLockScreen);
     objc::send(bannerController_, "observer:addBulletin:forFeed:"_sel, static_cast<objc::Object*>(observer_.get()),
                static_cast<objc::Object*>(bulletin.get()), static_cast<objc::Object*>(bannerFeed.get()));
+    auto model = lock_->listView()->model();
+    size_t listed = model ? model->size() : 0;
     objc::send(listController_, "observer:addBulletin:forFeed:"_sel, static_cast<objc::Object*>(observer_.get()),
                static_cast<objc::Object*>(bulletin.get()), static_cast<objc::Object*>(lockFeed.get()));
-    if (ncOpen_) nc_->setItems(lock_->listView()->model()->items());
+    if (ncOpen_ && model) {
+        // One new item goes into its section; anything else rebuilds Notification Centre's list.
+        if (model->size() == listed + 1) nc_->addItem(model->newest());
+        else nc_->setItems(model->items());
+    }
     return sbcontrol::formatLine("ok", {std::to_string(id)});
 }
 
