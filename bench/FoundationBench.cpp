@@ -97,9 +97,14 @@ BENCHMARK(BM_ReadBareOpenFstatReadClose);
 
 // The same calls as the phone makes them, on the path below the device root's
 // descriptor: what the device paths cost without the simulation's long prefix.
+// A descriptor of the device root, as the phone's "/" would be.
+int rootDir() {
+    static int fd = open(dev().root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd;
+}
+
 void BM_PresenceBareFstatatBelowRoot(benchmark::State& s) {
-    dev();
-    int dir = device::rootDescriptor();
+    int dir = rootDir();
     const char* p = kFile + 1;
     for (auto _ : s) {
         struct stat st;
@@ -109,8 +114,7 @@ void BM_PresenceBareFstatatBelowRoot(benchmark::State& s) {
 BENCHMARK(BM_PresenceBareFstatatBelowRoot);
 
 void BM_ReadBareOpenatFstatReadCloseBelowRoot(benchmark::State& s) {
-    dev();
-    int dir = device::rootDescriptor();
+    int dir = rootDir();
     const char* p = kFile + 1;
     for (auto _ : s) {
         char buf[64];
