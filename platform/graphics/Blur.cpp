@@ -108,52 +108,6 @@ void stepPass(BoxPass& p, uint8_t* out, int rowBytes, int rows, In in) {
 // The input rows a pass needs before it can write its next row.
 int neededRow(const BoxPass& p, int rows) { return std::min(p.next + p.r + 1, rows - 1); }
 
-// Three box passes down the columns of src into dst (which must not overlap src),
-// streamed through two rings of rows: each ring holds the 2r + 2 rows the next pass's
-// window spans, so the passes between stay in cache.
-struct ThreePasses {
-    BoxPass pass[3];
-    std::vector<uint8_t> ring[2];   // rows of the first and second pass's output
-    int ringRows[2] = {0, 0};       // rows each ring holds
-};
-
-void threeBoxPassesRows(ThreePasses& t, const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride,
-                        int rowBytes, int rows, const int half[3]) {
-    for (int k = 0; k < 2; ++k) {
-        t.ringRows[k] = std::min(2 * half[k + 1] + 2, rows);
-        size_t bytes = static_cast<size_t>(t.ringRows[k]) * static_cast<size_t>(rowBytes);
-        if (t.ring[k].size() < bytes) t.ring[k].resize(bytes);
-    }
-    auto source = [&](int y) { return src + static_cast<size_t>(y) * srcStride; };
-    auto ringRow = [&](int k, int y) {
-        return t.ring[k].data() + static_cast<size_t>(y % t.ringRows[k]) * static_cast<size_t>(rowBytes);
-    };
-    auto first = [&](int y) -> const uint8_t* { return ringRow(0, y); };
-    auto second = [&](int y) -> const uint8_t* { return ringRow(1, y); };
-    auto toSecond = [&](int y) { return ringRow(1, y); };
-    auto toDst = [&](int y) { return dst + static_cast<size_t>(y) * dstStride; };
-    bool begun[3] = {true, false, false};
-    for (BoxPass& p : t.pass) p.next = 0;
-    // Starts pass k once the rows before it hold its first window; made is the last row pass k-1 wrote.
-    auto ready = [&](int k, int made, auto in) {
-        if (!begun[k] && made >= std::min(half[k], rows - 1)) {
-            beginPass(t.pass[k], half[k], rowBytes, rows, in);
-            begun[k] = true;
-        }
-        return begun[k] && t.pass[k].next < rows && neededRow(t.pass[k], rows) <= made;
-    };
-    // One row at a time, each pass as soon as it can: near the end, where the last row
-    // stands for those beyond, a pass could otherwise run ahead of what its ring keeps.
-    beginPass(t.pass[0], half[0], rowBytes, rows, source);
-    for (int y = 0; y < rows; ++y) {
-        stepPass(t.pass[0], ringRow(0, y), rowBytes, rows, source);
-        while (ready(1, y, first)) {
-            stepPass(t.pass[1], toSecond(t.pass[1].next), rowBytes, rows, first);
-            while (ready(2, t.pass[1].next - 1, second)) stepPass(t.pass[2], toDst(t.pass[2].next), rowBytes, rows, second);
-        }
-    }
-}
-
 #if defined(__SSE2__)
 // Transposes a 4 × 4 block of 4-byte pixels: four 16-byte loads, the two rounds of
 // unpacking that turn rows into columns, four 16-byte stores.
@@ -201,10 +155,76 @@ void transpose(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStr
     }
 }
 
+// Three box passes down the columns, streamed through two rings of rows: each ring holds
+// the 2r + 2 rows the next pass's window spans, so the passes between stay in cache.
+// The input rows lie at src; each output row goes to sink.row(y), and sink.done(y)
+// follows once it is written.
+struct ThreePasses {
+    BoxPass pass[3];
+    std::vector<uint8_t> ring[2];   // rows of the first and second pass's output
+    int ringRows[2] = {0, 0};       // rows each ring holds
+    std::vector<uint8_t> out;       // the transposing sink's four rows
+};
+
+template <class Sink>
+void threeBoxPasses(ThreePasses& t, const uint8_t* src, size_t srcStride, Sink& sink, int rowBytes, int rows, const int half[3]) {
+    for (int k = 0; k < 2; ++k) {
+        t.ringRows[k] = std::min(2 * half[k + 1] + 2, rows);
+        size_t bytes = static_cast<size_t>(t.ringRows[k]) * static_cast<size_t>(rowBytes);
+        if (t.ring[k].size() < bytes) t.ring[k].resize(bytes);
+    }
+    auto ringRow = [&](int k, int y) {
+        return t.ring[k].data() + static_cast<size_t>(y % t.ringRows[k]) * static_cast<size_t>(rowBytes);
+    };
+    auto input = [&](int y) -> const uint8_t* { return src + static_cast<size_t>(y) * srcStride; };
+    auto first = [&](int y) -> const uint8_t* { return ringRow(0, y); };
+    auto second = [&](int y) -> const uint8_t* { return ringRow(1, y); };
+    bool begun[3] = {true, false, false};
+    for (BoxPass& p : t.pass) p.next = 0;
+    // Starts pass k once the rows before it hold its first window; made is the last row pass k-1 wrote.
+    auto ready = [&](int k, int made, auto in) {
+        if (!begun[k] && made >= std::min(half[k], rows - 1)) {
+            beginPass(t.pass[k], half[k], rowBytes, rows, in);
+            begun[k] = true;
+        }
+        return begun[k] && t.pass[k].next < rows && neededRow(t.pass[k], rows) <= made;
+    };
+    // One row at a time, each pass as soon as it can: near the end, where the last row
+    // stands for those beyond, a pass could otherwise run ahead of what its ring keeps.
+    beginPass(t.pass[0], half[0], rowBytes, rows, input);
+    for (int y = 0; y < rows; ++y) {
+        stepPass(t.pass[0], ringRow(0, y), rowBytes, rows, input);
+        while (ready(1, y, first)) {
+            stepPass(t.pass[1], ringRow(1, t.pass[1].next), rowBytes, rows, first);
+            while (ready(2, t.pass[1].next - 1, second)) {
+                const int out = t.pass[2].next;
+                stepPass(t.pass[2], sink.row(out), rowBytes, rows, second);
+                sink.done(out);
+            }
+        }
+    }
+}
+
+// Takes the passes' output rows as columns of an image: four rows are gathered, then
+// put in place as four columns by 4 × 4 blocks, so no transposed copy is made whole.
+struct TransposingSink {
+    uint8_t* image;        // the image receiving the columns
+    size_t stride;         // its bytes per row
+    int columns;           // rows that come in, columns of the image
+    int length;            // pixels in each, rows of the image
+    uint8_t* ring;         // four rows of length * 4 bytes
+    uint8_t* row(int y) const { return ring + static_cast<size_t>(y % 4) * static_cast<size_t>(length) * 4; }
+    void done(int y) const {
+        if (y % 4 != 3 && y != columns - 1) return;
+        const int x0 = y / 4 * 4;
+        transpose(ring, static_cast<size_t>(length) * 4, image + static_cast<size_t>(x0) * 4, stride, length, y - x0 + 1);
+    }
+};
+
 // Scratch memory kept per thread: a screen-sized blur every frame should not map and
 // fault in fresh pages each time.
 struct Scratch {
-    std::vector<uint8_t> a, b;
+    std::vector<uint8_t> a;   // the image transposed, after the vertical passes
     ThreePasses passes;
 };
 
@@ -217,16 +237,15 @@ void boxBlurRGBA(uint8_t* pixels, int width, int height, int stride, int radiusP
 
     thread_local Scratch scratch;
     size_t bytes = static_cast<size_t>(width) * height * 4;
-    if (scratch.a.size() < bytes) { scratch.a.resize(bytes); scratch.b.resize(bytes); }
-    uint8_t* a = scratch.a.data();
-    uint8_t* b = scratch.b.data();
-    const size_t rowA = static_cast<size_t>(width) * 4;   // rows of the image as laid out
+    if (scratch.a.size() < bytes) scratch.a.resize(bytes);
+    ThreePasses& t = scratch.passes;
+    if (t.out.size() < static_cast<size_t>(std::max(width, height)) * 16) t.out.resize(static_cast<size_t>(std::max(width, height)) * 16);
     const size_t colA = static_cast<size_t>(height) * 4;  // rows of the transposed image
 
-    // Vertical: pixels → a; horizontal, as vertical passes over the transposed image:
-    // a → b → a → pixels.
-    threeBoxPassesRows(scratch.passes, pixels, stride, a, rowA, width * 4, height, half);
-    transpose(a, rowA, b, colA, width, height);
-    threeBoxPassesRows(scratch.passes, b, colA, a, colA, height * 4, width, half);
-    transpose(a, colA, pixels, stride, height, width);
+    // Vertical, each finished row put into a as a column: a holds the image transposed.
+    // Horizontal, as vertical passes over a, each finished row put back as a column.
+    TransposingSink intoA{scratch.a.data(), colA, height, width, t.out.data()};
+    threeBoxPasses(t, pixels, static_cast<size_t>(stride), intoA, width * 4, height, half);
+    TransposingSink intoPixels{pixels, static_cast<size_t>(stride), width, height, t.out.data()};
+    threeBoxPasses(t, scratch.a.data(), colA, intoPixels, height * 4, width, half);
 }
