@@ -1,7 +1,10 @@
 // Device figures, measured on a real device in a temporary root through devicectl:
 // boot to ready, respring to ready (with an extension loaded), bulletin to the first
 // frame with its banner, frame rendering while a banner moves, and a burst of 1,000
-// bulletins with the memory before, after and once they are cleared.
+// bulletins with the memory before, after and once they are cleared; bursts of 1,000
+// and 10,000 with and without the extension, a post while Notification Centre is open
+// over 10,000, Notification Centre's scroll frames over 1,000 rows, and how soon the
+// first sentence after a boot starts to sound.
 #include "platform/springboard/ControlProtocol.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,6 +182,120 @@ void BM_BurstOfThousand(benchmark::State& state) {
     state.counters["cleared_vs_before_pct"] = (after - before) * 100.0 / before;
 }
 BENCHMARK(BM_BurstOfThousand)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A burst of N bulletins onto the locked screen, with the extension loaded or not:
+// from the first post to the list being idle again. Goal: 10,000 within 12 times 1,000.
+void BM_Burst(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const bool extension = state.range(1) != 0;
+    Device d;
+    if (extension ? d.run({"boot"}) != 0 : d.run({"boot", "--no-extension"}) != 0) { state.SkipWithError("boot failed"); return; }
+    d.request("lock");
+    d.request(sbcontrol::formatLine("post", {std::string("com.example.mail"), std::string("Warm"), std::string("up")}));
+    d.request("clear");
+    double listed = 0;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        for (int i = 0; i < n; ++i) {
+            std::string app = i % 3 == 0 ? "com.example.mail" : i % 3 == 1 ? "com.example.messages" : "org.unknown.app";
+            d.request(sbcontrol::formatLine("post", {app, "Sender " + std::to_string(i), "Message number " + std::to_string(i)}));
+        }
+        while (d.statusValue("idle") != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        state.SetIterationTime(seconds(t));
+        listed = d.statusValue("bulletins");
+        d.request("clear");
+    }
+    state.counters["listed"] = listed;
+}
+BENCHMARK(BM_Burst)->Args({1000, 0})->Args({10000, 0})->Args({1000, 1})->Args({10000, 1})
+    ->ArgNames({"bulletins", "extension"})->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Fills the locked device with n bulletins of three apps and opens Notification Centre.
+void fillAndOpenNotificationCentre(const Device& d, int n) {
+    d.request("lock");
+    for (int i = 0; i < n; ++i) {
+        std::string app = i % 3 == 0 ? "com.example.mail" : i % 3 == 1 ? "com.example.messages" : "org.unknown.app";
+        d.request(sbcontrol::formatLine("post", {app, "Sender " + std::to_string(i), "Message number " + std::to_string(i)}));
+    }
+    d.request("nc open");
+    while (d.statusValue("idle") != 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+// One post answered while Notification Centre is open over 10,000 bulletins (the apps
+// take turns, so each post moves its section to the top). Goal: 2 ms or less.
+void BM_PostWithNotificationCentreOpen(benchmark::State& state) {
+    Device d;
+    if (d.run({"boot", "--no-extension"}) != 0) { state.SkipWithError("boot failed"); return; }
+    fillAndOpenNotificationCentre(d, static_cast<int>(state.range(0)));
+    int i = 0;
+    for (auto _ : state) {
+        std::string app = i % 3 == 0 ? "com.example.mail" : i % 3 == 1 ? "com.example.messages" : "org.unknown.app";
+        auto t = Clock::now();
+        d.request(sbcontrol::formatLine("post", {app, "Later " + std::to_string(i), "Message"}));
+        state.SetIterationTime(seconds(t));
+        ++i;
+    }
+}
+BENCHMARK(BM_PostWithNotificationCentreOpen)->Arg(10000)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+
+// Notification Centre's frames while its rows scroll, over 1,000 bulletins: the drawing
+// time of a frame as SpringBoard measures it. Goal: 8 ms or less.
+void BM_NotificationCentreScrollFrame(benchmark::State& state) {
+    Device d;
+    if (d.run({"boot", "--no-extension"}) != 0) { state.SkipWithError("boot failed"); return; }
+    fillAndOpenNotificationCentre(d, static_cast<int>(state.range(0)));
+    double frameMs = 0;
+    for (auto _ : state) {
+        // Thirty steps, each drawn before the next: the recent frame time is then theirs.
+        for (int k = 0; k < 30; ++k) {
+            double frames = d.statusValue("frames");
+            d.request(k % 2 ? "scroll 40" : "scroll -30");
+            for (int w = 0; w < 2000 && d.statusValue("frames") == frames; ++w) std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        frameMs = d.statusValue("renderMs");
+        state.SetIterationTime(frameMs / 1000);
+    }
+    state.counters["frame_ms"] = frameMs;
+}
+BENCHMARK(BM_NotificationCentreScrollFrame)->Arg(1000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The first sentence after a boot with speech on, and the next ones: the delay from
+// asking to the first sample, as the journal has it. Goals: 5 ms, then 1 ms.
+double journalDelay(const std::string& root, size_t index) {
+    std::ifstream in(root + "/var/log/speech.jsonl");
+    std::string line;
+    for (size_t i = 0; std::getline(in, line); ++i) {
+        if (i != index) continue;
+        size_t p = line.find("\"firstSampleDelay\":");
+        return p == std::string::npos ? -1 : std::atof(line.c_str() + p + 19);
+    }
+    return -1;
+}
+
+void BM_FirstSentenceAfterBoot(benchmark::State& state) {
+    double first = 0, later = 0;
+    int n = 0;
+    for (auto _ : state) {
+        Device d;
+        fs::create_directories(d.root + "/var/mobile/Library/Preferences/Parlume");
+        std::ofstream(d.root + "/var/mobile/Library/Preferences/Parlume/SpeechToggle.txt") << "on";
+        if (d.run({"boot"}) != 0) { state.SkipWithError("boot failed"); return; }
+        d.request("lock");
+        for (int i = 0; i < 4; ++i) {
+            d.request(sbcontrol::formatLine("post", {std::string("com.example.mail"), std::string("Anna"), std::string("Lunch?")}));
+            double delay = -1;
+            for (int w = 0; w < 3000 && (delay = journalDelay(d.root, static_cast<size_t>(i))) < 0; ++w)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (i == 0) first += delay;
+            else later += delay / 3;
+        }
+        ++n;
+        state.SetIterationTime(first / n);
+    }
+    state.counters["first_ms"] = first / n * 1000;
+    state.counters["later_ms"] = later / n * 1000;
+}
+BENCHMARK(BM_FirstSentenceAfterBoot)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

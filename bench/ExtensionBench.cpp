@@ -4,6 +4,9 @@
 // Each hooked figure is the hooked calls minus the same calls made to the
 // stock implementations, so only the extension's own work is counted; fs_calls
 // is the number of path-based file-system calls (lstat, stat, open ...) it made.
+// Beside the banner, the cell and the speech hook, a "BareCalls" baseline makes
+// exactly the system calls the hooks made, on the same files, and nothing else:
+// the ratio of the two is what the extension costs over the phone's own calls.
 #include "extension/tests/StandIns.h"
 
 #include "extension/BannerHooks.h"
@@ -26,14 +29,21 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
-// ---- counting the file-system calls made by path ----
+// ---- counting the file-system calls made by path, and recording them ----
+// A benchmark's hooked calls are recorded once (every call on the recording
+// thread, with its arguments); the bare baseline beside it replays exactly those
+// calls on exactly those files through the real functions, nothing else.
 namespace {
 std::atomic<long> fsCalls{0};
 template <class F>
@@ -44,52 +54,167 @@ F next(const char* name) {
     std::memcpy(&f, &p, sizeof p);
     return f;
 }
+
+struct Call {
+    enum Op { Open, Openat, Fstatat, Stat, Lstat, Fstat, Read, Close, Fdopendir, Readdir, Closedir, Opendir } op;
+    int dir = 0;                 // the directory descriptor of an *at call
+    std::string path;            // the path of a path-based call
+    int flags = 0;               // open flags or fstatat flags
+    mode_t mode = 0;             // the mode of an open that creates
+    int fd = -1;                 // the descriptor a call took or gave, as recorded
+    size_t count = 0;            // bytes asked of a read
+    const void* handle = nullptr;// the directory stream a call took or gave, as recorded
+};
+Call with(Call::Op op, int dir, const char* path, int flags, mode_t mode, int fd, size_t count, const void* handle) {
+    Call c;
+    c.op = op;
+    c.dir = dir;
+    if (path) c.path = path;
+    c.flags = flags;
+    c.mode = mode;
+    c.fd = fd;
+    c.count = count;
+    c.handle = handle;
+    return c;
+}
+thread_local bool recording = false;
+std::vector<Call> recorded;
+
+struct Real {
+    int (*lstat)(const char*, struct stat*) = next<int (*)(const char*, struct stat*)>("lstat");
+    int (*stat)(const char*, struct stat*) = next<int (*)(const char*, struct stat*)>("stat");
+    int (*fstatat)(int, const char*, struct stat*, int) = next<int (*)(int, const char*, struct stat*, int)>("fstatat");
+    int (*fstat)(int, struct stat*) = next<int (*)(int, struct stat*)>("fstat");
+    int (*open)(const char*, int, ...) = next<int (*)(const char*, int, ...)>("open");
+    int (*openat)(int, const char*, int, ...) = next<int (*)(int, const char*, int, ...)>("openat");
+    ssize_t (*read)(int, void*, size_t) = next<ssize_t (*)(int, void*, size_t)>("read");
+    int (*close)(int) = next<int (*)(int)>("close");
+    DIR* (*opendir)(const char*) = next<DIR* (*)(const char*)>("opendir");
+    DIR* (*fdopendir)(int) = next<DIR* (*)(int)>("fdopendir");
+    dirent* (*readdir)(DIR*) = next<dirent* (*)(DIR*)>("readdir");
+    int (*closedir)(DIR*) = next<int (*)(DIR*)>("closedir");
+};
+const Real& real() {
+    static const Real r;
+    return r;
+}
+
+void note(Call c) {
+    if (recording) recorded.push_back(std::move(c));
+}
+
+mode_t modeArgument(int flags, va_list ap) {
+    return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(ap, int)) : 0;
+}
+
+// The recorded calls of f, run on this thread.
+template <class F>
+std::vector<Call> record(F&& f) {
+    recorded.clear();
+    recording = true;
+    f();
+    recording = false;
+    return std::move(recorded);
+}
+
+// Makes the recorded calls again through the real functions, with the
+// descriptors and directory streams they give now in place of the recorded ones.
+void replay(const std::vector<Call>& calls) {
+    const Real& r = real();
+    static char buffer[1 << 16];
+    int fds[1024];
+    std::vector<std::pair<const void*, DIR*>> dirs;
+    auto live = [&](int fd) { return fd >= 0 && fd < 1024 ? fds[fd] : fd; };
+    auto stream = [&](const void* h) -> DIR* {
+        for (auto& [from, to] : dirs) if (from == h) return to;
+        return nullptr;
+    };
+    struct stat st;
+    for (const Call& c : calls) {
+        switch (c.op) {
+        case Call::Open: { int fd = r.open(c.path.c_str(), c.flags, c.mode); if (c.fd >= 0 && c.fd < 1024) fds[c.fd] = fd; break; }
+        case Call::Openat: { int fd = r.openat(c.dir, c.path.c_str(), c.flags, c.mode); if (c.fd >= 0 && c.fd < 1024) fds[c.fd] = fd; break; }
+        case Call::Fstatat: r.fstatat(c.dir, c.path.c_str(), &st, c.flags); break;
+        case Call::Stat: r.stat(c.path.c_str(), &st); break;
+        case Call::Lstat: r.lstat(c.path.c_str(), &st); break;
+        case Call::Fstat: r.fstat(live(c.fd), &st); break;
+        case Call::Read: r.read(live(c.fd), buffer, std::min(c.count, sizeof buffer)); break;
+        case Call::Close: r.close(live(c.fd)); break;
+        case Call::Opendir: dirs.emplace_back(c.handle, r.opendir(c.path.c_str())); break;
+        case Call::Fdopendir: dirs.emplace_back(c.handle, r.fdopendir(live(c.fd))); break;
+        case Call::Readdir: if (DIR* d = stream(c.handle)) benchmark::DoNotOptimize(r.readdir(d)); break;
+        case Call::Closedir: if (DIR* d = stream(c.handle)) r.closedir(d); break;
+        }
+    }
+}
 } // namespace
 
 extern "C" {
 int lstat(const char* path, struct stat* st) {
-    static auto real = next<int (*)(const char*, struct stat*)>("lstat");
     ++fsCalls;
-    return real(path, st);
+    note(with(Call::Lstat, 0, path, 0, 0, -1, 0, nullptr));
+    return real().lstat(path, st);
 }
 int stat(const char* path, struct stat* st) {
-    static auto real = next<int (*)(const char*, struct stat*)>("stat");
     ++fsCalls;
-    return real(path, st);
+    note(with(Call::Stat, 0, path, 0, 0, -1, 0, nullptr));
+    return real().stat(path, st);
 }
 int fstatat(int dir, const char* path, struct stat* st, int flags) {
-    static auto real = next<int (*)(int, const char*, struct stat*, int)>("fstatat");
     ++fsCalls;
-    return real(dir, path, st, flags);
+    note(with(Call::Fstatat, dir, path, flags, 0, -1, 0, nullptr));
+    return real().fstatat(dir, path, st, flags);
+}
+int fstat(int fd, struct stat* st) {
+    note(with(Call::Fstat, 0, nullptr, 0, 0, fd, 0, nullptr));
+    return real().fstat(fd, st);
 }
 int open(const char* path, int flags, ...) {
-    static auto real = next<int (*)(const char*, int, ...)>("open");
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = static_cast<mode_t>(va_arg(ap, int));
-        va_end(ap);
-    }
+    va_list ap;
+    va_start(ap, flags);
+    mode_t mode = modeArgument(flags, ap);
+    va_end(ap);
     ++fsCalls;
-    return real(path, flags, mode);
+    int fd = real().open(path, flags, mode);
+    note(with(Call::Open, 0, path, flags, mode, fd, 0, nullptr));
+    return fd;
 }
 int openat(int dir, const char* path, int flags, ...) {
-    static auto real = next<int (*)(int, const char*, int, ...)>("openat");
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = static_cast<mode_t>(va_arg(ap, int));
-        va_end(ap);
-    }
+    va_list ap;
+    va_start(ap, flags);
+    mode_t mode = modeArgument(flags, ap);
+    va_end(ap);
     ++fsCalls;
-    return real(dir, path, flags, mode);
+    int fd = real().openat(dir, path, flags, mode);
+    note(with(Call::Openat, dir, path, flags, mode, fd, 0, nullptr));
+    return fd;
+}
+ssize_t read(int fd, void* buf, size_t count) {
+    note(with(Call::Read, 0, nullptr, 0, 0, fd, count, nullptr));
+    return real().read(fd, buf, count);
+}
+int close(int fd) {
+    note(with(Call::Close, 0, nullptr, 0, 0, fd, 0, nullptr));
+    return real().close(fd);
 }
 DIR* opendir(const char* path) {
-    static auto real = next<DIR* (*)(const char*)>("opendir");
     ++fsCalls;
-    return real(path);
+    DIR* d = real().opendir(path);
+    note(with(Call::Opendir, 0, path, 0, 0, -1, 0, d));
+    return d;
+}
+DIR* fdopendir(int fd) {
+    DIR* d = real().fdopendir(fd);
+    note(with(Call::Fdopendir, 0, nullptr, 0, 0, fd, 0, d));
+    return d;
+}
+dirent* readdir(DIR* d) {
+    note(with(Call::Readdir, 0, nullptr, 0, 0, -1, 0, d));
+    return real().readdir(d);
+}
+int closedir(DIR* d) {
+    note(with(Call::Closedir, 0, nullptr, 0, 0, -1, 0, d));
+    return real().closedir(d);
 }
 }
 
@@ -131,39 +256,56 @@ Strong<UIImage> solid(int w, int h, double scale, uint8_t r, uint8_t g, uint8_t 
 }
 
 // One banner showing: context, about to appear, the backdrop's layout and the texts' layout.
-void BM_BannerShowingColourStyle(benchmark::State& state) {
-    Device d;
-    d.put(store::kBannerColour, "ff0000");
-    d.put(store::kBannerColourAlpha, "0.8");
-    d.put(store::kBannerTextColour, "00ff00");
-    const auto& pb = parlume::banner::previous();
-    NSAttributedString::Attributes grey{{NSForegroundColorAttributeName, UIColor::grayColor()}};
-    Strong<SBUIBannerContext> context = objc::make<SBUIBannerContext>();
-    context->item_ = objc::make<SBBulletinListItem>();
-    context->item_->icon = solid(60, 60, 2, 40, 120, 240);
-    long calls = 0;
-    auto makeViews = [&] {
+struct BannerScene {
+    BannerScene() {
+        d.put(store::kBannerColour, "ff0000");
+        d.put(store::kBannerColourAlpha, "0.8");
+        d.put(store::kBannerTextColour, "00ff00");
+        context->item_ = objc::make<SBBulletinListItem>();
+        context->item_->icon = solid(60, 60, 2, 40, 120, 240);
+    }
+    std::pair<Strong<SBBannerContextView>, Strong<SBDefaultBannerTextView>> makeViews() const {
+        NSAttributedString::Attributes grey{{NSForegroundColorAttributeName, UIColor::grayColor()}};
         auto banner = UIView::create<SBBannerContextView>(CGRectMake(8, 6, 304, 68));
         auto text = objc::make<SBDefaultBannerTextView>();
         text->_primaryTextAttributedString = NSAttributedString::make("Anna", grey);
         text->_secondaryTextAttributedString = NSAttributedString::make("Lunch?", grey);
         return std::pair{banner, text};
-    };
-    for (auto _ : state) {
-        auto [stockBanner, stockText] = makeViews();
-        auto [banner, text] = makeViews();
-        auto t0 = Clock::now();
-        objc::callImp(pb.setBannerContextWithReplaceReason, stockBanner, "setBannerContext:withReplaceReason:"_sel,
+    }
+    void stock(const std::pair<Strong<SBBannerContextView>, Strong<SBDefaultBannerTextView>>& v) const {
+        const auto& pb = parlume::banner::previous();
+        objc::callImp(pb.setBannerContextWithReplaceReason, v.first, "setBannerContext:withReplaceReason:"_sel,
                       static_cast<Object*>(context.get()), 0L);
-        objc::callImp(pb.noteWillAppear, stockBanner, "noteWillAppear"_sel);
-        objc::callImp(pb._layoutBackdropView, stockBanner, "_layoutBackdropView"_sel);
-        objc::callImp(pb.layoutSubviews, stockText, "layoutSubviews"_sel);
+        objc::callImp(pb.noteWillAppear, v.first, "noteWillAppear"_sel);
+        objc::callImp(pb._layoutBackdropView, v.first, "_layoutBackdropView"_sel);
+        objc::callImp(pb.layoutSubviews, v.second, "layoutSubviews"_sel);
+    }
+    void hooked(const std::pair<Strong<SBBannerContextView>, Strong<SBDefaultBannerTextView>>& v) const {
+        objc::send(v.first, "setBannerContext:withReplaceReason:"_sel, static_cast<Object*>(context.get()), 0L);
+        objc::send(v.first, "noteWillAppear"_sel);
+        objc::send(v.first, "_layoutBackdropView"_sel);
+        objc::send(v.second, "layoutSubviews"_sel);
+    }
+    std::vector<Call> recordHooked() const {
+        hooked(makeViews());
+        auto v = makeViews();
+        return record([&] { hooked(v); });
+    }
+    Device d;
+    Strong<SBUIBannerContext> context = objc::make<SBUIBannerContext>();
+};
+
+void BM_BannerShowingColourStyle(benchmark::State& state) {
+    BannerScene scene;
+    long calls = 0;
+    for (auto _ : state) {
+        auto stockViews = scene.makeViews();
+        auto views = scene.makeViews();
+        auto t0 = Clock::now();
+        scene.stock(stockViews);
         auto t1 = Clock::now();
         long before = fsCalls.load();
-        objc::send(banner, "setBannerContext:withReplaceReason:"_sel, static_cast<Object*>(context.get()), 0L);
-        objc::send(banner, "noteWillAppear"_sel);
-        objc::send(banner, "_layoutBackdropView"_sel);
-        objc::send(text, "layoutSubviews"_sel);
+        scene.hooked(views);
         auto t2 = Clock::now();
         calls += fsCalls.load() - before;
         state.SetIterationTime(std::max(0.0, seconds(t1, t2) - seconds(t0, t1)));
@@ -172,29 +314,58 @@ void BM_BannerShowingColourStyle(benchmark::State& state) {
 }
 BENCHMARK(BM_BannerShowingColourStyle)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The baseline of the banner: the system calls its hooks made, replayed bare.
+void BM_BannerShowingColourStyleBareCalls(benchmark::State& state) {
+    BannerScene scene;
+    std::vector<Call> calls = scene.recordHooked();
+    for (auto _ : state) replay(calls);
+    state.counters["calls"] = static_cast<double>(calls.size());
+}
+BENCHMARK(BM_BannerShowingColourStyleBareCalls)->Unit(benchmark::kMicrosecond);
+
 // One lock-screen cell handed out with the colour style, and the class's two text colours.
-void BM_LockScreenCellColourStyle(benchmark::State& state) {
-    Device d;
-    d.put(store::kLockScreenColour, "00ff00");
-    d.put(store::kLockScreenColourAlpha, "0.7");
-    d.put(store::kLockScreenTextColour, "fff000");
-    const auto& pl = parlume::lockscreen::previous();
-    Object* cellClass = objc::objc_getClass("SBLockScreenNotificationCell");
-    Strong<NSIndexPath> path = NSIndexPath::indexPathForRow(0, 0);
-    long calls = 0;
-    for (auto _ : state) {
-        auto stockList = UIView::create<SBLockScreenNotificationListView>(CGRectMake(0, 0, 320, 400));
-        auto list = UIView::create<SBLockScreenNotificationListView>(CGRectMake(0, 0, 320, 400));
-        auto t0 = Clock::now();
-        objc::callImp<Strong<Object>>(pl.tableViewCellForRowAtIndexPath, stockList, "tableView:cellForRowAtIndexPath:"_sel,
+struct CellScene {
+    CellScene() {
+        d.put(store::kLockScreenColour, "00ff00");
+        d.put(store::kLockScreenColourAlpha, "0.7");
+        d.put(store::kLockScreenTextColour, "fff000");
+    }
+    static Strong<SBLockScreenNotificationListView> makeList() {
+        return UIView::create<SBLockScreenNotificationListView>(CGRectMake(0, 0, 320, 400));
+    }
+    void stock(const Strong<SBLockScreenNotificationListView>& list) const {
+        const auto& pl = parlume::lockscreen::previous();
+        objc::callImp<Strong<Object>>(pl.tableViewCellForRowAtIndexPath, list, "tableView:cellForRowAtIndexPath:"_sel,
                                       static_cast<Object*>(nullptr), path.get());
         objc::callImp<Strong<Object>>(pl.defaultColorForPrimaryText, cellClass, "defaultColorForPrimaryText"_sel);
         objc::callImp<Strong<Object>>(pl.defaultColorForSecondaryText, cellClass, "defaultColorForSecondaryText"_sel);
-        auto t1 = Clock::now();
-        long before = fsCalls.load();
+    }
+    void hooked(const Strong<SBLockScreenNotificationListView>& list) const {
         objc::send<Strong<Object>>(list, "tableView:cellForRowAtIndexPath:"_sel, static_cast<Object*>(nullptr), path.get());
         objc::send<Strong<Object>>(cellClass, "defaultColorForPrimaryText"_sel);
         objc::send<Strong<Object>>(cellClass, "defaultColorForSecondaryText"_sel);
+    }
+    std::vector<Call> recordHooked() const {
+        hooked(makeList());
+        auto list = makeList();
+        return record([&] { hooked(list); });
+    }
+    Device d;
+    Object* cellClass = objc::objc_getClass("SBLockScreenNotificationCell");
+    Strong<NSIndexPath> path = NSIndexPath::indexPathForRow(0, 0);
+};
+
+void BM_LockScreenCellColourStyle(benchmark::State& state) {
+    CellScene scene;
+    long calls = 0;
+    for (auto _ : state) {
+        auto stockList = CellScene::makeList();
+        auto list = CellScene::makeList();
+        auto t0 = Clock::now();
+        scene.stock(stockList);
+        auto t1 = Clock::now();
+        long before = fsCalls.load();
+        scene.hooked(list);
         auto t2 = Clock::now();
         calls += fsCalls.load() - before;
         state.SetIterationTime(std::max(0.0, seconds(t1, t2) - seconds(t0, t1)));
@@ -203,42 +374,75 @@ void BM_LockScreenCellColourStyle(benchmark::State& state) {
 }
 BENCHMARK(BM_LockScreenCellColourStyle)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+void BM_LockScreenCellColourStyleBareCalls(benchmark::State& state) {
+    CellScene scene;
+    std::vector<Call> calls = scene.recordHooked();
+    for (auto _ : state) replay(calls);
+    state.counters["calls"] = static_cast<double>(calls.size());
+}
+BENCHMARK(BM_LockScreenCellColourStyleBareCalls)->Unit(benchmark::kMicrosecond);
+
 // A bulletin reaching the banner controller with speech on: the hook returns once
 // the sentence is queued; the speaking happens on the speech worker afterwards.
-void BM_AddBulletinWithSpeech(benchmark::State& state) {
-    Device d;
-    d.put(store::kSpeechToggle, "Rip");
-    d.put("/Applications/Mail.app/Info.plist",
-          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-          "<key>CFBundleIdentifier</key><string>com.example.mail</string>"
-          "<key>CFBundleName</key><string>Mail</string></dict></plist>\n");
-    for (const char* app : {"Calendar", "Messages", "Photos", "Weather"})
-        d.put(std::string("/Applications/") + app + ".app/Info.plist",
-              std::string("<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>com.example.") +
-                  app + "</string><key>CFBundleName</key><string>" + app + "</string></dict></plist>\n");
-    speech::prepare();
-    speech::waitUntilIdle(30);
-    auto controller = objc::make<SBBulletinBannerController>();
-    const auto& ps = parlume::speech::previous();
-    long calls = 0;
-    for (auto _ : state) {
-        auto stockBulletin = BBBulletin::make("com.example.mail", "Anna", "Lunch?");
-        auto bulletin = BBBulletin::make("com.example.mail", "Anna", "Lunch?");
-        auto t0 = Clock::now();
+struct SpeechScene {
+    SpeechScene() {
+        d.put(store::kSpeechToggle, "Rip");
+        d.put("/Applications/Mail.app/Info.plist",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+              "<key>CFBundleIdentifier</key><string>com.example.mail</string>"
+              "<key>CFBundleName</key><string>Mail</string></dict></plist>\n");
+        for (const char* app : {"Calendar", "Messages", "Photos", "Weather"})
+            d.put(std::string("/Applications/") + app + ".app/Info.plist",
+                  std::string("<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>com.example.") +
+                      app + "</string><key>CFBundleName</key><string>" + app + "</string></dict></plist>\n");
+        speech::prepare();
+        speech::waitUntilIdle(30);
+    }
+    ~SpeechScene() { speech::waitUntilIdle(600); }
+    void stock(const Strong<BBBulletin>& bulletin) const {
+        const auto& ps = parlume::speech::previous();
         objc::callImp(ps.bannerObserverAddBulletinForFeed, controller, "observer:addBulletin:forFeed:"_sel,
-                      static_cast<Object*>(nullptr), static_cast<Object*>(stockBulletin.get()), static_cast<Object*>(nullptr));
-        auto t1 = Clock::now();
-        long before = fsCalls.load();
+                      static_cast<Object*>(nullptr), static_cast<Object*>(bulletin.get()), static_cast<Object*>(nullptr));
+    }
+    void hooked(const Strong<BBBulletin>& bulletin) const {
         objc::send(controller, "observer:addBulletin:forFeed:"_sel, static_cast<Object*>(nullptr),
                    static_cast<Object*>(bulletin.get()), static_cast<Object*>(nullptr));
+    }
+    static Strong<BBBulletin> makeBulletin() { return BBBulletin::make("com.example.mail", "Anna", "Lunch?"); }
+    Device d;
+    Strong<SBBulletinBannerController> controller = objc::make<SBBulletinBannerController>();
+};
+
+void BM_AddBulletinWithSpeech(benchmark::State& state) {
+    SpeechScene scene;
+    long calls = 0;
+    for (auto _ : state) {
+        auto stockBulletin = SpeechScene::makeBulletin();
+        auto bulletin = SpeechScene::makeBulletin();
+        auto t0 = Clock::now();
+        scene.stock(stockBulletin);
+        auto t1 = Clock::now();
+        long before = fsCalls.load();
+        scene.hooked(bulletin);
         auto t2 = Clock::now();
         calls += fsCalls.load() - before;
         state.SetIterationTime(std::max(0.0, seconds(t1, t2) - seconds(t0, t1)));
     }
     state.counters["fs_calls"] = benchmark::Counter(static_cast<double>(calls) / static_cast<double>(state.iterations()));
-    speech::waitUntilIdle(600);
 }
 BENCHMARK(BM_AddBulletinWithSpeech)->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);
+
+// The baseline of the speech hook: the calls its hook made on this thread (the
+// speech worker's own are not counted on either side), replayed bare.
+void BM_AddBulletinWithSpeechBareCalls(benchmark::State& state) {
+    SpeechScene scene;
+    scene.hooked(SpeechScene::makeBulletin());
+    auto bulletin = SpeechScene::makeBulletin();
+    std::vector<Call> calls = record([&] { scene.hooked(bulletin); });
+    for (auto _ : state) replay(calls);
+    state.counters["calls"] = static_cast<double>(calls.size());
+}
+BENCHMARK(BM_AddBulletinWithSpeechBareCalls)->Iterations(40)->Unit(benchmark::kMicrosecond);
 
 // A header layout with auto colour: the dominant colour of its 60 x 60 point icon
 // (scale 1 and scale 2) and the resizing of the latest background.

@@ -1,6 +1,7 @@
 // File figures of the foundation module: the presence test and a 6-byte
 // whole-file read, each beside the bare system calls on the same file in the
-// same run, and an atomic 6-byte write.
+// same run (by the host path, and below the device root's descriptor as on the
+// phone), and an atomic 6-byte write.
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/NSFileManager.h"
@@ -93,6 +94,40 @@ void BM_ReadBareOpenFstatReadClose(benchmark::State& s) {
     }
 }
 BENCHMARK(BM_ReadBareOpenFstatReadClose);
+
+// The same calls as the phone makes them, on the path below the device root's
+// descriptor: what the device paths cost without the simulation's long prefix.
+// A descriptor of the device root, as the phone's "/" would be.
+int rootDir() {
+    static int fd = open(dev().root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd;
+}
+
+void BM_PresenceBareFstatatBelowRoot(benchmark::State& s) {
+    int dir = rootDir();
+    const char* p = kFile + 1;
+    for (auto _ : s) {
+        struct stat st;
+        benchmark::DoNotOptimize(fstatat(dir, p, &st, AT_SYMLINK_NOFOLLOW));
+    }
+}
+BENCHMARK(BM_PresenceBareFstatatBelowRoot);
+
+void BM_ReadBareOpenatFstatReadCloseBelowRoot(benchmark::State& s) {
+    int dir = rootDir();
+    const char* p = kFile + 1;
+    for (auto _ : s) {
+        char buf[64];
+        int fd = openat(dir, p, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat st;
+        fstat(fd, &st);
+        ssize_t n = read(fd, buf, sizeof buf);
+        close(fd);
+        benchmark::DoNotOptimize(n);
+        benchmark::DoNotOptimize(buf);
+    }
+}
+BENCHMARK(BM_ReadBareOpenatFstatReadCloseBelowRoot);
 
 void BM_AtomicWrite6Bytes(benchmark::State& s) {
     dev();

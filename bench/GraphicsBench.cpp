@@ -11,7 +11,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
+
+#if PARLUME_BENCH_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
 #include <vector>
 
 namespace {
@@ -38,6 +44,32 @@ void BM_BlurScreen(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * w * h);
 }
 BENCHMARK(BM_BlurScreen)->Arg(20)->Arg(2)->Arg(60)->Unit(benchmark::kMillisecond);
+
+#if PARLUME_BENCH_OPENCV
+// The yardstick: OpenCV's box filter, three passes each way with the same box widths
+// the blur uses at radius 20 pixels (10 points at scale 2), on the same image.
+void BM_BlurScreenOpenCVThreeBoxes(benchmark::State& state) {
+    const int w = 640, h = 1136;
+    std::vector<uint8_t> px = noise(w, h);
+    cv::Mat image(h, w, CV_8UC4, px.data());
+    cv::Mat tmp(h, w, CV_8UC4);
+    cv::setNumThreads(1);
+    // The half-widths boxBlurRGBA takes for radius 20: boxes for a Gaussian of sigma 10.
+    double sigma = 10, wIdeal = std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0);
+    int wl = static_cast<int>(std::floor(wIdeal));
+    if (wl % 2 == 0) --wl;
+    int m = static_cast<int>(std::lround((12.0 * sigma * sigma - 3.0 * wl * wl - 12.0 * wl - 9.0) / (-4.0 * wl - 4.0)));
+    for (auto _ : state) {
+        for (int i = 0; i < 3; ++i) {
+            int k = i < m ? wl : wl + 2;
+            cv::blur(i % 2 ? tmp : image, i % 2 ? image : tmp, cv::Size(k, k), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * w * h);
+}
+BENCHMARK(BM_BlurScreenOpenCVThreeBoxes)->Unit(benchmark::kMillisecond);
+#endif
 
 // The same blur through the Canvas, as a backdrop does it.
 void BM_CanvasBlurRect(benchmark::State& state) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages and only when missing, everything needed to
-# build, run and test the project. Quiet when nothing is missing.
+# build, run and test the project (with --bench, the benchmarks' optional yardsticks
+# too). Quiet when nothing is missing.
 set -euo pipefail
 
 packages=(
@@ -16,6 +17,11 @@ packages=(
   gettext psmisc procps
   python3 sox strace
 )
+
+# Benchmark-only: OpenCV's box filter as the blur's yardstick. The build does without it.
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(libopencv-imgproc-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,6 +3,9 @@
 #include "ExtensionFixture.h"
 
 #include "platform/foundation/NSAttributedString.h"
+#include "store/PreferenceStore.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -77,6 +80,36 @@ TEST_F(BannerTest, EachSetOfFilesGivesItsBackground) {
         EXPECT_EQ(stock().noteDidDismiss, 1);
         EXPECT_EQ(stock().lastDismissReason, 2);
         for (const auto& [path, content] : c.files) drop(path);
+        clearSlots();
+    }
+}
+
+// Nothing of the files is kept between banners: a colour or alpha the app has just
+// saved (an atomic replacement, as the app writes) shows at the very next banner,
+// and a file just removed gives the stock banner again, 100 times in a row.
+TEST_F(BannerTest, AChangedFileShowsAtTheVeryNextBanner) {
+    store::PreferenceStore app;
+    for (int i = 0; i < 100; ++i) {
+        SCOPED_TRACE(i);
+        const int red = (i * 37) % 256, green = (i * 91) % 256, blue = 255 - red;
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%02x%02x%02x", red, green, blue);
+        const double alpha = (i % 10) / 10.0;
+        ASSERT_TRUE(app.writeText(store::kBannerColour, hex));
+        ASSERT_TRUE(app.writeText(store::kBannerColourAlpha, std::to_string(alpha)));
+        if (i % 7 == 6) {
+            ASSERT_TRUE(app.remove(store::kBannerColour));
+        }
+        Strong<SBBannerContextView> banner = showBanner();
+        std::vector<_UIBackdropView*> added = backdropsIn(banner);
+        if (i % 7 == 6) {
+            EXPECT_TRUE(added.empty()) << "the colour file was removed just before";
+        } else {
+            ASSERT_EQ(added.size(), 1u);
+            EXPECT_TRUE(sameColour(tintOf(added[0]), red / 255.0, green / 255.0, blue / 255.0)) << hex;
+            EXPECT_NEAR(tintAlphaOf(added[0]), alpha, 1e-6);
+        }
+        dismiss(banner);
         clearSlots();
     }
 }

@@ -1,7 +1,10 @@
 #include "Device.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <mutex>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
@@ -33,16 +36,49 @@ std::string& storage() {
     return r;
 }
 
+// The root's descriptor. Its number never changes once taken, so a call made on
+// another thread while the root changes resolves in the old root or the new one,
+// never against an unrelated file that reused the number.
+struct RootDescriptor {
+    std::mutex lock;                // serialises opening
+    std::atomic<int> fd{-1};        // the descriptor's number once taken, else -1
+    std::atomic<bool> open{false};  // true while fd is the current root's
+};
+
+RootDescriptor& descriptor() {
+    static RootDescriptor* d = new RootDescriptor;
+    return *d;
+}
+
+// Points the descriptor at the current root; false when the root cannot be opened.
+bool reopenRoot(RootDescriptor& d) {
+    int fresh = ::open(storage().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fresh < 0) return false;
+    int held = d.fd.load(std::memory_order_relaxed);
+    if (held < 0) d.fd.store(fresh, std::memory_order_release);
+    else {
+        ::dup3(fresh, held, O_CLOEXEC);
+        ::close(fresh);
+    }
+    d.open.store(true, std::memory_order_release);
+    return true;
+}
+
 // True when the path has a "." or ".." component or a doubled slash.
 bool needsNormalising(std::string_view p) {
-    for (size_t i = 0; i < p.size(); ++i) {
-        if (p[i] != '/') continue;
-        if (i + 1 < p.size() && p[i + 1] == '/') return true;
-        if (i + 1 < p.size() && p[i + 1] == '.') {
-            size_t j = i + 2;
-            if (j == p.size() || p[j] == '/') return true;
-            if (p[j] == '.' && (j + 1 == p.size() || p[j + 1] == '/')) return true;
+    // Only the characters after each slash matter: memchr skips to the slashes.
+    const char* s = p.data();
+    const char* end = s + p.size();
+    while (const void* hit = std::memchr(s, '/', static_cast<size_t>(end - s))) {
+        const char* i = static_cast<const char*>(hit);
+        if (i + 1 == end) return false;
+        if (i[1] == '/') return true;
+        if (i[1] == '.') {
+            const char* j = i + 2;
+            if (j == end || *j == '/') return true;
+            if (*j == '.' && (j + 1 == end || j[1] == '/')) return true;
         }
+        s = i + 1;
     }
     return false;
 }
@@ -83,7 +119,50 @@ const std::string& root() { return storage(); }
 
 void setRoot(std::string r) {
     if (r.empty()) r = defaultRoot();
+    RootDescriptor& d = descriptor();
+    std::lock_guard<std::mutex> lock(d.lock);
     storage() = trimmed(absolute(std::move(r)));
+    d.open.store(false, std::memory_order_release);
+    if (d.fd.load(std::memory_order_relaxed) >= 0) reopenRoot(d);
+}
+
+int rootDescriptor() {
+    RootDescriptor& d = descriptor();
+    if (d.open.load(std::memory_order_acquire)) [[likely]] return d.fd.load(std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(d.lock);
+    if (!d.open.load(std::memory_order_relaxed) && !reopenRoot(d)) return -1;
+    return d.fd.load(std::memory_order_relaxed);
+}
+
+Location::Location(std::string_view devicePath) : dir_(AT_FDCWD), path_(inline_) {
+    if (devicePath.empty() || devicePath[0] != '/') {
+        hold(devicePath);
+        return;
+    }
+    int fd = rootDescriptor();
+    if (fd < 0) {
+        spill_ = device::path(devicePath);
+        path_ = spill_.c_str();
+        return;
+    }
+    dir_ = fd;
+    if (!needsNormalising(devicePath)) {
+        hold(devicePath.size() > 1 ? devicePath.substr(1) : std::string_view("."));
+        return;
+    }
+    std::string n = normalised(devicePath);
+    hold(n.size() > 1 ? std::string_view(n).substr(1) : std::string_view("."));
+}
+
+void Location::hold(std::string_view p) {
+    if (p.size() < sizeof inline_) {
+        std::memcpy(inline_, p.data(), p.size());
+        inline_[p.size()] = '\0';
+        path_ = inline_;
+        return;
+    }
+    spill_.assign(p);
+    path_ = spill_.c_str();
 }
 
 void configure(int& argc, char** argv) {

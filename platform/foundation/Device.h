@@ -26,4 +26,30 @@ void configure(int& argc, char** argv);
 // the root "/" an absolute path is returned unchanged too.
 std::string path(std::string_view devicePath);
 
+// A directory descriptor of the root, opened on first use and held for the
+// process's life (setRoot() points the same descriptor at the new root); -1 while
+// the root cannot be opened (it does not exist yet).
+int rootDescriptor();
+
+// A device path as the *at system calls take it: a directory and a path relative
+// to it, so that a call walks only the device's own path as it would on the phone.
+// An absolute path is resolved against rootDescriptor() with "." and ".." resolved
+// lexically (the root itself is "."); a relative path is taken against the
+// current directory as it stands; while the root cannot be opened, the host path.
+class Location {
+public:
+    explicit Location(std::string_view devicePath);
+    Location(const Location&) = delete;
+    Location& operator=(const Location&) = delete;
+    int dir() const { return dir_; }             // a directory descriptor or AT_FDCWD
+    const char* path() const { return path_; }   // NUL-terminated, relative to dir()
+
+private:
+    void hold(std::string_view p);
+    int dir_;               // what path_ is relative to
+    const char* path_;      // inline_ or spill_
+    std::string spill_;     // the path when it does not fit inline_
+    char inline_[192];      // most paths, without an allocation
+};
+
 } // namespace device

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <random>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,8 +29,8 @@ constexpr size_t kFirstChunk = 16 * 1024;
 
 // Reads a regular file of at most maxBytes into any byte container with resize/data.
 template <class Buffer>
-std::optional<Buffer> readInto(const std::string& hostPath, size_t maxBytes) {
-    int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+std::optional<Buffer> readInto(int dir, const char* path, size_t maxBytes) {
+    int fd = ::openat(dir, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat st;
     // A file that says it is too large is refused unread; one that says less is
@@ -41,7 +42,9 @@ std::optional<Buffer> readInto(const std::string& hostPath, size_t maxBytes) {
     }
     const size_t ceiling = maxBytes < SIZE_MAX ? maxBytes + 1 : maxBytes;
     Buffer out;
-    size_t capacity = std::min(kFirstChunk, ceiling);
+    // The size the file claims, plus the byte that tells it grew, is the first
+    // guess, so that a small file costs a small buffer.
+    size_t capacity = std::min({kFirstChunk, ceiling, static_cast<size_t>(st.st_size) + 1});
     out.resize(capacity);
     size_t used = 0;
     for (;;) {
@@ -57,7 +60,12 @@ std::optional<Buffer> readInto(const std::string& hostPath, size_t maxBytes) {
             return std::nullopt;
         }
         if (n == 0) break;
+        const size_t asked = capacity - used;
         used += static_cast<size_t>(n);
+        // A short read that brings the count to the size fstat gave is the end of
+        // a regular file, so the read at the end costs no second call. Files
+        // whose size says nothing (those of /proc say 0) read on to the empty read.
+        if (static_cast<size_t>(n) < asked && used == static_cast<size_t>(st.st_size)) break;
     }
     ::close(fd);
     if (used > maxBytes) return std::nullopt;
@@ -91,6 +99,14 @@ bool writeAll(int fd, const unsigned char* p, size_t n) {
     return true;
 }
 
+// Replaces the last six characters of tmp with random ones of [A-Za-z0-9].
+void fillTemplate(std::string& tmp) {
+    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 generator{std::random_device{}() ^ static_cast<uint64_t>(::getpid()) << 32};
+    uint64_t bits = generator();
+    for (size_t i = tmp.size() - 6; i < tmp.size(); ++i, bits >>= 6) tmp[i] = kChars[(bits & 63) % 62];
+}
+
 bool isTemplateChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
@@ -101,11 +117,21 @@ size_t maxTextFileBytes() { return static_cast<size_t>(PARLUME_MAX_TEXT_FILE_BYT
 size_t maxDataFileBytes() { return static_cast<size_t>(PARLUME_MAX_DATA_FILE_BYTES); }
 
 std::optional<std::vector<unsigned char>> readRegularFile(const std::string& hostPath, size_t maxBytes) {
-    return readInto<std::vector<unsigned char>>(hostPath, maxBytes);
+    return readInto<std::vector<unsigned char>>(AT_FDCWD, hostPath.c_str(), maxBytes);
 }
 
 std::optional<std::string> readRegularFileText(const std::string& hostPath, size_t maxBytes) {
-    return readInto<std::string>(hostPath, maxBytes);
+    return readInto<std::string>(AT_FDCWD, hostPath.c_str(), maxBytes);
+}
+
+std::optional<std::vector<unsigned char>> readRegularFileAt(int dir, const char* path, size_t maxBytes) {
+    if (!path) return std::nullopt;
+    return readInto<std::vector<unsigned char>>(dir, path, maxBytes);
+}
+
+std::optional<std::string> readRegularFileTextAt(int dir, const char* path, size_t maxBytes) {
+    if (!path) return std::nullopt;
+    return readInto<std::string>(dir, path, maxBytes);
 }
 
 std::string temporaryNamePrefix(const std::string& name) {
@@ -124,26 +150,41 @@ bool isTemporaryName(std::string_view name) {
 }
 
 bool writeFileAtomically(const std::string& hostPath, std::span<const unsigned char> bytes) {
-    std::string name = nameOf(hostPath);
+    return writeFileAtomicallyAt(AT_FDCWD, hostPath.c_str(), bytes);
+}
+
+bool writeFileAtomically(const std::string& hostPath, std::string_view text) {
+    return writeFileAtomically(hostPath, std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
+}
+
+bool writeFileAtomicallyAt(int dir, const char* path, std::span<const unsigned char> bytes) {
+    if (!path) return false;
+    const std::string target = path;
+    std::string name = nameOf(target);
     if (name.empty() || name == "." || name == "..") return false;
-    std::string folder = folderOf(hostPath);
+    std::string folder = folderOf(target);
     std::string tmp = (folder == "/" ? "" : folder) + "/" + temporaryNamePrefix(name) + "XXXXXX";
-    // mkostemp creates the file exclusively (O_EXCL) with mode 0600.
-    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    // Created exclusively (O_EXCL) with mode 0600, as mkostemp does, but relative to dir.
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        fillTemplate(tmp);
+        fd = ::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
     if (fd < 0) return false;
     bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     // rename replaces whatever entry is at the target (a link included) and
     // fails on a directory there.
-    if (ok && ::rename(tmp.c_str(), hostPath.c_str()) == 0) return true;
+    if (ok && ::renameat(dir, tmp.c_str(), dir, path) == 0) return true;
     int saved = errno;
-    ::unlink(tmp.c_str());
+    ::unlinkat(dir, tmp.c_str(), 0);
     errno = saved;
     return false;
 }
 
-bool writeFileAtomically(const std::string& hostPath, std::string_view text) {
-    return writeFileAtomically(hostPath, std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
+bool writeFileAtomicallyAt(int dir, const char* path, std::string_view text) {
+    return writeFileAtomicallyAt(dir, path, std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
 }
 
 size_t removeStaleTemporaries(const std::string& hostDir, double minAgeSeconds) {

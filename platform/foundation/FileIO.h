@@ -25,6 +25,9 @@ size_t maxDataFileBytes();
 std::optional<std::vector<unsigned char>> readRegularFile(const std::string& hostPath, size_t maxBytes);
 // The same, as text bytes (no decoding).
 std::optional<std::string> readRegularFileText(const std::string& hostPath, size_t maxBytes);
+// The same for a path relative to a directory descriptor (AT_FDCWD for the current directory).
+std::optional<std::vector<unsigned char>> readRegularFileAt(int dir, const char* path, size_t maxBytes);
+std::optional<std::string> readRegularFileTextAt(int dir, const char* path, size_t maxBytes);
 
 // Replaces hostPath with bytes, atomically: a temporary file named
 // temporaryNamePrefix(name) + six random characters is created exclusively in
@@ -34,6 +37,9 @@ std::optional<std::string> readRegularFileText(const std::string& hostPath, size
 // the target is untouched, the temporary file is removed and the result is false.
 bool writeFileAtomically(const std::string& hostPath, std::span<const unsigned char> bytes);
 bool writeFileAtomically(const std::string& hostPath, std::string_view text);
+// The same for a path relative to a directory descriptor (AT_FDCWD for the current directory).
+bool writeFileAtomicallyAt(int dir, const char* path, std::span<const unsigned char> bytes);
+bool writeFileAtomicallyAt(int dir, const char* path, std::string_view text);
 
 // ".<name>.tmp-": the start of a temporary file's name for the target <name>
 // (a very long name is cut so that the whole stays within NAME_MAX).

@@ -100,16 +100,33 @@ Strong<NSBundle> NSBundle::bundleWithIdentifier(std::string_view identifier) {
     NSFileManager* fm = NSFileManager::defaultManager();
     for (const std::string& name : fm->contentsOfDirectoryAtPath("/Applications")) {
         if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".app") != 0) continue;
-        Strong<NSBundle> b = bundleWithPath(device::path("/Applications/" + name));
-        if (b && b->bundleIdentifier() == identifier) return b;
+        std::string folder = "/Applications/" + name;
+        bool isDirectory = false;
+        if (!fm->fileExistsAtPath(folder, &isDirectory)) continue;
+        if (!isDirectory) {
+            // A link to a folder still makes a bundle, as the host path's stat follows it.
+            Strong<NSBundle> b = bundleWithPath(device::path(folder));
+            if (b && b->bundleIdentifier() == identifier) return b;
+            continue;
+        }
+        auto b = objc::make<NSBundle>();
+        b->path_ = device::path(folder);
+        b->deviceInfoPath_ = folder + "/Info.plist";
+        if (b->bundleIdentifier() == identifier) return b;
     }
     return nullptr;
 }
 
 NSDictionary* NSBundle::infoDictionary() const {
     std::call_once(infoOnce_, [this] {
-        // Bundle paths are host paths already.
-        if (auto bytes = fileio::readRegularFile(path_ + "/Info.plist", fileio::maxTextFileBytes())) info_ = objc::cast<NSDictionary>(propertyListFromBytes(*bytes));
+        // Bundle paths are host paths already; one found on the device reads through the root's descriptor.
+        std::optional<std::vector<unsigned char>> bytes;
+        if (deviceInfoPath_.empty()) bytes = fileio::readRegularFile(path_ + "/Info.plist", fileio::maxTextFileBytes());
+        else {
+            device::Location at(deviceInfoPath_);
+            bytes = fileio::readRegularFileAt(at.dir(), at.path(), fileio::maxTextFileBytes());
+        }
+        if (bytes) info_ = objc::cast<NSDictionary>(propertyListFromBytes(*bytes));
         if (!info_) info_ = NSDictionary::dictionary();
     });
     return info_.get();

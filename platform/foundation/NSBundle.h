@@ -47,6 +47,7 @@ public:
 
 private:
     std::string path_;                                // host folder
+    std::string deviceInfoPath_;                      // its Info.plist as a device path, when found on the device
     mutable std::once_flag infoOnce_;                 // Info.plist read once
     mutable objc::Strong<NSDictionary> info_;         // its dictionary
 };

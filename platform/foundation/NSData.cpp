@@ -44,13 +44,15 @@ Strong<NSData> NSData::dataWithContentsOfFile(std::string_view devicePath) {
 }
 
 Strong<NSData> NSData::dataWithContentsOfFile(std::string_view devicePath, size_t maxBytes) {
-    auto bytes = fileio::readRegularFile(device::path(devicePath), maxBytes);
+    device::Location at(devicePath);
+    auto bytes = fileio::readRegularFileAt(at.dir(), at.path(), maxBytes);
     if (!bytes) return nullptr;
     return objc::make<NSData>(std::move(*bytes));
 }
 
 bool NSData::writeToFile(std::string_view devicePath, bool) const {
-    return fileio::writeFileAtomically(device::path(devicePath), span());
+    device::Location at(devicePath);
+    return fileio::writeFileAtomicallyAt(at.dir(), at.path(), span());
 }
 
 Strong<NSData> NSData::dataWithContentsOfURL(std::string_view url) {

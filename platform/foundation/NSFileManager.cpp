@@ -65,51 +65,55 @@ NSFileManager* NSFileManager::defaultManager() {
 
 bool NSFileManager::fileExistsAtPath(std::string_view devicePath) const {
     if (devicePath.empty()) return false;
+    device::Location at(devicePath);
     struct stat st;
-    return ::lstat(device::path(devicePath).c_str(), &st) == 0;
+    return ::fstatat(at.dir(), at.path(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool NSFileManager::fileExistsAtPath(std::string_view devicePath, bool* isDirectory) const {
     if (isDirectory) *isDirectory = false;
     if (devicePath.empty()) return false;
+    device::Location at(devicePath);
     struct stat st;
-    if (::lstat(device::path(devicePath).c_str(), &st) != 0) return false;
+    if (::fstatat(at.dir(), at.path(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (isDirectory) *isDirectory = S_ISDIR(st.st_mode);
     return true;
 }
 
 bool NSFileManager::createDirectoryAtPath(std::string_view devicePath, bool withIntermediateDirectories) {
     if (devicePath.empty()) return false;
-    std::string p = device::path(devicePath);
+    device::Location at(devicePath);
+    const int dir = at.dir();
+    std::string p = at.path();
     while (p.size() > 1 && p.back() == '/') p.pop_back();
-    auto make = [](const std::string& dir) {
-        if (::mkdir(dir.c_str(), 0755) != 0) return false;
-        ::chmod(dir.c_str(), 0755);   // exact mode whatever the umask
+    auto make = [dir](const std::string& d) {
+        if (::mkdirat(dir, d.c_str(), 0755) != 0) return false;
+        ::fchmodat(dir, d.c_str(), 0755, 0);   // exact mode whatever the umask
         return true;
     };
     if (!withIntermediateDirectories) return make(p);
     struct stat st;
-    if (::stat(p.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    if (::fstatat(dir, p.c_str(), &st, 0) == 0) return S_ISDIR(st.st_mode);
     // Create each missing ancestor from the top down.
     for (size_t i = 1; i <= p.size(); ++i) {
         if (i != p.size() && p[i] != '/') continue;
         std::string prefix = p.substr(0, i);
-        if (::stat(prefix.c_str(), &st) == 0) {
+        if (::fstatat(dir, prefix.c_str(), &st, 0) == 0) {
             if (!S_ISDIR(st.st_mode)) return false;
             continue;
         }
         if (!make(prefix) && errno != EEXIST) return false;
     }
-    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::fstatat(dir, p.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool NSFileManager::removeItemAtPath(std::string_view devicePath) {
     if (devicePath.empty()) return false;
-    std::string p = device::path(devicePath);
+    device::Location at(devicePath);
     struct stat st;
-    if (::lstat(p.c_str(), &st) != 0) return false;
-    if (!S_ISDIR(st.st_mode)) return ::unlink(p.c_str()) == 0;
-    return removeTree(AT_FDCWD, p.c_str());
+    if (::fstatat(at.dir(), at.path(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) return ::unlinkat(at.dir(), at.path(), 0) == 0;
+    return removeTree(at.dir(), at.path());
 }
 
 Strong<NSData> NSFileManager::contentsAtPath(std::string_view devicePath) const {
@@ -120,13 +124,20 @@ bool NSFileManager::createFileAtPath(std::string_view devicePath, const NSData* 
     if (devicePath.empty()) return false;
     std::span<const unsigned char> bytes;
     if (data) bytes = data->span();
-    return fileio::writeFileAtomically(device::path(devicePath), bytes);
+    device::Location at(devicePath);
+    return fileio::writeFileAtomicallyAt(at.dir(), at.path(), bytes);
 }
 
 std::vector<std::string> NSFileManager::contentsOfDirectoryAtPath(std::string_view devicePath) const {
     std::vector<std::string> names;
-    DIR* d = ::opendir(device::path(devicePath).c_str());
-    if (!d) return names;
+    device::Location at(devicePath);
+    int fd = ::openat(at.dir(), at.path(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return names;
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return names;
+    }
     while (dirent* e = ::readdir(d)) {
         std::string_view n = e->d_name;
         if (n != "." && n != "..") names.emplace_back(n);

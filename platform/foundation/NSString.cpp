@@ -203,7 +203,8 @@ double NSString::doubleValue() const { return parseLeading<double>(text_); }
 float NSString::floatValue() const { return parseLeading<float>(text_); }
 
 Strong<NSString> NSString::stringWithContentsOfFile(std::string_view devicePath) {
-    auto text = fileio::readRegularFileText(device::path(devicePath), fileio::maxTextFileBytes());
+    device::Location at(devicePath);
+    auto text = fileio::readRegularFileTextAt(at.dir(), at.path(), fileio::maxTextFileBytes());
     if (!text) return nullptr;
     for (char c : *text) if (static_cast<unsigned char>(c) > 127) return nullptr;
     return objc::make<NSString>(std::move(*text));
@@ -227,5 +228,6 @@ Strong<NSString> NSString::stringWithContentsOfFileEncoding(std::string_view dev
 
 bool NSString::writeToFile(std::string_view devicePath, bool) const {
     if (!isASCII()) return false;
-    return fileio::writeFileAtomically(device::path(devicePath), std::string_view(text_));
+    device::Location at(devicePath);
+    return fileio::writeFileAtomicallyAt(at.dir(), at.path(), std::string_view(text_));
 }

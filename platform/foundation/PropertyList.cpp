@@ -230,7 +230,8 @@ Strong<Object> propertyListFromBytes(std::span<const unsigned char> bytes) {
 }
 
 Strong<Object> propertyListWithContentsOfFile(std::string_view devicePath) {
-    auto bytes = fileio::readRegularFile(device::path(devicePath), fileio::maxTextFileBytes());
+    device::Location at(devicePath);
+    auto bytes = fileio::readRegularFileAt(at.dir(), at.path(), fileio::maxTextFileBytes());
     if (!bytes) return nullptr;
     return propertyListFromBytes(*bytes);
 }

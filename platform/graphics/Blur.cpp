@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Half-widths of three boxes whose repeated application has the variance of a Gaussian
@@ -54,56 +58,175 @@ void slide32(uint8_t* __restrict out, const uint8_t* __restrict add, const uint8
 }
 
 // One box pass down the columns: every output row is the mean of the 2r+1 input rows
-// around it, the first and last rows repeated beyond the edges. Works along whole rows,
-// so the inner loop runs over contiguous bytes.
-void boxPassRows(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride,
-                 int rowBytes, int rows, int r, uint32_t* sums32, uint16_t* sums16) {
-    if (r <= 0) {
-        for (int y = 0; y < rows; ++y) std::memcpy(dst + y * dstStride, src + y * srcStride, rowBytes);
-        return;
-    }
-    const uint32_t window = 2 * r + 1;
-    auto row = [&](int y) { return src + static_cast<size_t>(std::clamp(y, 0, rows - 1)) * srcStride; };
-    const uint8_t* first = row(0);
-    for (int i = 0; i < rowBytes; ++i) sums32[i] = first[i] * static_cast<uint32_t>(r + 1);
+// around it, the first and last rows repeated beyond the edges. It works along whole
+// rows, so the inner loop runs over contiguous bytes. A pass reads its input rows
+// through a function and writes each output row where another says, so that three
+// passes can run as one stream: each row of the first is consumed by the second as
+// soon as the rows its window needs exist, and the image is read and written once.
+struct BoxPass {
+    int r = 0;                     // half-width of the box
+    int next = 0;                  // the next output row
+    std::vector<uint32_t> sums32;  // window sums, wide windows (and r = 0)
+    std::vector<uint16_t> sums16;  // window sums, windows below 128 rows
+    bool narrow() const { return r > 0 && 2 * r + 1 < 128; }
+};
+
+// Starts a pass over rows of rowBytes: its sums over rows -r .. r of the input.
+template <class In>
+void beginPass(BoxPass& p, int r, int rowBytes, int rows, In in) {
+    p.r = r;
+    p.next = 0;
+    p.sums32.assign(static_cast<size_t>(rowBytes), 0);
+    const uint8_t* first = in(0);
+    for (int i = 0; i < rowBytes; ++i) p.sums32[i] = first[i] * static_cast<uint32_t>(r + 1);
     for (int k = 1; k <= r; ++k) {
-        const uint8_t* s = row(k);
-        for (int i = 0; i < rowBytes; ++i) sums32[i] += s[i];
+        const uint8_t* s = in(std::min(k, rows - 1));
+        for (int i = 0; i < rowBytes; ++i) p.sums32[i] += s[i];
     }
-    if (window < 128) {
-        for (int i = 0; i < rowBytes; ++i) sums16[i] = static_cast<uint16_t>(sums32[i]);
-        const uint16_t mul = static_cast<uint16_t>((65536 + window - 1) / window);
-        const uint16_t bias = static_cast<uint16_t>(window / 2);
-        for (int y = 0; y < rows; ++y)
-            slide16(dst + static_cast<size_t>(y) * dstStride, row(y + r + 1), row(y - r), sums16, rowBytes, bias, mul);
-    } else {
-        const uint32_t mul = static_cast<uint32_t>(((1ull << 24) + window / 2) / window);
-        for (int y = 0; y < rows; ++y)
-            slide32(dst + static_cast<size_t>(y) * dstStride, row(y + r + 1), row(y - r), sums32, rowBytes, mul);
+    if (p.narrow()) {
+        p.sums16.resize(static_cast<size_t>(rowBytes));
+        for (int i = 0; i < rowBytes; ++i) p.sums16[i] = static_cast<uint16_t>(p.sums32[i]);
     }
 }
 
-// Swaps rows and columns of 4-byte pixels, in tiles that stay in cache.
+// Writes the pass's next output row and moves its window down; the input must hold
+// rows up to min(next + r + 1, rows - 1).
+template <class In>
+void stepPass(BoxPass& p, uint8_t* out, int rowBytes, int rows, In in) {
+    const int y = p.next++;
+    const uint8_t* add = in(std::min(y + p.r + 1, rows - 1));
+    const uint8_t* sub = in(std::max(y - p.r, 0));
+    const uint32_t window = 2 * p.r + 1;
+    if (p.narrow()) {
+        const uint16_t mul = static_cast<uint16_t>((65536 + window - 1) / window);
+        slide16(out, add, sub, p.sums16.data(), rowBytes, static_cast<uint16_t>(window / 2), mul);
+    } else {
+        const uint32_t mul = static_cast<uint32_t>(((1ull << 24) + window / 2) / window);
+        slide32(out, add, sub, p.sums32.data(), rowBytes, mul);
+    }
+}
+
+// The input rows a pass needs before it can write its next row.
+int neededRow(const BoxPass& p, int rows) { return std::min(p.next + p.r + 1, rows - 1); }
+
+#if defined(__SSE2__)
+// Transposes a 4 × 4 block of 4-byte pixels: four 16-byte loads, the two rounds of
+// unpacking that turn rows into columns, four 16-byte stores.
+inline void transpose4x4(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride) {
+    __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + srcStride));
+    __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * srcStride));
+    __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * srcStride));
+    __m128i t0 = _mm_unpacklo_epi32(r0, r1);  // a0 b0 a1 b1
+    __m128i t1 = _mm_unpacklo_epi32(r2, r3);  // c0 d0 c1 d1
+    __m128i t2 = _mm_unpackhi_epi32(r0, r1);  // a2 b2 a3 b3
+    __m128i t3 = _mm_unpackhi_epi32(r2, r3);  // c2 d2 c3 d3
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi64(t0, t1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + dstStride), _mm_unpackhi_epi64(t0, t1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * dstStride), _mm_unpacklo_epi64(t2, t3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 3 * dstStride), _mm_unpackhi_epi64(t2, t3));
+}
+#endif
+
+// Swaps rows and columns of 4-byte pixels: tiles of 32 × 32 pixels (4 KB read, 4 KB
+// written, 32 cache lines each way) so that every line fetched is used whole, and
+// within a tile 4 × 4 blocks moved by vector registers; the ragged edges pixel by pixel.
 void transpose(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width, int height) {
-    constexpr int tile = 16;
+    constexpr int tile = 32;
+    auto pixel = [&](int x, int y) {
+        std::memcpy(dst + static_cast<size_t>(x) * dstStride + static_cast<size_t>(y) * 4, src + static_cast<size_t>(y) * srcStride + static_cast<size_t>(x) * 4, 4);
+    };
     for (int y0 = 0; y0 < height; y0 += tile) {
-        int y1 = std::min(y0 + tile, height);
+        const int y1 = std::min(y0 + tile, height);
         for (int x0 = 0; x0 < width; x0 += tile) {
-            int x1 = std::min(x0 + tile, width);
-            for (int y = y0; y < y1; ++y) {
-                const uint8_t* s = src + static_cast<size_t>(y) * srcStride;
-                for (int x = x0; x < x1; ++x) std::memcpy(dst + static_cast<size_t>(x) * dstStride + y * 4, s + x * 4, 4);
+            const int x1 = std::min(x0 + tile, width);
+#if defined(__SSE2__)
+            const int yb = y0 + (y1 - y0) / 4 * 4, xb = x0 + (x1 - x0) / 4 * 4;
+            for (int y = y0; y < yb; y += 4)
+                for (int x = x0; x < xb; x += 4)
+                    transpose4x4(src + static_cast<size_t>(y) * srcStride + static_cast<size_t>(x) * 4, srcStride,
+                                 dst + static_cast<size_t>(x) * dstStride + static_cast<size_t>(y) * 4, dstStride);
+            for (int y = y0; y < y1; ++y)
+                for (int x = (y < yb ? xb : x0); x < x1; ++x) pixel(x, y);
+#else
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) pixel(x, y);
+#endif
+        }
+    }
+}
+
+// Three box passes down the columns, streamed through two rings of rows: each ring holds
+// the 2r + 2 rows the next pass's window spans, so the passes between stay in cache.
+// The input rows lie at src; each output row goes to sink.row(y), and sink.done(y)
+// follows once it is written.
+struct ThreePasses {
+    BoxPass pass[3];
+    std::vector<uint8_t> ring[2];   // rows of the first and second pass's output
+    int ringRows[2] = {0, 0};       // rows each ring holds
+    std::vector<uint8_t> out;       // the transposing sink's four rows
+};
+
+template <class Sink>
+void threeBoxPasses(ThreePasses& t, const uint8_t* src, size_t srcStride, Sink& sink, int rowBytes, int rows, const int half[3]) {
+    for (int k = 0; k < 2; ++k) {
+        t.ringRows[k] = std::min(2 * half[k + 1] + 2, rows);
+        size_t bytes = static_cast<size_t>(t.ringRows[k]) * static_cast<size_t>(rowBytes);
+        if (t.ring[k].size() < bytes) t.ring[k].resize(bytes);
+    }
+    auto ringRow = [&](int k, int y) {
+        return t.ring[k].data() + static_cast<size_t>(y % t.ringRows[k]) * static_cast<size_t>(rowBytes);
+    };
+    auto input = [&](int y) -> const uint8_t* { return src + static_cast<size_t>(y) * srcStride; };
+    auto first = [&](int y) -> const uint8_t* { return ringRow(0, y); };
+    auto second = [&](int y) -> const uint8_t* { return ringRow(1, y); };
+    bool begun[3] = {true, false, false};
+    for (BoxPass& p : t.pass) p.next = 0;
+    // Starts pass k once the rows before it hold its first window; made is the last row pass k-1 wrote.
+    auto ready = [&](int k, int made, auto in) {
+        if (!begun[k] && made >= std::min(half[k], rows - 1)) {
+            beginPass(t.pass[k], half[k], rowBytes, rows, in);
+            begun[k] = true;
+        }
+        return begun[k] && t.pass[k].next < rows && neededRow(t.pass[k], rows) <= made;
+    };
+    // One row at a time, each pass as soon as it can: near the end, where the last row
+    // stands for those beyond, a pass could otherwise run ahead of what its ring keeps.
+    beginPass(t.pass[0], half[0], rowBytes, rows, input);
+    for (int y = 0; y < rows; ++y) {
+        stepPass(t.pass[0], ringRow(0, y), rowBytes, rows, input);
+        while (ready(1, y, first)) {
+            stepPass(t.pass[1], ringRow(1, t.pass[1].next), rowBytes, rows, first);
+            while (ready(2, t.pass[1].next - 1, second)) {
+                const int out = t.pass[2].next;
+                stepPass(t.pass[2], sink.row(out), rowBytes, rows, second);
+                sink.done(out);
             }
         }
     }
 }
 
+// Takes the passes' output rows as columns of an image: four rows are gathered, then
+// put in place as four columns by 4 × 4 blocks, so no transposed copy is made whole.
+struct TransposingSink {
+    uint8_t* image;        // the image receiving the columns
+    size_t stride;         // its bytes per row
+    int columns;           // rows that come in, columns of the image
+    int length;            // pixels in each, rows of the image
+    uint8_t* ring;         // four rows of length * 4 bytes
+    uint8_t* row(int y) const { return ring + static_cast<size_t>(y % 4) * static_cast<size_t>(length) * 4; }
+    void done(int y) const {
+        if (y % 4 != 3 && y != columns - 1) return;
+        const int x0 = y / 4 * 4;
+        transpose(ring, static_cast<size_t>(length) * 4, image + static_cast<size_t>(x0) * 4, stride, length, y - x0 + 1);
+    }
+};
+
 // Scratch memory kept per thread: a screen-sized blur every frame should not map and
 // fault in fresh pages each time.
 struct Scratch {
-    std::vector<uint8_t> a, b;
-    std::vector<uint32_t> sums32;
-    std::vector<uint16_t> sums16;
+    std::vector<uint8_t> a;   // the image transposed, after the vertical passes
+    ThreePasses passes;
 };
 
 } // namespace
@@ -115,26 +238,17 @@ void boxBlurRGBA(uint8_t* pixels, int width, int height, int stride, int radiusP
 
     thread_local Scratch scratch;
     size_t bytes = static_cast<size_t>(width) * height * 4;
-    if (scratch.a.size() < bytes) { scratch.a.resize(bytes); scratch.b.resize(bytes); }
-    scratch.sums32.resize(static_cast<size_t>(std::max(width, height)) * 4);
-    scratch.sums16.resize(scratch.sums32.size());
-    uint8_t* a = scratch.a.data();
-    uint8_t* b = scratch.b.data();
-    uint32_t* s32 = scratch.sums32.data();
-    uint16_t* s16 = scratch.sums16.data();
-    const size_t rowA = static_cast<size_t>(width) * 4;   // rows of the image as laid out
+    if (scratch.a.size() < bytes) scratch.a.resize(bytes);
+    ThreePasses& t = scratch.passes;
+    if (t.out.size() < static_cast<size_t>(std::max(width, height)) * 16) t.out.resize(static_cast<size_t>(std::max(width, height)) * 16);
     const size_t colA = static_cast<size_t>(height) * 4;  // rows of the transposed image
 
-    // Vertical: pixels → a → b → pixels.
-    boxPassRows(pixels, stride, a, rowA, width * 4, height, half[0], s32, s16);
-    boxPassRows(a, rowA, b, rowA, width * 4, height, half[1], s32, s16);
-    boxPassRows(b, rowA, pixels, stride, width * 4, height, half[2], s32, s16);
-    // Horizontal, as vertical passes over the transposed image: pixels → a → b → a → b → pixels.
-    transpose(pixels, stride, a, colA, width, height);
-    boxPassRows(a, colA, b, colA, height * 4, width, half[0], s32, s16);
-    boxPassRows(b, colA, a, colA, height * 4, width, half[1], s32, s16);
-    boxPassRows(a, colA, b, colA, height * 4, width, half[2], s32, s16);
-    transpose(b, colA, pixels, stride, height, width);
+    // Vertical, each finished row put into a as a column: a holds the image transposed.
+    // Horizontal, as vertical passes over a, each finished row put back as a column.
+    TransposingSink intoA{scratch.a.data(), colA, height, width, t.out.data()};
+    threeBoxPasses(t, pixels, static_cast<size_t>(stride), intoA, width * 4, height, half);
+    TransposingSink intoPixels{pixels, static_cast<size_t>(stride), width, height, t.out.data()};
+    threeBoxPasses(t, scratch.a.data(), colA, intoPixels, height * 4, width, half);
 }
 
 void adjustSaturationRGBA(uint8_t* pixels, int width, int height, int stride, double factor) {

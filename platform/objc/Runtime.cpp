@@ -5,20 +5,76 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
-#include <unordered_map>
+#include <functional>
+#include <new>
 
 namespace objc {
 
 namespace {
 
+// Classes by name, read without a lock: classes are never removed, so a slot once
+// filled stays filled. Writers hold the registry lock; a table that grows is
+// copied whole and published, and the old one is kept for readers still in it.
+struct ClassTable {
+    uint32_t mask;                 // capacity - 1, capacity a power of two
+    uint32_t count;                // classes held
+    std::atomic<Class*> slots[1];  // open addressing, null marks a free slot
+};
+
 struct Registry {
     std::mutex lock;                                    // guards every table below and method lists
-    std::unordered_map<std::string, Class*> classes;    // by name
+    std::atomic<ClassTable*> classes{nullptr};          // by name; writers under the lock
+    std::vector<ClassTable*> retiredClassTables;        // tables that readers may still hold
     std::vector<MethodCache*> retired;                  // caches that readers may still hold
     std::vector<Class*> cached;                         // classes and metaclasses that have a cache
 };
 
 Registry& registry() { static Registry* r = new Registry; return *r; }
+
+size_t nameHash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+
+ClassTable* newClassTable(uint32_t capacity) {
+    size_t bytes = sizeof(ClassTable) + sizeof(std::atomic<Class*>) * (capacity - 1);
+    auto* t = static_cast<ClassTable*>(std::malloc(bytes));
+    t->mask = capacity - 1;
+    t->count = 0;
+    for (uint32_t i = 0; i < capacity; ++i) new (&t->slots[i]) std::atomic<Class*>(nullptr);
+    return t;
+}
+
+Class* findClass(std::string_view name) {
+    const ClassTable* t = registry().classes.load(std::memory_order_acquire);
+    if (!t) return nullptr;
+    for (uint32_t i = static_cast<uint32_t>(nameHash(name)) & t->mask;; i = (i + 1) & t->mask) {
+        Class* c = t->slots[i].load(std::memory_order_acquire);
+        if (!c) return nullptr;
+        if (c->name == name) return c;
+    }
+}
+
+void placeClass(ClassTable* t, Class* c) {
+    uint32_t i = static_cast<uint32_t>(nameHash(c->name)) & t->mask;
+    while (t->slots[i].load(std::memory_order_relaxed)) i = (i + 1) & t->mask;
+    t->slots[i].store(c, std::memory_order_release);
+    t->count++;
+}
+
+// Adds a class whose name is not yet taken; the lock is held.
+void addClassLocked(Class* c) {
+    Registry& r = registry();
+    ClassTable* t = r.classes.load(std::memory_order_relaxed);
+    if (!t || (t->count + 1) * 2 > t->mask + 1) {
+        ClassTable* grown = newClassTable(t ? (t->mask + 1) * 2 : 256);
+        if (t)
+            for (uint32_t i = 0; i <= t->mask; ++i)
+                if (Class* k = t->slots[i].load(std::memory_order_relaxed)) placeClass(grown, k);
+        placeClass(grown, c);
+        r.classes.store(grown, std::memory_order_release);
+        if (t) r.retiredClassTables.push_back(t);
+        return;
+    }
+    placeClass(t, c);
+}
 
 constexpr uint32_t kImmortal = std::numeric_limits<uint32_t>::max() / 2;
 
@@ -55,8 +111,7 @@ void invalidateCachesLocked() {
 }
 
 Class* newClassLocked(Class* superclass, std::string_view name, Object* (*create)()) {
-    Registry& r = registry();
-    if (r.classes.count(std::string(name))) return nullptr;
+    if (findClass(name)) return nullptr;
     auto* meta = new Class;
     auto* cls = new Class;
     for (Class* c : {meta, cls}) {
@@ -77,7 +132,7 @@ Class* newClassLocked(Class* superclass, std::string_view name, Object* (*create
         meta->superclass = cls;
         meta->isa = meta;
     }
-    r.classes.emplace(std::string(name), cls);
+    addClassLocked(cls);
     return cls;
 }
 
@@ -104,12 +159,12 @@ void detail::checkSignature(const Object* receiver, SEL sel, const Method* m, ui
     fatalMessage("was called with the wrong types for", receiver, sel, d);
 }
 
-Class* objc_getClass(std::string_view name) {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.lock);
-    auto it = r.classes.find(std::string(name));
-    return it == r.classes.end() ? nullptr : it->second;
+void detail::previousSignatureMismatch(const Object* receiver, SEL sel, std::string_view callTypes) {
+    fatalMessage("was called with the wrong types for", receiver, sel,
+                 "method encoded \"<previous implementation>\" called as \"" + std::string(callTypes) + "\"");
 }
+
+Class* objc_getClass(std::string_view name) { return findClass(name); }
 
 Class* object_getClass(const Object* o) { return o ? o->isa : nullptr; }
 Class* class_getSuperclass(const Class* c) { return c ? c->superclass : nullptr; }
@@ -127,8 +182,7 @@ Class* registerClass(std::string_view name, Class* superclass, Object* (*create)
     Class* cls;
     {
         std::lock_guard<std::mutex> lock(r.lock);
-        auto it = r.classes.find(std::string(name));
-        if (it != r.classes.end()) return it->second;
+        if (Class* known = findClass(name)) return known;
         cls = newClassLocked(superclass, name, create);
     }
     if (setup) setup(cls);

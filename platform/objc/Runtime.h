@@ -120,6 +120,9 @@ IMP imp(R (*fn)(Object*, SEL, A...)) {
 
 namespace detail {
 void checkSignature(const Object* receiver, SEL sel, const Method* m, uint64_t hash, std::string_view callTypes);
+// Stops the program for a previous implementation called with other types; out
+// of line so that a hook's call through its slot needs no frame of its own.
+[[noreturn, gnu::cold, gnu::noinline]] void previousSignatureMismatch(const Object* receiver, SEL sel, std::string_view callTypes);
 template <class R, class... A>
 inline R invoke(void (*fn)(), Object* self, SEL sel, A&&... a) {
     using Fn = CanonResult<R> (*)(Object*, SEL, CanonArg<A>...);
@@ -159,10 +162,7 @@ R callImp(IMP f, const Recv& o, SEL sel, A&&... a) {
     Object* self = asReceiver(o);
     if (!f) fatalMessage("has no previous implementation for", self, sel);
     using Sig = Signature<R, std::remove_cvref_t<A>...>;
-    if (f.signature != Sig::hash) {
-        Method tmp; tmp.name = sel; tmp.signature = f.signature; tmp.types = "<previous implementation>";
-        detail::checkSignature(self, sel, &tmp, Sig::hash, Sig::view);
-    }
+    if (f.signature != Sig::hash) [[unlikely]] detail::previousSignatureMismatch(self, sel, Sig::view);
     return detail::invoke<R>(f.fn, self, sel, std::forward<A>(a)...);
 }
 

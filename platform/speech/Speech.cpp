@@ -25,7 +25,8 @@ int wordsPerMinute(float rate) {
 }
 
 std::vector<SpokenEntry> readJournal() {
-    auto text = fileio::readRegularFileText(device::path(kJournalPath), fileio::maxDataFileBytes());
+    device::Location at(kJournalPath);
+    auto text = fileio::readRegularFileTextAt(at.dir(), at.path(), fileio::maxDataFileBytes());
     return text ? parseJournal(*text) : std::vector<SpokenEntry>{};
 }
 

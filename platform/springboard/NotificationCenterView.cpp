@@ -4,15 +4,18 @@
 #include "SBBulletinListItem.h"
 #include "SBNotificationCenterHeaderView.h"
 
+#include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/UIFont.h"
+#include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIVisualEffectView.h"
 
+#include <algorithm>
 #include <ctime>
 
 using objc::operator""_sel;
@@ -87,6 +90,34 @@ void NotificationCenterView::setItems(const std::vector<Strong<SBBulletinListIte
         s->items.push_back(item);
     }
     objc::send(table_, "reloadData"_sel);
+    setNeedsLayout();
+}
+
+void NotificationCenterView::addItem(SBBulletinListItem* item) {
+    if (!item) return;
+    auto section = objc::send<Strong<NSString>>(item->bulletin(), "section"_sel);
+    std::string id = section ? section->str() : std::string();
+    size_t k = 0;
+    for (size_t i = 1; i < sections_.size() && !k; ++i)
+        if (sections_[i].identifier == id) k = i;
+    // Headers are made again for what is in view, as after a full rebuild.
+    headers_.clear();
+    if (!k) {
+        Section fresh;
+        fresh.identifier = id;
+        fresh.title = item->appName();
+        fresh.icon = objc::send<Strong<UIImage>>(item, "iconImage"_sel);
+        fresh.items.push_back(Strong<SBBulletinListItem>(item));
+        sections_.insert(sections_.begin() + 1, std::move(fresh));
+        objc::send(table_, "reloadData"_sel);
+        setNeedsLayout();
+        return;
+    }
+    sections_[k].items.insert(sections_[k].items.begin(), Strong<SBBulletinListItem>(item));
+    std::rotate(sections_.begin() + 1, sections_.begin() + static_cast<long>(k), sections_.begin() + static_cast<long>(k) + 1);
+    if (k != 1) objc::send(table_, "moveSection:toSection:"_sel, static_cast<long>(k), 1L);
+    Strong<NSArray> rows = NSArray::arrayWithObjects({Strong<objc::Object>(NSIndexPath::indexPathForRow(0, 1))});
+    objc::send(table_, "insertRowsAtIndexPaths:withRowAnimation:"_sel, static_cast<objc::Object*>(rows.get()), 0L);
     setNeedsLayout();
 }
 

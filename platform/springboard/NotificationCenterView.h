@@ -30,6 +30,9 @@ public:
     void build();
     // Groups the items (newest first) by app; the table asks again.
     void setItems(const std::vector<objc::Strong<SBBulletinListItem>>& items);
+    // The newest item came while open: it heads its app's section, which moves up to
+    // stand first after Today (or is made there). Only that section is placed anew.
+    void addItem(SBBulletinListItem* item);
     void scrollBy(double dy);
     UITableView* tableView() const { return table_.get(); }
     // Runs, from the run loop, when an app section's clear button is confirmed, with the

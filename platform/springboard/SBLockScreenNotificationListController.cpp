@@ -19,7 +19,8 @@ void SBLockScreenNotificationListController::observerAddBulletinForFeed(objc::Ob
     objc::Strong<SBLockScreenNotificationModel> model = listView_->model();
     if (!item || !model) return;
     model->addItem(item);
-    listView_->reloadData();
+    // Only the new row is placed: a reload would ask every row again, each post.
+    listView_->insertNewestRow();
     if (onChange_) onChange_();
 }
 

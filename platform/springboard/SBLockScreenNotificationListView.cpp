@@ -4,7 +4,9 @@
 #include "SBLockScreenNotificationCell.h"
 #include "SBLockScreenNotificationModel.h"
 
+#include "platform/foundation/NSArray.h"
 #include "platform/graphics/UIColor.h"
+#include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UITableView.h"
 
 #include <algorithm>
@@ -66,6 +68,12 @@ void SBLockScreenNotificationListView::setModel(SBLockScreenNotificationModel* m
 
 void SBLockScreenNotificationListView::reloadData() {
     objc::send(_tableView, "reloadData"_sel);
+    setNeedsLayout();
+}
+
+void SBLockScreenNotificationListView::insertNewestRow() {
+    Strong<NSArray> rows = NSArray::arrayWithObjects({Strong<objc::Object>(NSIndexPath::indexPathForRow(0, 0))});
+    objc::send(_tableView, "insertRowsAtIndexPaths:withRowAnimation:"_sel, static_cast<objc::Object*>(rows.get()), 0L);
     setNeedsLayout();
 }
 

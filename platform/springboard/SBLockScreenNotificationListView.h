@@ -20,6 +20,8 @@ public:
     void setModel(SBLockScreenNotificationModel* model);
     // Rows changed: the table asks again.
     void reloadData();
+    // The model gained its newest item: the table places row 0 and moves the others down.
+    void insertNewestRow();
     // Scrolls the list as one drag step of dy points.
     void scrollBy(double dy);
 

@@ -20,13 +20,21 @@ void SBLockScreenNotificationModel::registerMethods(objc::ClassBuilder<SBLockScr
 objc::Strong<SBBulletinListItem> SBLockScreenNotificationModel::listItemAtIndexPath(NSIndexPath* indexPath) {
     if (!indexPath || indexPath->section() != 0 || indexPath->row() < 0) return nullptr;
     size_t row = static_cast<size_t>(indexPath->row());
-    return row < items_.size() ? items_[row] : nullptr;
+    return row < items_.size() ? items_[items_.size() - 1 - row] : nullptr;
 }
 
 long SBLockScreenNotificationModel::count() { return static_cast<long>(items_.size()); }
 
 void SBLockScreenNotificationModel::addItem(SBBulletinListItem* item) {
-    if (item) items_.insert(items_.begin(), objc::Strong<SBBulletinListItem>(item));
+    if (item) items_.push_back(objc::Strong<SBBulletinListItem>(item));
+}
+
+std::vector<objc::Strong<SBBulletinListItem>> SBLockScreenNotificationModel::items() const {
+    return {items_.rbegin(), items_.rend()};
+}
+
+objc::Strong<SBBulletinListItem> SBLockScreenNotificationModel::newest() const {
+    return items_.empty() ? nullptr : items_.back();
 }
 
 void SBLockScreenNotificationModel::removeItemsOfApp(const std::string& identifier) {

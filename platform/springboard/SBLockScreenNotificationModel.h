@@ -19,12 +19,19 @@ public:
     // "count".
     long count();
 
+    // Adds the newest item, at row 0.
     void addItem(SBBulletinListItem* item);
     void removeAll();
     // Removes the items whose bulletin's section is this bundle identifier.
     void removeItemsOfApp(const std::string& identifier);
-    const std::vector<objc::Strong<SBBulletinListItem>>& items() const { return items_; }
+    // The items, newest first (a copy).
+    std::vector<objc::Strong<SBBulletinListItem>> items() const;
+    size_t size() const { return items_.size(); }
+    // The newest item, or null.
+    objc::Strong<SBBulletinListItem> newest() const;
 
 private:
-    std::vector<objc::Strong<SBBulletinListItem>> items_;   // newest first
+    // Oldest first, so that a new item is appended rather than moving all the others;
+    // row r is items_[size - 1 - r].
+    std::vector<objc::Strong<SBBulletinListItem>> items_;
 };

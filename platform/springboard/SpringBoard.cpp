@@ -21,6 +21,7 @@
 #include "platform/foundation/NSTimer.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/speech/Speech.h"
 #include "platform/substrate/Substrate.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
@@ -83,6 +84,10 @@ SpringBoard::~SpringBoard() {
 }
 
 bool SpringBoard::start(bool window, std::string* error) {
+    // The speech engine starts and loads its voice on its own thread while the
+    // screen is built, so the first notification after a boot or a respring
+    // speaks as soon as later ones do.
+    speech::prepare();
     windowMode_ = window;
     UIWindow::setDisplayMode(window ? UIWindow::DisplayMode::Window : UIWindow::DisplayMode::Offscreen);
     apps_.reload();
@@ -181,7 +186,7 @@ Strong<SBBulletinListItem> SpringBoard::makeItem(objc::Object* bulletin) {
 
 size_t SpringBoard::bulletinCount() const {
     auto model = lock_ ? lock_->listView()->model() : nullptr;
-    return model ? model->items().size() : 0;
+    return model ? model->size() : 0;
 }
 
 bool SpringBoard::idle() const {
@@ -211,9 +216,15 @@ std::string SpringBoard::post(const sbcontrol::Request& r) {
     auto lockFeed = NSNumber::numberWithUnsignedLong(kFeedLockScreen);
     objc::send(bannerController_, "observer:addBulletin:forFeed:"_sel, static_cast<objc::Object*>(observer_.get()),
                static_cast<objc::Object*>(bulletin.get()), static_cast<objc::Object*>(bannerFeed.get()));
+    auto model = lock_->listView()->model();
+    size_t listed = model ? model->size() : 0;
     objc::send(listController_, "observer:addBulletin:forFeed:"_sel, static_cast<objc::Object*>(observer_.get()),
                static_cast<objc::Object*>(bulletin.get()), static_cast<objc::Object*>(lockFeed.get()));
-    if (ncOpen_) nc_->setItems(lock_->listView()->model()->items());
+    if (ncOpen_ && model) {
+        // One new item goes into its section; anything else rebuilds Notification Centre's list.
+        if (model->size() == listed + 1) nc_->addItem(model->newest());
+        else nc_->setItems(model->items());
+    }
     return sbcontrol::formatLine("ok", {std::to_string(id)});
 }
 

@@ -47,6 +47,8 @@ void UITableView::registerMethods(objc::ClassBuilder<UITableView>& b) {
     b.method<&UITableView::allowsSelection>("allowsSelection");
     b.method<&UITableView::setAllowsSelection>("setAllowsSelection:");
     b.method<&UITableView::reloadData>("reloadData");
+    b.method<&UITableView::insertRowsAtIndexPathsWithRowAnimation>("insertRowsAtIndexPaths:withRowAnimation:");
+    b.method<&UITableView::moveSectionToSection>("moveSection:toSection:");
     b.method<&UITableView::numberOfSections>("numberOfSections");
     b.method<&UITableView::numberOfRowsInSection>("numberOfRowsInSection:");
     b.method<&UITableView::dequeueReusableCellWithIdentifier>("dequeueReusableCellWithIdentifier:");
@@ -140,6 +142,11 @@ void UITableView::reloadData() {
 }
 
 void UITableView::reloadNow() {
+    forgetVisible();
+    loadData();
+}
+
+void UITableView::forgetVisible() {
     for (auto& [row, cell] : visibleCells_) enqueueCell(cell);
     visibleCells_.clear();
     for (auto& [section, header] : visibleHeaders_) enqueueHeader(header);
@@ -148,7 +155,93 @@ void UITableView::reloadNow() {
     selected_.reset();
     highlighted_.reset();
     touchRow_.reset();
-    loadData();
+}
+
+void UITableView::insertRowsAtIndexPathsWithRowAnimation(NSArray* indexPaths, long) {
+    if (!indexPaths || indexPaths->count() == 0) return;
+    if (needsReload_) return reloadData();   // everything is asked for anyway
+    std::vector<Row> rows;
+    for (size_t i = 0; i < indexPaths->count(); ++i) {
+        auto ip = objc::cast<NSIndexPath>(indexPaths->objectAtIndex(i));
+        if (!ip) return reloadData();
+        rows.push_back({ip->section(), ip->row()});
+    }
+    std::sort(rows.begin(), rows.end());
+    objc::Strong<objc::Object> source = dataSource_.lock();
+    objc::Strong<objc::Object> delegate = UIScrollView::delegate();
+    UITableView* self = this;
+    // The data source must already count the new rows, in the same sections.
+    long sectionCount = 1;
+    if (responds(source, "numberOfSectionsInTableView:"_sel))
+        sectionCount = std::max(0L, objc::send<long>(source, "numberOfSectionsInTableView:"_sel, self));
+    if (static_cast<size_t>(sectionCount) != sections_.size()) return reloadData();
+    for (size_t i = 0; i < rows.size();) {
+        long s = rows[i].section;
+        size_t j = i;
+        while (j < rows.size() && rows[j].section == s) ++j;
+        if (s < 0 || s >= sectionCount) return reloadData();
+        long before = static_cast<long>(sections_[static_cast<size_t>(s)].rowTops.size()) - 1;
+        long now = responds(source, "tableView:numberOfRowsInSection:"_sel)
+                       ? std::max(0L, objc::send<long>(source, "tableView:numberOfRowsInSection:"_sel, self, s)) : 0;
+        if (now != before + static_cast<long>(j - i)) return reloadData();
+        i = j;
+    }
+    bool rowHeights = responds(delegate, "tableView:heightForRowAtIndexPath:"_sel);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0 && rows[i] == rows[i - 1]) return reloadData();
+        auto& tops = sections_[static_cast<size_t>(rows[i].section)].rowTops;
+        if (rows[i].row < 0 || static_cast<size_t>(rows[i].row) >= tops.size()) return reloadData();
+    }
+    // In ascending order each index is its final one: the rows above it are in place.
+    for (const Row& r : rows) {
+        double h = rowHeight_;
+        if (rowHeights) {
+            objc::Strong<NSIndexPath> ip = NSIndexPath::indexPathForRow(r.row, r.section);
+            h = sanitizedHeight(objc::send<double>(delegate, "tableView:heightForRowAtIndexPath:"_sel, self, ip.get()));
+        }
+        auto& tops = sections_[static_cast<size_t>(r.section)].rowTops;
+        auto at = tops.begin() + r.row;
+        at = tops.insert(at, *at);
+        for (auto it = at + 1; it != tops.end(); ++it) *it += h;
+        for (size_t s = static_cast<size_t>(r.section) + 1; s < sections_.size(); ++s) {
+            sections_[s].top += h;
+            for (double& t : sections_[s].rowTops) t += h;
+        }
+    }
+    forgetVisible();
+    setContentSize({bounds().size.width, sections_.empty() ? 0 : sectionBottom(sections_.size() - 1)});
+    setNeedsLayout();
+}
+
+void UITableView::moveSectionToSection(long section, long newSection) {
+    if (needsReload_) return reloadData();
+    const long n = static_cast<long>(sections_.size());
+    if (section < 0 || section >= n || newSection < 0 || newSection >= n) return reloadData();
+    if (section == newSection) return;
+    SectionGeometry moved = std::move(sections_[static_cast<size_t>(section)]);
+    sections_.erase(sections_.begin() + section);
+    sections_.insert(sections_.begin() + newSection, std::move(moved));
+    // The sections from the first that moved to the last keep their rows' layout, shifted;
+    // their headers, which belong to the place, are asked again.
+    objc::Strong<objc::Object> delegate = UIScrollView::delegate();
+    UITableView* self = this;
+    bool headerHeights = responds(delegate, "tableView:heightForHeaderInSection:"_sel);
+    bool headerViews = responds(delegate, "tableView:viewForHeaderInSection:"_sel);
+    const size_t lo = static_cast<size_t>(std::min(section, newSection)), hi = static_cast<size_t>(std::max(section, newSection));
+    double y = lo == 0 ? 0 : sectionBottom(lo - 1);
+    for (size_t s = lo; s <= hi; ++s) {
+        SectionGeometry& g = sections_[s];
+        double header = headerHeights ? sanitizedHeight(objc::send<double>(delegate, "tableView:heightForHeaderInSection:"_sel, self, static_cast<long>(s)))
+                                      : (headerViews ? sectionHeaderHeight_ : 0);
+        const double delta = y + header - (g.top + g.headerHeight);
+        g.top = y;
+        g.headerHeight = header;
+        for (double& t : g.rowTops) t += delta;
+        y = g.rowTops.back();
+    }
+    setContentSize({bounds().size.width, sectionBottom(sections_.size() - 1)});
+    forgetVisible();
+    setNeedsLayout();
 }
 
 void UITableView::ensureLoaded() {

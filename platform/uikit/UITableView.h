@@ -69,6 +69,16 @@ public:
     // pools, and the table asks its data source again at once (and lays out at the next pass).
     // The selection is dropped.
     void reloadData();
+    // "insertRowsAtIndexPaths:withRowAnimation:": the data source holds these rows already
+    // (index paths as they are after the insertion); the table asks only their heights and
+    // moves the rows below them down, without animation. What is in view is handed out again
+    // at the next layout and the selection is dropped, as after a reload. Rows out of range,
+    // or counts that do not add up, reload the whole table instead.
+    void insertRowsAtIndexPathsWithRowAnimation(NSArray* indexPaths, long animation);
+    // "moveSection:toSection:": the data source has moved the section already; the rows of
+    // the sections from the old place to the new keep their heights and move with their
+    // sections, whose headers (which belong to the place) are asked again. Out of range: a reload.
+    void moveSectionToSection(long section, long newSection);
     // "numberOfSections", "numberOfRowsInSection:" as last loaded.
     long numberOfSections();
     long numberOfRowsInSection(long section);
@@ -132,6 +142,7 @@ private:
         std::vector<double> rowTops;    // content y of each row, rows.size() + 1 entries
     };
     void reloadNow();
+    void forgetVisible();                          // what is in view goes to the pools
     void ensureLoaded();
     void loadData();
     double sectionBottom(size_t section) const;

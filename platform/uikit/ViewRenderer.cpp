@@ -189,6 +189,69 @@ Strong<UIImage> renderViewToImage(UIView* view, double scale) {
     return canvas.snapshot();
 }
 
+namespace {
+
+// The last blurs made on this thread, each with the pixels it was made from: a
+// backdrop over a scene that has not changed since the last frame (Notification
+// Centre over the home screen while its rows scroll) costs a comparison, not a blur.
+struct BlurMemo {
+    int w = 0, h = 0, radius = 0;            // the region's size and the blur's radius in pixels
+    std::vector<unsigned char> source;       // the region as it was, w * 4 bytes a row
+    cairo_surface_t* blurred = nullptr;      // what it blurred to, owned
+    uint64_t lastUse = 0;                    // for replacing the least recently used
+};
+
+struct BlurMemos {
+    BlurMemo slots[2];   // a banner's and a full-screen backdrop can alternate
+    uint64_t clock = 0;  // counts lookups
+    ~BlurMemos() {
+        for (BlurMemo& m : slots) if (m.blurred) cairo_surface_destroy(m.blurred);
+    }
+};
+
+bool sameRegion(const BlurMemo& m, const unsigned char* region, int stride, int w, int h, int radius) {
+    if (!m.blurred || m.w != w || m.h != h || m.radius != radius) return false;
+    const size_t row = static_cast<size_t>(w) * 4;
+    for (int y = 0; y < h; ++y)
+        if (std::memcmp(m.source.data() + static_cast<size_t>(y) * row, region + static_cast<size_t>(y) * stride, row) != 0) return false;
+    return true;
+}
+
+// A new reference to the blur of the w × h pixels at region: the remembered one
+// when these exact pixels were blurred with this radius before, else a fresh one.
+cairo_surface_t* blurredRegion(const unsigned char* region, int stride, int w, int h, int radius) {
+    thread_local BlurMemos memos;
+    ++memos.clock;
+    for (BlurMemo& m : memos.slots) {
+        if (!sameRegion(m, region, stride, w, h, radius)) continue;
+        m.lastUse = memos.clock;
+        return cairo_surface_reference(m.blurred);
+    }
+    cairo_surface_t* tmp = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    unsigned char* dst = cairo_image_surface_get_data(tmp);
+    int dstride = cairo_image_surface_get_stride(tmp);
+    const size_t row = static_cast<size_t>(w) * 4;
+    BlurMemo* slot = &memos.slots[0];
+    for (BlurMemo& m : memos.slots) if (m.lastUse < slot->lastUse) slot = &m;
+    slot->source.resize(row * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* from = region + static_cast<size_t>(y) * stride;
+        std::memcpy(dst + static_cast<size_t>(y) * dstride, from, row);
+        std::memcpy(slot->source.data() + static_cast<size_t>(y) * row, from, row);
+    }
+    if (radius > 0) boxBlurRGBA(dst, w, h, dstride, radius);
+    cairo_surface_mark_dirty(tmp);
+    if (slot->blurred) cairo_surface_destroy(slot->blurred);
+    slot->blurred = cairo_surface_reference(tmp);
+    slot->w = w;
+    slot->h = h;
+    slot->radius = radius;
+    slot->lastUse = memos.clock;
+    return tmp;
+}
+
+} // namespace
+
 void blurBeneath(Canvas& canvas, CGRect rect, double cornerRadius, double radiusPoints) {
     cairo_t* cr = canvas.cairo();
     // What lies beneath is on the canvas's own surface, also while a group is open.
@@ -217,14 +280,7 @@ void blurBeneath(Canvas& canvas, CGRect rect, double cornerRadius, double radius
     cairo_surface_flush(root);
     const unsigned char* src = cairo_image_surface_get_data(root);
     int sstride = cairo_image_surface_get_stride(root);
-    cairo_surface_t* tmp = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    unsigned char* dst = cairo_image_surface_get_data(tmp);
-    int dstride = cairo_image_surface_get_stride(tmp);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(dst + static_cast<size_t>(y) * dstride, src + static_cast<size_t>(py0 + y) * sstride + px0 * 4,
-                    static_cast<size_t>(w) * 4);
-    if (radius > 0) boxBlurRGBA(dst, w, h, dstride, radius);
-    cairo_surface_mark_dirty(tmp);
+    cairo_surface_t* tmp = blurredRegion(src + static_cast<size_t>(py0) * sstride + static_cast<size_t>(px0) * 4, sstride, w, h, radius);
 
     cairo_save(cr);
     cairo_matrix_t m;

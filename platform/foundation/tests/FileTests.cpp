@@ -15,6 +15,7 @@
 #include <iostream>
 #include <csignal>
 #include <random>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -46,6 +47,66 @@ TEST(DevicePath, ResolvesAbsolutePathsInsideTheRoot) {
     EXPECT_EQ(device::path("/usr/bin/killall"), "/usr/bin/killall");
     EXPECT_EQ(device::path("/x/../etc"), "/etc");
     device::setRoot(previous);
+}
+
+// A device path as the *at calls take it: relative to the root's descriptor,
+// with "." and ".." resolved lexically; the descriptor follows the root when it
+// changes, and a root that does not exist yet leaves the host path.
+TEST_F(DeviceTest, LocationsResolveAgainstTheRootsDescriptor) {
+    int fd = device::rootDescriptor();
+    ASSERT_GE(fd, 0);
+    struct stat a, b;
+    ASSERT_EQ(fstat(fd, &a), 0);
+    ASSERT_EQ(stat(root_.c_str(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino) << "the descriptor is the root's";
+    struct Case { const char* in; const char* out; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"/usr/bin/killall", "usr/bin/killall"},
+             {"/var/mobile/Library/Preferences/Parlume/", "var/mobile/Library/Preferences/Parlume/"},
+             {"/", "."},
+             {"/..", "."},
+             {"/../../etc/passwd", "etc/passwd"},
+             {"/a/./b/../c", "a/c"},
+             {"//a//b", "a/b"},
+         }) {
+        device::Location at(c.in);
+        EXPECT_EQ(at.dir(), fd) << c.in;
+        EXPECT_STREQ(at.path(), c.out) << c.in;
+    }
+    device::Location relative("relative/file");
+    EXPECT_EQ(relative.dir(), AT_FDCWD);
+    EXPECT_STREQ(relative.path(), "relative/file");
+    std::string longPath = "/" + std::string(300, 'n') + "/" + std::string(200, 'm');
+    device::Location spilled(longPath);
+    EXPECT_EQ(std::string(spilled.path()), longPath.substr(1)) << "a path longer than the inline buffer";
+
+    // ".." cannot climb out: the file above the root is not the one found.
+    put("/etc/passwd", "device's own");
+    EXPECT_EQ(NSString::stringWithContentsOfFile("/../../etc/passwd")->str(), "device's own");
+
+    // Another root: the same descriptor number, now the new root's.
+    std::string other = root_ + "-other";
+    ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
+    std::ofstream(other + "/marker") << "other";
+    device::setRoot(other);
+    EXPECT_EQ(device::rootDescriptor(), fd);
+    EXPECT_EQ(NSString::stringWithContentsOfFile("/marker")->str(), "other");
+    EXPECT_FALSE(NSFileManager::defaultManager()->fileExistsAtPath("/etc/passwd"));
+
+    // A root that does not exist yet: host paths, until it is made.
+    std::string later = root_ + "-later";
+    device::setRoot(later);
+    EXPECT_LT(device::rootDescriptor(), 0);
+    device::Location missing("/var/x");
+    EXPECT_EQ(missing.dir(), AT_FDCWD);
+    EXPECT_EQ(std::string(missing.path()), later + "/var/x");
+    EXPECT_TRUE(NSFileManager::defaultManager()->createDirectoryAtPath("/var", true));
+    EXPECT_TRUE(NSString::string("made")->writeToFile("/var/x", true));
+    EXPECT_EQ(device::rootDescriptor(), fd) << "opened once the root exists";
+    EXPECT_EQ(NSString::stringWithContentsOfFile("/var/x")->str(), "made");
+    device::setRoot(root_);
+    std::filesystem::remove_all(other);
+    std::filesystem::remove_all(later);
 }
 
 TEST(DevicePath, ConfigureTakesTheFlagThenTheEnvironmentThenTheDefault) {

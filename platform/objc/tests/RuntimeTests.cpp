@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
 using namespace objc;
 
 namespace {
@@ -135,4 +140,34 @@ TEST(RuntimeDeath, EncodingMismatchStops) {
     EXPECT_DEATH(send<long>(a, "speak:"_sel, 3), "Animal speak:.*wrong types.*q@:q.*q@:i");
     EXPECT_DEATH(send<long>(a, "fly"_sel), "Animal fly.*does not respond");
     EXPECT_DEATH(class_addMethod(Animal::classObject(), sel("swim"), imp(&alwaysNine), "v@:"), "swim.*does not match");
+    IMP previous = method_getImplementation(class_getOwnMethod(Animal::classObject(), sel("speak:")));
+    EXPECT_DEATH(callImp<long>(previous, a, "speak:"_sel, 3), "Animal speak:.*wrong types.*previous implementation.*q@:i");
+    EXPECT_DEATH(callImp<long>(IMP{}, a, "speak:"_sel, 3L), "Animal speak:.*no previous implementation");
+}
+
+// Lookups by name run without a lock while other threads register classes; the
+// table grows many times over and every class stays findable under its name.
+TEST(Runtime, ClassesByNameWhileOthersRegister) {
+    std::atomic<bool> done{false};
+    std::atomic<long> misses{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            if (objc_getClass("Animal") != Animal::classObject()) ++misses;
+            if (objc_getClass("NoSuchClass")) ++misses;
+        }
+    });
+    std::vector<Class*> made;
+    for (int i = 0; i < 3000; ++i) made.push_back(objc_allocateClassPair(Animal::classObject(), "Grown" + std::to_string(i)));
+    done = true;
+    reader.join();
+    EXPECT_EQ(misses.load(), 0);
+    for (int i = 0; i < 3000; ++i) {
+        std::string name = "Grown" + std::to_string(i);
+        ASSERT_NE(made[i], nullptr) << name;
+        EXPECT_EQ(objc_getClass(name), made[i]) << name;
+        EXPECT_STREQ(class_getName(objc_getClass(name)), name.c_str());
+    }
+    EXPECT_EQ(objc_allocateClassPair(NSObject::classObject(), "Grown7"), nullptr) << "a taken name is refused";
+    EXPECT_EQ(objc_getClass(""), nullptr);
+    EXPECT_EQ(objc_getClass("Grown"), nullptr);
 }

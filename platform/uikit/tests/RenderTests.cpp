@@ -93,6 +93,38 @@ TEST(Render, BackdropAtZeroTintAlphaShowsWhatIsBeneathBlurred) {
     EXPECT_NEAR(half.g, 128, 2);
 }
 
+// A backdrop over what has not changed shows the blur it showed; a change beneath
+// (here a colour, then a move) shows in the very next frame, as a fresh scene would.
+TEST(Render, BackdropFollowsEveryChangeBeneath) {
+    Scene s;
+    s.backdrop->inputSettings()->setColorTintAlpha(0.0);
+    auto frame = [](Scene& scene) {
+        scene.window->renderFrame();
+        Canvas& c = scene.window->canvas();
+        std::vector<RGBA> row;
+        for (double x = 0; x < 320; x += 7) row.push_back(px(c, x, 140));
+        return row;
+    };
+    auto same = [](const std::vector<RGBA>& a, const std::vector<RGBA>& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b || a[i].a != b[i].a) return false;
+        return true;
+    };
+    std::vector<RGBA> first = frame(s);
+    EXPECT_TRUE(same(frame(s), first)) << "unchanged beneath, unchanged backdrop";
+    s.window->subviews()[0]->setBackgroundColor(UIColor::greenColor());
+    std::vector<RGBA> recoloured = frame(s);
+    Scene fresh;
+    fresh.backdrop->inputSettings()->setColorTintAlpha(0.0);
+    fresh.window->subviews()[0]->setBackgroundColor(UIColor::greenColor());
+    EXPECT_TRUE(same(recoloured, frame(fresh))) << "the recoloured scene blurs as a fresh one does";
+    EXPECT_FALSE(same(recoloured, first));
+    expectNear(recoloured[5], {0, 255, 0, 255}, 2, "green beneath on the left");
+    s.window->subviews()[0]->setFrame(CGRectMake(0, 0, 40, 568));
+    EXPECT_FALSE(same(frame(s), recoloured)) << "a move beneath shows too";
+}
+
 // The backdrop's blur radius is a multiple of its style's base radius: the
 // tinted recipe's radius of 1 smears 4-point black and white stripes beneath a
 // half-transparent tint into an even grey, as the style's own blur does.

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -648,4 +650,124 @@ TEST_F(DragFixture, TheWheelScrollsTheScrollViewUnderThePointer) {
     table->setScrollEnabled(false);
     EXPECT_FALSE(window->sendScroll({100, 30}, 40));
     EXPECT_EQ(table->contentOffset().y, 44);
+}
+
+namespace {
+
+// Rows that carry their own heights (from their ids), in sections with headers:
+// what moves must keep its height and push what follows by exactly that much.
+class IdentifiedSource : public NSObject {
+    OBJC_CLASS_DECLARE(IdentifiedSource)
+public:
+    std::vector<std::vector<int>> ids;   // the rows' ids, per section
+    int heightsAsked = 0;                // heightForRowAtIndexPath calls
+    long sections(UITableView*) { return static_cast<long>(ids.size()); }
+    long rowsIn(UITableView*, long s) { return static_cast<long>(ids[static_cast<size_t>(s)].size()); }
+    Strong<UITableViewCell> cellFor(UITableView* table, NSIndexPath* ip) {
+        Strong<UITableViewCell> cell = table->dequeueReusableCell("row");
+        if (!cell) cell = UITableViewCell::create(UITableViewCellStyleDefault, "row");
+        cell->textLabel()->setTextString(std::to_string(ids[static_cast<size_t>(ip->section())][static_cast<size_t>(ip->row())]));
+        return cell;
+    }
+    double heightAt(UITableView*, NSIndexPath* ip) {
+        ++heightsAsked;
+        return 20 + ids[static_cast<size_t>(ip->section())][static_cast<size_t>(ip->row())] % 5 * 10;
+    }
+    double headerHeight(UITableView*, long s) { return 10 + 5 * static_cast<double>(s % 2); }
+};
+void IdentifiedSource::registerMethods(ClassBuilder<IdentifiedSource>& b) {
+    b.method<&IdentifiedSource::sections>("numberOfSectionsInTableView:");
+    b.method<&IdentifiedSource::rowsIn>("tableView:numberOfRowsInSection:");
+    b.method<&IdentifiedSource::cellFor>("tableView:cellForRowAtIndexPath:");
+    b.method<&IdentifiedSource::heightAt>("tableView:heightForRowAtIndexPath:");
+    b.method<&IdentifiedSource::headerHeight>("tableView:heightForHeaderInSection:");
+}
+OBJC_CLASS_DEFINE(IdentifiedSource, NSObject)
+
+// Where every header and row of a table lies, its content height, and the texts in view.
+struct Layout {
+    std::vector<CGRect> rects;
+    double height = 0;
+    std::vector<std::string> shown;
+    bool operator==(const Layout&) const = default;
+};
+Layout layoutOf(UITableView* t) {
+    t->layoutIfNeeded();
+    Layout l;
+    l.height = t->contentSize().height;
+    for (long s = 0; s < t->numberOfSections(); ++s) {
+        l.rects.push_back(t->rectForHeaderInSection(s));
+        for (long r = 0; r < t->numberOfRowsInSection(s); ++r) l.rects.push_back(t->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(r, s)));
+    }
+    Strong<NSArray> visible = t->indexPathsForVisibleRows();
+    for (const auto& o : *visible) {
+        auto cell = t->cellForRowAtIndexPath(cast<NSIndexPath>(o.get()));
+        l.shown.push_back(cell ? cell->textLabel()->displayedText() : "-");
+    }
+    return l;
+}
+
+Strong<NSArray> paths(std::vector<RowId> rows) {
+    NSArray::Items items;
+    for (auto [s, r] : rows) items.push_back(Strong<Object>(NSIndexPath::indexPathForRow(r, s)));
+    return NSArray::arrayWithObjects(std::move(items));
+}
+
+} // namespace
+
+// Inserted rows and moved sections lay out exactly as a fresh table over the same data
+// would, asking only the new rows' heights; counts that do not add up reload instead.
+TEST(TableUpdates, InsertsAndMovesLayOutAsAFreshLoad) {
+    auto source = make<IdentifiedSource>();
+    int next = 100;
+    source->ids = {{1, 2, 3}, {4, 5, 6, 7, 8}, {9}, {10, 11}};
+    auto table = UITableView::create(CGRectMake(0, 0, 320, 200), UITableViewStylePlain);
+    table->setDataSource(source);
+    table->setDelegate(source);
+    table->setContentOffset({0, 60});
+    layoutOf(table);
+    auto fresh = [&] {
+        auto t = UITableView::create(CGRectMake(0, 0, 320, 200), UITableViewStylePlain);
+        t->setDataSource(source);
+        t->setDelegate(source);
+        t->setContentOffset({0, 60});
+        return layoutOf(t);
+    };
+    auto insert = [&](std::vector<RowId> rows) {
+        std::sort(rows.begin(), rows.end());
+        for (auto [s, r] : rows) source->ids[static_cast<size_t>(s)].insert(source->ids[static_cast<size_t>(s)].begin() + r, next++);
+        table->insertRowsAtIndexPathsWithRowAnimation(paths(rows), 0);
+    };
+    auto move = [&](long from, long to) {
+        auto moved = source->ids[static_cast<size_t>(from)];
+        source->ids.erase(source->ids.begin() + from);
+        source->ids.insert(source->ids.begin() + to, moved);
+        table->moveSectionToSection(from, to);
+    };
+    struct Case { const char* what; std::function<void()> change; int heightsAsked; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"at the top", [&] { insert({{0, 0}}); }, 1},
+             {"inside a section", [&] { insert({{1, 2}}); }, 1},
+             {"at the very end", [&] { insert({{3, 2}}); }, 1},
+             {"two sections at once", [&] { insert({{2, 1}, {0, 1}}); }, 2},
+             {"a section up", [&] { move(3, 1); }, 0},
+             {"a section down", [&] { move(0, 2); }, 0},
+             {"a section onto itself", [&] { move(2, 2); }, 0},
+             {"moved, then a row into it", [&] { move(2, 1); insert({{1, 0}}); }, 1},
+         }) {
+        source->heightsAsked = 0;
+        c.change();
+        EXPECT_EQ(source->heightsAsked, c.heightsAsked) << c.what;
+        Layout got = layoutOf(table);
+        EXPECT_TRUE(got == fresh()) << c.what;
+    }
+    // The data source counts two new rows but the table is told of one: it reloads.
+    source->ids[0].insert(source->ids[0].begin(), {next, next + 1});
+    next += 2;
+    source->heightsAsked = 0;
+    table->insertRowsAtIndexPathsWithRowAnimation(paths({{0, 0}}), 0);
+    EXPECT_GT(source->heightsAsked, 2);
+    EXPECT_TRUE(layoutOf(table) == fresh()) << "after the reload";
+    table->moveSectionToSection(0, 9);
+    EXPECT_TRUE(layoutOf(table) == fresh()) << "a move out of range reloads";
 }
