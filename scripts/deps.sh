@@ -15,6 +15,7 @@ packages=(
   espeak-ng libespeak-ng-dev
   gettext psmisc procps
   python3 sox strace
+  libsystemd-dev dbus-daemon libnotify-bin
 )
 
 missing=()

@@ -23,6 +23,10 @@ public:
     void removeAll();
     // Removes the items whose bulletin's section is this bundle identifier.
     void removeItemsOfApp(const std::string& identifier);
+    // Removes the item of the bulletin with this number; false when none has it.
+    bool removeItemOfBulletin(long number);
+    // The item of the bulletin with this number, or null.
+    SBBulletinListItem* itemOfBulletin(long number) const;
     const std::vector<objc::Strong<SBBulletinListItem>>& items() const { return items_; }
 
 private:

@@ -3,6 +3,7 @@
 #include "BBBulletin.h"
 #include "HomeScreenView.h"
 #include "LockScreenView.h"
+#include "NotificationServer.h"
 #include "NotificationCenterView.h"
 #include "PassThroughView.h"
 #include "SBBannerContextView.h"
@@ -64,7 +65,10 @@ std::string kv(const char* key, const std::string& value) { return std::string(k
 } // namespace
 
 SpringBoard::SpringBoard() = default;
-SpringBoard::~SpringBoard() { server_.stop(); }
+SpringBoard::~SpringBoard() {
+    notificationServer_.reset();
+    server_.stop();
+}
 
 bool SpringBoard::start(bool window, std::string* error) {
     windowMode_ = window;
@@ -248,6 +252,7 @@ std::string SpringBoard::status() const {
     };
     if (frames_ > 0) fields.push_back(kv("renderMs", render));
     if (bannerLatency_ >= 0) fields.push_back(kv("bannerLatencyMs", latency));
+    if (notificationServer_) fields.push_back(kv("notificationServer", notificationServer_->stateName()));
     return sbcontrol::formatLine("ok", fields);
 }
 
@@ -334,4 +339,72 @@ void SpringBoard::noteFrame(double took) {
             awaitingFirstFrame_.reset();
         }
     }
+}
+
+bool SpringBoard::startNotificationServer(bool replace, std::string* message) {
+    if (!notificationServer_) notificationServer_ = std::make_unique<NotificationServer>();
+    // A banner that runs its time closes its desktop notification as expired; one swept away, as dismissed.
+    bannerController_->setOnDismiss([this](SBBulletinListItem* item, long reason) {
+        if (!notificationServer_ || !item || !item->bulletin()) return;
+        auto why = reason == SBBulletinBannerController::DismissTimeout ? NotificationServer::Expired : NotificationServer::Dismissed;
+        notificationServer_->notificationClosed(static_cast<uint32_t>(item->bulletin()->number()), why);
+    });
+    NotificationServer::Delegate delegate;
+    delegate.notify = [this](const DesktopNotification& n) { return postDesktopNotification(n); };
+    delegate.close = [this](uint32_t id) { return removeBulletin(id); };
+    return notificationServer_->start(std::move(delegate), replace, message);
+}
+
+uint32_t SpringBoard::postDesktopNotification(const DesktopNotification& n) {
+    DesktopApps::Source source;
+    source.identifier = !n.desktopEntry.empty() ? n.desktopEntry : !n.appName.empty() ? n.appName : std::string("org.freedesktop.Notifications");
+    source.appName = n.appName;
+    source.desktopEntry = n.desktopEntry;
+    source.image = n.image;
+    source.appIcon = n.appIcon;
+    // A program installed on the device posts as that app; any other gets an entry of its own.
+    bool installed = apps_.find(source.identifier) && !desktopApps_.has(source.identifier);
+    if (!installed) {
+        bool changed = false;
+        const InstalledApp& app = desktopApps_.update(source, &changed);
+        if (changed) apps_.add(app);
+    }
+
+    SBLockScreenNotificationModel* model = lock_->listView()->model();
+    SBBulletinListItem* listed = n.replacesID ? model->itemOfBulletin(n.replacesID) : nullptr;
+    if (!listed) {
+        sbcontrol::Request r;
+        r.command = sbcontrol::Command::Post;
+        r.fields = {source.identifier, n.title, n.message};
+        post(r);
+        return static_cast<uint32_t>(nextBulletinID_ - 1);
+    }
+    // A replacement changes the texts where they are shown: rows and the banner on screen.
+    postedAt_ = NSRunLoop::mainRunLoop()->now();
+    Strong<BBBulletin> bulletin = listed->bulletin();
+    bulletin->replaceTexts(NSString::string(n.title), NSString::string(n.message));
+    std::fprintf(stderr, "SpringBoard: bulletin %ld replaced (title %zu bytes, message %zu bytes)\n", bulletin->number(),
+                 n.title.size(), n.message.size());
+    lock_->listView()->reloadData();
+    if (ncOpen_) nc_->setItems(model->items());
+    SBBannerContextView* banner = bannerController_->currentBanner();
+    SBBulletinListItem* shown = banner && banner->bannerContext() ? banner->bannerContext()->item().get() : nullptr;
+    if (shown && shown->bulletin() == bulletin.get()) {
+        Strong<SBBannerContext> context = SBBannerContext::make(shown);
+        objc::send(banner, "setBannerContext:withReplaceReason:"_sel, static_cast<objc::Object*>(context.get()), 1L);
+    } else if (!notificationServer_ || !notificationServer_->isOpen(n.replacesID)) {
+        // Its banner has gone: the update comes as a banner again.
+        auto bannerFeed = NSNumber::numberWithUnsignedLong(kFeedBanner);
+        objc::send(bannerController_, "observer:addBulletin:forFeed:"_sel, static_cast<objc::Object*>(observer_.get()),
+                   static_cast<objc::Object*>(bulletin.get()), static_cast<objc::Object*>(bannerFeed.get()));
+    }
+    uikit::setNeedsDisplay();
+    return n.replacesID;
+}
+
+bool SpringBoard::removeBulletin(long id) {
+    bannerController_->removeBulletin(id);
+    bool listed = listController_->removeBulletin(id);
+    if (listed && ncOpen_) nc_->setItems(lock_->listView()->model()->items());
+    return listed;
 }

@@ -2,15 +2,19 @@
 // The home-screen process: builds the screens, loads the extensions, serves the
 // control socket and draws frames while something moves.
 #include "platform/springboard/ControlServer.h"
+#include "platform/springboard/DesktopApps.h"
 #include "platform/springboard/InstalledApps.h"
 #include "platform/springboard/ScreenGestures.h"
 
 #include "platform/objc/Object.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class BBObserver;
+class NotificationServer;
+struct DesktopNotification;
 class HomeScreenView;
 class LockScreenView;
 class NotificationCenterView;
@@ -38,6 +42,12 @@ public:
     size_t bulletinCount() const;
     bool idle() const;
 
+    // Serves the desktop's notifications on the session bus (org.freedesktop.Notifications),
+    // taking the name over with replace; false with the reason when another server keeps it.
+    bool startNotificationServer(bool replace, std::string* message);
+    // The server's state, for status and tests; null when it was never started.
+    const NotificationServer* notificationServer() const { return notificationServer_.get(); }
+
 private:
     objc::Strong<SBBulletinListItem> makeItem(objc::Object* bulletin);
     std::string post(const sbcontrol::Request& r);
@@ -54,6 +64,10 @@ private:
     void watchBannerFirstFrame(SBBannerContextView* banner);
     void onTouch(ScreenGestures::Surface surface, UITouch& touch, UITouchPhase phase);
     void onKey(const std::string& key);
+    // A desktop notification as a bulletin (new, or an update of the one it replaces); its id.
+    uint32_t postDesktopNotification(const DesktopNotification& n);
+    // The bulletin leaves banners, the lock screen and Notification Centre; false when it was not there.
+    bool removeBulletin(long id);
 
     InstalledApps apps_;                                          // /Applications
     objc::Strong<UIWindow> window_;                               // the screen
@@ -79,4 +93,6 @@ private:
     objc::Weak<SBBannerContextView> awaitingFirstFrame_;          // banner not yet drawn on screen
     double postedAt_ = 0;                                         // when its bulletin came
     double bannerLatency_ = -1;                                   // post to first frame with it, seconds
+    DesktopApps desktopApps_;                                     // programs of the desktop that posted
+    std::unique_ptr<NotificationServer> notificationServer_;      // the desktop's notifications, or null
 };
