@@ -170,6 +170,7 @@ void NotificationServer::stop() {
     }
     open_.clear();
     withDefaultAction_.clear();
+    critical_.clear();
     state_ = State::Off;
 }
 
@@ -338,6 +339,8 @@ int NotificationServer::Calls::onNotify(sd_bus_message* m, void* userdata, sd_bu
     self->open_.insert(id);
     if (n.hasDefaultAction) self->withDefaultAction_.insert(id);
     else self->withDefaultAction_.erase(id);
+    if (n.urgency == 2) self->critical_.insert(id);
+    else self->critical_.erase(id);
     return sd_bus_reply_method_return(m, "u", id);
 }
 
@@ -350,6 +353,7 @@ void NotificationServer::emit(const char* member, const char* types, uint32_t id
 }
 
 void NotificationServer::notificationClosed(uint32_t id, CloseReason reason) {
+    critical_.erase(id);
     if (open_.erase(id) == 0) return;
     emit("NotificationClosed", "uu", id, reason, nullptr);
 }

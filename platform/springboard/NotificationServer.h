@@ -68,11 +68,14 @@ public:
 
     // The notification left the screen (banner timed out or was swept away) or was
     // taken away: NotificationClosed once per notification; ids of other sources are ignored.
+    // A critical notification does not expire: its banner leaving does not close it (see isCritical).
     void notificationClosed(uint32_t id, CloseReason reason);
     // A row of the notification was tapped: ActionInvoked(id, "default") when it has that action.
     void defaultActionInvoked(uint32_t id);
     // Whether the id is one this server gave out and has not closed.
     bool isOpen(uint32_t id) const { return open_.count(id) > 0; }
+    // Whether the id is of an open notification of urgency 2 (critical).
+    bool isCritical(uint32_t id) const { return critical_.count(id) > 0; }
 
 private:
     // The bus's method and signal handlers (sd-bus callbacks), defined with the calls.
@@ -94,6 +97,7 @@ private:
     Delegate delegate_;                           // turns notifications into bulletins
     std::set<uint32_t> open_;                     // ids given out whose NotificationClosed is still due
     std::set<uint32_t> withDefaultAction_;        // ids whose rows invoke "default" when tapped, until closed
+    std::set<uint32_t> critical_;                 // ids of urgency 2: their banners' time does not close them
 };
 
 namespace notificationserver {

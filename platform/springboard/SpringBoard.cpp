@@ -23,6 +23,7 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/substrate/Substrate.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -30,6 +31,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -215,6 +217,7 @@ void SpringBoard::setNotificationCentreOpen(bool open) {
 }
 
 void SpringBoard::clearAll() {
+    closeClearedDesktopNotifications({});
     bannerController_->clear();
     listController_->clear();
     nc_->setItems({});
@@ -223,6 +226,7 @@ void SpringBoard::clearAll() {
 }
 
 void SpringBoard::clearApp(const std::string& identifier) {
+    closeClearedDesktopNotifications(identifier);
     listController_->clearApp(identifier);
     nc_->setItems(lock_->listView()->model()->items());
     std::fprintf(stderr, "SpringBoard: cleared the notifications of %s\n", identifier.c_str());
@@ -288,6 +292,7 @@ std::string SpringBoard::handle(const sbcontrol::Request& r) {
 
 void SpringBoard::onTouch(ScreenGestures::Surface surface, UITouch& touch, UITouchPhase phase) {
     using Gesture = ScreenGestures::Gesture;
+    if (notificationServer_) noteRowTap(surface, touch, phase);
     sbcontrol::Request r;
     Gesture g = gestures_.feed(surface, phase, touch.windowLocation(), touch.tapCount());
     // The lock screen follows a sideways slide and springs back when it is let go short.
@@ -344,8 +349,10 @@ void SpringBoard::noteFrame(double took) {
 bool SpringBoard::startNotificationServer(bool replace, std::string* message) {
     if (!notificationServer_) notificationServer_ = std::make_unique<NotificationServer>();
     // A banner that runs its time closes its desktop notification as expired; one swept away, as dismissed.
+    // A critical one stays open on the lock screen until it is closed or its row cleared.
     bannerController_->setOnDismiss([this](SBBulletinListItem* item, long reason) {
         if (!notificationServer_ || !item || !item->bulletin()) return;
+        if (notificationServer_->isCritical(static_cast<uint32_t>(item->bulletin()->number()))) return;
         auto why = reason == SBBulletinBannerController::DismissTimeout ? NotificationServer::Expired : NotificationServer::Dismissed;
         notificationServer_->notificationClosed(static_cast<uint32_t>(item->bulletin()->number()), why);
     });
@@ -407,4 +414,34 @@ bool SpringBoard::removeBulletin(long id) {
     bool listed = listController_->removeBulletin(id);
     if (listed && ncOpen_) nc_->setItems(lock_->listView()->model()->items());
     return listed;
+}
+
+void SpringBoard::noteRowTap(ScreenGestures::Surface surface, UITouch& touch, UITouchPhase phase) {
+    using Surface = ScreenGestures::Surface;
+    if (phase == UITouchPhase::Began) { rowTouchStart_ = touch.windowLocation(); return; }
+    if (phase != UITouchPhase::Ended || !notificationServer_) return;
+    CGPoint p = touch.windowLocation();
+    if (std::fabs(p.x - rowTouchStart_.x) > ScreenGestures::kTapSlop || std::fabs(p.y - rowTouchStart_.y) > ScreenGestures::kTapSlop) return;
+    SBBulletinListItem* item = nullptr;
+    if (surface == Surface::LockScreen) {
+        UITableView* table = lock_->listView()->tableView();
+        Strong<NSIndexPath> path = table ? table->indexPathForRowAtPoint(table->convertPointFromView(p, window_.get())) : nullptr;
+        if (path) item = lock_->listView()->model()->listItemAtIndexPath(path).get();
+    } else if (surface == Surface::NotificationCentre) {
+        UITableView* table = nc_->tableView();
+        Strong<NSIndexPath> path = table ? table->indexPathForRowAtPoint(table->convertPointFromView(p, window_.get())) : nullptr;
+        item = nc_->itemAtIndexPath(path.get());
+    }
+    if (item && item->bulletin()) notificationServer_->defaultActionInvoked(static_cast<uint32_t>(item->bulletin()->number()));
+}
+
+void SpringBoard::closeClearedDesktopNotifications(const std::string& identifier) {
+    if (!notificationServer_) return;
+    for (const Strong<SBBulletinListItem>& item : lock_->listView()->model()->items()) {
+        BBBulletin* b = item->bulletin();
+        if (!b) continue;
+        auto section = objc::send<Strong<NSString>>(b, "section"_sel);
+        if (identifier.empty() || (section && section->str() == identifier))
+            notificationServer_->notificationClosed(static_cast<uint32_t>(b->number()), NotificationServer::Dismissed);
+    }
 }

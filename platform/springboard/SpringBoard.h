@@ -68,6 +68,10 @@ private:
     uint32_t postDesktopNotification(const DesktopNotification& n);
     // The bulletin leaves banners, the lock screen and Notification Centre; false when it was not there.
     bool removeBulletin(long id);
+    // Desktop notifications whose rows are cleared (of one app, or all when empty) close as dismissed.
+    void closeClearedDesktopNotifications(const std::string& identifier);
+    // A tap on a lock-screen or Notification Centre row invokes its desktop notification's default action.
+    void noteRowTap(ScreenGestures::Surface surface, UITouch& touch, UITouchPhase phase);
 
     InstalledApps apps_;                                          // /Applications
     objc::Strong<UIWindow> window_;                               // the screen
@@ -95,4 +99,5 @@ private:
     double bannerLatency_ = -1;                                   // post to first frame with it, seconds
     DesktopApps desktopApps_;                                     // programs of the desktop that posted
     std::unique_ptr<NotificationServer> notificationServer_;      // the desktop's notifications, or null
+    CGPoint rowTouchStart_;                                       // where the touch on a list began
 };

@@ -380,6 +380,38 @@ TEST_F(NotificationServerTest, DirectCallsPostReplaceAndCloseWithTheirSignals) {
     EXPECT_EQ(bulletins(), 1) << "it stays listed on the lock screen";
 }
 
+TEST_F(NotificationServerTest, CriticalNotificationsStayOpenAndRowsInvokeTheDefaultAction) {
+    boot();
+    Hints critical;
+    critical.urgency = 2;
+    uint32_t id = notify("Alarm Clock", 0, "", "Wake up", "7:00", {"default", "Snooze"}, critical);
+    ASSERT_NE(id, 0u);
+    uint32_t plain = notify("Notes", 0, "", "Note", "no actions");
+    ASSERT_NE(plain, 0u);
+    waitIdle();
+    ASSERT_EQ(devicectl({"dismiss"}).code, 0);
+    waitIdle();
+    ASSERT_EQ(devicectl({"dismiss"}).code, 0);
+    ASSERT_TRUE(waitSignal("NotificationClosed", plain, 5)) << "an ordinary banner swept away closes";
+    EXPECT_FALSE(waitSignal("NotificationClosed", id, 0.5)) << "a critical one stays open";
+
+    // Notification Centre: Today, then Notes (newest), then Alarm Clock's header and row.
+    ASSERT_EQ(devicectl({"nc", "open"}).code, 0);
+    waitIdle();
+    ASSERT_EQ(devicectl({"tap", "160", "296"}).code, 0);
+    auto invoked = waitSignal("ActionInvoked", id, 5);
+    ASSERT_TRUE(invoked) << status();
+    EXPECT_EQ(invoked->key, "default");
+    ASSERT_EQ(devicectl({"tap", "160", "180"}).code, 0);
+    EXPECT_FALSE(waitSignal("ActionInvoked", plain, 0.5)) << "a notification without a default action invokes nothing";
+
+    // Clearing every row closes what is still open, as dismissed.
+    ASSERT_EQ(devicectl({"clear"}).code, 0);
+    auto cleared = waitSignal("NotificationClosed", id, 5);
+    ASSERT_TRUE(cleared);
+    EXPECT_EQ(cleared->reason, 2u);
+}
+
 TEST_F(NotificationServerTest, MalformedCallsAreRefusedAndTheServerGoesOn) {
     boot();
     std::string error;
