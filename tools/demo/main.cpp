@@ -3,7 +3,8 @@
 // Centre into the device's folder, then lists what the device said. A device whose
 // preference folder is still empty first gets a sample style, as a user would pick
 // it in the app. With a display it shows the device in a window instead and leaves
-// it running.
+// it running. With PARLUME_NOTIFICATION_SERVER=1 its SpringBoard serves the desktop's
+// notifications (devicectl boot passes the setting on) and the device is left running.
 #include "tools/devicectl/DeviceRoot.h"
 
 #include <fcntl.h>
@@ -134,8 +135,11 @@ int main(int argc, char** argv) {
     ok = ok && must({"wait-idle"}) && must({"lock"}) && must({"wait-idle"}) && must({"screenshot", lock}) &&
          must({"unlock"}) && must({"nc", "open"}) && must({"wait-idle"}) && must({"screenshot", nc}) &&
          must({"nc", "close"});
-    runDevicectl({"shutdown"});
+    // A device serving the desktop's notifications is left running to go on serving them.
+    bool serving = std::getenv("PARLUME_NOTIFICATION_SERVER") != nullptr;
+    if (!serving || !ok) runDevicectl({"shutdown"});
     if (!ok) return 1;
+    if (serving) std::printf("The device keeps serving the desktop's notifications (try: notify-send Hello); stop it with: devicectl shutdown\n");
     std::printf("%s\n%s\n%s\n", banner.c_str(), lock.c_str(), nc.c_str());
     std::printf("spoken (journal and WAV files in %s/var/log):\n", g_root.c_str());
     std::fflush(stdout);

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -439,6 +440,38 @@ TEST_F(NotificationServerTest, MalformedCallsAreRefusedAndTheServerGoesOn) {
     EXPECT_EQ(bulletins(), 1);
 }
 
+TEST_F(NotificationServerTest, AFloodFromOneClientLosesNone) {
+    boot();
+    std::vector<uint32_t> ids;
+    std::vector<sd_bus_slot*> slots;
+    for (int i = 0; i < 1000; ++i) {
+        sd_bus_message* m = nullptr;
+        ASSERT_GE(sd_bus_message_new_method_call(client_, &m, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                                                 "org.freedesktop.Notifications", "Notify"), 0);
+        ASSERT_GE(sd_bus_message_append(m, "susssasa{sv}i", "Flood", 0u, "", "n", std::to_string(i).c_str(), 0, 0, -1), 0);
+        sd_bus_slot* slot = nullptr;
+        ASSERT_GE(sd_bus_call_async(client_, &slot, m, [](sd_bus_message* reply, void* u, sd_bus_error*) {
+            uint32_t id = 0;
+            if (!sd_bus_message_is_method_error(reply, nullptr)) sd_bus_message_read(reply, "u", &id);
+            static_cast<std::vector<uint32_t>*>(u)->push_back(id);
+            return 0;
+        }, &ids, 20000000), 0);
+        slots.push_back(slot);
+        sd_bus_message_unref(m);
+    }
+    auto until = Clock::now() + std::chrono::seconds(30);
+    while (ids.size() < 1000 && Clock::now() < until) {
+        if (sd_bus_process(client_, nullptr) > 0) continue;
+        sd_bus_wait(client_, 50000);
+    }
+    for (sd_bus_slot* s : slots) sd_bus_slot_unref(s);
+    ASSERT_EQ(ids.size(), 1000u);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_NE(ids.front(), 0u);
+    EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end()) << "every id is its own";
+    EXPECT_EQ(bulletins(), 1000);
+}
+
 TEST_F(NotificationServerTest, ASecondServerIsRefusedTheNameUnlessItReplacesTheFirst) {
     boot();
     std::string second = root_ + "2";
@@ -464,3 +497,34 @@ TEST_F(NotificationServerTest, ASecondServerIsRefusedTheNameUnlessItReplacesTheF
 }
 
 } // namespace
+
+#include "platform/springboard/NotificationServer.h"
+
+TEST(NotificationImageHint, TakesOnlyPicturesThatFitTheirSize) {
+    using notificationserver::imageFromHint;
+    std::vector<uint8_t> rgba = {255, 0, 0, 128, 0, 255, 0, 255};
+    auto img = imageFromHint(2, 1, 8, true, 8, 4, rgba.data(), rgba.size());
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->data()[0], 128) << "red at half alpha, premultiplied";
+    EXPECT_EQ(img->data()[3], 128);
+    EXPECT_EQ(img->data()[5], 255);
+    // Rows padded to the stride, the last one need not be.
+    std::vector<uint8_t> rgb = {1, 2, 3, 0, 4, 5, 6};
+    ASSERT_TRUE(imageFromHint(1, 2, 4, false, 8, 3, rgb.data(), rgb.size()));
+    struct Case {
+        int w, h, stride;
+        bool alpha;
+        int bits, channels;
+        size_t size;
+    } bad[] = {
+        {0, 1, 8, true, 8, 4, 8},            // no width
+        {2, 1, 8, true, 16, 4, 8},           // 16 bits a sample
+        {2, 1, 8, true, 8, 3, 8},            // alpha with three channels
+        {2, 1, 4, true, 8, 4, 8},            // stride shorter than a row
+        {2, 2, 8, true, 8, 4, 8},            // fewer bytes than rows
+        {1 << 30, 1 << 30, 1 << 30, true, 8, 4, 8},  // past the pixel limit
+        {2, 1, -8, true, 8, 4, 8},           // negative stride
+    };
+    for (const Case& c : bad)
+        EXPECT_FALSE(imageFromHint(c.w, c.h, c.stride, c.alpha, c.bits, c.channels, rgba.data(), c.size)) << c.w << "x" << c.h;
+}
