@@ -1,8 +1,9 @@
 // The desktop's notification server: from starting notify-send to the first frame that
 // shows its banner, on a device serving a private session bus. Each sample is the time
-// notify-send takes to get its reply (it runs, connects, calls Notify and the bulletin
-// is posted) plus SpringBoard's own measure from the post to the end of the first frame
-// with the banner; the two overlap by the reply's way back, so the sum is an upper bound.
+// notify-send takes from its start to its exit (it runs, connects, calls Notify, gets the
+// reply, which SpringBoard sends just before it posts the bulletin, and exits) plus
+// SpringBoard's own measure from the post to the end of the first frame with the banner;
+// notify-send's way out overlaps the post, so the sum is an upper bound.
 // Also: a direct Notify call's round trip, and a flood of 1,000 calls.
 #include "platform/springboard/ControlProtocol.h"
 
@@ -161,7 +162,10 @@ void BM_NotifyRoundTrip(benchmark::State& state) {
         sd_bus_message_unref(m);
     }
     state.counters["median_ms"] = median(samples);
-    state.counters["max_ms"] = samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end());
+    state.counters["first_ms"] = samples.empty() ? 0 : samples.front();
+    std::sort(samples.begin(), samples.end());
+    state.counters["p99_ms"] = samples.empty() ? 0 : samples[samples.size() * 99 / 100];
+    state.counters["max_ms"] = samples.empty() ? 0 : samples.back();
     sd_bus_flush_close_unref(bus);
 }
 BENCHMARK(BM_NotifyRoundTrip)->Iterations(200)->Unit(benchmark::kMillisecond);

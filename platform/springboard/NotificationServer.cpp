@@ -334,14 +334,19 @@ int NotificationServer::Calls::onNotify(sd_bus_message* m, void* userdata, sd_bu
     }
     n.desktopEntry = withoutDesktopSuffix(notificationmarkup::bounded(n.desktopEntry, 256));
 
-    uint32_t id = self->delegate_.notify ? self->delegate_.notify(n) : 0;
+    uint32_t id = self->delegate_.idFor && self->delegate_.notify ? self->delegate_.idFor(n) : 0;
     if (id == 0) return sd_bus_error_set(error, SD_BUS_ERROR_FAILED, "the notification could not be shown");
+    // The program has its answer before the bulletin is built (icons, banner, speech).
+    r = sd_bus_reply_method_return(m, "u", id);
+    self->flush();
+    if (self->delegate_.notify(n) != id)
+        std::fprintf(stderr, "SpringBoard: notification %u was posted under another id\n", id);
     self->open_.insert(id);
     if (n.hasDefaultAction) self->withDefaultAction_.insert(id);
     else self->withDefaultAction_.erase(id);
     if (n.urgency == 2) self->critical_.insert(id);
     else self->critical_.erase(id);
-    return sd_bus_reply_method_return(m, "u", id);
+    return r;
 }
 
 void NotificationServer::emit(const char* member, const char* types, uint32_t id, uint32_t reason, const char* key) {

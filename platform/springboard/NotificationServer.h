@@ -38,7 +38,10 @@ public:
     enum class State { Off, Serving, Refused, Lost };
 
     struct Delegate {
-        // Posts (or, for a replaces_id it still shows, updates) the bulletin; its id, 0 on failure.
+        // The id the notification will have (its replaces_id when that is still shown), 0
+        // when it cannot be shown; nothing is posted yet, so the caller's answer goes out first.
+        std::function<uint32_t(const DesktopNotification&)> idFor;
+        // Posts (or, for a replaces_id it still shows, updates) the bulletin; its id.
         std::function<uint32_t(const DesktopNotification&)> notify;
         // Takes the notification's bulletin away (CloseNotification); false when it was not shown.
         std::function<bool(uint32_t id)> close;

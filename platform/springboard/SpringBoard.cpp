@@ -357,6 +357,10 @@ bool SpringBoard::startNotificationServer(bool replace, std::string* message) {
         notificationServer_->notificationClosed(static_cast<uint32_t>(item->bulletin()->number()), why);
     });
     NotificationServer::Delegate delegate;
+    delegate.idFor = [this](const DesktopNotification& n) {
+        bool listed = n.replacesID && lock_->listView()->model()->itemOfBulletin(n.replacesID);
+        return static_cast<uint32_t>(listed ? n.replacesID : nextBulletinID_);
+    };
     delegate.notify = [this](const DesktopNotification& n) { return postDesktopNotification(n); };
     delegate.close = [this](uint32_t id) { return removeBulletin(id); };
     return notificationServer_->start(std::move(delegate), replace, message);
