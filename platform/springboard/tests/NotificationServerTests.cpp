@@ -131,6 +131,7 @@ protected:
                                       nullptr, &NotificationServerTest::onSignal, this), 0);
     }
     void TearDown() override {
+        if (dir_.empty()) return;   // skipped before anything started
         if (client_) sd_bus_flush_close_unref(client_);
         for (const std::string& r : {root_, root_ + "2"})
             if (fs::exists(r)) devicectl({"shutdown"}, r);
