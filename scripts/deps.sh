@@ -16,6 +16,7 @@ packages=(
   espeak-ng libespeak-ng-dev
   gettext psmisc procps
   python3 sox strace
+  libsystemd-dev dbus-daemon libnotify-bin
 )
 
 # Benchmark-only: OpenCV's box filter as the blur's yardstick. The build does without it.

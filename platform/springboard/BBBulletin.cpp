@@ -33,3 +33,8 @@ objc::Strong<NSString> BBBulletin::title() { return title_; }
 objc::Strong<NSString> BBBulletin::message() { return message_; }
 objc::Strong<NSString> BBBulletin::bulletinID() { return NSString::string(std::to_string(id_)); }
 double BBBulletin::date() { return date_; }
+
+void BBBulletin::replaceTexts(NSString* title, NSString* message) {
+    title_ = title;
+    message_ = message;
+}

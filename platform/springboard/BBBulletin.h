@@ -24,6 +24,8 @@ public:
     double date();
 
     long number() const { return id_; }
+    // A replacement's texts, shown in place of the old ones (null stays absent).
+    void replaceTexts(NSString* title, NSString* message);
 
 private:
     objc::Strong<NSString> section_;   // bundle identifier, or null

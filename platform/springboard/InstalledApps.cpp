@@ -83,6 +83,12 @@ const InstalledApp* InstalledApps::find(std::string_view identifier) const {
     return nullptr;
 }
 
+void InstalledApps::add(InstalledApp app) {
+    for (InstalledApp& a : apps_)
+        if (a.identifier == app.identifier) { a = std::move(app); return; }
+    apps_.push_back(std::move(app));
+}
+
 objc::Strong<UIImage> InstalledApps::iconFor(std::string_view identifier) const {
     const InstalledApp* a = find(identifier);
     return a ? a->icon : genericIcon();

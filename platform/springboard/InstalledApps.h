@@ -23,6 +23,8 @@ public:
     const std::vector<InstalledApp>& apps() const { return apps_; }
     // The app with this identifier, or null.
     const InstalledApp* find(std::string_view identifier) const;
+    // Adds an app known only while SpringBoard runs, or updates the one of that identifier.
+    void add(InstalledApp app);
     // The icon for a bulletin's section: the app's, else the generic icon.
     objc::Strong<UIImage> iconFor(std::string_view identifier) const;
     // The app's name, else the identifier itself.

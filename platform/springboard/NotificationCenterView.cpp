@@ -206,3 +206,10 @@ void NotificationCenterView::layoutSubviews() {
     if (table_) table_->setFrame(CGRectMake(0, kTableTop, b.size.width, b.size.height - kTableTop - kGrabberHeight));
     if (grabber_) grabber_->setFrame(CGRectMake(b.size.width / 2 - 18, b.size.height - kGrabberHeight / 2 - 2, 36, 4));
 }
+
+SBBulletinListItem* NotificationCenterView::itemAtIndexPath(const NSIndexPath* path) const {
+    if (!path || path->section() <= 0 || path->section() >= static_cast<long>(sections_.size())) return nullptr;
+    const Section& s = sections_[static_cast<size_t>(path->section())];
+    if (path->row() < 0 || path->row() >= static_cast<long>(s.items.size())) return nullptr;
+    return s.items[static_cast<size_t>(path->row())].get();
+}

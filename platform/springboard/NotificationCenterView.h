@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class NSIndexPath;
 class SBBulletinListItem;
 class SBNotificationCenterHeaderView;
 class UIImage;
@@ -35,6 +36,8 @@ public:
     void addItem(SBBulletinListItem* item);
     void scrollBy(double dy);
     UITableView* tableView() const { return table_.get(); }
+    // The item of a notification row, or null (Today's row, headers, no such row).
+    SBBulletinListItem* itemAtIndexPath(const NSIndexPath* path) const;
     // Runs, from the run loop, when an app section's clear button is confirmed, with the
     // app's bundle identifier.
     void setClearHandler(std::function<void(const std::string& identifier)> handler) { clearHandler_ = std::move(handler); }

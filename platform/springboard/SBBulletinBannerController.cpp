@@ -1,5 +1,6 @@
 #include "SBBulletinBannerController.h"
 
+#include "BBBulletin.h"
 #include "SBBannerContextView.h"
 #include "SBBulletinListItem.h"
 
@@ -108,10 +109,17 @@ void SBBulletinBannerController::finishDismissal(SBBannerContextView* view, long
     phase_ = Phase::None;
     view->removeFromSuperview();
     objc::send(view, "noteDidDismissWithReason:"_sel, reason);
+    if (onDismiss_ && view->bannerContext()) onDismiss_(view->bannerContext()->item().get(), reason);
     presentNext();
 }
 
 void SBBulletinBannerController::clear() {
     pending_.clear();
     dismissCurrent(DismissUser);
+}
+
+void SBBulletinBannerController::removeBulletin(long number) {
+    auto shows = [number](SBBulletinListItem* item) { return item && item->bulletin() && item->bulletin()->number() == number; };
+    std::erase_if(pending_, [&](const Strong<SBBulletinListItem>& item) { return shows(item.get()); });
+    if (current_ && current_->bannerContext() && shows(current_->bannerContext()->item().get())) dismissCurrent(DismissUser);
 }

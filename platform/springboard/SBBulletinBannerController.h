@@ -41,6 +41,8 @@ public:
     void setCanPresent(std::function<bool()> f) { canPresent_ = std::move(f); }
     // Called when a banner view has been put on screen (for the first-frame measurement).
     void setOnPresent(std::function<void(SBBannerContextView*)> f) { onPresent_ = std::move(f); }
+    // Called when a banner has left, with its item and the dismissal reason.
+    void setOnDismiss(std::function<void(SBBulletinListItem*, long reason)> f) { onDismiss_ = std::move(f); }
 
     // "observer:addBulletin:forFeed:".
     void observerAddBulletinForFeed(objc::Object* observer, objc::Object* bulletin, objc::Object* feed);
@@ -49,6 +51,8 @@ public:
     void dismissCurrent(long reason);
     // Forgets waiting banners; the one on screen leaves.
     void clear();
+    // The banners of one bulletin (by number) go: waiting ones are dropped, the one on screen leaves.
+    void removeBulletin(long number);
 
     SBBannerContextView* currentBanner() const { return current_.get(); }
     size_t pendingCount() const { return pending_.size(); }
@@ -63,6 +67,7 @@ private:
     std::function<objc::Strong<SBBulletinListItem>(objc::Object*)> makeItem_;  // bulletin -> item
     std::function<bool()> canPresent_;                          // false while locked
     std::function<void(SBBannerContextView*)> onPresent_;       // observer of each presentation
+    std::function<void(SBBulletinListItem*, long)> onDismiss_;  // observer of each dismissal
     std::deque<objc::Strong<SBBulletinListItem>> pending_;     // waiting, oldest first
     objc::Strong<SBBannerContextView> current_;                 // on screen, or null
     objc::Strong<NSTimer> stayTimer_;                           // ends the stay

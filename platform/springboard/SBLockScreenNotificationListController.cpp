@@ -37,3 +37,10 @@ void SBLockScreenNotificationListController::clear() {
     listView_->reloadData();
     if (onChange_) onChange_();
 }
+
+bool SBLockScreenNotificationListController::removeBulletin(long number) {
+    if (!listView_ || !listView_->model() || !listView_->model()->removeItemOfBulletin(number)) return false;
+    listView_->reloadData();
+    if (onChange_) onChange_();
+    return true;
+}

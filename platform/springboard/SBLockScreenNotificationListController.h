@@ -25,6 +25,8 @@ public:
     void clear();
     // The notifications of one app (its bundle identifier) leave the list.
     void clearApp(const std::string& identifier);
+    // The notification of one bulletin (by number) leaves the list; false when it was not there.
+    bool removeBulletin(long number);
 
 private:
     objc::Strong<SBLockScreenNotificationListView> listView_;                    // the lock screen's list

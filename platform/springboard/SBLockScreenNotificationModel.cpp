@@ -48,3 +48,15 @@ void SBLockScreenNotificationModel::removeAll() {
     items_.clear();
     items_.shrink_to_fit();
 }
+
+bool SBLockScreenNotificationModel::removeItemOfBulletin(long number) {
+    return std::erase_if(items_, [&](const objc::Strong<SBBulletinListItem>& item) {
+        return item->bulletin() && item->bulletin()->number() == number;
+    }) > 0;
+}
+
+SBBulletinListItem* SBLockScreenNotificationModel::itemOfBulletin(long number) const {
+    for (const objc::Strong<SBBulletinListItem>& item : items_)
+        if (item->bulletin() && item->bulletin()->number() == number) return item.get();
+    return nullptr;
+}

@@ -29,6 +29,10 @@ public:
     size_t size() const { return items_.size(); }
     // The newest item, or null.
     objc::Strong<SBBulletinListItem> newest() const;
+    // Removes the item of the bulletin with this number; false when none has it.
+    bool removeItemOfBulletin(long number);
+    // The item of the bulletin with this number, or null.
+    SBBulletinListItem* itemOfBulletin(long number) const;
 
 private:
     // Oldest first, so that a new item is appended rather than moving all the others;

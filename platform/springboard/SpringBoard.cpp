@@ -4,6 +4,7 @@
 #include "BBBulletin.h"
 #include "HomeScreenView.h"
 #include "LockScreenView.h"
+#include "NotificationServer.h"
 #include "NotificationCenterView.h"
 #include "PassThroughView.h"
 #include "SBBannerContextView.h"
@@ -24,6 +25,7 @@
 #include "platform/speech/Speech.h"
 #include "platform/substrate/Substrate.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/ViewInspector.h"
@@ -32,6 +34,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -76,6 +79,7 @@ std::string kv(const char* key, const std::string& value) { return std::string(k
 
 SpringBoard::SpringBoard() = default;
 SpringBoard::~SpringBoard() {
+    notificationServer_.reset();
     server_.stop();
     // The apps go first, while the screen they are shown on still stands.
     running_.setOnExit({});
@@ -261,6 +265,7 @@ void SpringBoard::setNotificationCentreOpen(bool open) {
 }
 
 void SpringBoard::clearAll() {
+    closeClearedDesktopNotifications({});
     bannerController_->clear();
     listController_->clear();
     nc_->setItems({});
@@ -269,6 +274,7 @@ void SpringBoard::clearAll() {
 }
 
 void SpringBoard::clearApp(const std::string& identifier) {
+    closeClearedDesktopNotifications(identifier);
     listController_->clearApp(identifier);
     nc_->setItems(lock_->listView()->model()->items());
     std::fprintf(stderr, "SpringBoard: cleared the notifications of %s\n", identifier.c_str());
@@ -298,6 +304,7 @@ std::string SpringBoard::status() const {
     };
     if (frames_ > 0) fields.push_back(kv("renderMs", render));
     if (bannerLatency_ >= 0) fields.push_back(kv("bannerLatencyMs", latency));
+    if (notificationServer_) fields.push_back(kv("notificationServer", notificationServer_->stateName()));
     return sbcontrol::formatLine("ok", fields);
 }
 
@@ -338,6 +345,7 @@ std::string SpringBoard::handle(const sbcontrol::Request& r) {
 
 void SpringBoard::onTouch(ScreenGestures::Surface surface, UITouch& touch, UITouchPhase phase) {
     using Gesture = ScreenGestures::Gesture;
+    if (notificationServer_) noteRowTap(surface, touch, phase);
     if (surface == ScreenGestures::Surface::HomeScreen && onIconTap(touch, phase)) return;
     sbcontrol::Request r;
     Gesture g = gestures_.feed(surface, phase, touch.windowLocation(), touch.tapCount());
@@ -611,4 +619,106 @@ std::string SpringBoard::appStatus() const {
            sbcontrol::encodeField(kv("appLatencyMedianMs", ms(0.5))) + " " +
            sbcontrol::encodeField(kv("appLatencyP99Ms", ms(0.99))) + " " +
            sbcontrol::encodeField(kv("appLaunchMs", std::to_string(launchLatency_ * 1000).substr(0, 8)));
+bool SpringBoard::startNotificationServer(bool replace, std::string* message) {
+    if (!notificationServer_) notificationServer_ = std::make_unique<NotificationServer>();
+    // A banner that runs its time closes its desktop notification as expired; one swept away, as dismissed.
+    // A critical one stays open on the lock screen until it is closed or its row cleared.
+    bannerController_->setOnDismiss([this](SBBulletinListItem* item, long reason) {
+        if (!notificationServer_ || !item || !item->bulletin()) return;
+        if (notificationServer_->isCritical(static_cast<uint32_t>(item->bulletin()->number()))) return;
+        auto why = reason == SBBulletinBannerController::DismissTimeout ? NotificationServer::Expired : NotificationServer::Dismissed;
+        notificationServer_->notificationClosed(static_cast<uint32_t>(item->bulletin()->number()), why);
+    });
+    NotificationServer::Delegate delegate;
+    delegate.idFor = [this](const DesktopNotification& n) {
+        bool listed = n.replacesID && lock_->listView()->model()->itemOfBulletin(n.replacesID);
+        return static_cast<uint32_t>(listed ? n.replacesID : nextBulletinID_);
+    };
+    delegate.notify = [this](const DesktopNotification& n) { return postDesktopNotification(n); };
+    delegate.close = [this](uint32_t id) { return removeBulletin(id); };
+    return notificationServer_->start(std::move(delegate), replace, message);
+}
+
+uint32_t SpringBoard::postDesktopNotification(const DesktopNotification& n) {
+    DesktopApps::Source source;
+    source.identifier = !n.desktopEntry.empty() ? n.desktopEntry : !n.appName.empty() ? n.appName : std::string("org.freedesktop.Notifications");
+    source.appName = n.appName;
+    source.desktopEntry = n.desktopEntry;
+    source.image = n.image;
+    source.appIcon = n.appIcon;
+    // A program installed on the device posts as that app; any other gets an entry of its own.
+    bool installed = apps_.find(source.identifier) && !desktopApps_.has(source.identifier);
+    if (!installed) {
+        bool changed = false;
+        const InstalledApp& app = desktopApps_.update(source, &changed);
+        if (changed) apps_.add(app);
+    }
+
+    SBLockScreenNotificationModel* model = lock_->listView()->model();
+    SBBulletinListItem* listed = n.replacesID ? model->itemOfBulletin(n.replacesID) : nullptr;
+    if (!listed) {
+        sbcontrol::Request r;
+        r.command = sbcontrol::Command::Post;
+        r.fields = {source.identifier, n.title, n.message};
+        post(r);
+        return static_cast<uint32_t>(nextBulletinID_ - 1);
+    }
+    // A replacement changes the texts where they are shown: rows and the banner on screen.
+    postedAt_ = NSRunLoop::mainRunLoop()->now();
+    Strong<BBBulletin> bulletin = listed->bulletin();
+    bulletin->replaceTexts(NSString::string(n.title), NSString::string(n.message));
+    std::fprintf(stderr, "SpringBoard: bulletin %ld replaced (title %zu bytes, message %zu bytes)\n", bulletin->number(),
+                 n.title.size(), n.message.size());
+    lock_->listView()->reloadData();
+    if (ncOpen_) nc_->setItems(model->items());
+    SBBannerContextView* banner = bannerController_->currentBanner();
+    SBBulletinListItem* shown = banner && banner->bannerContext() ? banner->bannerContext()->item().get() : nullptr;
+    if (shown && shown->bulletin() == bulletin.get()) {
+        Strong<SBBannerContext> context = SBBannerContext::make(shown);
+        objc::send(banner, "setBannerContext:withReplaceReason:"_sel, static_cast<objc::Object*>(context.get()), 1L);
+    } else if (!notificationServer_ || !notificationServer_->isOpen(n.replacesID)) {
+        // Its banner has gone: the update comes as a banner again.
+        auto bannerFeed = NSNumber::numberWithUnsignedLong(kFeedBanner);
+        objc::send(bannerController_, "observer:addBulletin:forFeed:"_sel, static_cast<objc::Object*>(observer_.get()),
+                   static_cast<objc::Object*>(bulletin.get()), static_cast<objc::Object*>(bannerFeed.get()));
+    }
+    uikit::setNeedsDisplay();
+    return n.replacesID;
+}
+
+bool SpringBoard::removeBulletin(long id) {
+    bannerController_->removeBulletin(id);
+    bool listed = listController_->removeBulletin(id);
+    if (listed && ncOpen_) nc_->setItems(lock_->listView()->model()->items());
+    return listed;
+}
+
+void SpringBoard::noteRowTap(ScreenGestures::Surface surface, UITouch& touch, UITouchPhase phase) {
+    using Surface = ScreenGestures::Surface;
+    if (phase == UITouchPhase::Began) { rowTouchStart_ = touch.windowLocation(); return; }
+    if (phase != UITouchPhase::Ended || !notificationServer_) return;
+    CGPoint p = touch.windowLocation();
+    if (std::fabs(p.x - rowTouchStart_.x) > ScreenGestures::kTapSlop || std::fabs(p.y - rowTouchStart_.y) > ScreenGestures::kTapSlop) return;
+    SBBulletinListItem* item = nullptr;
+    if (surface == Surface::LockScreen) {
+        UITableView* table = lock_->listView()->tableView();
+        Strong<NSIndexPath> path = table ? table->indexPathForRowAtPoint(table->convertPointFromView(p, window_.get())) : nullptr;
+        if (path) item = lock_->listView()->model()->listItemAtIndexPath(path).get();
+    } else if (surface == Surface::NotificationCentre) {
+        UITableView* table = nc_->tableView();
+        Strong<NSIndexPath> path = table ? table->indexPathForRowAtPoint(table->convertPointFromView(p, window_.get())) : nullptr;
+        item = nc_->itemAtIndexPath(path.get());
+    }
+    if (item && item->bulletin()) notificationServer_->defaultActionInvoked(static_cast<uint32_t>(item->bulletin()->number()));
+}
+
+void SpringBoard::closeClearedDesktopNotifications(const std::string& identifier) {
+    if (!notificationServer_) return;
+    for (const Strong<SBBulletinListItem>& item : lock_->listView()->model()->items()) {
+        BBBulletin* b = item->bulletin();
+        if (!b) continue;
+        auto section = objc::send<Strong<NSString>>(b, "section"_sel);
+        if (identifier.empty() || (section && section->str() == identifier))
+            notificationServer_->notificationClosed(static_cast<uint32_t>(b->number()), NotificationServer::Dismissed);
+    }
 }

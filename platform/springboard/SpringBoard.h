@@ -2,6 +2,7 @@
 // The home-screen process: builds the screens, loads the extensions, serves the
 // control socket and draws frames while something moves.
 #include "platform/springboard/ControlServer.h"
+#include "platform/springboard/DesktopApps.h"
 #include "platform/springboard/InstalledApps.h"
 #include "platform/springboard/RunningApps.h"
 #include "platform/springboard/ScreenGestures.h"
@@ -9,11 +10,14 @@
 #include "platform/objc/Object.h"
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 class AppHostView;
 class BBObserver;
+class NotificationServer;
+struct DesktopNotification;
 class HomeScreenView;
 class LockScreenView;
 class NotificationCenterView;
@@ -40,6 +44,12 @@ public:
     bool notificationCentreOpen() const { return ncOpen_; }
     size_t bulletinCount() const;
     bool idle() const;
+
+    // Serves the desktop's notifications on the session bus (org.freedesktop.Notifications),
+    // taking the name over with replace; false with the reason when another server keeps it.
+    bool startNotificationServer(bool replace, std::string* message);
+    // The server's state, for status and tests; null when it was never started.
+    const NotificationServer* notificationServer() const { return notificationServer_.get(); }
 
 private:
     objc::Strong<SBBulletinListItem> makeItem(objc::Object* bulletin);
@@ -71,6 +81,14 @@ private:
     std::string pressKey(const std::string& key);
     std::string inspect();
     std::string appStatus() const;
+    // A desktop notification as a bulletin (new, or an update of the one it replaces); its id.
+    uint32_t postDesktopNotification(const DesktopNotification& n);
+    // The bulletin leaves banners, the lock screen and Notification Centre; false when it was not there.
+    bool removeBulletin(long id);
+    // Desktop notifications whose rows are cleared (of one app, or all when empty) close as dismissed.
+    void closeClearedDesktopNotifications(const std::string& identifier);
+    // A tap on a lock-screen or Notification Centre row invokes its desktop notification's default action.
+    void noteRowTap(ScreenGestures::Surface surface, UITouch& touch, UITouchPhase phase);
 
     InstalledApps apps_;                                          // /Applications
     objc::Strong<UIWindow> window_;                               // the screen
@@ -107,4 +125,7 @@ private:
     std::string launching_;                                       // app started, its first frame not yet on screen
     std::chrono::steady_clock::time_point launchedAt_;            // when its launch was asked for
     double launchLatency_ = -1;                                   // launch to first frame on screen, seconds
+    DesktopApps desktopApps_;                                     // programs of the desktop that posted
+    std::unique_ptr<NotificationServer> notificationServer_;      // the desktop's notifications, or null
+    CGPoint rowTouchStart_;                                       // where the touch on a list began
 };

@@ -1,4 +1,5 @@
 // SpringBoard: the device's home-screen process, started and restarted by the device's launchd.
+#include "platform/springboard/DesktopApps.h"
 #include "platform/springboard/SpringBoard.h"
 
 #include "platform/foundation/Device.h"
@@ -13,9 +14,13 @@
 int main(int argc, char** argv) {
     prctl(PR_SET_NAME, "SpringBoard");
     device::configure(argc, argv);
-    const char* usage = "usage: SpringBoard [--root DIR] [--window]\n"
-                        "  the device's home-screen process; devicectl boot starts it under the device's supervisor\n";
+    const char* usage = "usage: SpringBoard [--root DIR] [--window] [--notification-server [--replace]]\n"
+                        "  the device's home-screen process; devicectl boot starts it under the device's supervisor\n"
+                        "  --notification-server  serve the desktop's notifications (also PARLUME_NOTIFICATION_SERVER=1, or =replace)\n";
     bool window = false;
+    const char* serve = std::getenv("PARLUME_NOTIFICATION_SERVER");
+    bool notificationServer = serve && (std::strcmp(serve, "1") == 0 || std::strcmp(serve, "replace") == 0);
+    bool replace = serve && std::strcmp(serve, "replace") == 0;
     if (const char* d = std::getenv("PARLUME_DISPLAY")) window = std::strcmp(d, "window") == 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -23,17 +28,26 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(argv[i], "--window") == 0) window = true;
+        else if (std::strcmp(argv[i], "--notification-server") == 0) notificationServer = true;
+        else if (std::strcmp(argv[i], "--replace") == 0) replace = true;
         else {
             std::fprintf(stderr, "SpringBoard: unknown option %s\n%s", argv[i], usage);
             return 2;
         }
     }
 
+    // Apps of desktop programs last one run.
+    DesktopApps::removeLeftovers();
     SpringBoard springBoard;
     std::string error;
     if (!springBoard.start(window, &error)) {
         std::fprintf(stderr, "SpringBoard: %s\n", error.c_str());
         return 1;
+    }
+    if (notificationServer) {
+        std::string said;
+        bool serving = springBoard.startNotificationServer(replace, &said);
+        std::fprintf(stderr, "SpringBoard: notification server: %s%s\n", said.c_str(), serving ? "" : "; going on without it");
     }
     NSRunLoop::mainRunLoop()->run();
     return 0;

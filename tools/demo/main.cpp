@@ -5,6 +5,8 @@
 // it in the app. Then it opens the app and saves its loading screen, welcome page and
 // open menu beside them. With a display it shows the device in a window instead, with
 // the app open, and leaves it running.
+// With PARLUME_NOTIFICATION_SERVER=1 its SpringBoard serves the desktop's
+// notifications (devicectl boot passes the setting on) and the device is left running.
 #include "tools/devicectl/DeviceRoot.h"
 
 #include <fcntl.h>
@@ -158,8 +160,11 @@ int main(int argc, char** argv) {
          must({"nc", "close"});
     std::vector<std::string> appFiles;
     if (ok && appBuilt()) ok = must({"wait-idle"}) && appScreenshots(dir, &appFiles);
-    runDevicectl({"shutdown"});
+    // A device serving the desktop's notifications is left running to go on serving them.
+    bool serving = std::getenv("PARLUME_NOTIFICATION_SERVER") != nullptr;
+    if (!serving || !ok) runDevicectl({"shutdown"});
     if (!ok) return 1;
+    if (serving) std::printf("The device keeps serving the desktop's notifications (try: notify-send Hello); stop it with: devicectl shutdown\n");
     std::printf("%s\n%s\n%s\n", banner.c_str(), lock.c_str(), nc.c_str());
     for (const std::string& f : appFiles) std::printf("%s\n", f.c_str());
     std::printf("spoken (journal and WAV files in %s/var/log):\n", g_root.c_str());

@@ -43,6 +43,7 @@ void usage(FILE* to = stderr) {
         "usage: devicectl [--root DIR] COMMAND\n"
         "  boot [--window] [--no-extension]   start the device, return when SpringBoard is ready;\n"
         "                                     installs or updates ParlumePro and Parlume.app first\n"
+        "       [--notification-server [--replace]]  SpringBoard serves the desktop's notifications\n"
         "  shutdown                           stop the device\n"
         "  post --app ID [--title T] [--message M]\n"
         "  lock | unlock | nc open|close | scroll DY | clear | dismiss\n"
@@ -169,6 +170,20 @@ int boot(const std::string& root, bool window, bool extension) {
     }
     std::printf("ready in %.0f ms\n", since(start) * 1000);
     return 0;
+}
+
+// Says whether SpringBoard got the desktop's notification server name.
+void reportNotificationServer(const std::string& root) {
+    std::optional<sbcontrol::Reply> r = ask(root, "status", 5);
+    std::string state = "off";
+    if (r && r->ok)
+        for (const sbcontrol::Field& f : r->fields)
+            if (f && f->rfind("notificationServer=", 0) == 0) state = f->substr(19);
+    if (state == "serving") std::printf("notification server: serving org.freedesktop.Notifications\n");
+    else
+        std::fprintf(stderr, "devicectl: notification server %s: another server owns org.freedesktop.Notifications (or there is no "
+                             "session bus); the device goes on without it (--replace takes the name over; "
+                             "var/log/SpringBoard.log says more)\n", state.c_str());
 }
 
 int shutdown(const std::string& root) {
@@ -360,8 +375,13 @@ int main(int argc, char** argv) {
 
     std::map<std::string, std::string> opt;
     if (cmd == "boot") {
-        if (!options(opt, {}, {"--window", "--no-extension"})) return usageError(bad);
-        return boot(root, opt.count("--window") > 0, opt.count("--no-extension") == 0);
+        if (!options(opt, {}, {"--window", "--no-extension", "--notification-server", "--replace"})) return usageError(bad);
+        if (opt.count("--replace") && !opt.count("--notification-server")) return usageError("--replace goes with --notification-server");
+        // SpringBoard inherits the setting (and the session bus address) through the device's supervisor.
+        if (opt.count("--notification-server")) setenv("PARLUME_NOTIFICATION_SERVER", opt.count("--replace") ? "replace" : "1", 1);
+        int booted = boot(root, opt.count("--window") > 0, opt.count("--no-extension") == 0);
+        if (booted == 0 && std::getenv("PARLUME_NOTIFICATION_SERVER")) reportNotificationServer(root);
+        return booted;
     }
     if ((cmd == "shutdown" || cmd == "respring" || cmd == "lock" || cmd == "unlock" || cmd == "clear" ||
          cmd == "dismiss" || cmd == "status") && !rest.empty())
