@@ -619,6 +619,8 @@ std::string SpringBoard::appStatus() const {
            sbcontrol::encodeField(kv("appLatencyMedianMs", ms(0.5))) + " " +
            sbcontrol::encodeField(kv("appLatencyP99Ms", ms(0.99))) + " " +
            sbcontrol::encodeField(kv("appLaunchMs", std::to_string(launchLatency_ * 1000).substr(0, 8)));
+}
+
 bool SpringBoard::startNotificationServer(bool replace, std::string* message) {
     if (!notificationServer_) notificationServer_ = std::make_unique<NotificationServer>();
     // A banner that runs its time closes its desktop notification as expired; one swept away, as dismissed.
