@@ -18,13 +18,10 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <clocale>
@@ -33,6 +30,7 @@
 #include <string>
 
 using namespace objc;
+using testsupport::LoopbackServer;
 
 namespace {
 
@@ -68,24 +66,6 @@ Strong<Object> initWithFeed(Object* self, SEL sel, CGRect frame) {
     return page;
 }
 
-// A port on 127.0.0.1 that completes connections (the kernel's backlog) and never answers.
-struct SilentPort {
-    int fd = -1;    // listening, never accepted
-    int port = 0;   // its ephemeral port
-    SilentPort() {
-        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-        listen(fd, 16);
-    }
-    ~SilentPort() { close(fd); }
-};
-
 void BM_WelcomePageLoadingStageWithBundledFeed(benchmark::State& state) {
     prepare();
     Strong<UIWindow> window = UIWindow::create();
@@ -112,8 +92,8 @@ void BM_BuildingPhaseWithSilentFeedServer(benchmark::State& state) {
         hooked = true;
         MSHookMessageEx(objc_getClass("mainView"), sel_registerName("initWithFrame:"), imp(&initWithFeed), &previousInit());
     }
-    SilentPort silent;
-    feedURL() = "http://127.0.0.1:" + std::to_string(silent.port) + "/feed.json";
+    LoopbackServer silent({});   // accepts the connection and never answers
+    feedURL() = silent.url("/stall");
     NSRunLoop* loop = NSRunLoop::mainRunLoop();
     loop->useManualClock(0);
     double waited = 0;

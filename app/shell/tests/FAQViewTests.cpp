@@ -4,7 +4,7 @@
 
 #include "app/shell/BuildSettings.h"
 #include "app/shell/ViewController.h"
-#include "app/shell/tests/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NSBundle.h"
@@ -40,6 +40,7 @@
 #include <thread>
 
 using namespace objc;
+using testsupport::LoopbackServer;
 
 namespace {
 

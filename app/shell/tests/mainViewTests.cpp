@@ -3,7 +3,7 @@
 #include "app/shell/mainView.h"
 
 #include "app/shell/BuildSettings.h"
-#include "app/shell/tests/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NSArray.h"
@@ -32,6 +32,7 @@
 #include <vector>
 
 using namespace objc;
+using testsupport::LoopbackServer;
 
 namespace {
 
