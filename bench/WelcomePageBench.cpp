@@ -18,15 +18,13 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIWindow.h"
+#include "bench/AppDevice.h"
 #include "tests/support/LoopbackServer.h"
 
 #include <benchmark/benchmark.h>
 
 
 #include <chrono>
-#include <clocale>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 using namespace objc;
@@ -34,22 +32,7 @@ using testsupport::LoopbackServer;
 
 namespace {
 
-void prepare() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    std::setlocale(LC_ALL, "C.UTF-8");
-    setenv("LANGUAGE", "en", 1);
-    std::string root = (std::filesystem::temp_directory_path() / "parlume-welcome-bench").string();
-    std::error_code ec;
-    std::filesystem::create_directories(root + "/Applications", ec);
-    std::filesystem::remove(root + "/Applications/Parlume.app", ec);
-    std::filesystem::create_directory_symlink(PARLUME_APP_BUNDLE_DIR, root + "/Applications/Parlume.app", ec);
-    device::setRoot(root);
-    NSBundle::setMainBundlePath(PARLUME_APP_BUNDLE_DIR);
-}
+void prepare() { prepareAppDevice("parlume-welcome-bench"); }
 
 // The feed address the app's welcome page gets (empty: the build's).
 std::string& feedURL() {
