@@ -6,6 +6,7 @@
 #include "platform/speech/Speech.h"
 #include "store/PreferenceFiles.h"
 #include "tests/support/BootedDevice.h"
+#include "tests/support/SpokenJournal.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -57,14 +58,7 @@ protected:
     }
     // What the device has said so far, waiting up to timeout for at least `want` entries.
     std::vector<speech::SpokenEntry> journal(size_t want, double timeout = 30) {
-        device::setRoot(root_);
-        auto start = std::chrono::steady_clock::now();
-        for (;;) {
-            std::vector<speech::SpokenEntry> e = speech::readJournal();
-            double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (e.size() >= want || waited > timeout) return e;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        return testsupport::spokenJournal(root_, want, timeout);
     }
 };
 
