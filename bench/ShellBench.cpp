@@ -12,12 +12,10 @@
 #include "platform/foundation/NSString.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIWindow.h"
+#include "bench/AppDevice.h"
 
 #include <benchmark/benchmark.h>
 
-#include <clocale>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 using namespace objc;
@@ -26,24 +24,7 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60;
 
-// A device root whose /Applications/Parlume.app is the build's bundle, so the feed and
-// the FAQ page load from their files; the locale finds the English table.
-void prepare() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    std::setlocale(LC_ALL, "C.UTF-8");
-    setenv("LANGUAGE", "en", 1);
-    std::string root = (std::filesystem::temp_directory_path() / "parlume-shell-bench").string();
-    std::error_code ec;
-    std::filesystem::create_directories(root + "/Applications", ec);
-    std::filesystem::remove(root + "/Applications/Parlume.app", ec);
-    std::filesystem::create_directory_symlink(PARLUME_APP_BUNDLE_DIR, root + "/Applications/Parlume.app", ec);
-    device::setRoot(root);
-    NSBundle::setMainBundlePath(PARLUME_APP_BUNDLE_DIR);
-}
+void prepare() { prepareAppDevice("parlume-shell-bench"); }
 
 Strong<ViewController> launch() {
     if (!UIApplication::launch(nullptr, NSString::string("AppDelegate"))) return {};

@@ -10,21 +10,16 @@
 #include "platform/uikit/UIWebView.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/WebDocument.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <map>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 
 using objc::Strong;
+using testsupport::LoopbackServer;
 
 namespace {
 
@@ -63,71 +58,13 @@ const char* kStyleSheet =
     ".logo { width: 64px; height: 64px; border-radius: 12px } .shot { width: 100%; border: 2px solid #888 }"
     "p.foot { font-style: italic; text-align: center }";
 
-// Answers every request of the benchmark from memory, until destroyed.
-class Server {
-public:
-    explicit Server(std::map<std::string, std::pair<std::string, std::string>> files) : files_(std::move(files)) {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        listen(fd_, 64);
-        thread_ = std::thread([this] {
-            while (!stop_) {
-                pollfd p{fd_, POLLIN, 0};
-                if (poll(&p, 1, 20) <= 0) continue;
-                int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-                if (c >= 0) std::thread([this, c] { answer(c); }).detach();
-            }
-        });
-    }
-    ~Server() {
-        stop_ = true;
-        thread_.join();
-        close(fd_);
-    }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
-private:
-    void answer(int c) {
-        std::string req;
-        char buf[4096];
-        while (req.find("\r\n\r\n") == std::string::npos) {
-            ssize_t n = read(c, buf, sizeof buf);
-            if (n <= 0) break;
-            req.append(buf, static_cast<size_t>(n));
-        }
-        std::string path = req.size() > 4 ? req.substr(4, req.find(' ', 4) - 4) : "";
-        auto it = files_.find(path);
-        std::string body = it != files_.end() ? it->second.second : "";
-        std::string type = it != files_.end() ? it->second.first : "text/plain";
-        std::string all = std::string(it != files_.end() ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
-                          "\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +
-                          "\r\nConnection: close\r\n\r\n" + body;
-        size_t off = 0;
-        while (off < all.size()) {
-            ssize_t n = ::send(c, all.data() + off, all.size() - off, MSG_NOSIGNAL);
-            if (n <= 0) break;
-            off += static_cast<size_t>(n);
-        }
-        close(c);
-    }
-    std::map<std::string, std::pair<std::string, std::string>> files_;   // path -> type, body
-    int fd_ = -1;                    // the listening socket
-    int port_ = 0;                   // its port
-    std::atomic<bool> stop_{false};  // ends the accepting thread
-    std::thread thread_;             // accepts
-};
-
-Server& server() {
-    static Server s({{"/faq.html", {"text/html", faqPage()}},
-                     {"/faq.css", {"text/css", kStyleSheet}},
-                     {"/logo.png", {"image/png", png(128, 128, 200, 60, 40)}},
-                     {"/shot.png", {"image/png", png(600, 400, 40, 120, 200)}}});
+// Answers every request of the benchmark from memory, for as long as a run may last.
+LoopbackServer& server() {
+    static LoopbackServer s({{"/faq.html", {"text/html", faqPage()}},
+                             {"/faq.css", {"text/css", kStyleSheet}},
+                             {"/logo.png", {"image/png", png(128, 128, 200, 60, 40)}},
+                             {"/shot.png", {"image/png", png(600, 400, 40, 120, 200)}}},
+                            {}, std::chrono::hours(1));
     return s;
 }
 

@@ -18,40 +18,21 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIWindow.h"
+#include "bench/AppDevice.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <clocale>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 using namespace objc;
+using testsupport::LoopbackServer;
 
 namespace {
 
-void prepare() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    std::setlocale(LC_ALL, "C.UTF-8");
-    setenv("LANGUAGE", "en", 1);
-    std::string root = (std::filesystem::temp_directory_path() / "parlume-welcome-bench").string();
-    std::error_code ec;
-    std::filesystem::create_directories(root + "/Applications", ec);
-    std::filesystem::remove(root + "/Applications/Parlume.app", ec);
-    std::filesystem::create_directory_symlink(PARLUME_APP_BUNDLE_DIR, root + "/Applications/Parlume.app", ec);
-    device::setRoot(root);
-    NSBundle::setMainBundlePath(PARLUME_APP_BUNDLE_DIR);
-}
+void prepare() { prepareAppDevice("parlume-welcome-bench"); }
 
 // The feed address the app's welcome page gets (empty: the build's).
 std::string& feedURL() {
@@ -67,24 +48,6 @@ Strong<Object> initWithFeed(Object* self, SEL sel, CGRect frame) {
     if (auto* welcome = cast<mainView>(page.get()); welcome && !feedURL().empty()) welcome->setFeedURL(feedURL());
     return page;
 }
-
-// A port on 127.0.0.1 that completes connections (the kernel's backlog) and never answers.
-struct SilentPort {
-    int fd = -1;    // listening, never accepted
-    int port = 0;   // its ephemeral port
-    SilentPort() {
-        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-        listen(fd, 16);
-    }
-    ~SilentPort() { close(fd); }
-};
 
 void BM_WelcomePageLoadingStageWithBundledFeed(benchmark::State& state) {
     prepare();
@@ -112,8 +75,8 @@ void BM_BuildingPhaseWithSilentFeedServer(benchmark::State& state) {
         hooked = true;
         MSHookMessageEx(objc_getClass("mainView"), sel_registerName("initWithFrame:"), imp(&initWithFeed), &previousInit());
     }
-    SilentPort silent;
-    feedURL() = "http://127.0.0.1:" + std::to_string(silent.port) + "/feed.json";
+    LoopbackServer silent({});   // accepts the connection and never answers
+    feedURL() = silent.url("/stall");
     NSRunLoop* loop = NSRunLoop::mainRunLoop();
     loop->useManualClock(0);
     double waited = 0;

@@ -5,13 +5,13 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/speech/Speech.h"
 #include "store/PreferenceFiles.h"
+#include "tests/support/BootedDevice.h"
+#include "tests/support/SpokenJournal.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,82 +26,25 @@ namespace fs = std::filesystem;
 const std::string kDevicectl = std::string(PARLUME_BUILD_DIR) + "/bin/devicectl";
 const std::string kSpringBoard = std::string(PARLUME_BUILD_DIR) + "/bin/SpringBoard";
 
-struct Pixel {
-    int r, g, b;
-};
+using testsupport::Pixel;
 
-class DeviceTest : public ::testing::Test {
+class DeviceTest : public testsupport::BootedDeviceTest {
 protected:
     void SetUp() override {
         if (!fs::exists(kDevicectl) || !fs::exists(kSpringBoard))
             GTEST_SKIP() << "devicectl and SpringBoard are not part of this build";
-        char pattern[] = "/tmp/parlume-device-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        std::ofstream(root_ + "/lsan.supp") << "leak:libfontconfig.so\n";
+        makeRoot("/tmp/parlume-device-XXXXXX");
         ASSERT_EQ(ctl({"boot"}), 0);
         ASSERT_NE(status().find("extensions=ParlumePro.dylib"), std::string::npos) << status();
         fs::create_directories(root_ + store::kDirectory);
     }
-    void TearDown() override {
-        if (root_.empty()) return;
-        ctl({"shutdown"});
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
+    void TearDown() override { removeDevice(); }
 
-    // Runs devicectl on this device; its exit code, its output in *out.
-    int ctl(const std::vector<std::string>& args, std::string* out = nullptr) {
-        // In the sanitizer build the device's programs keep fontconfig's process-long
-        // caches to the end, which the leak checker would report as leaks.
-        std::string cmd = "LSAN_OPTIONS=suppressions='" + root_ + "/lsan.supp':print_suppressions=0 '" + kDevicectl +
-                          "' --root '" + root_ + "'";
-        for (const std::string& a : args) cmd += " '" + a + "'";
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return -1;
-        std::string text;
-        char buf[4096];
-        while (size_t n = fread(buf, 1, sizeof buf, p)) text.append(buf, n);
-        int rc = pclose(p);
-        if (out) *out = text;
-        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    }
-    std::string status() {
-        std::string out;
-        ctl({"status"}, &out);
-        return out;
-    }
     void put(const char* prefPath, const std::string& bytes = "on") {
         std::ofstream(root_ + prefPath, std::ios::binary) << bytes;
     }
     void drop(const char* prefPath) { fs::remove(root_ + prefPath); }
 
-    // Posts the Mail notification and waits until its banner is fully in.
-    void postMail(const char* title = "Anna", const char* message = "Lunch?") {
-        ASSERT_EQ(ctl({"post", "--app", "com.example.mail", "--title", title, "--message", message}), 0);
-        ASSERT_EQ(ctl({"wait-idle"}), 0);
-    }
-    objc::Strong<UIImage> screenshot(const std::string& name) {
-        std::string file = root_ + "/" + name + ".png";
-        EXPECT_EQ(ctl({"screenshot", file}), 0);
-        std::ifstream in(file, std::ios::binary);
-        std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        objc::Strong<UIImage> img = UIImage::imageWithBytes(bytes);
-        EXPECT_TRUE(img) << file;
-        return img;
-    }
-    static Pixel at(UIImage* img, int x, int y) {
-        const uint8_t* p = img->data() + static_cast<size_t>(y) * img->bytesPerRow() + static_cast<size_t>(x) * 4;
-        return {p[0], p[1], p[2]};
-    }
-    // Pixels of a rectangle for which keep() holds.
-    template <class F>
-    static int count(UIImage* img, int x0, int y0, int x1, int y1, F keep) {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) n += keep(at(img, x, y)) ? 1 : 0;
-        return n;
-    }
     // Horizontally neighbouring pixels of a rectangle that differ by more than 30
     // over the three channels: the edges that show.
     static int sharpEdges(UIImage* img, int x0, int y0, int x1, int y1) {
@@ -113,28 +56,10 @@ protected:
             }
         return n;
     }
-    static Pixel mean(UIImage* img, int x0, int y0, int x1, int y1) {
-        long r = 0, g = 0, b = 0, n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x, ++n) {
-                Pixel p = at(img, x, y);
-                r += p.r; g += p.g; b += p.b;
-            }
-        return {static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n)};
-    }
     // What the device has said so far, waiting up to timeout for at least `want` entries.
     std::vector<speech::SpokenEntry> journal(size_t want, double timeout = 30) {
-        device::setRoot(root_);
-        auto start = std::chrono::steady_clock::now();
-        for (;;) {
-            std::vector<speech::SpokenEntry> e = speech::readJournal();
-            double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (e.size() >= want || waited > timeout) return e;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        return testsupport::spokenJournal(root_, want, timeout);
     }
-
-    std::string root_;   // this device's root
 };
 
 // The banner's frame on the 640 x 1136 screenshot: (16, 12) to (624, 148) pixels.

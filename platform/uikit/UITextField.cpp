@@ -16,25 +16,12 @@ using objc::operator""_sel;
 namespace {
 constexpr double kRoundedInset = 7;     // text inset of the rounded-rect style
 constexpr double kLineInset = 2;        // of the line and bezel styles
-constexpr double kCaretWidth = 2;
-
-Strong<UIColor> caretColour() { return UIColor::colorWithRed(0, 122 / 255.0, 1, 1); }
-
-TextAlignment toCanvas(long a) {
-    if (a == NSTextAlignmentCenter) return TextAlignment::Center;
-    if (a == NSTextAlignmentRight) return TextAlignment::Right;
-    return TextAlignment::Left;
-}
-
-// The delegate's answer, or yes when it has no such method.
-bool delegateAllows(objc::Object* d, objc::SEL sel, UITextField* field) {
-    if (!d || !objc::respondsToSelector(d, sel)) return true;
-    return objc::send<bool>(d, sel, field);
-}
-void tellDelegate(objc::Object* d, objc::SEL sel, UITextField* field) {
-    if (d && objc::respondsToSelector(d, sel)) objc::send(d, sel, field);
-}
+constexpr double kCaretWidth = uikit::CaretBlink::kWidth;
 } // namespace
+
+using uikit::canvasAlignment;
+using uikit::delegateAllows;
+using uikit::tellDelegate;
 
 void UITextField::registerMethods(objc::ClassBuilder<UITextField>& b) {
     b.method<&UITextField::text>("text");
@@ -171,12 +158,7 @@ bool UITextField::resignFirstResponder() {
     if (!delegateAllows(d.get(), "textFieldShouldEndEditing:"_sel, this)) return false;
     editing_ = false;
     caret_.stop();
-    if (UIWindow* w = window()) {
-        bool wasFirst = w->firstResponderPtr() == this;
-        w->clearFirstResponder(this);
-        // A view that took over as first responder keeps the keyboard.
-        if (wasFirst) UIKeyboard::hideInWindow(w);
-    }
+    uikit::endEditingInWindow(window(), this);
     sendActionsForControlEvents(UIControlEventEditingDidEnd);
     tellDelegate(d.get(), "textFieldDidEndEditing:"_sel, this);
     return true;
@@ -291,7 +273,7 @@ void UITextField::draw(Canvas& canvas) {
     if (s.empty()) {
         if (placeholder_ && placeholder_->length() > 0)
             canvas.drawText(placeholder_->str(), font_.get(), UIColor::colorWithWhite(0.7, 1).get(), r,
-                            toCanvas(alignment_), 1);
+                            canvasAlignment(alignment_), 1);
     } else {
         double offset = textOffset();
         if (offset > 0) {
@@ -300,9 +282,9 @@ void UITextField::draw(Canvas& canvas) {
             CGRect moved{{r.origin.x - offset, r.origin.y}, {w + 1, r.size.height}};
             canvas.drawText(s, font_.get(), textColor_.get(), moved, TextAlignment::Left, 1);
         } else {
-            canvas.drawText(s, font_.get(), textColor_.get(), r, toCanvas(alignment_), 1);
+            canvas.drawText(s, font_.get(), textColor_.get(), r, canvasAlignment(alignment_), 1);
         }
     }
-    if (caret_.visible()) canvas.fillRect(caretRect(), caretColour().get());
+    if (caret_.visible()) canvas.fillRect(caretRect(), uikit::CaretBlink::colour().get());
     canvas.restore();
 }

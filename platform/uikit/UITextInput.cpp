@@ -2,7 +2,12 @@
 
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSTimer.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIView.h"
+#include "platform/uikit/UIWindow.h"
 
 namespace uikit {
 
@@ -26,6 +31,21 @@ std::string replacingRange(std::string_view s, NSRange range, std::string_view r
     out.append(s.substr(to));
     return out;
 }
+
+void endEditingInWindow(UIWindow* w, UIView* view) {
+    if (!w) return;
+    bool wasFirst = w->firstResponderPtr() == view;
+    w->clearFirstResponder(view);
+    if (wasFirst) UIKeyboard::hideInWindow(w);
+}
+
+TextAlignment canvasAlignment(long a) {
+    if (a == NSTextAlignmentCenter) return TextAlignment::Center;
+    if (a == NSTextAlignmentRight) return TextAlignment::Right;
+    return TextAlignment::Left;
+}
+
+objc::Strong<UIColor> CaretBlink::colour() { return UIColor::colorWithRed(0, 122 / 255.0, 1, 1); }
 
 CaretBlink::~CaretBlink() { if (timer_) timer_->invalidate(); }
 

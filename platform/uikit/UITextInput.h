@@ -9,7 +9,10 @@
 #include <string>
 #include <string_view>
 
+class UIColor;
 class UIView;
+class UIWindow;
+enum class TextAlignment;
 
 enum UIKeyboardType : long { UIKeyboardTypeDefault = 0, UIKeyboardTypeASCIICapable = 1, UIKeyboardTypeNumberPad = 4 };
 enum UIKeyboardAppearance : long { UIKeyboardAppearanceDefault = 0, UIKeyboardAppearanceDark = 1, UIKeyboardAppearanceLight = 2 };
@@ -35,6 +38,25 @@ NSRange rangeOfLastCharacter(std::string_view utf8);
 // text with the UTF-16 range replaced (the range clamped to the text).
 std::string replacingRange(std::string_view utf8, NSRange range, std::string_view replacement);
 
+// The delegate's answer about sender, or yes when it has no such method.
+template <class Sender>
+bool delegateAllows(objc::Object* delegate, objc::SEL sel, Sender* sender) {
+    if (!delegate || !objc::respondsToSelector(delegate, sel)) return true;
+    return objc::send<bool>(delegate, sel, sender);
+}
+// Tells the delegate about sender, when it has the method.
+template <class Sender>
+void tellDelegate(objc::Object* delegate, objc::SEL sel, Sender* sender) {
+    if (delegate && objc::respondsToSelector(delegate, sel)) objc::send(delegate, sel, sender);
+}
+
+// The end of editing for view in its window: no longer first responder there, and the
+// keyboard hidden unless another view has already taken over as first responder.
+void endEditingInWindow(UIWindow* window, UIView* view);
+
+// How the canvas aligns text for an NSTextAlignment.
+TextAlignment canvasAlignment(long alignment);
+
 // A caret that shows for half a second and hides for half a second while running, and
 // asks its view to redraw at each change.
 class CaretBlink {
@@ -49,6 +71,8 @@ public:
     bool visible() const { return running_ && visible_; }
     bool running() const { return running_; }
     static constexpr double kPeriod = 0.5;
+    static constexpr double kWidth = 2;           // points
+    static objc::Strong<UIColor> colour();        // the system's tint
 
 private:
     UIView* owner_;                  // the view drawing the caret; owns this object

@@ -15,22 +15,12 @@ using objc::Strong;
 using objc::operator""_sel;
 
 namespace {
-constexpr double kCaretWidth = 2;
-
-TextAlignment toCanvas(long a) {
-    if (a == NSTextAlignmentCenter) return TextAlignment::Center;
-    if (a == NSTextAlignmentRight) return TextAlignment::Right;
-    return TextAlignment::Left;
-}
-
-bool delegateAllows(objc::Object* d, objc::SEL sel, UITextView* view) {
-    if (!d || !objc::respondsToSelector(d, sel)) return true;
-    return objc::send<bool>(d, sel, view);
-}
-void tellDelegate(objc::Object* d, objc::SEL sel, UITextView* view) {
-    if (d && objc::respondsToSelector(d, sel)) objc::send(d, sel, view);
-}
+constexpr double kCaretWidth = uikit::CaretBlink::kWidth;
 } // namespace
+
+using uikit::canvasAlignment;
+using uikit::delegateAllows;
+using uikit::tellDelegate;
 
 void UITextView::registerMethods(objc::ClassBuilder<UITextView>& b) {
     b.method<&UITextView::initWithFrame>("initWithFrame:");
@@ -172,11 +162,7 @@ bool UITextView::resignFirstResponder() {
     if (!delegateAllows(d.get(), "textViewShouldEndEditing:"_sel, this)) return false;
     editing_ = false;
     caret_.stop();
-    if (UIWindow* w = window()) {
-        bool wasFirst = w->firstResponderPtr() == this;
-        w->clearFirstResponder(this);
-        if (wasFirst) UIKeyboard::hideInWindow(w);
-    }
+    uikit::endEditingInWindow(window(), this);
     tellDelegate(d.get(), "textViewDidEndEditing:"_sel, this);
     return true;
 }
@@ -218,7 +204,7 @@ void UITextView::replace(NSRange range, std::string_view replacement) {
 double UITextView::textWidth() { return std::max(1.0, bounds().size.width - 2 * kInsetSide); }
 
 CGRect UITextView::caretRect() {
-    CGRect c = Canvas::caretRect(text_->str(), font_.get(), textWidth(), toCanvas(alignment_), 0, text_->str().size());
+    CGRect c = Canvas::caretRect(text_->str(), font_.get(), textWidth(), canvasAlignment(alignment_), 0, text_->str().size());
     double x = std::min(c.origin.x, textWidth() - kCaretWidth);
     return {{kInsetSide + std::max(0.0, x), kInsetTop + c.origin.y}, {kCaretWidth, c.size.height}};
 }
@@ -274,9 +260,9 @@ void UITextView::draw(Canvas& canvas) {
     CGSize content = contentSize();
     CGRect r{{kInsetSide, kInsetTop}, {textWidth(), std::max(content.height, bounds().size.height)}};
     if (text_->length() > 0)
-        canvas.drawText(text_->str(), font_.get(), textColor_.get(), r, toCanvas(alignment_), 0, true);
+        canvas.drawText(text_->str(), font_.get(), textColor_.get(), r, canvasAlignment(alignment_), 0, true);
     else if (placeholder_ && placeholder_->length() > 0)
         canvas.drawText(placeholder_->str(), font_.get(), UIColor::colorWithWhite(0.7, 1).get(), r,
-                        toCanvas(alignment_), 0, true);
-    if (caret_.visible()) canvas.fillRect(caretRect(), UIColor::colorWithRed(0, 122 / 255.0, 1, 1).get());
+                        canvasAlignment(alignment_), 0, true);
+    if (caret_.visible()) canvas.fillRect(caretRect(), uikit::CaretBlink::colour().get());
 }

@@ -1,23 +1,19 @@
 // End-to-end: apps on the device. Each test boots a device in a temporary root with the
 // test app (and an icon-only bundle) installed, and drives it through devicectl.
 #include "platform/graphics/UIImage.h"
+#include "tests/support/BootedDevice.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
 namespace fs = std::filesystem;
 using nlohmann::json;
 
@@ -28,31 +24,21 @@ constexpr const char* kApp = "com.example.testapp";
 constexpr double kIconOnlyX = 16 + 30, kIconOnlyY = 44 + 30;
 constexpr double kTestAppX = 16 + 2 * 76 + 30, kTestAppY = 44 + 30;
 
-struct Result {
-    int code = -1;        // exit status
-    std::string out;      // standard output
-    std::string err;      // standard error
-};
+using Result = testsupport::CtlResult;
 
 struct Rgb {
     double r, g, b;
 };
 bool orange(Rgb c) { return c.r > 0.9 && c.g > 0.4 && c.g < 0.6 && c.b < 0.1; }
 
-class Apps : public ::testing::Test {
+class Apps : public testsupport::BootedDeviceTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/parlume-apps-XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        root_ = tmpl;
+        makeRoot("/tmp/parlume-apps-XXXXXX");
         install("TestApp", kApp, std::string(PARLUME_BUILD_DIR) + "/bin/parlume_testapp");
         install("IconOnly", "com.example.icononly", "");
     }
-    void TearDown() override {
-        devicectl({"shutdown"});
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
+    void TearDown() override { removeDevice(); }
 
     void install(const std::string& name, const std::string& id, const std::string& program) {
         std::string dir = root_ + "/Applications/" + name + ".app";
@@ -65,57 +51,9 @@ protected:
         if (!program.empty()) fs::copy_file(program, dir + "/" + name);
     }
 
-    Result devicectl(std::vector<std::string> args) {
-        std::string exe = std::string(PARLUME_BUILD_DIR) + "/bin/devicectl";
-        args.insert(args.begin(), {"devicectl", "--root", root_});
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::string outFile = root_ + "/.out", errFile = root_ + "/.err";
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = 0;
-        int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        Result r;
-        if (rc != 0) return r;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        auto slurp = [](const std::string& f) {
-            std::ifstream in(f);
-            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        };
-        r.out = slurp(outFile);
-        r.err = slurp(errFile);
-        return r;
-    }
-    void ok(std::vector<std::string> args) {
-        Result r = devicectl(args);
-        ASSERT_EQ(r.code, 0) << args[0] << ": " << r.err;
-    }
-    void settle() { ok({"wait-idle"}); }
-
-    std::string status(const std::string& key) {
-        std::istringstream in(devicectl({"status"}).out);
-        for (std::string l; std::getline(in, l);)
-            if (l.rfind(key + "=", 0) == 0) return l.substr(key.size() + 1);
-        return {};
-    }
-    json ui() {
-        Result r = devicectl({"ui", "--json"});
-        EXPECT_EQ(r.code, 0) << r.err;
-        return json::parse(r.out, nullptr, false);
-    }
     // The node with this tag, anywhere in the tree, or null.
     static const json* byTag(const json& node, long tag) {
-        if (node.is_object() && node.contains("tag") && node["tag"] == tag) return &node;
-        const json& subs = node.is_array() ? node : node["subviews"];
-        for (const json& s : subs)
-            if (const json* f = byTag(s, tag)) return f;
-        return nullptr;
+        return find(node, [tag](const json& n) { return n.contains("tag") && n["tag"] == tag; });
     }
     std::string textOf(long tag) {
         json t = ui();
@@ -123,14 +61,10 @@ protected:
         return n && (*n)["text"].is_string() ? (*n)["text"].get<std::string>() : std::string("<none>");
     }
     Rgb pixel(const std::string& name, double x, double y) {
-        std::string file = root_ + "/" + name + ".png";
-        EXPECT_EQ(devicectl({"screenshot", file}).code, 0);
-        std::ifstream in(file, std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        auto image = UIImage::imageWithBytes(bytes);
+        objc::Strong<UIImage> image = screenshot(name);
         if (!image) return {0, 0, 0};
-        const uint8_t* p = image->data() + static_cast<int>(y * 2) * image->bytesPerRow() + static_cast<int>(x * 2) * 4;
-        return {p[0] / 255.0, p[1] / 255.0, p[2] / 255.0};
+        testsupport::Pixel p = at(image.get(), static_cast<int>(x * 2), static_cast<int>(y * 2));
+        return {p.r / 255.0, p.g / 255.0, p.b / 255.0};
     }
     pid_t appPid() {
         std::ifstream in(root_ + "/var/run/apps/" + kApp + ".pid");
@@ -138,8 +72,6 @@ protected:
         in >> pid;
         return static_cast<pid_t>(pid);
     }
-
-    std::string root_;   // this test's device
 };
 
 TEST_F(Apps, IconTapOpensTheAppWhichTakesTouchesTextAndKeysWhileBannersStayOnTop) {

@@ -1,25 +1,21 @@
 // End-to-end: the Parlume app as devicectl boot installs it, opened from its icon on a
 // device in a temporary root, with the ParlumePro extension loaded into SpringBoard.
 #include "platform/graphics/UIImage.h"
+#include "tests/support/BootedDevice.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
 namespace fs = std::filesystem;
 using nlohmann::json;
 
@@ -27,12 +23,6 @@ namespace {
 
 constexpr const char* kApp = "org.parlume.Parlume";
 constexpr double W = 320, S = 20, N = 70;
-
-struct Result {
-    int code = -1;     // exit status
-    std::string out;   // standard output
-    std::string err;   // standard error
-};
 
 std::string slurp(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
@@ -64,97 +54,29 @@ private:
     objc::Strong<UIImage> image_;
 };
 
-// The first node of a class, anywhere in the tree, or null.
-const json* byClass(const json& node, const std::string& cls) {
-    if (node.is_object() && node.value("class", "") == cls) return &node;
-    const json& subs = node.is_array() ? node : node["subviews"];
-    for (const json& s : subs)
-        if (const json* f = byClass(s, cls)) return f;
-    return nullptr;
-}
-// Whether a view of the tree shows this text.
-bool showsText(const json& node, const std::string& text) {
-    if (node.is_object() && node["text"].is_string() && node["text"] == text && node.value("alpha", 0.0) > 0.01) return true;
-    const json& subs = node.is_array() ? node : node["subviews"];
-    for (const json& s : subs)
-        if (showsText(s, text)) return true;
-    return false;
-}
-
-class ParlumeApp : public ::testing::Test {
+class ParlumeApp : public testsupport::BootedDeviceTest {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/parlume-app-XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        root_ = tmpl;
-    }
-    void TearDown() override {
-        devicectl({"shutdown"});
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
+    void SetUp() override { makeRoot("/tmp/parlume-app-XXXXXX"); }
+    void TearDown() override { removeDevice(); }
 
-    Result devicectl(std::vector<std::string> args) {
-        std::string exe = std::string(PARLUME_BUILD_DIR) + "/bin/devicectl";
-        args.insert(args.begin(), {"devicectl", "--root", root_});
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::string outFile = root_ + "/.out", errFile = root_ + "/.err";
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = 0;
-        int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        Result r;
-        if (rc != 0) return r;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = slurp(outFile);
-        r.err = slurp(errFile);
-        return r;
-    }
-    void ok(std::vector<std::string> args) {
-        Result r = devicectl(args);
-        ASSERT_EQ(r.code, 0) << args[0] << ": " << r.err;
-    }
-    void settle() { ok({"wait-idle"}); }
-    std::string status(const std::string& key) {
-        std::istringstream in(devicectl({"status"}).out);
-        for (std::string l; std::getline(in, l);)
-            if (l.rfind(key + "=", 0) == 0) return l.substr(key.size() + 1);
-        return {};
-    }
-    json ui() {
-        Result r = devicectl({"ui", "--json"});
-        EXPECT_EQ(r.code, 0) << r.err;
-        return json::parse(r.out, nullptr, false);
+    // The first node of a class, anywhere in the tree, or null.
+    static const json* byClass(const json& node, const std::string& cls) { return find(node, ofClass(cls)); }
+    // Whether a view of the tree shows this text.
+    static bool showsText(const json& node, const std::string& text) {
+        return find(node, [&](const json& n) {
+            return n["text"].is_string() && n["text"] == text && n.value("alpha", 0.0) > 0.01;
+        }) != nullptr;
     }
     Shot shot(const std::string& name) {
         std::string file = root_ + "/" + name + ".png";
         EXPECT_EQ(devicectl({"screenshot", file}).code, 0);
         return Shot(file);
     }
-    // Polls until cond holds or seconds pass.
-    template <class F>
-    bool waitFor(F cond, double seconds) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!cond()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
     void tap(double x, double y) { ok({"tap", std::to_string(x), std::to_string(y)}); }
     void tapMenuButton(bool menuOpen) { tap((menuOpen ? W / 2 : 0) + 32, S + 22); }
 
     // The navigation bar's hairline against the content just under it, at x.
     static double hairlineContrast(const Shot& s, double x) { return s.at(x, N - 0.5) - s.at(x, N + 3); }
-
-    std::string root_;   // this test's device
 };
 
 TEST_F(ParlumeApp, OpensFromItsIconThroughTheLoadingScreenAndSwitchesPagesFromTheMenu) {

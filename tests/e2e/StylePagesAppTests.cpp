@@ -2,15 +2,14 @@
 // devicectl as a person would (the icon, the menu, the buttons, the palette, the alerts),
 // and what the extension then draws for the next notification, without a respring.
 #include "platform/graphics/UIImage.h"
+#include "tests/support/BootedDevice.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,24 +24,17 @@ namespace {
 
 constexpr const char* kPrefs = "/var/mobile/Library/Preferences/Parlume/";
 
-struct Pixel {
-    int r, g, b;
-};
+using testsupport::Pixel;
 bool near(Pixel p, Pixel q, int tolerance) {
     return std::abs(p.r - q.r) <= tolerance && std::abs(p.g - q.g) <= tolerance && std::abs(p.b - q.b) <= tolerance;
 }
 
-class StylePagesOnDevice : public ::testing::Test {
+class StylePagesOnDevice : public testsupport::BootedDeviceTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/parlume-app-e2e-XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        root_ = tmpl;
-        std::ofstream(root_ + "/lsan.supp") << "leak:libfontconfig.so\n";
-        int booted = -1;
-        ctl({"boot"}, &booted);   // a fresh device: the app, the sample apps and photos with it
-        ASSERT_EQ(booted, 0);
-        ASSERT_NE(ctl({"status"}).find("extensions=ParlumePro.dylib"), std::string::npos);
+        makeRoot("/tmp/parlume-app-e2e-XXXXXX");
+        ASSERT_EQ(ctl({"boot"}), 0);   // a fresh device: the app, the sample apps and photos with it
+        ASSERT_NE(status().find("extensions=ParlumePro.dylib"), std::string::npos);
         // A picture newer than the samples, first in the library: left half red-brown, right half blue.
         std::vector<uint8_t> px;
         for (int y = 0; y < 400; ++y)
@@ -52,33 +44,13 @@ protected:
         std::ofstream(photo, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
         fs::last_write_time(photo, fs::file_time_type::clock::now() + std::chrono::hours(1));
     }
-    void TearDown() override {
-        ctl({"shutdown"});
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
+    void TearDown() override { removeDevice(); }
 
-    // devicectl on this device: its output; the exit code in *code.
-    std::string ctl(const std::vector<std::string>& args, int* code = nullptr) {
-        std::string cmd = "LSAN_OPTIONS=suppressions='" + root_ + "/lsan.supp':print_suppressions=0 '" +
-                          std::string(PARLUME_BUILD_DIR) + "/bin/devicectl' --root '" + root_ + "'";
-        for (const std::string& a : args) cmd += " '" + a + "'";
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return {};
-        std::string out;
-        char buf[4096];
-        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        int rc = pclose(p);
-        if (code) *code = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-        return out;
-    }
+    // A devicectl run that must succeed, then until all is still.
     void ok(const std::vector<std::string>& args) {
-        int code = -1;
-        std::string out = ctl(args, &code);
-        ASSERT_EQ(code, 0) << args[0] << ": " << out;
+        BootedDeviceTest::ok(args);
         ctl({"wait-idle"});
     }
-    json ui() { return json::parse(ctl({"ui", "--json"}), nullptr, false); }
 
     // Every node, depth first (bottom to top), with what it shows on screen.
     static void collect(const json& node, std::vector<const json*>& out) {
@@ -106,10 +78,6 @@ protected:
         }
         FAIL() << "nothing on screen shows " << text;
     }
-    void tapFrame(const json& f) {
-        ok({"tap", std::to_string(f[0].get<double>() + f[2].get<double>() / 2),
-            std::to_string(f[1].get<double>() + f[3].get<double>() / 2)});
-    }
     // The palette's swatches, in the order the picker made them.
     std::vector<json> swatches() {
         json tree = ui();
@@ -128,16 +96,13 @@ protected:
         tapFrame(a["buttons"][0]["frame"]);
         return shown;
     }
-    std::string file(const std::string& name) {
-        std::ifstream in(root_ + kPrefs + name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string file(const std::string& name) { return BootedDeviceTest::file(kPrefs + name); }
 
     // The app opened from its icon, past its loading screen.
     void launch() {
         ok({"tap", "--text", "Parlume"});
         auto start = std::chrono::steady_clock::now();
-        while (ctl({"ui"}).find("\"Welcome\"") == std::string::npos) {
+        while (devicectl({"ui"}).out.find("\"Welcome\"") == std::string::npos) {
             ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << "the app did not load";
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -147,28 +112,6 @@ protected:
         ok({"tap", "32", "42"});   // the menu button
         tapText(page);
     }
-    // The screenshot's pixels (640 x 1136).
-    objc::Strong<UIImage> screenshot(const std::string& name) {
-        std::string path = root_ + "/" + name + ".png";
-        ok({"screenshot", path});
-        std::ifstream in(path, std::ios::binary);
-        std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        return UIImage::imageWithBytes(bytes);
-    }
-    static Pixel at(UIImage* img, int x, int y) {
-        const uint8_t* p = img->data() + static_cast<size_t>(y) * img->bytesPerRow() + static_cast<size_t>(x) * 4;
-        return {p[0], p[1], p[2]};
-    }
-    template <class F>
-    static int count(UIImage* img, int x0, int y0, int x1, int y1, F keep) {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) n += keep(at(img, x, y)) ? 1 : 0;
-        return n;
-    }
-    void postMail() { ok({"post", "--app", "com.example.mail", "--title", "Anna", "--message", "Lunch?"}); }
-
-    std::string root_;   // this test's device
 };
 
 // On the 640 x 1136 screenshot, a point of the banner's backdrop away from its texts.

@@ -2,23 +2,19 @@
 // A settings page in a window of its own, on the manual clock: a fresh device root with
 // the preference folder, the app's bundle as the main bundle (its pictures and English
 // strings), taps injected through the window, and the alert on screen read back.
-#include "platform/foundation/Device.h"
+#include "app/pages/tests/PagesFixture.h"
+
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIWindow.h"
-#include "store/PreferenceStore.h"
-
-#include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace pagestest {
 
@@ -27,14 +23,10 @@ namespace fs = std::filesystem;
 // The page's frame in the app: under the navigation bar, the screen's width.
 inline constexpr CGRect kPageFrame{{0, 70}, {320, 498}};
 
-class PageViewTest : public testing::Test {
+class PageViewTest : public PagesTest {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "parlume-page-views-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
-        device::setRoot(root_.string());
-        store_.createDirectory();
+        PagesTest::SetUp();
         // gettext finds the bundle's English table only under a real locale.
         ASSERT_TRUE(std::setlocale(LC_ALL, "C.UTF-8"));
         setenv("LANGUAGE", "en", 1);
@@ -52,23 +44,10 @@ protected:
         loop_->advance(1);
         loop_->useRealClock();
         window_ = nullptr;
-        std::error_code ec;
-        fs::remove_all(root_, ec);
+        PagesTest::TearDown();
     }
 
-    fs::path host(std::string_view devicePath) const { return device::path(devicePath); }
-    void put(std::string_view devicePath, std::string_view bytes) { std::ofstream(host(devicePath), std::ios::binary) << bytes; }
-    bool present(std::string_view devicePath) const { return fs::exists(host(devicePath)); }
-    std::string contents(std::string_view devicePath) const {
-        std::ifstream in(host(devicePath), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    // Every write fails from here on, also for root: the folder is gone.
-    void removeFolder() {
-        std::error_code ec;
-        fs::remove_all(host(store::kDirectory), ec);
-    }
-    // The same with a plain file where the folder was.
+    // Every write fails from here on, as after removeFolder(): a plain file where the folder was.
     void replaceFolderWithFile() {
         removeFolder();
         std::ofstream(host(store::kDirectory)) << "not a folder";
@@ -105,8 +84,6 @@ protected:
         return a->red() == b->red() && a->green() == b->green() && a->blue() == b->blue() && a->alpha() == b->alpha();
     }
 
-    fs::path root_;
-    store::PreferenceStore store_;
     NSRunLoop* loop_ = nullptr;
     objc::Strong<UIWindow> window_;
 };

@@ -6,13 +6,13 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/speech/Speech.h"
 #include "store/PreferenceFiles.h"
+#include "tests/support/BootedDevice.h"
+#include "tests/support/SpokenJournal.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sys/wait.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,91 +31,21 @@ const std::string kSpringBoard = std::string(PARLUME_BUILD_DIR) + "/bin/SpringBo
 const std::string kBundle = PARLUME_APP_BUNDLE_DIR;
 constexpr const char* kAppIdentifier = "org.parlume.Parlume";
 
-struct Pixel {
-    int r, g, b;
-};
+using testsupport::Pixel;
 
-class PagesOnDevice : public ::testing::Test {
+class PagesOnDevice : public testsupport::BootedDeviceTest {
 protected:
     void SetUp() override {
         if (!fs::exists(kDevicectl) || !fs::exists(kSpringBoard) || !fs::exists(kBundle + "/Parlume"))
             GTEST_SKIP() << "devicectl, SpringBoard and the Parlume bundle are not part of this build";
-        char pattern[] = "/tmp/parlume-pages-device-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        std::ofstream(root_ + "/lsan.supp") << "leak:libfontconfig.so\n";
+        makeRoot("/tmp/parlume-pages-device-XXXXXX");
         ASSERT_EQ(ctl({"boot"}), 0);
         ASSERT_NE(status().find("extensions=ParlumePro.dylib"), std::string::npos) << status();
         // Boot installs the app from the build.
         ASSERT_TRUE(fs::exists(root_ + "/Applications/Parlume.app/Parlume"));
     }
-    void TearDown() override {
-        if (root_.empty()) return;
-        ctl({"shutdown"});
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
+    void TearDown() override { removeDevice(); }
 
-    // Runs devicectl on this device; its exit code, its output in *out.
-    int ctl(const std::vector<std::string>& args, std::string* out = nullptr) {
-        // The device's programs keep fontconfig's process-long caches to the end, which
-        // the sanitizer build's leak checker would report.
-        std::string cmd = "LSAN_OPTIONS=suppressions='" + root_ + "/lsan.supp':print_suppressions=0 '" + kDevicectl +
-                          "' --root '" + root_ + "'";
-        for (const std::string& a : args) cmd += " '" + a + "'";
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return -1;
-        std::string text;
-        char buf[4096];
-        while (size_t n = fread(buf, 1, sizeof buf, p)) text.append(buf, n);
-        int rc = pclose(p);
-        if (out) *out = text;
-        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    }
-    void ok(const std::vector<std::string>& args) { ASSERT_EQ(ctl(args), 0) << args[0]; }
-    std::string status() {
-        std::string out;
-        ctl({"status"}, &out);
-        return out;
-    }
-    std::string statusField(const std::string& key) {
-        std::string all = status();
-        size_t at = all.find(key + "=");
-        if (at == std::string::npos) return {};
-        size_t end = all.find('\n', at);
-        return all.substr(at + key.size() + 1, end - at - key.size() - 1);
-    }
-    std::string file(const char* devicePath) {
-        std::ifstream in(root_ + devicePath, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    json ui() {
-        std::string out;
-        EXPECT_EQ(ctl({"ui", "--json"}, &out), 0);
-        return json::parse(out, nullptr, false);
-    }
-    // The first node, depth first, for which test holds; null when none.
-    static const json* find(const json& node, const std::function<bool(const json&)>& test) {
-        if (node.is_object() && test(node)) return &node;
-        if (node.is_object() && !node.contains("subviews")) return nullptr;
-        // Pointers into the tree itself, never into a copy of a part of it.
-        const json& children = node.is_array() ? node : node["subviews"];
-        for (const json& child : children)
-            if (const json* hit = find(child, test)) return hit;
-        return nullptr;
-    }
-    static std::function<bool(const json&)> ofClass(const std::string& cls) {
-        return [cls](const json& n) { return n.value("class", "") == cls; };
-    }
-    // A finger on the middle of a node's frame; then, unless told not to, until all is still.
-    void tapNode(const json* node, bool settle = true) {
-        ASSERT_TRUE(node);
-        const json& f = (*node)["frame"];
-        double x = f[0].get<double>() + f[2].get<double>() / 2, y = f[1].get<double>() + f[3].get<double>() / 2;
-        ok({"tap", std::to_string(x), std::to_string(y)});
-        if (settle) ok({"wait-idle"});
-    }
     // Polls the front app's views until ready holds for them.
     bool waitForUI(const std::function<bool(const json&)>& ready, double timeout = 20) {
         auto start = std::chrono::steady_clock::now();
@@ -172,38 +102,15 @@ protected:
     objc::Strong<UIImage> notificationCentre(const std::string& name) {
         ok({"nc", "open"});
         ok({"wait-idle"});
-        std::string png = root_ + "/" + name + ".png";
-        EXPECT_EQ(ctl({"screenshot", png}), 0);
-        std::ifstream in(png, std::ios::binary);
-        std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        objc::Strong<UIImage> img = UIImage::imageWithBytes(bytes);
-        EXPECT_TRUE(img) << png;
+        objc::Strong<UIImage> img = screenshot(name);
         ok({"nc", "close"});
         ok({"wait-idle"});
         return img;
     }
-    static Pixel mean(UIImage* img, int x0, int y0, int x1, int y1) {
-        long r = 0, g = 0, b = 0, n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x, ++n) {
-                const uint8_t* p = img->data() + static_cast<size_t>(y) * img->bytesPerRow() + static_cast<size_t>(x) * 4;
-                r += p[0]; g += p[1]; b += p[2];
-            }
-        return {static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n)};
-    }
     // What the device has said so far, waiting up to timeout for at least `want` entries.
     std::vector<speech::SpokenEntry> journal(size_t want, double timeout = 30) {
-        device::setRoot(root_);
-        auto start = std::chrono::steady_clock::now();
-        for (;;) {
-            std::vector<speech::SpokenEntry> e = speech::readJournal();
-            double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (e.size() >= want || waited > timeout) return e;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        return testsupport::spokenJournal(root_, want, timeout);
     }
-
-    std::string root_;   // this device's root
 };
 
 TEST_F(PagesOnDevice, GlowAndAutoColourSwitchedOnMakeTheHeadersGlowAfterTheRespringButton) {
@@ -225,7 +132,7 @@ TEST_F(PagesOnDevice, GlowAndAutoColourSwitchedOnMakeTheHeadersGlowAfterTheRespr
 
     // The respring button, shown on this page only: SpringBoard starts over, without
     // the app, locked.
-    std::string before = statusField("pid");
+    std::string before = status("pid");
     const json* respring = find(tree["views"], ofClass("_UIToolbarButton"));
     ASSERT_TRUE(respring);
     EXPECT_GT((*respring)["alpha"].get<double>(), 0.99);
@@ -233,14 +140,14 @@ TEST_F(PagesOnDevice, GlowAndAutoColourSwitchedOnMakeTheHeadersGlowAfterTheRespr
     auto start = std::chrono::steady_clock::now();
     std::string after;
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
-        after = statusField("pid");
+        after = status("pid");
         if (!after.empty() && after != before && ctl({"wait-idle"}) == 0) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_FALSE(after.empty());
     ASSERT_NE(after, before);
-    EXPECT_EQ(statusField("front"), "SpringBoard");
-    EXPECT_EQ(statusField("locked"), "1");
+    EXPECT_EQ(status("front"), "SpringBoard");
+    EXPECT_EQ(status("locked"), "1");
     ok({"unlock"});
 
     postAndDismiss("com.example.messages", "Ben", "On my way");

@@ -4,7 +4,8 @@
 
 #include "app/shell/BuildSettings.h"
 #include "app/shell/ViewController.h"
-#include "app/shell/tests/LoopbackServer.h"
+#include "app/shell/tests/ShellFixture.h"
+#include "tests/support/LoopbackServer.h"
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NSBundle.h"
@@ -40,6 +41,7 @@
 #include <thread>
 
 using namespace objc;
+using testsupport::LoopbackServer;
 
 namespace {
 
@@ -75,44 +77,20 @@ void hookFaqInit() {
     MSHookMessageEx(objc_getClass("FAQView"), sel_registerName("initWithFrame:"), imp(&initWithAddress), &previousInit());
 }
 
-class FAQPage : public ::testing::Test {
+class FAQPage : public ShellFixture {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/parlume-faq-XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        root_ = tmpl;
-        device::setRoot(root_);
-        savedLocale_ = std::setlocale(LC_ALL, nullptr);
-        std::setlocale(LC_ALL, "C.UTF-8");
-        setenv("LANGUAGE", "en", 1);
-        NSBundle::setMainBundlePath(PARLUME_APP_BUNDLE_DIR);
-        loop = NSRunLoop::mainRunLoop();
-        loop->useManualClock(1000);
-    }
+    void SetUp() override { enterDevice("/tmp/parlume-faq-XXXXXX", 1000); }
     void TearDown() override {
         nextFaqURL().clear();
-        while (UIAlertView* a = UIAlertView::visibleAlert()) {
-            a->dismissWithClickedButtonIndexAnimated(0, false);
-            loop->advance(1);
-        }
+        dismissAlerts();
         if (page) {
             if (page->faqWebView()) page->faqWebView()->stopLoading();
             page->removeFromSuperview();
         }
         loop->advance(10);
-        loop->useRealClock();
-        UIApplication::setSharedApplication(nullptr);
-        unsetenv("LANGUAGE");
-        std::setlocale(LC_ALL, savedLocale_.c_str());
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
+        leaveDevice();
     }
 
-    // The bundle installed on the device, where the build's FAQ address points.
-    void installBundle() {
-        std::filesystem::create_directories(root_ + "/Applications");
-        std::filesystem::create_directory_symlink(PARLUME_APP_BUNDLE_DIR, root_ + "/Applications/Parlume.app");
-    }
     void makeWindow() {
         window = UIWindow::create();
         window->setBackgroundColor(UIColor::blackColor());
@@ -175,11 +153,8 @@ protected:
     }
     std::string shown() { return page->faqWebView()->document() ? page->faqWebView()->document()->url() : ""; }
 
-    NSRunLoop* loop = nullptr;
     Strong<UIWindow> window;
     Strong<FAQView> page;
-    std::string root_;          // the device root of the test
-    std::string savedLocale_;   // restored after the test
 };
 
 // Straight RGB of an image's pixel.

@@ -6,6 +6,7 @@
 #include "app/shell/MenuButtonGeometry.h"
 #include "app/shell/SeparatorView.h"
 #include "app/shell/ViewController.h"
+#include "app/shell/tests/ShellFixture.h"
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NSArray.h"
@@ -128,34 +129,18 @@ double bgWhite(UIView* v) {
     return r;
 }
 
-class Shell : public ::testing::Test {
+class Shell : public ShellFixture {
 protected:
     void SetUp() override {
         installRecorders();
         calls().clear();
         returned().clear();
-        char tmpl[] = "/tmp/parlume-shell-XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        root_ = tmpl;
-        // The app as installed on the device, so its pages find the feed and FAQ files.
-        std::filesystem::create_directories(root_ + "/Applications");
-        std::filesystem::create_directory_symlink(PARLUME_APP_BUNDLE_DIR, root_ + "/Applications/Parlume.app");
-        device::setRoot(root_);
-        savedLocale_ = std::setlocale(LC_ALL, nullptr);
-        std::setlocale(LC_ALL, "C.UTF-8");
-        setenv("LANGUAGE", "en", 1);
-        NSBundle::setMainBundlePath(PARLUME_APP_BUNDLE_DIR);
-        loop = NSRunLoop::mainRunLoop();
-        loop->useManualClock(1000);
+        enterDevice("/tmp/parlume-shell-XXXXXX", 1000);
+        installBundle();   // so the pages find the feed and FAQ files
     }
     void TearDown() override {
         loop->advance(10);
-        loop->useRealClock();
-        UIApplication::setSharedApplication(nullptr);
-        unsetenv("LANGUAGE");
-        std::setlocale(LC_ALL, savedLocale_.c_str());
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
+        leaveDevice();
     }
 
     // Launches the app from the bundle's storyboard with its delegate.
@@ -182,10 +167,7 @@ protected:
     void tapRow(int k) { window->sendTouch({W / 4, 102 + 50.0 * k + 24}); }
     UIView* page(ViewController* vc, Page p) { return vc->page(p).get(); }
 
-    NSRunLoop* loop = nullptr;
     Strong<UIWindow> window;
-    std::string root_;         // the device root of the test
-    std::string savedLocale_;  // restored after the test
 };
 
 } // namespace

@@ -3,7 +3,8 @@
 #include "app/shell/mainView.h"
 
 #include "app/shell/BuildSettings.h"
-#include "app/shell/tests/LoopbackServer.h"
+#include "app/shell/tests/ShellFixture.h"
+#include "tests/support/LoopbackServer.h"
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NSArray.h"
@@ -32,6 +33,7 @@
 #include <vector>
 
 using namespace objc;
+using testsupport::LoopbackServer;
 
 namespace {
 
@@ -45,34 +47,18 @@ std::ostream& operator<<(std::ostream& os, const Row& r) { return os << "{" << r
 
 std::string text(UILabel* label) { return label && label->text() ? label->text()->str() : "<none>"; }
 
-class WelcomePage : public ::testing::Test {
+class WelcomePage : public ShellFixture {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/parlume-welcome-XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        root_ = tmpl;
-        device::setRoot(root_);
-        savedLocale_ = std::setlocale(LC_ALL, nullptr);
-        std::setlocale(LC_ALL, "C.UTF-8");
-        setenv("LANGUAGE", "en", 1);
-        NSBundle::setMainBundlePath(PARLUME_APP_BUNDLE_DIR);
-        loop = NSRunLoop::mainRunLoop();
-        loop->useManualClock(0);
+        enterDevice("/tmp/parlume-welcome-XXXXXX", 0);
         window = UIWindow::create();
         window->makeKeyAndVisible();
     }
     void TearDown() override {
-        while (UIAlertView* a = UIAlertView::visibleAlert()) {
-            a->dismissWithClickedButtonIndexAnimated(0, false);
-            loop->advance(1);
-        }
+        dismissAlerts();
         if (page) page->removeFromSuperview();
         loop->advance(1);
-        loop->useRealClock();
-        unsetenv("LANGUAGE");
-        std::setlocale(LC_ALL, savedLocale_.c_str());
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
+        leaveDevice();
     }
 
     // A page built from the feed at url, on screen and laid out.
@@ -101,11 +87,8 @@ protected:
 
     std::string localized(const char* key) { return NSBundle::mainBundle()->localizedStringForKey(key, "", ""); }
 
-    NSRunLoop* loop = nullptr;
     Strong<UIWindow> window;
     Strong<mainView> page;
-    std::string root_;          // the device root of the test
-    std::string savedLocale_;   // restored after the test
 };
 
 } // namespace

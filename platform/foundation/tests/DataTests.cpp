@@ -14,15 +14,11 @@
 #include "platform/foundation/NSURL.h"
 #include "platform/foundation/Process.h"
 #include "platform/foundation/PropertyList.h"
+#include "tests/support/LoopbackServer.h"
 
-#include <arpa/inet.h>
-#include <atomic>
 #include <clocale>
 #include <cstring>
-#include <netinet/in.h>
 #include <plist/plist.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -30,6 +26,7 @@
 
 using objc::Object;
 using objc::Strong;
+using testsupport::LoopbackServer;
 
 namespace {
 
@@ -244,80 +241,27 @@ TEST_F(BundleTest, LocalisedStringsFallBackToTheKey) {
     setlocale(LC_ALL, savedLocale.c_str());
 }
 
-// A small HTTP server on 127.0.0.1 with an ephemeral port, for one test.
-// It answers by path and ends by itself after a bounded time.
-class TinyServer {
-public:
-    TinyServer() {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        listen(fd_, 16);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~TinyServer() {
-        stop_ = true;
-        thread_.join();
-        close(fd_);
-    }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
-private:
-    void serve() {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!stop_ && std::chrono::steady_clock::now() < deadline) {
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0) continue;
-            int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c < 0) continue;
-            std::string req;
-            char buf[2048];
-            while (req.find("\r\n\r\n") == std::string::npos) {
-                pollfd q{c, POLLIN, 0};
-                if (poll(&q, 1, 2000) <= 0) break;
-                ssize_t n = read(c, buf, sizeof buf);
-                if (n <= 0) break;
-                req.append(buf, static_cast<size_t>(n));
-            }
-            std::string path = req.size() > 4 ? req.substr(4, req.find(' ', 4) - 4) : "";
-            answer(c, path);
-            close(c);
-        }
-    }
-    static void send(int c, const std::string& s) {
-        size_t off = 0;
-        while (off < s.size()) {
-            ssize_t n = ::send(c, s.data() + off, s.size() - off, MSG_NOSIGNAL);
-            if (n <= 0) return;
-            off += static_cast<size_t>(n);
-        }
-    }
-    void answer(int c, const std::string& path) {
-        auto ok = [&](const std::string& body) {
-            send(c, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        };
-        if (path == "/feed.json") ok(R"([{"title":"t","message":"m"}])");
-        else if (path == "/moved") send(c, "HTTP/1.1 302 Found\r\nLocation: /feed.json\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        else if (path == "/big") ok(std::string(5000, 'x'));
-        else if (path == "/chunked-big") {
-            send(c, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
-            for (int i = 0; i < 10; ++i) send(c, "3e8\r\n" + std::string(1000, 'y') + "\r\n");
-            send(c, "0\r\n\r\n");
-        } else if (path == "/stall") {
-            send(c, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nonly part");
-            for (int i = 0; i < 60 && !stop_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        } else send(c, "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found");
-    }
-
-    int fd_ = -1;                     // the listening socket
-    int port_ = 0;                    // its ephemeral port
-    std::atomic<bool> stop_{false};   // set by the destructor
-    std::thread thread_;              // runs serve()
+// The download tests' server: a feed, a redirect to it, a body declared too large, one
+// that grows too large in chunks, and one that stalls halfway.
+struct TinyServer : LoopbackServer {
+    TinyServer()
+        : LoopbackServer({{"/feed.json", {"", R"([{"title":"t","message":"m"}])"}},
+                          {"/moved", {"", "", 302, "Location: /feed.json\r\n"}},
+                          {"/big", {"", std::string(5000, 'x')}}},
+                         [](const std::string& path, Reply& reply) {
+                             if (path == "/chunked-big") {
+                                 reply.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+                                 for (int i = 0; i < 10; ++i) reply.send("3e8\r\n" + std::string(1000, 'y') + "\r\n");
+                                 reply.send("0\r\n\r\n");
+                                 return true;
+                             }
+                             if (path == "/stall") {
+                                 reply.send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nonly part");
+                                 reply.waitForStop(3);
+                                 return true;
+                             }
+                             return false;
+                         }) {}
 };
 
 using DownloadTest = DeviceTest;
@@ -343,15 +287,7 @@ TEST_F(DownloadTest, DownloadsOverLoopback) {
 
 TEST_F(DownloadTest, FailuresGiveNothing) {
     // A port where nothing listens: bound, then closed.
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    int port = ntohs(a.sin_port);
-    close(s);
+    int port = LoopbackServer::refusedPort();
     EXPECT_FALSE(NSData::dataWithContentsOfURL("http://127.0.0.1:" + std::to_string(port) + "/feed.json"));
     for (const char* bad : {"", "not a url", "ftp://127.0.0.1/x", "gopher://x/", "file:///missing.json"})
         EXPECT_FALSE(NSData::dataWithContentsOfURL(bad)) << bad;

@@ -11,21 +11,19 @@
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/WebDocument.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
 using objc::Strong;
+using testsupport::LoopbackServer;
 
 namespace {
 
@@ -57,111 +55,11 @@ void WebRecorder::registerMethods(objc::ClassBuilder<WebRecorder>& b) {
 }
 OBJC_CLASS_DEFINE(WebRecorder, objc::NSObject)
 
-// An HTTP server on 127.0.0.1 with an ephemeral port, answering from a table of paths;
-// it ends by itself after a bounded time. "/stall" accepts and never answers.
-class PageServer {
-public:
-    struct Page {
-        int status = 200;           // HTTP status
-        std::string type;           // Content-Type
-        std::string body;           // sent as it is
-        std::string headers = {};   // more header lines, each ending in CRLF
-    };
-    explicit PageServer(std::map<std::string, Page> pages) : pages_(std::move(pages)) {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        listen(fd_, 32);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~PageServer() {
-        stop_ = true;
-        thread_.join();
-        for (auto& t : workers_) t.join();
-        close(fd_);
-    }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-    int hits(const std::string& path) {
-        std::lock_guard lock(mutex_);
-        return hits_[path];
-    }
-
-private:
-    void serve() {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-        while (!stop_ && std::chrono::steady_clock::now() < deadline) {
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0) continue;
-            int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c >= 0) workers_.emplace_back([this, c] { answer(c); });
-        }
-    }
-    void answer(int c) {
-        std::string req;
-        char buf[2048];
-        while (req.find("\r\n\r\n") == std::string::npos) {
-            pollfd q{c, POLLIN, 0};
-            if (poll(&q, 1, 2000) <= 0) break;
-            ssize_t n = read(c, buf, sizeof buf);
-            if (n <= 0) break;
-            req.append(buf, static_cast<size_t>(n));
-        }
-        std::string path = req.size() > 4 ? req.substr(4, req.find(' ', 4) - 4) : "";
-        {
-            std::lock_guard lock(mutex_);
-            ++hits_[path];
-        }
-        if (path == "/stall") {
-            while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            close(c);
-            return;
-        }
-        auto it = pages_.find(path);
-        Page page = it != pages_.end() ? it->second : Page{404, "text/html", "<p>no such page</p>"};
-        std::string head = "HTTP/1.1 " + std::to_string(page.status) + " X\r\nContent-Type: " + page.type +
-                           "\r\nContent-Length: " + std::to_string(page.body.size()) + "\r\nConnection: close\r\n" + page.headers + "\r\n";
-        std::string all = head + page.body;
-        size_t off = 0;
-        while (off < all.size() && !stop_) {
-            ssize_t n = ::send(c, all.data() + off, all.size() - off, MSG_NOSIGNAL);
-            if (n <= 0) break;
-            off += static_cast<size_t>(n);
-        }
-        close(c);
-    }
-
-    std::map<std::string, Page> pages_;   // what each path answers
-    int fd_ = -1;                         // the listening socket
-    int port_ = 0;                        // its ephemeral port
-    std::atomic<bool> stop_{false};       // set by the destructor
-    std::thread thread_;                  // runs serve()
-    std::vector<std::thread> workers_;    // one per connection
-    std::mutex mutex_;                    // guards hits_
-    std::map<std::string, int> hits_;     // requests per path
-};
-
 std::string solidPNG(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
     std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
     for (size_t i = 0; i < px.size(); i += 4) { px[i] = r; px[i + 1] = g; px[i + 2] = b; px[i + 3] = 255; }
     auto png = codec::encodePNG(px.data(), w, h, static_cast<size_t>(w) * 4);
     return std::string(png.begin(), png.end());
-}
-
-int refusedPort() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
 }
 
 class WebViewTest : public DeviceTest {
@@ -210,16 +108,16 @@ protected:
 } // namespace
 
 TEST_F(WebViewTest, PageWithStyleSheetAndImagesRenders) {
-    PageServer server({
-        {"/", {200, "text/html; charset=utf-8",
+    LoopbackServer server({
+        {"/", {"text/html; charset=utf-8",
                "<html><head><link rel=stylesheet href=\"css/site.css\"><script>document.write('x')</script></head>"
                "<body><h1>Questions</h1><img src=\"blue.png\"><p class=x>text</p><img src=\"/bad.png\"></body></html>"}},
         // The sheet imports itself and one more; each is fetched once.
-        {"/css/site.css", {200, "text/css", "@import \"site.css\"; @import url(more.css);\n"
+        {"/css/site.css", {"text/css", "@import \"site.css\"; @import url(more.css);\n"
                                             "body { margin: 0 } h1 { margin: 0; height: 40px; background-color: #ff0000; color: #ffffff; }"}},
-        {"/css/more.css", {200, "text/css", "img { display: block; width: 50px; height: 50px; } p.x { color: #00ff00 }"}},
-        {"/blue.png", {200, "image/png", solidPNG(10, 10, 0, 0, 255)}},
-        {"/bad.png", {200, "image/png", "\x89PNG\r\n\x1a\n broken"}},
+        {"/css/more.css", {"text/css", "img { display: block; width: 50px; height: 50px; } p.x { color: #00ff00 }"}},
+        {"/blue.png", {"image/png", solidPNG(10, 10, 0, 0, 255)}},
+        {"/bad.png", {"image/png", "\x89PNG\r\n\x1a\n broken"}},
     });
     load(server.url("/"));
     EXPECT_TRUE(web_->isLoading());
@@ -238,15 +136,15 @@ TEST_F(WebViewTest, PageWithStyleSheetAndImagesRenders) {
 }
 
 TEST_F(WebViewTest, LinksFollowAndFragmentsScroll) {
-    PageServer server({
-        {"/a/first.html", {200, "text/html",
+    LoopbackServer server({
+        {"/a/first.html", {"text/html",
                            "<body style=\"margin:0\"><a href=\"next.html\" style=\"display:block;height:50px\">Next</a>"
                            "<a href=\"#end\" style=\"display:block;height:50px\">End</a>"
                            "<a href=\"blocked.html\" style=\"display:block;height:50px\">Blocked</a>"
                            "<a href=\"file:///var/secret.html\" style=\"display:block;height:50px\">File</a>"
                            "<img src=\"file:///var/secret.png\">"
                            "<div style=\"height:3000px\"></div><h2 id=\"end\">End</h2></body>"}},
-        {"/a/next.html", {200, "text/html", "<body style=\"margin:0;background:#0000ff\"><p>Second</p></body>"}},
+        {"/a/next.html", {"text/html", "<body style=\"margin:0;background:#0000ff\"><p>Second</p></body>"}},
     });
     put("/var/secret.png", solidPNG(20, 20, 255, 0, 0));
     load(server.url("/a/first.html"));
@@ -302,14 +200,14 @@ TEST_F(WebViewTest, LinksFollowAndFragmentsScroll) {
 }
 
 TEST_F(WebViewTest, TransportErrorsFailOnceWithTheirDescription) {
-    PageServer server({{"/loop", {302, "text/html", "", "Location: /loop\r\n"}}});
+    LoopbackServer server({{"/loop", {"text/html", "", 302, "Location: /loop\r\n"}}});
     struct Case {
         std::string url;
         double timeout;
         std::string event;
     };
     const Case cases[] = {
-        {"http://127.0.0.1:" + std::to_string(refusedPort()) + "/", 5, "fail -1004 Could not connect to the server."},
+        {"http://127.0.0.1:" + std::to_string(LoopbackServer::refusedPort()) + "/", 5, "fail -1004 Could not connect to the server."},
         {server.url("/stall"), 0.5, "fail -1001 The request timed out."},
         {"ftp://127.0.0.1/file.html", 5, "fail -1002 unsupported URL"},
         {"mailto:help@example.com", 5, "fail -1002 unsupported URL"},
@@ -328,7 +226,7 @@ TEST_F(WebViewTest, TransportErrorsFailOnceWithTheirDescription) {
 }
 
 TEST_F(WebViewTest, StopLoadingEndsTheLoadWithoutCallbacks) {
-    PageServer server({});
+    LoopbackServer server({});
     load(server.url("/stall"), 5);
     ASSERT_TRUE(web_->isLoading());
     web_->stopLoading();
@@ -339,7 +237,7 @@ TEST_F(WebViewTest, StopLoadingEndsTheLoadWithoutCallbacks) {
 }
 
 TEST_F(WebViewTest, PagesScrollByDragAndWheelAndBounceBack) {
-    PageServer server({{"/long", {200, "text/html",
+    LoopbackServer server({{"/long", {"text/html",
                                   "<body style=\"margin:0\"><a href=\"other.html\" style=\"display:block;height:3000px\">x</a></body>"}}});
     load(server.url("/long"));
     ASSERT_TRUE(waitForLoad());
@@ -369,7 +267,7 @@ TEST_F(WebViewTest, PagesScrollByDragAndWheelAndBounceBack) {
 }
 
 TEST_F(WebViewTest, HTMLStringsResolveAgainstTheirBase) {
-    PageServer server({{"/img/dot.png", {200, "image/png", solidPNG(8, 8, 255, 0, 0)}}});
+    LoopbackServer server({{"/img/dot.png", {"image/png", solidPNG(8, 8, 255, 0, 0)}}});
     web_->loadHTMLStringBaseURL(NSString::string("<body style=\"margin:0\"><img src=\"dot.png\" width=40 height=40></body>").get(),
                                 NSURL::URLWithString(server.url("/img/")).get());
     ASSERT_TRUE(waitForLoad());
@@ -384,7 +282,7 @@ TEST_F(WebViewTest, HTMLStringsResolveAgainstTheirBase) {
 }
 
 TEST_F(WebViewTest, ErrorStatusShowsTheServersPage) {
-    PageServer server({{"/gone", {404, "text/html", "<body style=\"margin:0;background:#00ff00\">Not here</body>"}}});
+    LoopbackServer server({{"/gone", {"text/html", "<body style=\"margin:0;background:#00ff00\">Not here</body>", 404}}});
     load(server.url("/gone"));
     ASSERT_TRUE(waitForLoad());
     EXPECT_EQ(recorder_->count("fail"), 0u);
@@ -393,7 +291,7 @@ TEST_F(WebViewTest, ErrorStatusShowsTheServersPage) {
 }
 
 TEST_F(WebViewTest, PagesDeclaredInLatin1AreConverted) {
-    PageServer server({{"/latin", {200, "text/html; charset=ISO-8859-1", "<h1 id=\"caf\xe9\">Caf\xe9</h1>"}}});
+    LoopbackServer server({{"/latin", {"text/html; charset=ISO-8859-1", "<h1 id=\"caf\xe9\">Caf\xe9</h1>"}}});
     load(server.url("/latin"));
     ASSERT_TRUE(waitForLoad());
     ASSERT_TRUE(web_->document());
@@ -415,12 +313,12 @@ TEST_F(WebViewTest, HostilePagesNeitherCrashNorHang) {
     std::string deep;
     for (int i = 0; i < 100000; ++i) deep += "<div><span>";
     std::string huge(5 * 1024 * 1024, 'a');
-    PageServer server({
-        {"/deep", {200, "text/html", deep + "bottom"}},
-        {"/huge", {200, "text/html", huge}},
-        {"/broken", {200, "text/html", "<html><body><p <b>unclosed <table><tr><td><li>x</ul></div>&#xFFFFFFF;<img src="}},
-        {"/loop.css", {200, "text/css", "@import 'loop.css'; body { color: red }"}},
-        {"/loop", {200, "text/html", "<link rel=stylesheet href=loop.css><style>@import 'loop.css';</style><p>x</p>"}},
+    LoopbackServer server({
+        {"/deep", {"text/html", deep + "bottom"}},
+        {"/huge", {"text/html", huge}},
+        {"/broken", {"text/html", "<html><body><p <b>unclosed <table><tr><td><li>x</ul></div>&#xFFFFFFF;<img src="}},
+        {"/loop.css", {"text/css", "@import 'loop.css'; body { color: red }"}},
+        {"/loop", {"text/html", "<link rel=stylesheet href=loop.css><style>@import 'loop.css';</style><p>x</p>"}},
     });
     struct Case { const char* path; bool fails; };
     for (Case c : {Case{"/deep", false}, Case{"/huge", true}, Case{"/broken", false}, Case{"/loop", false}}) {
