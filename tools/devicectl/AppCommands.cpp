@@ -15,7 +15,7 @@ namespace devicectl {
 namespace {
 
 std::optional<sbcontrol::Reply> ask(const std::string& root, const std::string& line, double timeout = 30) {
-    std::optional<std::string> raw = sbcontrol::roundTrip(hostPath(root, sbcontrol::kSocketPath), line, timeout);
+    std::optional<std::string> raw = sbcontrol::roundTripRetryingBusy(hostPath(root, sbcontrol::kSocketPath), line, timeout);
     if (!raw) return std::nullopt;
     return sbcontrol::parseReply(*raw);
 }

@@ -85,7 +85,7 @@ double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
 std::string socketPath(const std::string& root) { return hostPath(root, sbcontrol::kSocketPath); }
 
 std::optional<sbcontrol::Reply> ask(const std::string& root, const std::string& line, double timeout = 30) {
-    std::optional<std::string> raw = sbcontrol::roundTrip(socketPath(root), line, timeout);
+    std::optional<std::string> raw = sbcontrol::roundTripRetryingBusy(socketPath(root), line, timeout);
     if (!raw) return std::nullopt;
     return sbcontrol::parseReply(*raw);
 }

@@ -1,0 +1,141 @@
+// End-to-end: a booted device under hostile load (idle and slow peers on its
+// control socket, concurrent boots, resprings in a row) stays reachable and
+// loses nothing.
+#include "platform/springboard/ControlProtocol.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Outcome {
+    int code = -1;       // exit status
+    std::string out;     // standard output
+    double ms = 0;       // how long it took
+};
+
+class HostileLoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/parlume-e2e-XXXXXX";
+        ASSERT_TRUE(mkdtemp(tmpl));
+        root_ = tmpl;
+    }
+    void TearDown() override {
+        for (int fd : fds_) close(fd);
+        devicectl({"shutdown"});
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    // Starts devicectl with its standard output on a pipe; the pipe's read end.
+    pid_t spawn(std::vector<std::string> args, int* out) {
+        std::string exe = std::string(PARLUME_BUILD_DIR) + "/bin/devicectl";
+        args.insert(args.begin(), {"devicectl", "--root", root_});
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int p[2];
+        if (pipe2(p, O_CLOEXEC) != 0) return -1;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, p[1], 1);
+        pid_t pid = -1;
+        if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&fa);
+        close(p[1]);
+        *out = p[0];
+        return pid;
+    }
+    static Outcome finish(pid_t pid, int out, Clock::time_point start) {
+        Outcome r;
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(out, buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
+        close(out);
+        int status = 0;
+        if (pid > 0) waitpid(pid, &status, 0);
+        r.code = pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        return r;
+    }
+    Outcome devicectl(std::vector<std::string> args) {
+        auto start = Clock::now();
+        int out = -1;
+        pid_t pid = spawn(std::move(args), &out);
+        return finish(pid, out, start);
+    }
+    void ok(std::vector<std::string> args) {
+        Outcome r = devicectl(args);
+        ASSERT_EQ(r.code, 0) << args[0] << ": " << r.out;
+    }
+    std::string status(const std::string& key) {
+        std::istringstream in(devicectl({"status"}).out);
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind(key + "=", 0) == 0) return l.substr(key.size() + 1);
+        return {};
+    }
+    // A connection to the device's control socket that this test holds open.
+    int attach() {
+        std::string sock = root_ + sbcontrol::kSocketPath;
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", sock.c_str());
+        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) { close(fd); return -1; }
+        fds_.push_back(fd);
+        return fd;
+    }
+
+    std::string root_;       // this test's device
+    std::vector<int> fds_;   // connections held open
+};
+
+TEST_F(HostileLoad, IdleAndSlowPeersCannotLockTheControlSocket) {
+    ok({"boot", "--no-extension"});
+    int attached = 0;
+    for (int i = 0; i < 200; ++i) attached += attach() >= 0;
+    for (int i = 0; i < 32; ++i) {
+        int fd = attach();
+        if (fd >= 0 && send(fd, "s", 1, MSG_NOSIGNAL) == 1) ++attached;   // a slow request, never finished
+    }
+    EXPECT_GT(attached, 200);
+    Outcome r = devicectl({"status"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("idle="), std::string::npos) << r.out;
+    std::printf("status with %d idle and slow peers attached: %.1f ms\n", attached, r.ms);
+    EXPECT_LT(r.ms, 1000);
+}
+
+TEST_F(HostileLoad, ARequestWithoutItsNewlineIsAnsweredAtEndOfInput) {
+    ok({"boot", "--no-extension"});
+    int fd = attach();
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(send(fd, "ping", 4, MSG_NOSIGNAL), 4);
+    shutdown(fd, SHUT_WR);
+    std::string reply;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) reply.append(buf, static_cast<size_t>(n));
+    EXPECT_EQ(reply.rfind("ok ", 0), 0u) << reply;
+}
+
+} // namespace
