@@ -7,11 +7,14 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -105,6 +108,47 @@ protected:
         return fd;
     }
 
+    // Processes with that name started for this device (their environment names its root).
+    int processesOfDevice(const std::string& name) {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator("/proc")) {
+            std::string pid = e.path().filename();
+            if (!std::all_of(pid.begin(), pid.end(), ::isdigit)) continue;
+            std::ifstream comm(e.path() / "comm"), env(e.path() / "environ");
+            std::string c((std::istreambuf_iterator<char>(comm)), std::istreambuf_iterator<char>());
+            std::string v((std::istreambuf_iterator<char>(env)), std::istreambuf_iterator<char>());
+            std::string stat;
+            std::getline(std::ifstream(e.path() / "stat"), stat);
+            bool zombie = stat.find(") Z ") != std::string::npos;
+            if (!zombie && c == name + "\n" && v.find(std::string("PARLUME_DEVICE_ROOT=") + root_ + '\0') != std::string::npos) ++n;
+        }
+        return n;
+    }
+    // A process of the test's own that carries a device process's name.
+    static pid_t impostor(const char* name) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_NAME, name);
+            for (;;) pause();
+        }
+        // Its name is set before anyone looks.
+        for (int i = 0; i < 1000; ++i) {
+            std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+            std::string c;
+            std::getline(comm, c);
+            if (c == name) break;
+            usleep(1000);
+        }
+        return pid;
+    }
+    static bool alive(pid_t pid) {
+        int status = 0;
+        return waitpid(pid, &status, WNOHANG) == 0;
+    }
+    void forge(const std::string& name, pid_t pid) {
+        std::ofstream(root_ + "/var/run/" + name + ".pid") << pid << "\n";
+    }
+
     std::string root_;       // this test's device
     std::vector<int> fds_;   // connections held open
 };
@@ -136,6 +180,62 @@ TEST_F(HostileLoad, ARequestWithoutItsNewlineIsAnsweredAtEndOfInput) {
     ssize_t n;
     while ((n = read(fd, buf, sizeof buf)) > 0) reply.append(buf, static_cast<size_t>(n));
     EXPECT_EQ(reply.rfind("ok ", 0), 0u) << reply;
+}
+
+TEST_F(HostileLoad, ConcurrentBootsOfOneRootStartOneDevice) {
+    auto start = Clock::now();
+    std::vector<std::pair<pid_t, int>> boots;
+    for (int i = 0; i < 4; ++i) {
+        int out = -1;
+        pid_t pid = spawn({"boot", "--no-extension"}, &out);
+        boots.push_back({pid, out});
+    }
+    int ready = 0, already = 0;
+    for (auto [pid, out] : boots) {
+        Outcome r = finish(pid, out, start);
+        EXPECT_EQ(r.code, 0) << r.out;
+        ready += r.out.rfind("ready in", 0) == 0;
+        already += r.out == "already running\n";
+    }
+    EXPECT_EQ(ready, 1);
+    EXPECT_EQ(already, 3);
+    EXPECT_EQ(processesOfDevice("SpringBoard"), 1);
+    ok({"shutdown"});
+    EXPECT_EQ(processesOfDevice("SpringBoard"), 0);
+}
+
+TEST_F(HostileLoad, BootFailsWhenItCannotRecordItsSupervisor) {
+    fs::create_directories(root_ + "/var/run/launchd.pid/blocked");
+    Outcome r = devicectl({"boot", "--no-extension"});
+    EXPECT_NE(r.code, 0) << r.out;
+    EXPECT_EQ(r.out.find("ready"), std::string::npos) << r.out;
+    EXPECT_EQ(processesOfDevice("SpringBoard"), 0);
+}
+
+// Every supervisor is called launchd: a pid file naming another process of that
+// name (stale, or forged) never lets shutdown, boot or killall touch it.
+TEST_F(HostileLoad, PidFilesAreTrustedOnlyForThisDevicesProcesses) {
+    ok({"boot", "--no-extension"});
+    pid_t board = impostor("SpringBoard"), daemon = impostor("launchd");
+    std::string real;
+    std::getline(std::ifstream(root_ + "/var/run/SpringBoard.pid"), real);
+    forge("SpringBoard", board);
+    EXPECT_NE(std::system((root_ + "/usr/bin/killall SpringBoard 2>/dev/null").c_str()), 0);
+    EXPECT_TRUE(alive(board));
+    { std::ofstream(root_ + "/var/run/SpringBoard.pid") << real << "\n"; }
+    ok({"shutdown"});
+    EXPECT_EQ(processesOfDevice("SpringBoard"), 0);
+
+    forge("launchd", daemon);
+    ok({"shutdown"});
+    EXPECT_TRUE(alive(daemon));
+    Outcome booted = devicectl({"boot", "--no-extension"});   // a forged pid file is no running device
+    EXPECT_EQ(booted.out.rfind("ready in", 0), 0u) << booted.out;
+    EXPECT_EQ(processesOfDevice("SpringBoard"), 1);
+    for (pid_t p : {board, daemon}) {
+        kill(p, SIGKILL);
+        waitpid(p, nullptr, 0);
+    }
 }
 
 } // namespace

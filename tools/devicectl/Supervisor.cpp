@@ -43,6 +43,16 @@ pid_t startSpringBoard(const SupervisorConfig& c, const sigset_t& original) {
     _exit(127);
 }
 
+// Tells boot how the start went, once.
+void report(int& fd, const std::string& line) {
+    if (fd < 0) return;
+    std::string out = line + "\n";
+    ssize_t n;
+    while ((n = ::write(fd, out.data(), out.size())) < 0 && errno == EINTR) {}
+    ::close(fd);
+    fd = -1;
+}
+
 void sleepFor(double seconds) {
     timespec ts{static_cast<time_t>(seconds), static_cast<long>((seconds - static_cast<time_t>(seconds)) * 1e9)};
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
@@ -56,7 +66,18 @@ int runSupervisor(const SupervisorConfig& c) {
     sigemptyset(&wanted);
     for (int s : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&wanted, s);
     sigprocmask(SIG_BLOCK, &wanted, &original);
-    writePid(c.root, "launchd", getpid());
+    int reportFd = c.reportFd;
+    int lock = lockDeviceFile(c.root, kSupervisorLock, false);
+    if (lock < 0) {
+        report(reportFd, "another supervisor runs this device");
+        return 1;
+    }
+    if (!writePid(c.root, "launchd", getpid())) {
+        std::string why = "cannot write " + hostPath(c.root, "/var/run/launchd.pid") + ": " + std::strerror(errno);
+        std::fprintf(stderr, "launchd: %s\n", why.c_str());
+        report(reportFd, why);
+        return 1;
+    }
     // A fresh boot: the first SpringBoard is not a respring (it leaves this marker for the next).
     ::unlink(hostPath(c.root, "/var/run/springboard.started").c_str());
 
@@ -70,9 +91,11 @@ int runSupervisor(const SupervisorConfig& c) {
         if (quickExits > 3) sleepFor(std::min(2.0, 0.2 * (quickExits - 3)));
         started = Clock::now();
         child = startSpringBoard(c, original);
-        if (child > 0) writePid(c.root, "SpringBoard", child);
+        if (child > 0 && !writePid(c.root, "SpringBoard", child))
+            std::fprintf(stderr, "launchd: cannot record SpringBoard's pid: %s\n", std::strerror(errno));
     };
     launch();
+    report(reportFd, "ok");
 
     while (true) {
         siginfo_t info{};
@@ -113,6 +136,7 @@ int runSupervisor(const SupervisorConfig& c) {
         }
     }
     writePid(c.root, "launchd", 0);
+    ::close(lock);
     return 0;
 }
 
