@@ -95,6 +95,14 @@ bool isTemplateChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
+// Makes a folder's entries (a rename into it) durable.
+void syncFolder(const std::string& folder) {
+    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return;
+    ::fsync(dfd);
+    ::close(dfd);
+}
+
 } // namespace
 
 size_t maxTextFileBytes() { return static_cast<size_t>(PARLUME_MAX_TEXT_FILE_BYTES); }
@@ -128,6 +136,8 @@ bool writeFileAtomically(const std::string& hostPath, std::span<const unsigned c
     if (name.empty() || name == "." || name == "..") return false;
     std::string folder = folderOf(hostPath);
     std::string tmp = (folder == "/" ? "" : folder) + "/" + temporaryNamePrefix(name) + "XXXXXX";
+    // What killed writers left here goes before this one adds its own.
+    removeStaleTemporaries(folder, kStaleTemporarySeconds);
     // mkostemp creates the file exclusively (O_EXCL) with mode 0600.
     int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return false;
@@ -135,7 +145,10 @@ bool writeFileAtomically(const std::string& hostPath, std::span<const unsigned c
     ok = (::close(fd) == 0) && ok;
     // rename replaces whatever entry is at the target (a link included) and
     // fails on a directory there.
-    if (ok && ::rename(tmp.c_str(), hostPath.c_str()) == 0) return true;
+    if (ok && ::rename(tmp.c_str(), hostPath.c_str()) == 0) {
+        syncFolder(folder);
+        return true;
+    }
     int saved = errno;
     ::unlink(tmp.c_str());
     errno = saved;

@@ -153,6 +153,7 @@ bool SpringBoard::start(bool window, std::string* error) {
     std::string marker = device::path(kStartedMarker);
     if (::access(marker.c_str(), F_OK) == 0) setLocked(true);
     else std::ofstream(marker) << getpid() << "\n";
+    restoreBulletins();
 
     window_->makeKeyAndVisible();
     window_->renderFrame();
@@ -202,7 +203,11 @@ std::string SpringBoard::post(const sbcontrol::Request& r) {
     postedAt_ = NSRunLoop::mainRunLoop()->now();
     auto text = [](const sbcontrol::Field& f) { return f ? NSString::string(*f) : Strong<NSString>(); };
     long id = nextBulletinID_++;
-    Strong<BBBulletin> bulletin = BBBulletin::make(text(r.fields[0]), text(r.fields[1]), text(r.fields[2]), id, wallClock());
+    double date = wallClock();
+    Strong<BBBulletin> bulletin = BBBulletin::make(text(r.fields[0]), text(r.fields[1]), text(r.fields[2]), id, date);
+    // Kept before anything shows it, so that no restart loses it.
+    if (!bulletins_.append({id, date, r.fields[0], r.fields[1], r.fields[2]}))
+        std::fprintf(stderr, "SpringBoard: cannot keep bulletin %ld in the bulletin store\n", id);
     // The log names the app and the sizes; what a notification says stays out of it.
     std::fprintf(stderr, "SpringBoard: bulletin %ld from %s (title %zu bytes, message %zu bytes)\n", id,
                  r.fields[0] ? r.fields[0]->c_str() : "-", r.fields[1] ? r.fields[1]->size() : 0,
@@ -249,7 +254,19 @@ void SpringBoard::setNotificationCentreOpen(bool open) {
     }
 }
 
+void SpringBoard::restoreBulletins() {
+    auto text = [](const sbcontrol::Field& f) { return f ? NSString::string(*f) : Strong<NSString>(); };
+    std::vector<Strong<objc::Object>> restored;
+    for (const StoredBulletin& b : bulletins_.open(device::path(BulletinStore::kPath))) {
+        restored.push_back(BBBulletin::make(text(b.section), text(b.title), text(b.message), b.id, b.date));
+        nextBulletinID_ = std::max(nextBulletinID_, b.id + 1);
+    }
+    listController_->restoreBulletins(restored);
+    if (!restored.empty()) std::fprintf(stderr, "SpringBoard: %zu bulletins from the bulletin store\n", restored.size());
+}
+
 void SpringBoard::clearAll() {
+    bulletins_.removeAll();
     bannerController_->clear();
     listController_->clear();
     nc_->setItems({});
@@ -258,6 +275,7 @@ void SpringBoard::clearAll() {
 }
 
 void SpringBoard::clearApp(const std::string& identifier) {
+    bulletins_.removeApp(identifier);
     listController_->clearApp(identifier);
     nc_->setItems(lock_->listView()->model()->items());
     std::fprintf(stderr, "SpringBoard: cleared the notifications of %s\n", identifier.c_str());

@@ -1,6 +1,7 @@
 #pragma once
 // The home-screen process: builds the screens, loads the extensions, serves the
 // control socket and draws frames while something moves.
+#include "platform/springboard/BulletinStore.h"
 #include "platform/springboard/ControlServer.h"
 #include "platform/springboard/InstalledApps.h"
 #include "platform/springboard/RunningApps.h"
@@ -46,6 +47,8 @@ private:
     std::string post(const sbcontrol::Request& r);
     void setLocked(bool locked);
     void setNotificationCentreOpen(bool open);
+    // Puts the bulletin store's bulletins back into the lock screen's list (at start).
+    void restoreBulletins();
     void clearAll();
     // One app's notifications leave the lock screen and Notification Centre.
     void clearApp(const std::string& identifier);
@@ -88,6 +91,7 @@ private:
     bool ncOpen_ = false;                                         // Notification Centre is down
     bool windowMode_ = false;                                     // frames go to a window
     long nextBulletinID_ = 1;                                     // for the next bulletin
+    BulletinStore bulletins_;                                     // the bulletins kept across restarts
     unsigned long drawnGeneration_ = 0;                           // display counter at the last frame
     double lastFrame_ = -1;                                       // run-loop time of the last frame
     unsigned long frames_ = 0;                                    // frames drawn

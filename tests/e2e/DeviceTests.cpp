@@ -502,12 +502,12 @@ TEST_F(Device, RespringRestartsSpringBoardWithItsExtensions) {
     EXPECT_FALSE(second.empty());
     EXPECT_NE(first, second);
     EXPECT_EQ(status("extensions"), "SBProbe.dylib");
-    // A fresh SpringBoard: the probe loaded once per start, the old bulletins gone.
+    // A fresh SpringBoard: the probe loaded once per start, the bulletins kept.
     auto loads = matching(probe(), "SBProbe loaded pid=");
     ASSERT_EQ(loads.size(), 2u);
     EXPECT_EQ(loads[0], "SBProbe loaded pid=" + first);
     EXPECT_EQ(loads[1], "SBProbe loaded pid=" + second);
-    EXPECT_EQ(status("bulletins"), "0");
+    EXPECT_EQ(status("bulletins"), "1");
 }
 
 // In a window (SDL's offscreen video driver stands in for a display) the status

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -236,6 +237,52 @@ TEST_F(HostileLoad, PidFilesAreTrustedOnlyForThisDevicesProcesses) {
         kill(p, SIGKILL);
         waitpid(p, nullptr, 0);
     }
+}
+
+// What writers killed before their rename left behind goes at boot.
+TEST_F(HostileLoad, BootRemovesWhatKilledWritersLeftBehind) {
+    std::string prefs = root_ + "/var/mobile/Library/Preferences/Parlume/";
+    fs::create_directories(prefs);
+    for (const char* n : {".BannerColour.txt.tmp-k1ll3d", ".Speech.txt.tmp-young1"}) std::ofstream(prefs + n) << "partial";
+    timespec old[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (prefs + ".BannerColour.txt.tmp-k1ll3d").c_str(), old, 0), 0);
+    ok({"boot", "--no-extension"});
+    EXPECT_FALSE(fs::exists(prefs + ".BannerColour.txt.tmp-k1ll3d"));
+    EXPECT_TRUE(fs::exists(prefs + ".Speech.txt.tmp-young1")) << "a writer may still be at work";
+}
+
+// A respring or a crash brings the device back locked with its bulletins, and
+// resprings in a row are never taken for a crash loop.
+TEST_F(HostileLoad, RespringsComeBackLockedWithTheBulletinsAndAtFullSpeed) {
+    ok({"boot", "--no-extension"});
+    ok({"post", "--app", "com.example.mail", "--title", "Anna", "--message", "Lunch?"});
+    ok({"post", "--app", "com.example.messages", "--title", "Ben", "--message", "On my way"});
+    ok({"unlock"});
+    std::vector<double> ready;
+    for (int i = 0; i < 10; ++i) {
+        Outcome r = devicectl({"respring"});
+        ASSERT_EQ(r.code, 0) << r.out;
+        ready.push_back(std::atof(r.out.c_str() + r.out.find_first_of("0123456789")));
+        EXPECT_EQ(status("locked"), "1") << "respring " << i;
+        EXPECT_EQ(status("bulletins"), "2") << "respring " << i;
+    }
+    std::printf("respring ready in (ms):");
+    for (double ms : ready) std::printf(" %.0f", ms);
+    std::printf("\n");
+    std::ifstream in(root_ + "/var/log/launchd.log");
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(log.find("waiting"), std::string::npos) << log;
+
+    // A crash loses nothing either; what was cleared stays cleared.
+    std::string before = status("pid");
+    ASSERT_EQ(std::system((root_ + "/usr/bin/killall -SEGV SpringBoard").c_str()), 0);
+    for (int i = 0; i < 500 && (status("pid").empty() || status("pid") == before); ++i) usleep(10000);
+    EXPECT_EQ(status("bulletins"), "2");
+    EXPECT_EQ(status("locked"), "1");
+    ok({"post", "--app", "com.example.mail", "--title", "Cleo", "--message", "Later"});
+    ok({"clear"});
+    ok({"respring"});
+    EXPECT_EQ(status("bulletins"), "0");
 }
 
 } // namespace

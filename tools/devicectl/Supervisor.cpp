@@ -88,7 +88,12 @@ int runSupervisor(const SupervisorConfig& c) {
 
     auto launch = [&] {
         // A SpringBoard that keeps failing at start is retried more slowly.
-        if (quickExits > 3) sleepFor(std::min(2.0, 0.2 * (quickExits - 3)));
+        if (quickExits > 3) {
+            double wait = std::min(2.0, 0.2 * (quickExits - 3));
+            std::fprintf(stderr, "launchd: SpringBoard failed %d times in a row within a second of starting; waiting %.1f s\n",
+                         quickExits, wait);
+            sleepFor(wait);
+        }
         started = Clock::now();
         child = startSpringBoard(c, original);
         if (child > 0 && !writePid(c.root, "SpringBoard", child))
@@ -109,7 +114,10 @@ int runSupervisor(const SupervisorConfig& c) {
                 child = 0;
                 writePid(c.root, "SpringBoard", 0);
                 double lived = std::chrono::duration<double>(Clock::now() - started).count();
-                quickExits = lived < 1.0 ? quickExits + 1 : 0;
+                // A respring (killall's SIGTERM, or an interrupt) is deliberate: it is no failure.
+                bool deliberate = WIFSIGNALED(status) && (WTERMSIG(status) == SIGTERM || WTERMSIG(status) == SIGINT ||
+                                                          WTERMSIG(status) == SIGHUP);
+                if (!deliberate) quickExits = lived < 1.0 ? quickExits + 1 : 0;
             }
             if (!stopping && child == 0) launch();
             if (stopping && child == 0) break;

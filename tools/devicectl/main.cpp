@@ -8,6 +8,7 @@
 #include "tools/sampleapps/SamplePhotos.h"
 
 #include "platform/foundation/Device.h"
+#include "platform/foundation/FileIO.h"
 #include "platform/speech/Speech.h"
 #include "store/PreferenceReport.h"
 
@@ -141,6 +142,9 @@ int boot(const std::string& root, bool window, bool extension) {
     std::string error;
     bool fresh = isNewDevice(root);
     if (!prepareDevice(root, &error)) { std::fprintf(stderr, "devicectl: %s\n", error.c_str()); return 1; }
+    // What writers killed before their rename left behind goes at boot, too.
+    for (const char* folder : {store::kDirectory, "/var/mobile/Library/BulletinBoard"})
+        fileio::removeStaleTemporaries(hostPath(root, folder), fileio::kStaleTemporarySeconds);
     if (fresh && !(sampleapps::installSampleApps(root, &error) && sampleapps::installSamplePhotos(root, &error))) {
         std::fprintf(stderr, "devicectl: %s\n", error.c_str());
         return 1;
