@@ -27,7 +27,9 @@
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/ViewInspector.h"
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -54,6 +56,8 @@ constexpr double kBottomEdge = 20;
 constexpr double kHomeSwipe = 40;
 // A host's marker of a SpringBoard having run since the device booted: the next one is a respring.
 constexpr const char* kStartedMarker = "/var/run/springboard.started";
+// Touched every second by the main loop; the supervisor restarts a SpringBoard whose heartbeat stops.
+constexpr const char* kHeartbeat = "/var/run/springboard.heartbeat";
 // Feeds of the bulletin board: banners and the lock screen.
 constexpr unsigned long kFeedBanner = 1u << 3;
 constexpr unsigned long kFeedLockScreen = 1u << 2;
@@ -76,6 +80,7 @@ std::string kv(const char* key, const std::string& value) { return std::string(k
 SpringBoard::SpringBoard() = default;
 SpringBoard::~SpringBoard() {
     server_.stop();
+    if (heartbeatFd_ >= 0) ::close(heartbeatFd_);
     // The apps go first, while the screen they are shown on still stands.
     running_.setOnExit({});
     running_.setOnFrame({});
@@ -169,7 +174,18 @@ bool SpringBoard::start(bool window, std::string* error) {
         if (error) *error = std::string("cannot listen at ") + device::path(sbcontrol::kSocketPath);
         return false;
     }
+    startHeartbeat();
     return true;
+}
+
+void SpringBoard::startHeartbeat() {
+    heartbeatFd_ = ::open(device::path(kHeartbeat).c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (heartbeatFd_ < 0) {
+        std::fprintf(stderr, "SpringBoard: no heartbeat file; the watchdog cannot see this process\n");
+        return;
+    }
+    ::futimens(heartbeatFd_, nullptr);
+    NSTimer::scheduledTimerWithTimeInterval(1, true, [this](NSTimer*) { ::futimens(heartbeatFd_, nullptr); });
 }
 
 Strong<SBBulletinListItem> SpringBoard::makeItem(objc::Object* bulletin) {

@@ -47,6 +47,9 @@ private:
     std::string post(const sbcontrol::Request& r);
     void setLocked(bool locked);
     void setNotificationCentreOpen(bool open);
+    // Touches the heartbeat file every second from the main loop, so that the
+    // supervisor sees the loop turn (and restarts a SpringBoard that hangs).
+    void startHeartbeat();
     // Puts the bulletin store's bulletins back into the lock screen's list (at start).
     void restoreBulletins();
     void clearAll();
@@ -92,6 +95,7 @@ private:
     bool windowMode_ = false;                                     // frames go to a window
     long nextBulletinID_ = 1;                                     // for the next bulletin
     BulletinStore bulletins_;                                     // the bulletins kept across restarts
+    int heartbeatFd_ = -1;                                        // the watchdog's heartbeat file, touched as the loop turns
     unsigned long drawnGeneration_ = 0;                           // display counter at the last frame
     double lastFrame_ = -1;                                       // run-loop time of the last frame
     unsigned long frames_ = 0;                                    // frames drawn

@@ -239,6 +239,53 @@ TEST_F(HostileLoad, PidFilesAreTrustedOnlyForThisDevicesProcesses) {
     }
 }
 
+// Nothing outside can hang SpringBoard: a FIFO as a screenshot's file or as a
+// filter in DynamicLibraries, a 2 GB sparse filter.
+TEST_F(HostileLoad, FifosAndHugeFiltersCannotHangSpringBoard) {
+    std::string libs = root_ + "/Library/MobileSubstrate/DynamicLibraries/";
+    fs::create_directories(libs);
+    ASSERT_EQ(mkfifo((libs + "Hang.plist").c_str(), 0644), 0);
+    { std::ofstream(libs + "Huge.plist"); }
+    fs::resize_file(libs + "Huge.plist", 2ull << 30);
+    Outcome booted = devicectl({"boot", "--no-extension"});
+    ASSERT_EQ(booted.code, 0) << booted.out;
+    std::printf("boot with a FIFO and a 2 GB filter: %.0f ms\n", booted.ms);
+
+    std::string fifo = root_ + "/shot.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::string sock = root_ + sbcontrol::kSocketPath;
+    auto shot = sbcontrol::roundTrip(sock, sbcontrol::formatLine("screenshot", {fifo}), 5);
+    ASSERT_TRUE(shot) << "SpringBoard hangs on the FIFO";
+    EXPECT_EQ(shot->rfind("error", 0), 0u) << *shot;
+    auto ping = sbcontrol::roundTrip(sock, "ping", 5);
+    ASSERT_TRUE(ping);
+    EXPECT_EQ(ping->rfind("ok ", 0), 0u);
+    // A regular file still gets its picture.
+    EXPECT_EQ(devicectl({"screenshot", root_ + "/real.png"}).code, 0);
+    EXPECT_GT(fs::file_size(root_ + "/real.png"), 1000u);
+}
+
+// The supervisor restarts a SpringBoard whose main loop stops turning, and says why.
+TEST_F(HostileLoad, TheWatchdogRestartsASpringBoardThatHangs) {
+    ok({"boot", "--no-extension"});
+    ok({"post", "--app", "com.example.mail", "--title", "Anna", "--message", "Lunch?"});
+    std::string before = status("pid");
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(kill(std::stoi(before), SIGSTOP), 0);
+    std::string after;
+    for (int i = 0; i < 300 && (after.empty() || after == before); ++i) {
+        usleep(100000);
+        auto r = sbcontrol::roundTrip(root_ + sbcontrol::kSocketPath, "ping", 0.2);
+        if (r && r->rfind("ok ", 0) == 0) after = r->substr(3);
+    }
+    EXPECT_NE(after, before);
+    EXPECT_FALSE(after.empty());
+    EXPECT_EQ(status("bulletins"), "1");
+    std::ifstream in(root_ + "/var/log/launchd.log");
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("SpringBoard (pid " + before + ") has not turned its main loop for"), std::string::npos) << log;
+}
+
 // What writers killed before their rename left behind goes at boot.
 TEST_F(HostileLoad, BootRemovesWhatKilledWritersLeftBehind) {
     std::string prefs = root_ + "/var/mobile/Library/Preferences/Parlume/";

@@ -5,10 +5,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -53,6 +55,28 @@ void report(int& fd, const std::string& line) {
     fd = -1;
 }
 
+// How long SpringBoard's main loop may stand still before the watchdog restarts it.
+constexpr double kWatchdogSeconds = 10;
+constexpr const char* kHeartbeat = "/var/run/springboard.heartbeat";
+
+// Seconds since SpringBoard's main loop last turned, as its heartbeat file says;
+// a heartbeat older than the process counts from its start.
+double heartbeatAge(const SupervisorConfig& c, double startedWall) {
+    struct stat st{};
+    double beat = startedWall;
+    if (::stat(hostPath(c.root, kHeartbeat).c_str(), &st) == 0)
+        beat = std::max(beat, static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec * 1e-9);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9 - beat;
+}
+
+double wallNow() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+}
+
 void sleepFor(double seconds) {
     timespec ts{static_cast<time_t>(seconds), static_cast<long>((seconds - static_cast<time_t>(seconds)) * 1e9)};
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
@@ -84,6 +108,7 @@ int runSupervisor(const SupervisorConfig& c) {
     pid_t child = 0;
     int quickExits = 0;       // exits within a second of starting, in a row
     Clock::time_point started{};
+    double startedWall = 0;   // the same, on the wall clock that file times use
     bool stopping = false;
 
     auto launch = [&] {
@@ -95,6 +120,7 @@ int runSupervisor(const SupervisorConfig& c) {
             sleepFor(wait);
         }
         started = Clock::now();
+        startedWall = wallNow();
         child = startSpringBoard(c, original);
         if (child > 0 && !writePid(c.root, "SpringBoard", child))
             std::fprintf(stderr, "launchd: cannot record SpringBoard's pid: %s\n", std::strerror(errno));
@@ -104,8 +130,20 @@ int runSupervisor(const SupervisorConfig& c) {
 
     while (true) {
         siginfo_t info{};
-        int s = sigwaitinfo(&wanted, &info);
-        if (s < 0) continue;
+        timespec tick{1, 0};
+        int s = sigtimedwait(&wanted, &info, &tick);
+        if (s < 0) {
+            // As the phone's watchdog does: a SpringBoard whose main loop stands still is restarted.
+            if (errno == EAGAIN && !stopping && child > 0) {
+                double age = heartbeatAge(c, startedWall);
+                if (age >= kWatchdogSeconds) {
+                    std::fprintf(stderr, "launchd: SpringBoard (pid %d) has not turned its main loop for %.0f s; restarting it\n",
+                                 static_cast<int>(child), age);
+                    kill(child, SIGKILL);
+                }
+            }
+            continue;
+        }
         if (s == SIGCHLD) {
             int status = 0;
             pid_t done;
