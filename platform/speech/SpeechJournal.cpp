@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -171,6 +172,39 @@ bool appendLine(const std::string& hostFile, const std::string& line) {
     bool ok = n == static_cast<ssize_t>(whole.size());
     ok = (::close(fd) == 0) && ok;
     return ok;
+}
+
+size_t pruneWavs(const std::string& hostFolder, size_t maxFiles, unsigned long long maxBytes) {
+    struct Wav {
+        unsigned long number;     // its journal number
+        unsigned long long size;  // its bytes
+        std::string name;         // its file name
+    };
+    std::vector<Wav> wavs;
+    if (DIR* d = ::opendir(hostFolder.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            unsigned long n = wavNumber(e->d_name);
+            struct stat st;
+            if (n == 0 || ::fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+            wavs.push_back({n, static_cast<unsigned long long>(st.st_size), e->d_name});
+        }
+        ::closedir(d);
+    }
+    // Newest first: each is kept while both budgets allow it.
+    std::sort(wavs.begin(), wavs.end(), [](const Wav& a, const Wav& b) { return a.number > b.number; });
+    size_t kept = 0, removed = 0;
+    unsigned long long bytes = 0;
+    bool full = false;   // a newer file reached a budget: every older one goes
+    for (const Wav& w : wavs) {
+        full = full || kept >= maxFiles || bytes + w.size > maxBytes;
+        if (!full) {
+            ++kept;
+            bytes += w.size;
+        } else if (::unlink((hostFolder + "/" + w.name).c_str()) == 0) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 } // namespace speech::detail

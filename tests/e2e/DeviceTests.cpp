@@ -350,6 +350,8 @@ TEST_F(Device, LockScreenRowsStayDrawnAfterScrolling) {
                 EXPECT_GT(s.count(15, top + 13, 37, top + 35, blueish), 300) << "icon of row " << row;
             }
         }
+        // The bulletin store keeps them across boots: the second pass starts empty.
+        ok({"clear"});
         ok({"shutdown"});
     }
 }

@@ -141,9 +141,6 @@ protected:
         std::filesystem::create_directories(root_ + "/Applications");
         std::filesystem::create_directory_symlink(PARLUME_APP_BUNDLE_DIR, root_ + "/Applications/Parlume.app");
         device::setRoot(root_);
-        // The bundle installed on the device, as the app's feed and FAQ addresses expect it.
-        std::filesystem::create_directories(root_ + "/Applications");
-        std::filesystem::create_directory_symlink(PARLUME_APP_BUNDLE_DIR, root_ + "/Applications/Parlume.app");
         savedLocale_ = std::setlocale(LC_ALL, nullptr);
         std::setlocale(LC_ALL, "C.UTF-8");
         setenv("LANGUAGE", "en", 1);
