@@ -719,10 +719,11 @@ TEST_F(Device, SpokenPrintsEachSentenceWholeAndEscaped) {
         std::ofstream j(root_ + "/var/log/speech.jsonl");
         j << R"({"text":"Mail\u0000says\nhi\\ there \u00e9","rate":0.5,"time":100})" << "\n";
         j << R"({"text":"second","rate":0.5,"time":200})" << "\n";
+        j << R"({"text":"\u001b[2J\u009b31mred\u0007","rate":0.5,"time":100})" << "\n";
     }
     Both b = run({"--root", root_, "spoken"});
     EXPECT_EQ(b.code, 0) << b.err;
-    EXPECT_EQ(b.out, "Mail\\0says\\nhi\\\\ there \u00e9\nsecond\n");
+    EXPECT_EQ(b.out, "Mail\\0says\\nhi\\\\ there \u00e9\nsecond\n\\x1b[2J\\u009b31mred\\x07\n");
     // This run's sentences only, as run.sh lists them.
     EXPECT_EQ(run({"--root", root_, "spoken", "--since", "150"}).out, "second\n");
     EXPECT_EQ(run({"--root", root_, "spoken", "--since", "soon"}).code, 2);

@@ -286,6 +286,19 @@ TEST_F(HostileLoad, TheWatchdogRestartsASpringBoardThatHangs) {
     EXPECT_NE(log.find("SpringBoard (pid " + before + ") has not turned its main loop for"), std::string::npos) << log;
 }
 
+// Bulletin texts reach the terminal escaped: no escape sequence or control acts on it.
+TEST_F(HostileLoad, UiPrintsBulletinTextsEscaped) {
+    ok({"boot", "--no-extension"});
+    ok({"post", "--app", "com.example.mail", "--title", "\x1b]0;pwned\x07\xc2\x9b" "2J \"q\"", "--message", "x"});
+    ok({"lock"});
+    ok({"wait-idle"});
+    Outcome r = devicectl({"ui"});
+    ASSERT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("\"\\x1b]0;pwned\\x07\\u009b2J \\\"q\\\"\""), std::string::npos) << r.out;
+    for (char c : r.out) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
+    EXPECT_EQ(r.out.find("\xc2\x9b"), std::string::npos);
+}
+
 // What writers killed before their rename left behind goes at boot.
 TEST_F(HostileLoad, BootRemovesWhatKilledWritersLeftBehind) {
     std::string prefs = root_ + "/var/mobile/Library/Preferences/Parlume/";

@@ -256,36 +256,12 @@ int waitIdle(const std::string& root, double timeout) {
     return 1;
 }
 
-// A sentence on one line, whole: NUL, other control characters and backslashes
-// escaped (\0, \n, \t, \r, \xHH, \\); UTF-8 text stays as it is.
-std::string escapedLine(std::string_view text) {
-    std::string out;
-    for (char ch : text) {
-        auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\0': out += "\\0"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        default:
-            if (c < 0x20 || c == 0x7f) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\x%02x", c);
-                out += buf;
-            } else {
-                out += ch;
-            }
-        }
-    }
-    return out;
-}
-
 int spoken(const std::string& root, double since) {
     device::setRoot(root);
     for (const speech::SpokenEntry& e : speech::readJournal()) {
         if (e.time < since) continue;
-        std::string line = escapedLine(e.text) + "\n";
+        // A sentence on one line, whole, with nothing a terminal would act on.
+        std::string line = escapedText(e.text) + "\n";
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
     return 0;
