@@ -31,11 +31,15 @@ std::string limitSentence(std::string_view text, size_t maxChars) {
     }
     if (cut == std::string_view::npos) return std::string(text);
     auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    // A word that runs over the limit goes whole; so does the space before it.
+    // A word that runs over the limit goes whole; so does the space before it. A run
+    // of more than kLongestWord characters is no word: it is cut at the limit.
+    constexpr size_t kLongestWord = 64;
     size_t end = cut;
     if (!space(text[cut])) {
-        while (end > 0 && !space(text[end - 1])) --end;
-        if (end == 0) end = cut;
+        size_t back = 0;
+        while (end > 0 && !space(text[end - 1]) && back <= kLongestWord)
+            if ((static_cast<unsigned char>(text[--end]) & 0xC0) != 0x80) ++back;
+        if (end == 0 || back > kLongestWord) end = cut;
     }
     while (end > 0 && space(text[end - 1])) --end;
     return std::string(text.substr(0, end));

@@ -54,7 +54,8 @@ unsigned long long maxJournalWavBytes();
 
 // The text spoken for a sentence: the whole of it when it has at most maxChars
 // characters (UTF-8 code points), else its first maxChars cut back to the end of
-// the last whole word (at the limit itself when one word fills it all).
+// the last whole word (at the limit itself when the run of text across it is longer
+// than any word, 64 characters).
 std::string limitSentence(std::string_view text, size_t maxChars);
 
 // The voice speed for a rate: 0 → 80, 0.5 → 175, 1 → 450 words per minute,

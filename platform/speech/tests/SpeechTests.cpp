@@ -505,6 +505,7 @@ TEST(SpeechLimits, ASentenceOverItsLimitIsCutAtAWordBoundary) {
         {"aaa bbb ccc", 9, "aaa bbb"},                 // inside a word: that word goes
         {"aaa   bbb", 5, "aaa"},                       // and the spaces before it
         {"unbreakableword", 6, "unbrea"},              // one word fills it all
+        {"a " + std::string(100, 'x'), 80, "a " + std::string(78, 'x')},   // no word is that long
         {"caf\xC3\xA9 caf\xC3\xA9 caf\xC3\xA9", 9, "caf\xC3\xA9 caf\xC3\xA9"},   // characters, not bytes
         {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9"},                    // never half a character
         {"", 0, ""},
