@@ -110,6 +110,8 @@ std::string writeNumberedWav(const std::string& hostFolder, const std::vector<in
     // a taken name, so processes sharing the folder never overwrite each other
     // and a reader never sees half a file.
     std::string tmp = hostFolder + "/" + fileio::temporaryNamePrefix("speech.wav") + "XXXXXX";
+    // What writers killed before their link left here goes first.
+    fileio::removeStaleTemporaries(hostFolder, fileio::kStaleTemporarySeconds);
     int fd = ::mkstemp(tmp.data());
     if (fd < 0) return {};
     bool ok = ::fchmod(fd, 0644) == 0 && writeAll(fd, bytes.data(), bytes.size());

@@ -34,7 +34,7 @@ size_t maxFileBytes() { return std::min<size_t>(fileio::maxDataFileBytes(), Bull
 
 std::string formatStoredBulletin(const StoredBulletin& b) {
     char date[32];
-    std::snprintf(date, sizeof date, "%.3f", b.date);
+    std::snprintf(date, sizeof date, "%.17g", b.date);
     return sbcontrol::formatLine("bulletin", {std::to_string(b.id), std::string(date), b.section, b.title, b.message});
 }
 
