@@ -21,12 +21,14 @@
 #include "platform/speech/Speech.h"
 #include "platform/substrate/Substrate.h"
 #include "platform/uikit/_UIBackdropView.h"
+#include "platform/graphics/ImageCodec.h"
 #include "store/PreferenceFiles.h"
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -322,6 +324,56 @@ void BM_BannerShowingColourStyleBareCalls(benchmark::State& state) {
     state.counters["calls"] = static_cast<double>(calls.size());
 }
 BENCHMARK(BM_BannerShowingColourStyleBareCalls)->Unit(benchmark::kMicrosecond);
+// Peak resident memory since the last reset, and the reset (Linux's clear_refs "5").
+long residentKB(const char* field) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+    return 0;
+}
+void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// A banner with a saved picture as its tint: Arg 0 a 12-megapixel photo-like PNG
+// (4032 x 3024, gradients with noise in the low bits), Arg 1 a 196 KB-class PNG declaring 8192 x 8192 (all zeros).
+// The time is the hooked banner's appearance (first_ms the first one's, which decodes);
+// extra_kB the peak memory above the resident memory before it.
+void BM_BannerWithSavedPicture(benchmark::State& state) {
+    Device d;
+    const bool bomb = state.range(0) == 1;
+    const int w = bomb ? 8192 : 4032, h = bomb ? 8192 : 3024;
+    {
+        std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4, 0);
+        uint32_t x = 12345;
+        if (!bomb)
+            for (size_t i = 0; i < rgba.size(); i += 4) {
+                x = x * 1103515245u + 12345u;
+                size_t px = i / 4, col = px % static_cast<size_t>(w), row = px / static_cast<size_t>(w);
+                rgba[i] = static_cast<uint8_t>(col / 16 + (x >> 29)), rgba[i + 1] = static_cast<uint8_t>(row / 12 + (x >> 30));
+                rgba[i + 2] = static_cast<uint8_t>((col + row) / 28 + (x >> 29)), rgba[i + 3] = 255;
+            }
+        std::vector<uint8_t> png = codec::encodePNG(rgba.data(), w, h, static_cast<size_t>(w) * 4);
+        d.put(store::kBannerImage, std::string(png.begin(), png.end()));
+        state.counters["file_kB"] = static_cast<double>(png.size()) / 1024;
+    }
+    malloc_trim(0);
+    long extra = 0;
+    double first = -1;
+    for (auto _ : state) {
+        auto banner = UIView::create<SBBannerContextView>(CGRectMake(8, 6, 304, 68));
+        long before = residentKB("VmRSS:");
+        resetPeakMemory();
+        auto t0 = Clock::now();
+        objc::send(banner, "noteWillAppear"_sel);
+        auto t1 = Clock::now();
+        extra = std::max(extra, residentKB("VmHWM:") - before);
+        if (first < 0) first = seconds(t0, t1);
+        state.SetIterationTime(seconds(t0, t1));
+    }
+    state.counters["extra_kB"] = static_cast<double>(extra);
+    // The first banner decodes the picture; later ones find its sums by the file's identity.
+    state.counters["first_ms"] = first * 1000;
+}
+BENCHMARK(BM_BannerWithSavedPicture)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // One lock-screen cell handed out with the colour style, and the class's two text colours.
 struct CellScene {

@@ -33,6 +33,10 @@ Rgb8 dominantBytes(const UIImage* image) {
     // At one logical point per pixel the bitmap would be the image's own pixels:
     // same size, rows of 4 * w bytes, and a one-to-one draw over transparent black
     // copies every byte. Sum those pixels instead of drawing a copy of them.
+    // A picture summed as it decoded already has those sums.
+    RgbSums known;
+    if (w == image->pixelWidth() && h == image->pixelHeight() && image->pixelSums(&known.r, &known.g, &known.b))
+        return meanOf(known, static_cast<uint64_t>(w * h));
     if (w == image->pixelWidth() && h == image->pixelHeight() && image->data()) {
         auto n = static_cast<uint64_t>(w * h);
         return meanOf(sumRGB(image->data(), n), n);

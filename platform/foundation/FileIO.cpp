@@ -111,6 +111,14 @@ bool isTemplateChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
+// Makes a folder's entries (a rename into it) durable.
+void syncFolderAt(int dir, const std::string& folder) {
+    int dfd = ::openat(dir, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return;
+    ::fsync(dfd);
+    ::close(dfd);
+}
+
 } // namespace
 
 size_t maxTextFileBytes() { return static_cast<size_t>(PARLUME_MAX_TEXT_FILE_BYTES); }
@@ -164,6 +172,8 @@ bool writeFileAtomicallyAt(int dir, const char* path, std::span<const unsigned c
     if (name.empty() || name == "." || name == "..") return false;
     std::string folder = folderOf(target);
     std::string tmp = (folder == "/" ? "" : folder) + "/" + temporaryNamePrefix(name) + "XXXXXX";
+    // What killed writers left here goes before this one adds its own.
+    removeStaleTemporariesAt(dir, folder, kStaleTemporarySeconds);
     // Created exclusively (O_EXCL) with mode 0600, as mkostemp does, but relative to dir.
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -176,7 +186,10 @@ bool writeFileAtomicallyAt(int dir, const char* path, std::span<const unsigned c
     ok = (::close(fd) == 0) && ok;
     // rename replaces whatever entry is at the target (a link included) and
     // fails on a directory there.
-    if (ok && ::renameat(dir, tmp.c_str(), dir, path) == 0) return true;
+    if (ok && ::renameat(dir, tmp.c_str(), dir, path) == 0) {
+        syncFolderAt(dir, folder);
+        return true;
+    }
     int saved = errno;
     ::unlinkat(dir, tmp.c_str(), 0);
     errno = saved;
@@ -188,7 +201,11 @@ bool writeFileAtomicallyAt(int dir, const char* path, std::string_view text) {
 }
 
 size_t removeStaleTemporaries(const std::string& hostDir, double minAgeSeconds) {
-    int dfd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return removeStaleTemporariesAt(AT_FDCWD, hostDir, minAgeSeconds);
+}
+
+size_t removeStaleTemporariesAt(int dirFd, const std::string& folder, double minAgeSeconds) {
+    int dfd = ::openat(dirFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0) return 0;
     DIR* dir = ::fdopendir(dfd);
     if (!dir) { ::close(dfd); return 0; }

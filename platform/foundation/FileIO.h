@@ -32,7 +32,9 @@ std::optional<std::string> readRegularFileTextAt(int dir, const char* path, size
 // Replaces hostPath with bytes, atomically: a temporary file named
 // temporaryNamePrefix(name) + six random characters is created exclusively in
 // the same folder, written, fsync'ed, given mode 0644 and renamed over the
-// target. A symbolic link at the target is replaced, never followed. On any
+// target, and the folder is fsync'ed so that the new name survives a power loss.
+// Before that, temporaries of killed writers older than kStaleTemporarySeconds
+// are removed from the folder. A symbolic link at the target is replaced, never followed. On any
 // failure (missing folder, no permission, full disk, a directory at the target)
 // the target is untouched, the temporary file is removed and the result is false.
 bool writeFileAtomically(const std::string& hostPath, std::span<const unsigned char> bytes);
@@ -40,6 +42,9 @@ bool writeFileAtomically(const std::string& hostPath, std::string_view text);
 // The same for a path relative to a directory descriptor (AT_FDCWD for the current directory).
 bool writeFileAtomicallyAt(int dir, const char* path, std::span<const unsigned char> bytes);
 bool writeFileAtomicallyAt(int dir, const char* path, std::string_view text);
+
+// How old a temporary file must be before another writer (or boot) removes it as a killed writer's.
+inline constexpr double kStaleTemporarySeconds = 60;
 
 // ".<name>.tmp-": the start of a temporary file's name for the target <name>
 // (a very long name is cut so that the whole stays within NAME_MAX).
@@ -51,5 +56,7 @@ bool isTemporaryName(std::string_view name);
 // changed at least minAgeSeconds ago (0 removes them all; a writer still running
 // then sees its write fail). The number removed.
 size_t removeStaleTemporaries(const std::string& hostDir, double minAgeSeconds = 0);
+// The same for a folder relative to a directory descriptor (AT_FDCWD: as a host path).
+size_t removeStaleTemporariesAt(int dirFd, const std::string& folder, double minAgeSeconds = 0);
 
 } // namespace fileio

@@ -7,10 +7,14 @@
 #include "platform/graphics/UIImage.h"
 
 #include <cairo.h>
+#include <fcntl.h>
 #include <pango/pangocairo.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <vector>
@@ -533,11 +537,19 @@ bool Canvas::writePNG(const std::string& hostPath) const {
     std::vector<uint8_t> rgba = toRGBA(surface_, width_, height_);
     std::vector<uint8_t> png = codec::encodePNG(rgba.data(), width_, height_, static_cast<size_t>(width_) * 4);
     if (png.empty()) return false;
-    std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    out.close();
-    return static_cast<bool>(out);
+    // Opened without blocking and written only when it is a regular file: a FIFO
+    // or a device at the path must never stall the process drawing the screen.
+    int fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    struct stat st{};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) == 0;
+    for (size_t done = 0; ok && done < png.size();) {
+        ssize_t n = ::write(fd, png.data() + done, png.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
+    }
+    return ::close(fd) == 0 && ok;
 }
 
 uint32_t Canvas::pixelAt(int px, int py) const {

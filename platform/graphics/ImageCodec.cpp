@@ -322,6 +322,106 @@ bool decodeReduced(std::span<const uint8_t> bytes, int minSide, Decoded& out) {
     return false;
 }
 
+namespace {
+
+void addRow(const uint8_t* px, size_t pixels, PixelSum& out) {
+    for (size_t i = 0; i < pixels; ++i, px += 4) {
+        out.r += px[0];
+        out.g += px[1];
+        out.b += px[2];
+    }
+}
+
+bool pngSum(png_structp png, png_infop info, PixelSum* out, Decoded* whole, std::vector<png_bytep>* rows,
+            std::vector<uint8_t>* row) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_uint_32 w = 0, h = 0;
+    int passes = 1;
+    if (!pngPrepare(png, info, &w, &h, &passes)) return false;
+    out->width = static_cast<int>(w);
+    out->height = static_cast<int>(h);
+    if (passes > 1) {
+        whole->rgba.resize(static_cast<size_t>(w) * h * 4);
+        rows->resize(h);
+        for (png_uint_32 y = 0; y < h; ++y) (*rows)[y] = whole->rgba.data() + static_cast<size_t>(y) * w * 4;
+        png_read_image(png, rows->data());
+        png_read_end(png, nullptr);
+        premultiply(whole->rgba);
+        addRow(whole->rgba.data(), static_cast<size_t>(w) * h, *out);
+        return true;
+    }
+    row->resize(static_cast<size_t>(w) * 4);
+    for (png_uint_32 y = 0; y < h; ++y) {
+        png_read_row(png, row->data(), nullptr);
+        premultiply(*row);
+        addRow(row->data(), w, *out);
+    }
+    png_read_end(png, nullptr);
+    return true;
+}
+
+bool jpegSum(jpeg_decompress_struct* cinfo, std::FILE* file, PixelSum* out, std::vector<uint8_t>* row,
+             jpeg_progress_mgr* progress) {
+    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+    if (setjmp(err->jump)) return false;
+    jpeg_create_decompress(cinfo);
+    progress->progress_monitor = jpegProgress;
+    cinfo->progress = progress;
+    jpeg_stdio_src(cinfo, file);
+    if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) return false;
+    if (!sizeAccepted(cinfo->image_width, cinfo->image_height)) return false;
+    if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK) return false;
+    cinfo->out_color_space = JCS_EXT_RGBA;
+    jpeg_start_decompress(cinfo);
+    if (cinfo->output_components != 4) return false;
+    out->width = static_cast<int>(cinfo->output_width);
+    out->height = static_cast<int>(cinfo->output_height);
+    row->resize(static_cast<size_t>(cinfo->output_width) * 4);
+    while (cinfo->output_scanline < cinfo->output_height) {
+        JSAMPROW r = row->data();
+        if (jpeg_read_scanlines(cinfo, &r, 1) != 1) return false;
+        addRow(row->data(), cinfo->output_width, *out);
+    }
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
+} // namespace
+
+bool sumPixelsFile(std::FILE* file, PixelSum& out) {
+    out = {};
+    if (!file || std::fseek(file, 0, SEEK_SET) != 0) return false;
+    uint8_t head[8] = {};
+    size_t n = std::fread(head, 1, sizeof head, file);
+    if (std::fseek(file, 0, SEEK_SET) != 0) return false;
+    std::span<const uint8_t> sniff(head, n);
+    std::vector<uint8_t> row;
+    bool ok = false;
+    if (isPNG(sniff)) {
+        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngQuiet);
+        if (!png) return false;
+        png_infop info = png_create_info_struct(png);
+        Decoded whole;
+        std::vector<png_bytep> rows;
+        if (info) {
+            png_init_io(png, file);
+            ok = pngSum(png, info, &out, &whole, &rows, &row);
+        }
+        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    } else if (isJPEG(sniff)) {
+        jpeg_decompress_struct cinfo{};
+        JpegError err{};
+        cinfo.err = jpeg_std_error(&err.mgr);
+        err.mgr.error_exit = jpegFail;
+        err.mgr.emit_message = jpegQuiet;
+        jpeg_progress_mgr progress{};
+        ok = jpegSum(&cinfo, file, &out, &row, &progress);
+        jpeg_destroy_decompress(&cinfo);
+    }
+    if (!ok) out = {};
+    return ok;
+}
+
 bool decodeReducedFile(std::FILE* file, int minSide, Decoded& out) {
     if (!file || std::fseek(file, 0, SEEK_SET) != 0) return false;
     uint8_t head[8] = {};

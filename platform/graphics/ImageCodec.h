@@ -36,6 +36,18 @@ bool decodeReduced(std::span<const uint8_t> bytes, int minSide, Decoded& out);
 // The same read from an open file (from its start) as the decoder goes, so the file is
 // never held whole.
 bool decodeReducedFile(std::FILE* file, int minSide, Decoded& out);
+struct PixelSum {
+    int width = 0;       // pixels per row
+    int height = 0;      // rows
+    uint64_t r = 0;      // sums over every pixel of the premultiplied red,
+    uint64_t g = 0;      // green
+    uint64_t b = 0;      // and blue bytes, as decode() would give them
+};
+// Decodes the picture in an open file (from its start) row by row and sums its
+// premultiplied pixels, holding one row at a time (an interlaced PNG, whose passes
+// each cover the whole picture, is held whole); false for what decode refuses.
+bool sumPixelsFile(std::FILE* file, PixelSum& out);
+
 // 8-bit RGBA PNG with straight alpha from premultiplied rows; empty on failure.
 std::vector<uint8_t> encodePNG(const uint8_t* premultipliedRGBA, int width, int height, size_t stride);
 

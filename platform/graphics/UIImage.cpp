@@ -8,7 +8,12 @@
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/UIGraphics.h"
 
+#include "platform/foundation/Device.h"
+
 #include <cairo.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <tuple>
 
 using objc::Strong;
 
@@ -116,10 +122,100 @@ Strong<UIImage> fromDecoded(codec::Decoded&& d, double scale) {
     return UIImage::imageWithPixels(d.width, d.height, scale, std::move(d.rgba));
 }
 
+// A large picture in a regular file, summed as it decodes and kept without its rows;
+// nothing when the file is small (decoded whole instead) or is no picture (refused).
+struct Summed {
+    Strong<UIImage> image;   // the large picture, or null
+    bool refused = false;    // the file is missing, not regular, too large or does not decode
+};
+
+Summed summedImage(std::string_view devicePath, double scale) {
+    Summed r;
+    std::string host = device::path(devicePath);
+    int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) { r.refused = true; return r; }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > codec::maxBytes()) {
+        ::close(fd);
+        r.refused = true;
+        return r;
+    }
+    // The same file (same inode, size and change time) sums the same: a banner that
+    // shows a saved picture again does not decode it again.
+    struct Key {
+        dev_t dev; ino_t ino; off_t size; long mtime, mtimeNs, ctime, ctimeNs;
+        bool operator<(const Key& o) const {
+            return std::tie(dev, ino, size, mtime, mtimeNs, ctime, ctimeNs) <
+                   std::tie(o.dev, o.ino, o.size, o.mtime, o.mtimeNs, o.ctime, o.ctimeNs);
+        }
+    };
+    static std::mutex cacheLock;
+    static std::map<Key, codec::PixelSum> cache;
+    Key key{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+    codec::PixelSum sum;
+    bool known = false;
+    {
+        std::lock_guard<std::mutex> g(cacheLock);
+        auto it = cache.find(key);
+        if (it != cache.end()) { sum = it->second; known = true; }
+    }
+    if (!known) {
+        std::FILE* file = ::fdopen(fd, "rb");
+        if (!file) { ::close(fd); r.refused = true; return r; }
+        bool ok = codec::sumPixelsFile(file, sum);
+        std::fclose(file);
+        if (!ok) { r.refused = true; return r; }
+        std::lock_guard<std::mutex> g(cacheLock);
+        if (cache.size() >= 16) cache.clear();
+        cache[key] = sum;
+    } else {
+        ::close(fd);
+    }
+    if (static_cast<uint64_t>(sum.width) * static_cast<uint64_t>(sum.height) <= UIImage::kEagerPixels) return r;
+    r.image = UIImage::imageWithSums(sum.width, sum.height, scale, std::string(devicePath), sum.r, sum.g, sum.b);
+    return r;
+}
+
 } // namespace
+
+Strong<UIImage> UIImage::imageWithSums(int w, int h, double scale, std::string source, uint64_t r, uint64_t g, uint64_t b) {
+    auto image = objc::make<UIImage>();
+    image->width_ = w;
+    image->height_ = h;
+    image->scale_ = scale;
+    image->source_ = std::move(source);
+    image->hasSums_ = true;
+    image->sums_[0] = r;
+    image->sums_[1] = g;
+    image->sums_[2] = b;
+    return image;
+}
+
+const uint8_t* UIImage::data() const {
+    if (!source_.empty()) {
+        std::call_once(pixelsOnce_, [this] {
+            codec::Decoded d;
+            Strong<NSData> bytes = NSData::dataWithContentsOfFile(source_, codec::maxBytes());
+            if (bytes && codec::decode(bytes->span(), d) && d.width == width_ && d.height == height_) pixels_ = std::move(d.rgba);
+            else pixels_.assign(static_cast<size_t>(width_) * height_ * 4, 0);
+        });
+    }
+    return pixels_.data();
+}
+
+bool UIImage::pixelSums(uint64_t* r, uint64_t* g, uint64_t* b) const {
+    if (!hasSums_) return false;
+    if (r) *r = sums_[0];
+    if (g) *g = sums_[1];
+    if (b) *b = sums_[2];
+    return true;
+}
 
 Strong<UIImage> UIImage::imageWithContentsOfFile(std::string_view devicePath) {
     if (devicePath.empty()) return nullptr;
+    Summed summed = summedImage(devicePath, scaleFromName(devicePath));
+    if (summed.refused) return nullptr;
+    if (summed.image) return summed.image;
     // Regular files only (resolved through device::path), so a FIFO in the way cannot block.
     // A file larger than the decoders accept is not read at all.
     Strong<NSData> data = NSData::dataWithContentsOfFile(devicePath, codec::maxBytes());
@@ -207,7 +303,7 @@ _cairo_surface* UIImage::cairoSurface() const {
         uint8_t* dst = cairo_image_surface_get_data(s);
         int stride = cairo_image_surface_get_stride(s);
         for (int y = 0; y < height_; ++y) {
-            const uint8_t* p = pixels_.data() + static_cast<size_t>(y) * width_ * 4;
+            const uint8_t* p = data() + static_cast<size_t>(y) * width_ * 4;
             auto* row = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y) * stride);
             for (int x = 0; x < width_; ++x, p += 4)
                 row[x] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <mutex>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,7 +26,11 @@ public:
     // The picture in a device file (resolved with device::path), PNG or JPEG by content;
     // a name ending in "@2x" or "@3x" before the extension gives that scale. Null when the
     // file is missing, larger than codec::maxBytes() or does not decode.
+    // A large picture (over kEagerPixels) is decoded once row by row, its pixel sums kept
+    // (see pixelSums) and its rows let go; its pixels are decoded again from the file when
+    // first asked for (transparent black should the file no longer decode to that size).
     static objc::Strong<UIImage> imageWithContentsOfFile(std::string_view devicePath);
+    static constexpr uint64_t kEagerPixels = 1u << 20;
     static objc::Strong<UIImage> imageWithData(const NSData* data, double scale = 1);
     // "imageNamed:" (class-level): a picture of the main bundle, found by name with or
     // without its extension (".png", then ".jpg", when there is none); the "@2x" file, at
@@ -49,7 +54,10 @@ public:
     // The largest picture, in pixels, that the decoders accept (a build setting).
     static size_t maxPixels();
 
-    const uint8_t* data() const { return pixels_.data(); }
+    const uint8_t* data() const;
+    // The sums over every pixel of the premultiplied red, green and blue bytes, when they
+    // are known without the pixels (a large picture from a file); false otherwise.
+    bool pixelSums(uint64_t* r, uint64_t* g, uint64_t* b) const;
     int pixelWidth() const { return width_; }
     int pixelHeight() const { return height_; }
     size_t bytesPerRow() const { return static_cast<size_t>(width_) * 4; }
@@ -64,11 +72,19 @@ public:
     // The pixels as a Cairo surface (premultiplied native-endian ARGB), made on first use.
     _cairo_surface* cairoSurface() const;
 
+    // A picture known by its size and pixel sums, its pixels decoded from source on first use.
+    static objc::Strong<UIImage> imageWithSums(int w, int h, double scale, std::string source, uint64_t r, uint64_t g,
+                                               uint64_t b);
+
 private:
     int width_ = 0;                        // pixels per row
     int height_ = 0;                       // rows
     double scale_ = 1;                     // pixels per logical point
-    std::vector<uint8_t> pixels_;          // width_*height_*4 bytes, premultiplied RGBA
+    mutable std::vector<uint8_t> pixels_;  // width_*height_*4 bytes, premultiplied RGBA
+    std::string source_;                   // device path the pixels are decoded from on first use, if any
+    mutable std::once_flag pixelsOnce_;    // guards that decoding
+    bool hasSums_ = false;                 // the sums below are known
+    uint64_t sums_[3] = {0, 0, 0};         // red, green, blue sums of a picture summed as it decoded
     mutable std::once_flag surfaceOnce_;   // guards the lazy conversion below
     mutable _cairo_surface* surface_ = nullptr; // the renderer's copy, or null until drawn
 };

@@ -17,6 +17,34 @@ void setFirstSampleObserver(std::function<void(double)> observer) {
     detail::SpeechWorker::shared().setFirstSampleObserver(std::move(observer));
 }
 
+size_t maxSpokenCharacters() { return static_cast<size_t>(PARLUME_MAX_SPOKEN_CHARS); }
+double maxSpokenSeconds() { return static_cast<double>(PARLUME_MAX_SPOKEN_SECONDS); }
+size_t maxJournalWavFiles() { return static_cast<size_t>(PARLUME_SPEECH_WAV_MAX_FILES); }
+unsigned long long maxJournalWavBytes() { return static_cast<unsigned long long>(PARLUME_SPEECH_WAV_MAX_BYTES); }
+
+std::string limitSentence(std::string_view text, size_t maxChars) {
+    // The byte where character maxChars starts, if there is one.
+    size_t chars = 0, cut = std::string_view::npos;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (chars++ == maxChars) { cut = i; break; }
+    }
+    if (cut == std::string_view::npos) return std::string(text);
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    // A word that runs over the limit goes whole; so does the space before it. A run
+    // of more than kLongestWord characters is no word: it is cut at the limit.
+    constexpr size_t kLongestWord = 64;
+    size_t end = cut;
+    if (!space(text[cut])) {
+        size_t back = 0;
+        while (end > 0 && !space(text[end - 1]) && back <= kLongestWord)
+            if ((static_cast<unsigned char>(text[--end]) & 0xC0) != 0x80) ++back;
+        if (end == 0 || back > kLongestWord) end = cut;
+    }
+    while (end > 0 && space(text[end - 1])) --end;
+    return std::string(text.substr(0, end));
+}
+
 int wordsPerMinute(float rate) {
     if (std::isnan(rate)) rate = 0.5f;
     double r = std::clamp(static_cast<double>(rate), 0.0, 1.0);

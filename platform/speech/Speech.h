@@ -44,6 +44,20 @@ std::vector<SpokenEntry> parseJournal(std::string_view text);
 // the seconds since speakUtterance; null removes it. For latency measurements.
 void setFirstSampleObserver(std::function<void(double delaySeconds)> observer);
 
+// Bounds of speech (build settings): the longest sentence spoken, in characters;
+// the longest audio of one sentence, in seconds; the WAV files the journal keeps,
+// the newest first, by count and by bytes (older ones go, their journal lines stay).
+size_t maxSpokenCharacters();
+double maxSpokenSeconds();
+size_t maxJournalWavFiles();
+unsigned long long maxJournalWavBytes();
+
+// The text spoken for a sentence: the whole of it when it has at most maxChars
+// characters (UTF-8 code points), else its first maxChars cut back to the end of
+// the last whole word (at the limit itself when the run of text across it is longer
+// than any word, 64 characters).
+std::string limitSentence(std::string_view text, size_t maxChars);
+
 // The voice speed for a rate: 0 → 80, 0.5 → 175, 1 → 450 words per minute,
 // linear between those points; rates outside [0, 1] are clamped.
 int wordsPerMinute(float rate);

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -109,6 +110,8 @@ std::string writeNumberedWav(const std::string& hostFolder, const std::vector<in
     // a taken name, so processes sharing the folder never overwrite each other
     // and a reader never sees half a file.
     std::string tmp = hostFolder + "/" + fileio::temporaryNamePrefix("speech.wav") + "XXXXXX";
+    // What writers killed before their link left here goes first.
+    fileio::removeStaleTemporaries(hostFolder, fileio::kStaleTemporarySeconds);
     int fd = ::mkstemp(tmp.data());
     if (fd < 0) return {};
     bool ok = ::fchmod(fd, 0644) == 0 && writeAll(fd, bytes.data(), bytes.size());
@@ -171,6 +174,39 @@ bool appendLine(const std::string& hostFile, const std::string& line) {
     bool ok = n == static_cast<ssize_t>(whole.size());
     ok = (::close(fd) == 0) && ok;
     return ok;
+}
+
+size_t pruneWavs(const std::string& hostFolder, size_t maxFiles, unsigned long long maxBytes) {
+    struct Wav {
+        unsigned long number;     // its journal number
+        unsigned long long size;  // its bytes
+        std::string name;         // its file name
+    };
+    std::vector<Wav> wavs;
+    if (DIR* d = ::opendir(hostFolder.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            unsigned long n = wavNumber(e->d_name);
+            struct stat st;
+            if (n == 0 || ::fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+            wavs.push_back({n, static_cast<unsigned long long>(st.st_size), e->d_name});
+        }
+        ::closedir(d);
+    }
+    // Newest first: each is kept while both budgets allow it.
+    std::sort(wavs.begin(), wavs.end(), [](const Wav& a, const Wav& b) { return a.number > b.number; });
+    size_t kept = 0, removed = 0;
+    unsigned long long bytes = 0;
+    bool full = false;   // a newer file reached a budget: every older one goes
+    for (const Wav& w : wavs) {
+        full = full || kept >= maxFiles || bytes + w.size > maxBytes;
+        if (!full) {
+            ++kept;
+            bytes += w.size;
+        } else if (::unlink((hostFolder + "/" + w.name).c_str()) == 0) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 } // namespace speech::detail

@@ -18,6 +18,10 @@ std::string wavBytes(const std::vector<int16_t>& samples, int sampleRate);
 // Returns its file name ("0001.wav"), or empty on failure.
 std::string writeNumberedWav(const std::string& hostFolder, const std::vector<int16_t>& samples, int sampleRate);
 
+// Keeps the folder's "NNNN.wav" files within maxFiles files and maxBytes bytes,
+// removing the oldest (lowest numbers) first; the number removed.
+size_t pruneWavs(const std::string& hostFolder, size_t maxFiles, unsigned long long maxBytes);
+
 // The journal line of an entry, without its line end. Invalid UTF-8 in the text
 // is replaced, so every line is valid JSON.
 std::string journalLine(const SpokenEntry& e, int sampleRate, size_t sampleCount);

@@ -3,6 +3,7 @@
 #include "SpeechJournal.h"
 
 #include <espeak-ng/speak_lib.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cctype>
@@ -155,6 +156,13 @@ void SpeechWorker::run() {
             current_ = nullptr;
             if (queue_.empty()) idle_.notify_all();
         }
+        // Once a burst has drained, its freed memory goes back to the system.
+        bool drained;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            drained = queue_.empty();
+        }
+        if (drained) malloc_trim(0);
     }
     if (sampleRate_ > 0) espeak_Terminate();
     audio_.close();
@@ -174,6 +182,12 @@ int SpeechWorker::onSamples(const short* wav, int count, const void* rawEvents) 
             stopHere = true;
             break;
         }
+    }
+    // One sentence's audio stays within its bound; the rest is not made.
+    size_t room = maxSamples_ > samples_.size() ? maxSamples_ - samples_.size() : 0;
+    if (keep > room) {
+        keep = room;
+        stopHere = true;
     }
     if (keep > 0) {
         if (!gotFirstSample_) {
@@ -201,7 +215,9 @@ void SpeechWorker::speak(SpeechRequest& r) {
     firstDelay_ = -1;
     speaking_ = &r;
 
+    r.text = limitSentence(r.text, maxSpokenCharacters());
     if (sampleRate_ > 0 && hasWords(r.text)) {
+        maxSamples_ = static_cast<size_t>(maxSpokenSeconds() * sampleRate_);
         audio_.open(sampleRate_);
         espeak_SetParameter(espeakRATE, wordsPerMinute(r.rate), 0);
         espeak_SetParameter(espeakPITCH, static_cast<int>(std::lround(std::clamp(50.0f * r.pitch, 0.0f, 100.0f))), 0);
@@ -231,6 +247,9 @@ void SpeechWorker::speak(SpeechRequest& r) {
     if (!name.empty()) e.wavPath = std::string(kAudioFolder) + "/" + name;
     if (!appendLine(r.journalFile, journalLine(e, rate, samples_.size())))
         std::fprintf(stderr, "speech: could not append to %s\n", r.journalFile.c_str());
+    pruneWavs(r.audioFolder, maxJournalWavFiles(), maxJournalWavBytes());
+    // A long sentence's buffer is not kept for the next one.
+    std::vector<int16_t>().swap(samples_);
 }
 
 } // namespace speech::detail

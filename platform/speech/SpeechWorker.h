@@ -74,6 +74,7 @@ private:
     int sampleRate_ = 0;                   // espeak's rate, 0 before and -1 after a failed start
     AudioOutput audio_;
     std::vector<int16_t> samples_;         // of the request being spoken
+    size_t maxSamples_ = 0;                // the most samples one sentence may have
     bool stopped_ = false;                 // it was cut short
     bool gotFirstSample_ = false;          // the probe has fired for it
     double firstDelay_ = -1;               // seconds from asking to its first sample

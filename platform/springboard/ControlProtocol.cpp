@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace sbcontrol {
 
@@ -313,6 +314,19 @@ std::optional<std::string> roundTrip(const std::string& socketPath, const std::s
     }
     ::close(fd);
     return std::nullopt;
+}
+
+std::optional<std::string> roundTripRetryingBusy(const std::string& socketPath, const std::string& requestLine,
+                                                 double timeoutSeconds, double retrySeconds) {
+    auto start = std::chrono::steady_clock::now();
+    for (int attempt = 0;; ++attempt) {
+        std::optional<std::string> raw = roundTrip(socketPath, requestLine, timeoutSeconds);
+        std::optional<Reply> r = raw ? parseReply(*raw) : std::nullopt;
+        bool busy = r && !r->ok && r->fields.size() == 1 && r->fields[0] == Field{"busy"};
+        if (!busy || std::chrono::steady_clock::now() - start >= std::chrono::duration<double>(retrySeconds)) return raw;
+        // 1, 2, 4 ... ms, then every 50 ms.
+        std::this_thread::sleep_for(std::chrono::milliseconds(attempt < 6 ? 1 << attempt : 50));
+    }
 }
 
 int listenAt(const std::string& socketPath) {

@@ -77,6 +77,11 @@ std::optional<Reply> parseReply(std::string_view line);
 std::optional<std::string> roundTrip(const std::string& socketPath, const std::string& requestLine,
                                      double timeoutSeconds);
 
+// roundTrip, tried again for up to retrySeconds while the server answers "busy"
+// (it turned the connection away to make room); the last reply otherwise.
+std::optional<std::string> roundTripRetryingBusy(const std::string& socketPath, const std::string& requestLine,
+                                                 double timeoutSeconds, double retrySeconds = 2);
+
 // Server side: a listening socket at path (stale file replaced, mode 0600),
 // non-blocking; -1 on failure with errno set.
 int listenAt(const std::string& socketPath);

@@ -3,9 +3,11 @@
 #include "platform/foundation/NSRunLoop.h"
 
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 ControlServer::~ControlServer() { stop(); }
 
@@ -20,6 +22,7 @@ bool ControlServer::start(const std::string& hostPath, Handler handler) {
 }
 
 void ControlServer::stop() {
+    if (sweep_) { sweep_->invalidate(); sweep_ = nullptr; }
     while (!clients_.empty()) closeClient(clients_.begin()->first);
     if (listenFd_ >= 0) {
         NSRunLoop::mainRunLoop()->removeFileDescriptor(listenFd_);
@@ -43,15 +46,54 @@ void ControlServer::acceptClients() {
             if (errno == EINTR) continue;
             return;
         }
-        // A full house turns newcomers away rather than letting idle peers starve the loop.
-        if (clients_.size() >= kMaxClients) {
-            reply(fd, sbcontrol::formatLine("error", {std::string("busy")}));
-            ::close(fd);
-            continue;
-        }
-        clients_[fd] = Client{};
+        ucred cred{};
+        socklen_t len = sizeof cred;
+        pid_t peer = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 ? cred.pid : 0;
+        makeRoomFor(peer);
+        Client c;
+        c.peer = peer;
+        c.accepted = NSRunLoop::mainRunLoop()->now();
+        c.order = nextOrder_++;
+        clients_[fd] = std::move(c);
         NSRunLoop::mainRunLoop()->addFileDescriptor(fd, [this, fd] { readClient(fd); });
+        if (!sweep_)
+            sweep_ = NSTimer::scheduledTimerWithTimeInterval(0.25, true, [this](NSTimer*) { closeExpired(); });
     }
+}
+
+void ControlServer::makeRoomFor(pid_t peer) {
+    closeExpired();
+    std::map<pid_t, size_t> held;
+    for (const auto& [fd, c] : clients_) ++held[c.peer];
+    pid_t victim = peer;
+    if (held[peer] < kMaxClientsPerPeer) {
+        if (clients_.size() < kMaxClients) return;
+        for (const auto& [p, n] : held)
+            if (n > held[victim]) victim = p;
+    }
+    int oldest = -1;
+    for (const auto& [fd, c] : clients_)
+        if (c.peer == victim && (oldest < 0 || c.order < clients_[oldest].order)) oldest = fd;
+    if (oldest >= 0) evict(oldest);
+}
+
+void ControlServer::closeExpired() {
+    double now = NSRunLoop::mainRunLoop()->now();
+    std::vector<int> expired;
+    for (const auto& [fd, c] : clients_) {
+        bool late = c.firstByte >= 0 ? now - c.firstByte >= kRequestDeadline : now - c.accepted >= kIdleTimeout;
+        if (late) expired.push_back(fd);
+    }
+    for (int fd : expired) {
+        reply(fd, sbcontrol::formatLine("error", {std::string("timed out")}));
+        closeClient(fd);
+    }
+    if (clients_.empty() && sweep_) { sweep_->invalidate(); sweep_ = nullptr; }
+}
+
+void ControlServer::evict(int fd) {
+    reply(fd, sbcontrol::formatLine("error", {std::string("busy")}));
+    closeClient(fd);
 }
 
 void ControlServer::readClient(int fd) {
@@ -62,8 +104,11 @@ void ControlServer::readClient(int fd) {
         ssize_t n = ::recv(fd, buf, sizeof buf, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-        if (n <= 0) { closeClient(fd); return; }
         std::string& b = it->second.buffer;
+        // A last request without its newline is still a request.
+        if (n == 0 && !b.empty()) { reply(fd, answer(b)); closeClient(fd); return; }
+        if (n <= 0) { closeClient(fd); return; }
+        if (it->second.firstByte < 0) it->second.firstByte = NSRunLoop::mainRunLoop()->now();
         b.append(buf, static_cast<size_t>(n));
         size_t nl = b.find('\n');
         if (nl != std::string::npos && nl + 1 <= sbcontrol::kMaxRequestBytes) {

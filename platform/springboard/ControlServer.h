@@ -2,11 +2,19 @@
 // Serves a device's control socket on the main run loop: one request line per
 // connection, answered with one reply line. Malformed or oversized requests get an
 // error reply and reach no handler.
+//
+// Idle or slow peers cannot lock the socket: a request must arrive whole within
+// kRequestDeadline of its first byte, a connection that sends nothing closes after
+// kIdleTimeout, one peer process holds at most kMaxClientsPerPeer connections, and
+// a newcomer to a full house evicts the oldest connection of the peer holding the
+// most (that peer is told "busy").
+#include "platform/foundation/NSTimer.h"
 #include "platform/springboard/ControlProtocol.h"
 
 #include <functional>
 #include <map>
 #include <string>
+#include <sys/types.h>
 
 class ControlServer {
 public:
@@ -26,11 +34,27 @@ public:
     std::string answer(std::string_view line);
 
     static constexpr size_t kMaxClients = 32;
+    static constexpr size_t kMaxClientsPerPeer = 8;
+    static constexpr double kRequestDeadline = 2.0;   // seconds from the first byte to the newline
+    static constexpr double kIdleTimeout = 10.0;      // seconds a connection may send nothing
+
+    // Connections open now (waiting for their request line).
+    size_t clientCount() const { return clients_.size(); }
 
 private:
     struct Client {
-        std::string buffer;   // bytes received so far
+        std::string buffer;        // bytes received so far
+        pid_t peer = 0;            // the peer's process id (0 when unknown)
+        double accepted = 0;       // run-loop time of the accept
+        double firstByte = -1;     // run-loop time of the first byte, -1 before it
+        uint64_t order = 0;        // accept order, oldest first
     };
+    // Makes room for a connection from peer: expired ones go first, then the
+    // oldest of the peer itself when it has its share, or of the peer holding most.
+    void makeRoomFor(pid_t peer);
+    // Closes connections past their deadline; keeps the sweep timer while any remain.
+    void closeExpired();
+    void evict(int fd);
     void acceptClients();
     void readClient(int fd);
     void closeClient(int fd);
@@ -40,4 +64,6 @@ private:
     std::string path_;                   // its host path, removed at stop
     Handler handler_;                    // answers well-formed requests
     std::map<int, Client> clients_;      // connections waiting for their line
+    uint64_t nextOrder_ = 0;             // next Client::order
+    objc::Strong<NSTimer> sweep_;        // closes expired connections while there are any
 };

@@ -24,6 +24,16 @@ void SBLockScreenNotificationListController::observerAddBulletinForFeed(objc::Ob
     if (onChange_) onChange_();
 }
 
+void SBLockScreenNotificationListController::restoreBulletins(const std::vector<objc::Strong<objc::Object>>& oldestFirst) {
+    if (!makeItem_ || !listView_ || oldestFirst.empty()) return;
+    objc::Strong<SBLockScreenNotificationModel> model = listView_->model();
+    if (!model) return;
+    for (const objc::Strong<objc::Object>& b : oldestFirst)
+        if (objc::Strong<SBBulletinListItem> item = makeItem_(b.get())) model->addItem(item);
+    listView_->reloadData();
+    if (onChange_) onChange_();
+}
+
 void SBLockScreenNotificationListController::clearApp(const std::string& identifier) {
     if (!listView_) return;
     if (auto model = listView_->model()) model->removeItemsOfApp(identifier);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class SBBulletinListItem;
 class SBLockScreenNotificationListView;
@@ -21,6 +22,9 @@ public:
 
     // "observer:addBulletin:forFeed:": the item goes into the list view's model, newest first.
     void observerAddBulletinForFeed(objc::Object* observer, objc::Object* bulletin, objc::Object* feed);
+    // Bulletins kept from before a restart go back into the list, oldest first;
+    // they are not new, so they do not pass through "observer:addBulletin:forFeed:".
+    void restoreBulletins(const std::vector<objc::Strong<objc::Object>>& oldestFirst);
     // Every notification leaves the list.
     void clear();
     // The notifications of one app (its bundle identifier) leave the list.

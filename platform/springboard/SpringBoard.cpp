@@ -30,7 +30,9 @@
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/ViewInspector.h"
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -58,6 +60,8 @@ constexpr double kBottomEdge = 20;
 constexpr double kHomeSwipe = 40;
 // A host's marker of a SpringBoard having run since the device booted: the next one is a respring.
 constexpr const char* kStartedMarker = "/var/run/springboard.started";
+// Touched every second by the main loop; the supervisor restarts a SpringBoard whose heartbeat stops.
+constexpr const char* kHeartbeat = "/var/run/springboard.heartbeat";
 // Feeds of the bulletin board: banners and the lock screen.
 constexpr unsigned long kFeedBanner = 1u << 3;
 constexpr unsigned long kFeedLockScreen = 1u << 2;
@@ -81,6 +85,7 @@ SpringBoard::SpringBoard() = default;
 SpringBoard::~SpringBoard() {
     notificationServer_.reset();
     server_.stop();
+    if (heartbeatFd_ >= 0) ::close(heartbeatFd_);
     // The apps go first, while the screen they are shown on still stands.
     running_.setOnExit({});
     running_.setOnFrame({});
@@ -162,6 +167,7 @@ bool SpringBoard::start(bool window, std::string* error) {
     std::string marker = device::path(kStartedMarker);
     if (::access(marker.c_str(), F_OK) == 0) setLocked(true);
     else std::ofstream(marker) << getpid() << "\n";
+    restoreBulletins();
 
     window_->makeKeyAndVisible();
     window_->renderFrame();
@@ -177,7 +183,18 @@ bool SpringBoard::start(bool window, std::string* error) {
         if (error) *error = std::string("cannot listen at ") + device::path(sbcontrol::kSocketPath);
         return false;
     }
+    startHeartbeat();
     return true;
+}
+
+void SpringBoard::startHeartbeat() {
+    heartbeatFd_ = ::open(device::path(kHeartbeat).c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (heartbeatFd_ < 0) {
+        std::fprintf(stderr, "SpringBoard: no heartbeat file; the watchdog cannot see this process\n");
+        return;
+    }
+    ::futimens(heartbeatFd_, nullptr);
+    NSTimer::scheduledTimerWithTimeInterval(1, true, [this](NSTimer*) { ::futimens(heartbeatFd_, nullptr); });
 }
 
 Strong<SBBulletinListItem> SpringBoard::makeItem(objc::Object* bulletin) {
@@ -211,7 +228,11 @@ std::string SpringBoard::post(const sbcontrol::Request& r) {
     postedAt_ = NSRunLoop::mainRunLoop()->now();
     auto text = [](const sbcontrol::Field& f) { return f ? NSString::string(*f) : Strong<NSString>(); };
     long id = nextBulletinID_++;
-    Strong<BBBulletin> bulletin = BBBulletin::make(text(r.fields[0]), text(r.fields[1]), text(r.fields[2]), id, wallClock());
+    double date = wallClock();
+    Strong<BBBulletin> bulletin = BBBulletin::make(text(r.fields[0]), text(r.fields[1]), text(r.fields[2]), id, date);
+    // Kept before anything shows it, so that no restart loses it.
+    if (!bulletins_.append({id, date, r.fields[0], r.fields[1], r.fields[2]}))
+        std::fprintf(stderr, "SpringBoard: cannot keep bulletin %ld in the bulletin store\n", id);
     // The log names the app and the sizes; what a notification says stays out of it.
     std::fprintf(stderr, "SpringBoard: bulletin %ld from %s (title %zu bytes, message %zu bytes)\n", id,
                  r.fields[0] ? r.fields[0]->c_str() : "-", r.fields[1] ? r.fields[1]->size() : 0,
@@ -264,8 +285,20 @@ void SpringBoard::setNotificationCentreOpen(bool open) {
     }
 }
 
+void SpringBoard::restoreBulletins() {
+    auto text = [](const sbcontrol::Field& f) { return f ? NSString::string(*f) : Strong<NSString>(); };
+    std::vector<Strong<objc::Object>> restored;
+    for (const StoredBulletin& b : bulletins_.open(device::path(BulletinStore::kPath))) {
+        restored.push_back(BBBulletin::make(text(b.section), text(b.title), text(b.message), b.id, b.date));
+        nextBulletinID_ = std::max(nextBulletinID_, b.id + 1);
+    }
+    listController_->restoreBulletins(restored);
+    if (!restored.empty()) std::fprintf(stderr, "SpringBoard: %zu bulletins from the bulletin store\n", restored.size());
+}
+
 void SpringBoard::clearAll() {
     closeClearedDesktopNotifications({});
+    bulletins_.removeAll();
     bannerController_->clear();
     listController_->clear();
     nc_->setItems({});
@@ -275,6 +308,7 @@ void SpringBoard::clearAll() {
 
 void SpringBoard::clearApp(const std::string& identifier) {
     closeClearedDesktopNotifications(identifier);
+    bulletins_.removeApp(identifier);
     listController_->clearApp(identifier);
     nc_->setItems(lock_->listView()->model()->items());
     std::fprintf(stderr, "SpringBoard: cleared the notifications of %s\n", identifier.c_str());

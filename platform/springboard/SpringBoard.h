@@ -1,6 +1,7 @@
 #pragma once
 // The home-screen process: builds the screens, loads the extensions, serves the
 // control socket and draws frames while something moves.
+#include "platform/springboard/BulletinStore.h"
 #include "platform/springboard/ControlServer.h"
 #include "platform/springboard/DesktopApps.h"
 #include "platform/springboard/InstalledApps.h"
@@ -56,6 +57,11 @@ private:
     std::string post(const sbcontrol::Request& r);
     void setLocked(bool locked);
     void setNotificationCentreOpen(bool open);
+    // Touches the heartbeat file every second from the main loop, so that the
+    // supervisor sees the loop turn (and restarts a SpringBoard that hangs).
+    void startHeartbeat();
+    // Puts the bulletin store's bulletins back into the lock screen's list (at start).
+    void restoreBulletins();
     void clearAll();
     // One app's notifications leave the lock screen and Notification Centre.
     void clearApp(const std::string& identifier);
@@ -106,6 +112,8 @@ private:
     bool ncOpen_ = false;                                         // Notification Centre is down
     bool windowMode_ = false;                                     // frames go to a window
     long nextBulletinID_ = 1;                                     // for the next bulletin
+    BulletinStore bulletins_;                                     // the bulletins kept across restarts
+    int heartbeatFd_ = -1;                                        // the watchdog's heartbeat file, touched as the loop turns
     unsigned long drawnGeneration_ = 0;                           // display counter at the last frame
     double lastFrame_ = -1;                                       // run-loop time of the last frame
     unsigned long frames_ = 0;                                    // frames drawn

@@ -350,6 +350,8 @@ TEST_F(Device, LockScreenRowsStayDrawnAfterScrolling) {
                 EXPECT_GT(s.count(15, top + 13, 37, top + 35, blueish), 300) << "icon of row " << row;
             }
         }
+        // The bulletin store keeps them across boots: the second pass starts empty.
+        ok({"clear"});
         ok({"shutdown"});
     }
 }
@@ -502,12 +504,12 @@ TEST_F(Device, RespringRestartsSpringBoardWithItsExtensions) {
     EXPECT_FALSE(second.empty());
     EXPECT_NE(first, second);
     EXPECT_EQ(status("extensions"), "SBProbe.dylib");
-    // A fresh SpringBoard: the probe loaded once per start, the old bulletins gone.
+    // A fresh SpringBoard: the probe loaded once per start, the bulletins kept.
     auto loads = matching(probe(), "SBProbe loaded pid=");
     ASSERT_EQ(loads.size(), 2u);
     EXPECT_EQ(loads[0], "SBProbe loaded pid=" + first);
     EXPECT_EQ(loads[1], "SBProbe loaded pid=" + second);
-    EXPECT_EQ(status("bulletins"), "0");
+    EXPECT_EQ(status("bulletins"), "1");
 }
 
 // In a window (SDL's offscreen video driver stands in for a display) the status
@@ -717,10 +719,11 @@ TEST_F(Device, SpokenPrintsEachSentenceWholeAndEscaped) {
         std::ofstream j(root_ + "/var/log/speech.jsonl");
         j << R"({"text":"Mail\u0000says\nhi\\ there \u00e9","rate":0.5,"time":100})" << "\n";
         j << R"({"text":"second","rate":0.5,"time":200})" << "\n";
+        j << R"({"text":"\u001b[2J\u009b31mred\u0007","rate":0.5,"time":100})" << "\n";
     }
     Both b = run({"--root", root_, "spoken"});
     EXPECT_EQ(b.code, 0) << b.err;
-    EXPECT_EQ(b.out, "Mail\\0says\\nhi\\\\ there \u00e9\nsecond\n");
+    EXPECT_EQ(b.out, "Mail\\0says\\nhi\\\\ there \u00e9\nsecond\n\\x1b[2J\\u009b31mred\\x07\n");
     // This run's sentences only, as run.sh lists them.
     EXPECT_EQ(run({"--root", root_, "spoken", "--since", "150"}).out, "second\n");
     EXPECT_EQ(run({"--root", root_, "spoken", "--since", "soon"}).code, 2);

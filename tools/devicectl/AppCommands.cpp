@@ -15,7 +15,7 @@ namespace devicectl {
 namespace {
 
 std::optional<sbcontrol::Reply> ask(const std::string& root, const std::string& line, double timeout = 30) {
-    std::optional<std::string> raw = sbcontrol::roundTrip(hostPath(root, sbcontrol::kSocketPath), line, timeout);
+    std::optional<std::string> raw = sbcontrol::roundTripRetryingBusy(hostPath(root, sbcontrol::kSocketPath), line, timeout);
     if (!raw) return std::nullopt;
     return sbcontrol::parseReply(*raw);
 }
@@ -28,6 +28,18 @@ int printReply(const std::optional<sbcontrol::Reply>& r) {
     }
     for (const sbcontrol::Field& f : r->fields) std::printf("%s\n", f ? f->c_str() : "-");
     return 0;
+}
+
+// Length of the valid UTF-8 sequence at the start of s, 0 when there is none.
+size_t utf8Length(std::string_view s) {
+    auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    size_t n = b(0) < 0x80 ? 1 : b(0) >= 0xC2 && b(0) <= 0xDF ? 2 : b(0) >= 0xE0 && b(0) <= 0xEF ? 3 : b(0) >= 0xF0 && b(0) <= 0xF4 ? 4 : 0;
+    if (n == 0 || n > s.size()) return 0;
+    for (size_t i = 1; i < n; ++i)
+        if ((b(i) & 0xC0) != 0x80) return 0;
+    if (n == 3 && ((b(0) == 0xE0 && b(1) < 0xA0) || (b(0) == 0xED && b(1) >= 0xA0))) return 0;   // overlong, surrogate
+    if (n == 4 && ((b(0) == 0xF0 && b(1) < 0x90) || (b(0) == 0xF4 && b(1) >= 0x90))) return 0;   // overlong, past U+10FFFF
+    return n;
 }
 
 bool notBooted(const std::string& root) {
@@ -46,6 +58,54 @@ std::optional<std::string> uiJSON(const std::string& root) {
     return *r->fields[0];
 }
 
+} // namespace
+
+std::string escapedText(std::string_view text, bool quotes) {
+    std::string out;
+    char buf[8];
+    for (size_t i = 0; i < text.size();) {
+        auto c = static_cast<unsigned char>(text[i]);
+        size_t n = utf8Length(text.substr(i));
+        if (n == 0) {
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+            ++i;
+            continue;
+        }
+        if (n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+            // C1 controls (U+0080..U+009F), CSI among them.
+            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(text[i + 1]));
+            out += buf;
+        } else if (n > 1) {
+            out.append(text.substr(i, n));
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '"' && quotes) {
+            out += "\\\"";
+        } else if (c == '\0') {
+            out += "\\0";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || c == 0x7f) {
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+        i += n;
+    }
+    return out;
+}
+
+namespace {
+
+// A text of the tree, quoted and escaped for the terminal.
+std::string quoted(const nlohmann::json& v) { return "\"" + escapedText(v.get<std::string>(), true) + "\""; }
+
 void printNode(const nlohmann::json& n, int depth) {
     const auto& f = n["frame"];
     std::string line(static_cast<size_t>(depth) * 2, ' ');
@@ -56,7 +116,7 @@ void printNode(const nlohmann::json& n, int depth) {
     if (n["alpha"].get<double>() < 1) line += " alpha " + std::to_string(n["alpha"].get<double>()).substr(0, 4);
     if (n["hidden"].get<bool>()) line += " hidden";
     if (n["tag"].get<long>() != 0) line += " tag " + std::to_string(n["tag"].get<long>());
-    if (n["text"].is_string()) line += " \"" + n["text"].get<std::string>() + "\"";
+    if (n["text"].is_string()) line += " " + quoted(n["text"]);
     if (n.contains("on")) line += n["on"].get<bool>() ? " on" : " off";
     if (n["selected"].get<bool>()) line += " selected";
     if (n["highlighted"].get<bool>()) line += " highlighted";
@@ -73,13 +133,13 @@ int ui(const std::string& root, bool json) {
     if (json) { std::printf("%s\n", text->c_str()); return 0; }
     nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
     if (doc.is_discarded()) { std::fputs("devicectl: SpringBoard sent a malformed tree\n", stderr); return 1; }
-    std::printf("front: %s\n", doc["front"].get<std::string>().c_str());
+    std::printf("front: %s\n", escapedText(doc["front"].get<std::string>()).c_str());
     for (const auto& v : doc["views"]) printNode(v, 0);
     const auto& alert = doc["alert"];
     if (alert.is_object()) {
-        std::printf("alert: \"%s\" \"%s\"\n", alert["title"].get<std::string>().c_str(), alert["message"].get<std::string>().c_str());
-        for (const auto& b : alert["buttons"]) std::printf("  button \"%s\"\n", b["title"].get<std::string>().c_str());
-        for (const auto& t : alert["fields"]) std::printf("  field \"%s\"\n", t.get<std::string>().c_str());
+        std::printf("alert: %s %s\n", quoted(alert["title"]).c_str(), quoted(alert["message"]).c_str());
+        for (const auto& b : alert["buttons"]) std::printf("  button %s\n", quoted(b["title"]).c_str());
+        for (const auto& t : alert["fields"]) std::printf("  field %s\n", quoted(t).c_str());
     }
     std::printf("keyboard: %s\n", doc["keyboard"].get<bool>() ? "shown" : "hidden");
     return 0;

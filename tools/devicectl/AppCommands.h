@@ -2,6 +2,7 @@
 // devicectl's commands for apps on the device: launch, home, type, key, tap --text and ui.
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace devicectl {
@@ -11,5 +12,11 @@ namespace devicectl {
 bool runAppCommand(const std::string& root, const std::string& cmd, const std::vector<std::string>& args, int* status);
 // Their lines of the usage text.
 void appUsage(std::FILE* to);
+
+// Text from outside (bulletins, views) made safe for a terminal, on one line:
+// backslashes, NUL, line ends, tabs, other C0 and C1 controls, DEL and bytes
+// that are not UTF-8 escaped (\\, \0, \n, \t, \r, \xHH, \u00HH); with quotes
+// set, '"' becomes \" too. Valid UTF-8 text stays as it is.
+std::string escapedText(std::string_view text, bool quotes = false);
 
 } // namespace devicectl

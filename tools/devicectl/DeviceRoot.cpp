@@ -1,10 +1,13 @@
 #include "DeviceRoot.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -32,6 +35,18 @@ if [ $# -eq 0 ]; then
   echo "usage: killall [-SIGNAL] NAME..." >&2
   exit 2
 fi
+lock="$root/var/run/launchd.lock"
+holds() {
+  for f in /proc/"$1"/fd/*; do
+    [ "$(readlink "$f" 2>/dev/null)" = "$lock" ] && return 0
+  done
+  return 1
+}
+parent() {
+  s=$(cat /proc/"$1"/stat 2>/dev/null) || return 1
+  set -- ${s##*) }
+  echo "$2"
+}
 found=1
 for name in "$@"; do
   case "$name" in */*|.*|'') continue ;; esac
@@ -42,6 +57,7 @@ for name in "$@"; do
   comm=$(cat "/proc/$pid/comm" 2>/dev/null) || continue
   short=$(printf '%.15s' "$name")
   [ "$comm" = "$short" ] || continue
+  holds "$pid" || holds "$(parent "$pid")" || continue
   kill -s "$sig" "$pid" 2>/dev/null && found=0
 done
 if [ $found -ne 0 ]; then
@@ -193,7 +209,39 @@ pid_t livePid(const std::string& root, const std::string& name) {
     std::getline(stat, s);
     size_t close = s.rfind(')');
     if (close != std::string::npos && close + 2 < s.size() && s[close + 2] == 'Z') return 0;
+    // Every device's supervisor has the same name: only this device's own counts.
+    std::string lock = hostPath(root, kSupervisorLock);
+    long parent = close != std::string::npos ? std::strtol(s.c_str() + std::min(s.size(), close + 4), nullptr, 10) : 0;
+    if (!holdsOpen(static_cast<pid_t>(pid), lock) && !(parent > 0 && holdsOpen(static_cast<pid_t>(parent), lock))) return 0;
     return static_cast<pid_t>(pid);
+}
+
+bool holdsOpen(pid_t pid, const std::string& hostFile) {
+    struct stat want{};
+    if (pid <= 0 || ::stat(hostFile.c_str(), &want) != 0) return false;
+    std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return false;
+    bool found = false;
+    while (dirent* e = ::readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        struct stat st{};
+        if (::stat((dir + "/" + e->d_name).c_str(), &st) == 0 && st.st_dev == want.st_dev && st.st_ino == want.st_ino) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+int lockDeviceFile(const std::string& root, const char* devicePath, bool wait) {
+    int fd = ::open(hostPath(root, devicePath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return -1;
+    int r;
+    while ((r = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB))) != 0 && errno == EINTR) {}
+    if (r != 0) { ::close(fd); return -1; }
+    return fd;
 }
 
 bool writePid(const std::string& root, const std::string& name, pid_t pid) {

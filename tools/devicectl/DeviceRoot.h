@@ -33,8 +33,20 @@ bool installApp(const std::string& root, const std::string& name);
 // Removes an installed extension; true when something was removed.
 bool removeExtension(const std::string& root, const std::string& name);
 
-// The pid recorded in /var/run/<name>.pid if that process still runs under that name; else 0.
+// The pid recorded in /var/run/<name>.pid if that process still runs under that
+// name and belongs to this device (it or its parent holds the device's
+// /var/run/launchd.lock open, as this device's supervisor does); else 0.
 pid_t livePid(const std::string& root, const std::string& name);
+// Whether a process has the host file open (compared by device and inode).
+bool holdsOpen(pid_t pid, const std::string& hostFile);
+
+// Device path of the file the supervisor holds open and locked for its whole life.
+inline constexpr const char* kSupervisorLock = "/var/run/launchd.lock";
+// Device path of the file boot locks while it starts the device, so boots run one at a time.
+inline constexpr const char* kBootLock = "/var/run/boot.lock";
+// Opens (creating) a device lock file and takes its exclusive flock, waiting for it
+// when wait is set; the descriptor (close-on-exec), or -1.
+int lockDeviceFile(const std::string& root, const char* devicePath, bool wait);
 // Writes /var/run/<name>.pid atomically; removes it for pid 0.
 bool writePid(const std::string& root, const std::string& name, pid_t pid);
 

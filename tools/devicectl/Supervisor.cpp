@@ -5,10 +5,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -43,6 +45,38 @@ pid_t startSpringBoard(const SupervisorConfig& c, const sigset_t& original) {
     _exit(127);
 }
 
+// Tells boot how the start went, once.
+void report(int& fd, const std::string& line) {
+    if (fd < 0) return;
+    std::string out = line + "\n";
+    ssize_t n;
+    while ((n = ::write(fd, out.data(), out.size())) < 0 && errno == EINTR) {}
+    ::close(fd);
+    fd = -1;
+}
+
+// How long SpringBoard's main loop may stand still before the watchdog restarts it.
+constexpr double kWatchdogSeconds = 10;
+constexpr const char* kHeartbeat = "/var/run/springboard.heartbeat";
+
+// Seconds since SpringBoard's main loop last turned, as its heartbeat file says;
+// a heartbeat older than the process counts from its start.
+double heartbeatAge(const SupervisorConfig& c, double startedWall) {
+    struct stat st{};
+    double beat = startedWall;
+    if (::stat(hostPath(c.root, kHeartbeat).c_str(), &st) == 0)
+        beat = std::max(beat, static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec * 1e-9);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9 - beat;
+}
+
+double wallNow() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+}
+
 void sleepFor(double seconds) {
     timespec ts{static_cast<time_t>(seconds), static_cast<long>((seconds - static_cast<time_t>(seconds)) * 1e9)};
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
@@ -56,28 +90,60 @@ int runSupervisor(const SupervisorConfig& c) {
     sigemptyset(&wanted);
     for (int s : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&wanted, s);
     sigprocmask(SIG_BLOCK, &wanted, &original);
-    writePid(c.root, "launchd", getpid());
+    int reportFd = c.reportFd;
+    int lock = lockDeviceFile(c.root, kSupervisorLock, false);
+    if (lock < 0) {
+        report(reportFd, "another supervisor runs this device");
+        return 1;
+    }
+    if (!writePid(c.root, "launchd", getpid())) {
+        std::string why = "cannot write " + hostPath(c.root, "/var/run/launchd.pid") + ": " + std::strerror(errno);
+        std::fprintf(stderr, "launchd: %s\n", why.c_str());
+        report(reportFd, why);
+        return 1;
+    }
     // A fresh boot: the first SpringBoard is not a respring (it leaves this marker for the next).
     ::unlink(hostPath(c.root, "/var/run/springboard.started").c_str());
 
     pid_t child = 0;
     int quickExits = 0;       // exits within a second of starting, in a row
     Clock::time_point started{};
+    double startedWall = 0;   // the same, on the wall clock that file times use
     bool stopping = false;
 
     auto launch = [&] {
         // A SpringBoard that keeps failing at start is retried more slowly.
-        if (quickExits > 3) sleepFor(std::min(2.0, 0.2 * (quickExits - 3)));
+        if (quickExits > 3) {
+            double wait = std::min(2.0, 0.2 * (quickExits - 3));
+            std::fprintf(stderr, "launchd: SpringBoard failed %d times in a row within a second of starting; waiting %.1f s\n",
+                         quickExits, wait);
+            sleepFor(wait);
+        }
         started = Clock::now();
+        startedWall = wallNow();
         child = startSpringBoard(c, original);
-        if (child > 0) writePid(c.root, "SpringBoard", child);
+        if (child > 0 && !writePid(c.root, "SpringBoard", child))
+            std::fprintf(stderr, "launchd: cannot record SpringBoard's pid: %s\n", std::strerror(errno));
     };
     launch();
+    report(reportFd, "ok");
 
     while (true) {
         siginfo_t info{};
-        int s = sigwaitinfo(&wanted, &info);
-        if (s < 0) continue;
+        timespec tick{1, 0};
+        int s = sigtimedwait(&wanted, &info, &tick);
+        if (s < 0) {
+            // As the phone's watchdog does: a SpringBoard whose main loop stands still is restarted.
+            if (errno == EAGAIN && !stopping && child > 0) {
+                double age = heartbeatAge(c, startedWall);
+                if (age >= kWatchdogSeconds) {
+                    std::fprintf(stderr, "launchd: SpringBoard (pid %d) has not turned its main loop for %.0f s; restarting it\n",
+                                 static_cast<int>(child), age);
+                    kill(child, SIGKILL);
+                }
+            }
+            continue;
+        }
         if (s == SIGCHLD) {
             int status = 0;
             pid_t done;
@@ -86,7 +152,10 @@ int runSupervisor(const SupervisorConfig& c) {
                 child = 0;
                 writePid(c.root, "SpringBoard", 0);
                 double lived = std::chrono::duration<double>(Clock::now() - started).count();
-                quickExits = lived < 1.0 ? quickExits + 1 : 0;
+                // A respring (killall's SIGTERM, or an interrupt) is deliberate: it is no failure.
+                bool deliberate = WIFSIGNALED(status) && (WTERMSIG(status) == SIGTERM || WTERMSIG(status) == SIGINT ||
+                                                          WTERMSIG(status) == SIGHUP);
+                if (!deliberate) quickExits = lived < 1.0 ? quickExits + 1 : 0;
             }
             if (!stopping && child == 0) launch();
             if (stopping && child == 0) break;
@@ -113,6 +182,7 @@ int runSupervisor(const SupervisorConfig& c) {
         }
     }
     writePid(c.root, "launchd", 0);
+    ::close(lock);
     return 0;
 }
 

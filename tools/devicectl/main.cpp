@@ -8,6 +8,7 @@
 #include "tools/sampleapps/SamplePhotos.h"
 
 #include "platform/foundation/Device.h"
+#include "platform/foundation/FileIO.h"
 #include "platform/speech/Speech.h"
 #include "store/PreferenceReport.h"
 
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -86,7 +88,7 @@ double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
 std::string socketPath(const std::string& root) { return hostPath(root, sbcontrol::kSocketPath); }
 
 std::optional<sbcontrol::Reply> ask(const std::string& root, const std::string& line, double timeout = 30) {
-    std::optional<std::string> raw = sbcontrol::roundTrip(socketPath(root), line, timeout);
+    std::optional<std::string> raw = sbcontrol::roundTripRetryingBusy(socketPath(root), line, timeout);
     if (!raw) return std::nullopt;
     return sbcontrol::parseReply(*raw);
 }
@@ -125,6 +127,14 @@ int printReply(const std::optional<sbcontrol::Reply>& r, const std::string& root
 
 int boot(const std::string& root, bool window, bool extension) {
     auto start = Clock::now();
+    // One boot at a time per root: a second one waits here, then finds the device running.
+    std::error_code dirError;
+    std::filesystem::create_directories(hostPath(root, "/var/run"), dirError);
+    int bootLock = lockDeviceFile(root, kBootLock, true);
+    if (bootLock < 0) {
+        std::fprintf(stderr, "devicectl: cannot lock %s: %s\n", hostPath(root, kBootLock).c_str(), std::strerror(errno));
+        return 1;
+    }
     if (livePid(root, "launchd") != 0) {
         if (waitReady(root, 0, 30)) { std::printf("already running\n"); return 0; }
         std::fputs("devicectl: the device runs but SpringBoard does not answer\n", stderr);
@@ -133,6 +143,9 @@ int boot(const std::string& root, bool window, bool extension) {
     std::string error;
     bool fresh = isNewDevice(root);
     if (!prepareDevice(root, &error)) { std::fprintf(stderr, "devicectl: %s\n", error.c_str()); return 1; }
+    // What writers killed before their rename left behind goes at boot, too.
+    for (const char* folder : {store::kDirectory, "/var/mobile/Library/BulletinBoard"})
+        fileio::removeStaleTemporaries(hostPath(root, folder), fileio::kStaleTemporarySeconds);
     if (fresh && !(sampleapps::installSampleApps(root, &error) && sampleapps::installSamplePhotos(root, &error))) {
         std::fprintf(stderr, "devicectl: %s\n", error.c_str());
         return 1;
@@ -147,6 +160,8 @@ int boot(const std::string& root, bool window, bool extension) {
         return 1;
     }
     std::fflush(nullptr);
+    int reportPipe[2];
+    if (pipe2(reportPipe, O_CLOEXEC) != 0) { std::perror("devicectl: pipe"); return 1; }
     pid_t pid = fork();
     if (pid < 0) { std::perror("devicectl: fork"); return 1; }
     if (pid == 0) {
@@ -156,14 +171,30 @@ int boot(const std::string& root, bool window, bool extension) {
         int log = open(hostPath(root, "/var/log/launchd.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (null >= 0) dup2(null, 0);
         if (log >= 0) { dup2(log, 1); dup2(log, 2); }
-        // Nothing of the caller's (pipes in particular) stays open in the daemon.
-        close_range(3, ~0u, 0);
+        // Nothing of the caller's (pipes in particular) stays open in the daemon,
+        // but for the pipe on which it says whether it started.
+        dup2(reportPipe[1], 3);
+        fcntl(3, F_SETFD, FD_CLOEXEC);
+        close_range(4, ~0u, 0);
         // The device daemon's life is its own; a second fork keeps it from being the boot's child.
         if (fork() != 0) _exit(0);
-        _exit(runSupervisor({root, springboard, window}));
+        _exit(runSupervisor({root, springboard, window, 3}));
     }
+    close(reportPipe[1]);
     int status = 0;
     waitpid(pid, &status, 0);
+    std::string started;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(reportPipe[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0) started.append(buf, static_cast<size_t>(n));
+    close(reportPipe[0]);
+    if (!started.empty() && started.back() == '\n') started.pop_back();
+    if (started != "ok") {
+        std::fprintf(stderr, "devicectl: the device did not start: %s\n",
+                     started.empty() ? "its supervisor exited; see var/log/launchd.log" : started.c_str());
+        return 1;
+    }
     if (!waitReady(root, 0, 60)) {
         std::fputs("devicectl: SpringBoard did not become ready; see var/log/SpringBoard.log\n", stderr);
         return 1;
@@ -240,36 +271,12 @@ int waitIdle(const std::string& root, double timeout) {
     return 1;
 }
 
-// A sentence on one line, whole: NUL, other control characters and backslashes
-// escaped (\0, \n, \t, \r, \xHH, \\); UTF-8 text stays as it is.
-std::string escapedLine(std::string_view text) {
-    std::string out;
-    for (char ch : text) {
-        auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\0': out += "\\0"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        default:
-            if (c < 0x20 || c == 0x7f) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\x%02x", c);
-                out += buf;
-            } else {
-                out += ch;
-            }
-        }
-    }
-    return out;
-}
-
 int spoken(const std::string& root, double since) {
     device::setRoot(root);
     for (const speech::SpokenEntry& e : speech::readJournal()) {
         if (e.time < since) continue;
-        std::string line = escapedLine(e.text) + "\n";
+        // A sentence on one line, whole, with nothing a terminal would act on.
+        std::string line = escapedText(e.text) + "\n";
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
     return 0;

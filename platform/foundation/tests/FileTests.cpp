@@ -10,6 +10,8 @@
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSURL.h"
 
+#include <fcntl.h>
+
 #include <atomic>
 #include <chrono>
 #include <iostream>
@@ -364,6 +366,21 @@ TEST_F(FileTest, TemporaryNamesAndTheirCleanUp) {
     EXPECT_EQ(fileio::removeStaleTemporaries(host("/t"), 3600), 0u) << "too young";
     EXPECT_EQ(fileio::removeStaleTemporaries(host("/t")), 1u);
     EXPECT_EQ(names("/t"), (std::vector<std::string>{".hidden", "A.txt"}));
+}
+
+// A writer clears what killed writers left in its folder, once they are old enough
+// that no live writer can still be on its way to the rename.
+TEST_F(FileTest, TheNextWriterRemovesStaleTemporariesOfItsFolder) {
+    put("/w/Other.txt", "o");
+    put("/w/.Other.txt.tmp-old111", "left by a kill");
+    put("/w/.A.txt.tmp-old222", "left by a kill");
+    put("/w/.Other.txt.tmp-young1", "a writer still at work");
+    put("/w/.notatemp", "kept");
+    timespec old[2] = {{0, UTIME_OMIT}, {time(nullptr) - static_cast<time_t>(fileio::kStaleTemporarySeconds) - 5, 0}};
+    for (const char* n : {"/w/.Other.txt.tmp-old111", "/w/.A.txt.tmp-old222", "/w/.notatemp"})
+        ASSERT_EQ(utimensat(AT_FDCWD, host(n).c_str(), old, 0), 0) << n;
+    ASSERT_TRUE(fileio::writeFileAtomically(host("/w/A.txt"), std::string_view("new")));
+    EXPECT_EQ(names("/w"), (std::vector<std::string>{".Other.txt.tmp-young1", ".notatemp", "A.txt", "Other.txt"}));
 }
 
 // The rounds of the killed-writer test: a few dozen here, thousands in the soak

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 
 using objc::Strong;
@@ -191,6 +192,58 @@ TEST(ImageFiles, LoadsFromDevicePathWithScaleFromName) {
     EXPECT_FALSE(UIImage::imageWithContentsOfFile("/var/mobile/Missing.png"));
     EXPECT_FALSE(UIImage::imageWithContentsOfFile("/var/mobile/Broken.png"));
     EXPECT_FALSE(UIImage::imageWithContentsOfFile("/var/mobile"));
+    fs::remove_all(root);
+}
+
+// A large picture from a file is summed as it decodes and its rows let go: the sums
+// are exactly those of the decoded pixels, and the pixels come back when asked for.
+TEST(ImageFiles, LargePicturesAreSummedAsTheyDecodeAndTheirPixelsComeBackExactly) {
+    namespace fs = std::filesystem;
+    fs::path root = fs::temp_directory_path() / ("graphics_sums_" + std::to_string(::getpid()));
+    fs::create_directories(root / "var/mobile");
+    device::setRoot(root.string());
+    const int w = 1100, h = 1000;   // over kEagerPixels
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4), rgb(static_cast<size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+            p[0] = static_cast<uint8_t>(x * 7), p[1] = static_cast<uint8_t>(y * 3), p[2] = static_cast<uint8_t>(x ^ y);
+            p[3] = static_cast<uint8_t>((x + y) % 256);   // every alpha, so premultiplying rounds
+            std::memcpy(&rgb[(static_cast<size_t>(y) * w + x) * 3], p, 3);
+        }
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"plain.png", testimg::rgbaPNG(w, h, rgba)},
+        {"adam7.png", testimg::makePNG({w, h, PNG_COLOR_TYPE_RGBA, 8, rgba, {}, {}, true})},
+        {"photo.jpg", testimg::makeJPEG(w, h, 3, rgb)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(root / "var/mobile" / c.name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+        Strong<UIImage> eager = UIImage::imageWithBytes(c.bytes);
+        ASSERT_TRUE(eager);
+        uint64_t want[3] = {0, 0, 0};
+        for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i)
+            for (int k = 0; k < 3; ++k) want[k] += eager->data()[i * 4 + k];
+        Strong<UIImage> summed = UIImage::imageWithContentsOfFile(std::string("/var/mobile/") + c.name);
+        ASSERT_TRUE(summed);
+        uint64_t got[3] = {0, 0, 0};
+        ASSERT_TRUE(summed->pixelSums(&got[0], &got[1], &got[2]));
+        EXPECT_EQ(got[0], want[0]);
+        EXPECT_EQ(got[1], want[1]);
+        EXPECT_EQ(got[2], want[2]);
+        EXPECT_EQ(summed->pixelWidth(), w);
+        EXPECT_EQ(summed->pixelHeight(), h);
+        EXPECT_EQ(std::memcmp(summed->data(), eager->data(), static_cast<size_t>(w) * h * 4), 0);
+    }
+    // Small pictures are decoded whole as before; what does not decode is refused.
+    std::ofstream(root / "var/mobile/Small.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(cases[0].bytes.data()), 5000);   // cut short
+    EXPECT_FALSE(UIImage::imageWithContentsOfFile("/var/mobile/Small.png"));
     fs::remove_all(root);
 }
 

@@ -489,3 +489,71 @@ TEST_F(SpeechFilesTest, ProcessesNeverInterleaveLinesOrShareWavNames) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SpeechLimits, ASentenceOverItsLimitIsCutAtAWordBoundary) {
+    struct Case {
+        std::string text;
+        size_t limit;
+        std::string spoken;
+    };
+    const Case cases[] = {
+        {"short enough", 100, "short enough"},
+        {"exactly ten", 11, "exactly ten"},
+        {"aaa bbb ccc", 7, "aaa bbb"},                 // the limit falls on a space
+        {"aaa bbb ccc", 9, "aaa bbb"},                 // inside a word: that word goes
+        {"aaa   bbb", 5, "aaa"},                       // and the spaces before it
+        {"unbreakableword", 6, "unbrea"},              // one word fills it all
+        {"a " + std::string(100, 'x'), 80, "a " + std::string(78, 'x')},   // no word is that long
+        {"caf\xC3\xA9 caf\xC3\xA9 caf\xC3\xA9", 9, "caf\xC3\xA9 caf\xC3\xA9"},   // characters, not bytes
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9"},                    // never half a character
+        {"", 0, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(speech::limitSentence(c.text, c.limit), c.spoken) << c.text << " / " << c.limit;
+}
+
+TEST(SpeechLimits, TheJournalKeepsOnlyTheNewestWavsWithinItsBudget) {
+    char dir[] = "/tmp/parlume-wavs-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string folder = dir;
+    auto make = [&](const char* name, size_t bytes) { std::ofstream(folder + "/" + name) << std::string(bytes, 'w'); };
+    make("0001.wav", 100);
+    make("0002.wav", 100);
+    make("0003.wav", 300);
+    make("0004.wav", 100);
+    make("0005.wav", 100);
+    make("notes.txt", 5000);
+    auto names = [&] {
+        std::set<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) out.insert(e.path().filename());
+        return out;
+    };
+    EXPECT_EQ(speech::detail::pruneWavs(folder, 10, 10000), 0u);
+    EXPECT_EQ(speech::detail::pruneWavs(folder, 4, 10000), 1u);
+    EXPECT_EQ(names(), (std::set<std::string>{"0002.wav", "0003.wav", "0004.wav", "0005.wav", "notes.txt"}));
+    // By bytes: the newest that fit, and nothing older than the first that does not.
+    EXPECT_EQ(speech::detail::pruneWavs(folder, 10, 450), 2u);
+    EXPECT_EQ(names(), (std::set<std::string>{"0004.wav", "0005.wav", "notes.txt"}));
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
+
+TEST_F(SpeechTest, ASentenceOverTheLimitIsSpokenCutAndItsAudioBounded) {
+    std::string text;
+    while (text.size() < speech::maxSpokenCharacters() + 1000) text += "word" + std::to_string(text.size() % 7) + " ";
+    auto synth = objc::make<AVSpeechSynthesizer>();
+    speak(synth, text, AVSpeechUtteranceMaximumSpeechRate);
+    ASSERT_TRUE(speech::waitUntilIdle(120));
+    auto entries = speech::readJournal();
+    ASSERT_EQ(entries.size(), 1u);
+    const std::string& spoken = entries[0].text;
+    EXPECT_LE(spoken.size(), speech::maxSpokenCharacters());
+    EXPECT_GT(spoken.size(), speech::maxSpokenCharacters() - 10);
+    EXPECT_EQ(text.compare(0, spoken.size(), spoken), 0);
+    EXPECT_EQ(text[spoken.size()], ' ') << "cut at a word boundary";
+    Wav w = loadWav(entries[0].wavPath);
+    ASSERT_TRUE(w.valid);
+    EXPECT_LE(static_cast<double>(w.samples.size()), speech::maxSpokenSeconds() * w.sampleRate);
+}
