@@ -145,7 +145,7 @@ int appendNotify(sd_bus* bus, sd_bus_message** m, const char* summary) {
     return r;
 }
 
-// One Notify call's round trip: what a program waits for (the 10 ms answer).
+// One Notify call's round trip: what a program waits for (it should answer within 10 ms).
 void BM_NotifyRoundTrip(benchmark::State& state) {
     ServedDevice d;
     sd_bus* bus = d.ok ? connect() : nullptr;
