@@ -1,16 +1,10 @@
 // devicectl [--root DIR] COMMAND ...: boots, drives and shuts down a device.
 #include "AppCommands.h"
 #include "DeviceRoot.h"
+#include "MediaModule.h"
 #include "Supervisor.h"
 
 #include "platform/springboard/ControlProtocol.h"
-#include "tools/sampleapps/SampleApps.h"
-#include "tools/sampleapps/SamplePhotos.h"
-
-#include "platform/foundation/Device.h"
-#include "platform/foundation/FileIO.h"
-#include "platform/speech/Speech.h"
-#include "store/PreferenceReport.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -23,7 +17,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -143,13 +136,7 @@ int boot(const std::string& root, bool window, bool extension) {
     std::string error;
     bool fresh = isNewDevice(root);
     if (!prepareDevice(root, &error)) { std::fprintf(stderr, "devicectl: %s\n", error.c_str()); return 1; }
-    // What writers killed before their rename left behind goes at boot, too.
-    for (const char* folder : {store::kDirectory, "/var/mobile/Library/BulletinBoard"})
-        fileio::removeStaleTemporaries(hostPath(root, folder), fileio::kStaleTemporarySeconds);
-    if (fresh && !(sampleapps::installSampleApps(root, &error) && sampleapps::installSamplePhotos(root, &error))) {
-        std::fprintf(stderr, "devicectl: %s\n", error.c_str());
-        return 1;
-    }
+    if (mediaPrepareBoot(root, fresh) != 0) return 1;
     installApp(root, kApp);
     if (extension) installExtension(root, kExtension);
     else removeExtension(root, kExtension);
@@ -271,80 +258,13 @@ int waitIdle(const std::string& root, double timeout) {
     return 1;
 }
 
-int spoken(const std::string& root, double since) {
-    device::setRoot(root);
-    for (const speech::SpokenEntry& e : speech::readJournal()) {
-        if (e.time < since) continue;
-        // A sentence on one line, whole, with nothing a terminal would act on.
-        std::string line = escapedText(e.text) + "\n";
-        std::fwrite(line.data(), 1, line.size(), stdout);
-    }
-    return 0;
+// Prints one sentence of the journal on a line, whole, with nothing a terminal would act on.
+void printSpoken(const char* text, size_t size, void*) {
+    std::string line = escapedText(std::string_view(text, size)) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
-// Largest picture file prefs set reads.
-constexpr std::streamsize kMaxPictureFileBytes = 64 << 20;
-
-void printPreference(const store::PreferenceStore& prefs, const store::PreferenceInfo& info) {
-    store::PreferenceState st = store::describePreference(prefs, info);
-    std::string file(store::fileName(info.path));
-    std::printf("%s  %s  %s\n", file.c_str(), store::kindName(info.kind), info.meaning);
-    std::printf("  value: %s\n", st.value.c_str());
-    std::printf("  valid: %s\n", st.valid ? "yes" : ("no, " + st.problem).c_str());
-    std::printf("  extension: %s\n", st.effect.c_str());
-}
-
-// prefs, prefs set NAME VALUE, prefs unset NAME: the preference folder, read and
-// written as the app does. Needs no running device.
-int prefs(const std::string& root, const std::vector<std::string>& rest) {
-    device::setRoot(root);
-    store::PreferenceStore prefs;
-    if (rest.empty()) {
-        std::string folder = hostPath(root, store::kDirectory);
-        std::error_code ec;
-        std::printf("folder: %s%s\n", folder.c_str(), std::filesystem::is_directory(folder, ec) ? "" : " (absent)");
-        for (const store::PreferenceInfo& info : store::preferenceInfos()) printPreference(prefs, info);
-        return 0;
-    }
-    const std::string& verb = rest[0];
-    if (verb != "set" && verb != "unset") return usageError("unknown prefs command " + verb + " (set or unset)");
-    if (rest.size() < 2) return usageError("prefs " + verb + " needs a NAME");
-    const store::PreferenceInfo* info = store::findPreference(rest[1]);
-    if (!info) return usageError("unknown preference " + rest[1] + " (devicectl prefs lists them)");
-    std::string file(store::fileName(info->path));
-    if (verb == "unset") {
-        if (rest.size() != 2) return usageError("prefs unset takes only a NAME");
-        if (!prefs.isPresent(info->path)) { std::printf("%s was not set\n", file.c_str()); return 0; }
-        if (!prefs.remove(info->path)) { std::fprintf(stderr, "devicectl: cannot remove %s\n", file.c_str()); return 1; }
-        std::printf("%s removed\n", file.c_str());
-        printPreference(prefs, *info);
-        return 0;
-    }
-    bool marker = info->kind == store::FileKind::Marker;
-    if (rest.size() != 3 && !(marker && rest.size() == 2))
-        return usageError("prefs set " + file + " needs one VALUE" + (info->kind == store::FileKind::Picture ? " (a picture file)" : ""));
-    std::string value = rest.size() == 3 ? rest[2] : std::string("on");
-    std::string why;
-    if (info->kind == store::FileKind::Picture) {
-        std::ifstream in(value, std::ios::binary);
-        if (!in) { std::fprintf(stderr, "devicectl: cannot read %s\n", value.c_str()); return 1; }
-        std::vector<uint8_t> bytes;
-        char buf[65536];
-        while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-            bytes.insert(bytes.end(), buf, buf + in.gcount());
-            if (static_cast<std::streamsize>(bytes.size()) > kMaxPictureFileBytes) {
-                std::fprintf(stderr, "devicectl: %s is larger than %lld bytes\n", value.c_str(), static_cast<long long>(kMaxPictureFileBytes));
-                return 1;
-            }
-        }
-        why = store::setPicture(prefs, *info, bytes);
-    } else {
-        why = store::setText(prefs, *info, value);
-    }
-    if (!why.empty()) { std::fprintf(stderr, "devicectl: %s: %s\n", file.c_str(), why.c_str()); return 1; }
-    printPreference(prefs, *info);
-    return 0;
-}
+int usageErrorFromModule(const char* reason) { return usageError(reason); }
 
 } // namespace
 
@@ -393,13 +313,13 @@ int main(int argc, char** argv) {
     if ((cmd == "shutdown" || cmd == "respring" || cmd == "lock" || cmd == "unlock" || cmd == "clear" ||
          cmd == "dismiss" || cmd == "status") && !rest.empty())
         return usageError(cmd + " takes no arguments");
-    if (cmd == "prefs") return prefs(root, rest);
+    if (cmd == "prefs") return mediaPrefs(root, rest, usageErrorFromModule);
     if (cmd == "shutdown" && rest.empty()) return shutdown(root);
     if (cmd == "respring" && rest.empty()) return respring(root);
     if (cmd == "spoken") {
         if (!options(opt, {"--since"}, {})) return usageError(bad);
         if (opt.count("--since") && !isNumber(opt["--since"])) return usageError("--since needs a time in seconds since 1970");
-        return spoken(root, opt.count("--since") ? std::atof(opt["--since"].c_str()) : 0);
+        return mediaSpoken(root, opt.count("--since") ? std::atof(opt["--since"].c_str()) : 0, printSpoken, nullptr);
     }
     if (cmd == "wait-idle") {
         if (!options(opt, {"--timeout"}, {})) return usageError(bad);

@@ -1,0 +1,113 @@
+// devicectl_media.so: the entry points of MediaModule.h, with the libraries they need.
+#include "DeviceRoot.h"
+#include "MediaModule.h"
+
+#include "tools/sampleapps/SampleApps.h"
+#include "tools/sampleapps/SamplePhotos.h"
+
+#include "platform/foundation/Device.h"
+#include "platform/foundation/FileIO.h"
+#include "platform/speech/Speech.h"
+#include "store/PreferenceReport.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace devicectl;
+
+namespace {
+
+// Largest picture file prefs set reads.
+constexpr std::streamsize kMaxPictureFileBytes = 64 << 20;
+
+void printPreference(const store::PreferenceStore& prefs, const store::PreferenceInfo& info) {
+    store::PreferenceState st = store::describePreference(prefs, info);
+    std::string file(store::fileName(info.path));
+    std::printf("%s  %s  %s\n", file.c_str(), store::kindName(info.kind), info.meaning);
+    std::printf("  value: %s\n", st.value.c_str());
+    std::printf("  valid: %s\n", st.valid ? "yes" : ("no, " + st.problem).c_str());
+    std::printf("  extension: %s\n", st.effect.c_str());
+}
+
+// prefs, prefs set NAME VALUE, prefs unset NAME: the preference folder, read and
+// written as the app does. Needs no running device.
+int prefs(const std::string& root, const std::vector<std::string>& rest, int (*usageFailure)(const char*)) {
+    auto usageError = [&](const std::string& reason) { return usageFailure(reason.c_str()); };
+    device::setRoot(root);
+    store::PreferenceStore prefs;
+    if (rest.empty()) {
+        std::string folder = hostPath(root, store::kDirectory);
+        std::error_code ec;
+        std::printf("folder: %s%s\n", folder.c_str(), std::filesystem::is_directory(folder, ec) ? "" : " (absent)");
+        for (const store::PreferenceInfo& info : store::preferenceInfos()) printPreference(prefs, info);
+        return 0;
+    }
+    const std::string& verb = rest[0];
+    if (verb != "set" && verb != "unset") return usageError("unknown prefs command " + verb + " (set or unset)");
+    if (rest.size() < 2) return usageError("prefs " + verb + " needs a NAME");
+    const store::PreferenceInfo* info = store::findPreference(rest[1]);
+    if (!info) return usageError("unknown preference " + rest[1] + " (devicectl prefs lists them)");
+    std::string file(store::fileName(info->path));
+    if (verb == "unset") {
+        if (rest.size() != 2) return usageError("prefs unset takes only a NAME");
+        if (!prefs.isPresent(info->path)) { std::printf("%s was not set\n", file.c_str()); return 0; }
+        if (!prefs.remove(info->path)) { std::fprintf(stderr, "devicectl: cannot remove %s\n", file.c_str()); return 1; }
+        std::printf("%s removed\n", file.c_str());
+        printPreference(prefs, *info);
+        return 0;
+    }
+    bool marker = info->kind == store::FileKind::Marker;
+    if (rest.size() != 3 && !(marker && rest.size() == 2))
+        return usageError("prefs set " + file + " needs one VALUE" + (info->kind == store::FileKind::Picture ? " (a picture file)" : ""));
+    std::string value = rest.size() == 3 ? rest[2] : std::string("on");
+    std::string why;
+    if (info->kind == store::FileKind::Picture) {
+        std::ifstream in(value, std::ios::binary);
+        if (!in) { std::fprintf(stderr, "devicectl: cannot read %s\n", value.c_str()); return 1; }
+        std::vector<uint8_t> bytes;
+        char buf[65536];
+        while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+            bytes.insert(bytes.end(), buf, buf + in.gcount());
+            if (static_cast<std::streamsize>(bytes.size()) > kMaxPictureFileBytes) {
+                std::fprintf(stderr, "devicectl: %s is larger than %lld bytes\n", value.c_str(), static_cast<long long>(kMaxPictureFileBytes));
+                return 1;
+            }
+        }
+        why = store::setPicture(prefs, *info, bytes);
+    } else {
+        why = store::setText(prefs, *info, value);
+    }
+    if (!why.empty()) { std::fprintf(stderr, "devicectl: %s: %s\n", file.c_str(), why.c_str()); return 1; }
+    printPreference(prefs, *info);
+    return 0;
+}
+
+} // namespace
+
+extern "C" int devicectl_media_prepareBoot(const char* root, int fresh) {
+    // What writers killed before their rename left behind goes at boot, too.
+    for (const char* folder : {store::kDirectory, "/var/mobile/Library/BulletinBoard"})
+        fileio::removeStaleTemporaries(hostPath(root, folder), fileio::kStaleTemporarySeconds);
+    std::string error;
+    if (fresh && !(sampleapps::installSampleApps(root, &error) && sampleapps::installSamplePhotos(root, &error))) {
+        std::fprintf(stderr, "devicectl: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+extern "C" int devicectl_media_spoken(const char* root, double since, void (*each)(const char*, size_t, void*),
+                                      void* context) {
+    device::setRoot(root);
+    for (const speech::SpokenEntry& e : speech::readJournal())
+        if (e.time >= since) each(e.text.data(), e.text.size(), context);
+    return 0;
+}
+
+extern "C" int devicectl_media_prefs(const char* root, int argc, const char* const* argv, int (*usageError)(const char*)) {
+    return prefs(root, std::vector<std::string>(argv, argv + argc), usageError);
+}
