@@ -712,6 +712,57 @@ TEST_F(Device, UsageErrorsSayWhyAndHelpGoesToStandardOutput) {
     }
 }
 
+// The commands that need pictures, speech or the store load devicectl's media module from
+// the library folder beside the program's or else from the program's own folder; without
+// it they say so, and the other commands work as ever.
+TEST_F(Device, TheMediaModuleIsFoundInTheLibraryFolderOrBesideTheProgram) {
+    const std::string build = PARLUME_BUILD_DIR;
+    struct Layout { const char* name; const char* program; const char* module; };
+    const Layout layouts[] = {
+        {"library folder", "bin/devicectl", "lib/devicectl_media.so"},
+        {"beside the program", "tools/devicectl", "tools/devicectl_media.so"},
+        {"no module", "bin/devicectl", nullptr},
+    };
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.name);
+        fs::path dir = root_ + "/install-" + std::to_string(&l - layouts);
+        fs::create_directories((dir / l.program).parent_path());
+        fs::copy_file(build + "/bin/devicectl", dir / l.program);
+        if (l.module) {
+            fs::create_directories((dir / l.module).parent_path());
+            fs::copy_file(build + "/lib/devicectl_media.so", dir / l.module);
+        }
+        std::string device = (dir / "device").string();
+        auto run = [&](const std::string& args) {
+            std::string out = (dir / "out").string(), err = (dir / "err").string();
+            int status = std::system(((dir / l.program).string() + " --root " + device + " " + args + " >" + out + " 2>" + err).c_str());
+            auto slurp = [](const std::string& f) {
+                std::ifstream in(f, std::ios::binary);
+                return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            };
+            return Both{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+        };
+        Both status = run("status");
+        EXPECT_EQ(status.code, 1);
+        EXPECT_EQ(status.err, "devicectl: the device at " + device + " is not running; start it with: devicectl --root " + device + " boot\n");
+        Both set = run("prefs set BannerColour ff0000");
+        Both spoken = run("spoken");
+        if (l.module) {
+            EXPECT_EQ(set.code, 0) << set.err;
+            EXPECT_EQ(set.out.rfind("BannerColour.txt  hex colour", 0), 0u) << set.out;
+            EXPECT_EQ(spoken.code, 0) << spoken.err;
+            EXPECT_EQ(spoken.out, "");
+        } else {
+            for (const Both& b : {set, spoken}) {
+                EXPECT_EQ(b.code, 1);
+                EXPECT_EQ(b.err.rfind("devicectl: cannot load devicectl_media.so:", 0), 0u) << b.err;
+                EXPECT_TRUE(b.out.empty());
+            }
+            EXPECT_FALSE(fs::exists(device + "/var/mobile/Library/Preferences/Parlume/BannerColour.txt"));
+        }
+    }
+}
+
 // The journal's sentences come out whole, one a line, whatever bytes they hold.
 TEST_F(Device, SpokenPrintsEachSentenceWholeAndEscaped) {
     fs::create_directories(root_ + "/var/log");
