@@ -106,7 +106,9 @@ void BM_IconTapToFirstFrame(benchmark::State& state) {
         state.SetIterationTime(inside / 1000);
         ++n;
         state.PauseTiming();
-        kill(d.appPid(), SIGKILL);
+        // A missing pid file reads as 0, and kill(0) would signal this whole process group.
+        if (pid_t pid = d.appPid(); pid > 0) kill(pid, SIGKILL);
+        else break;
         while (d.statusValue("apps") != 0) sleepMs(2);
         while (d.statusValue("idle") != 1) sleepMs(2);
         state.ResumeTiming();
