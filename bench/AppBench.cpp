@@ -107,8 +107,13 @@ void BM_IconTapToFirstFrame(benchmark::State& state) {
         ++n;
         state.PauseTiming();
         // A missing pid file reads as 0, and kill(0) would signal this whole process group.
-        if (pid_t pid = d.appPid(); pid > 0) kill(pid, SIGKILL);
-        else break;
+        pid_t pid = d.appPid();
+        if (pid <= 0) {
+            state.ResumeTiming();
+            state.SkipWithError("the app's pid file is missing");
+            break;
+        }
+        kill(pid, SIGKILL);
         while (d.statusValue("apps") != 0) sleepMs(2);
         while (d.statusValue("idle") != 1) sleepMs(2);
         state.ResumeTiming();
