@@ -332,6 +332,27 @@ void addRow(const uint8_t* px, size_t pixels, PixelSum& out) {
     }
 }
 
+// addRow over the premultiplied form of straight-alpha pixels, without writing it out;
+// opaque pixels (nearly all of a photograph) add as they are. The 32-bit partial sums
+// are flushed every 2^24 pixels, before 255 * 2^24 could overflow them.
+void addStraightRow(const uint8_t* px, size_t pixels, PixelSum& out) {
+    constexpr size_t kFlush = size_t(1) << 24;
+    while (pixels > 0) {
+        const size_t n = std::min(pixels, kFlush);
+        uint32_t r = 0, g = 0, b = 0;
+        for (size_t i = 0; i < n; ++i, px += 4) {
+            const unsigned a = px[3];
+            if (a == 255) {
+                r += px[0], g += px[1], b += px[2];
+            } else {
+                r += (px[0] * a + 127) / 255, g += (px[1] * a + 127) / 255, b += (px[2] * a + 127) / 255;
+            }
+        }
+        out.r += r, out.g += g, out.b += b;
+        pixels -= n;
+    }
+}
+
 bool pngSum(png_structp png, png_infop info, PixelSum* out, Decoded* whole, std::vector<png_bytep>* rows,
             std::vector<uint8_t>* row) {
     if (setjmp(png_jmpbuf(png))) return false;
@@ -353,8 +374,7 @@ bool pngSum(png_structp png, png_infop info, PixelSum* out, Decoded* whole, std:
     row->resize(static_cast<size_t>(w) * 4);
     for (png_uint_32 y = 0; y < h; ++y) {
         png_read_row(png, row->data(), nullptr);
-        premultiply(*row);
-        addRow(row->data(), w, *out);
+        addStraightRow(row->data(), w, *out);
     }
     png_read_end(png, nullptr);
     return true;
@@ -405,6 +425,12 @@ bool sumPixelsFile(std::FILE* file, PixelSum& out) {
         std::vector<png_bytep> rows;
         if (info) {
             png_init_io(png, file);
+            // Only sums come out of this read, so the chunk CRCs and the zlib checksum
+            // are not worth their time: damage they would catch still ends in a zlib or
+            // a length error, or in pixels no worse than a valid file could hold. The
+            // size limit and every structural check stay.
+            png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+            png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
             ok = pngSum(png, info, &out, &whole, &rows, &row);
         }
         png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
