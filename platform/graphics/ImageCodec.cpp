@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <jpeglib.h>
 #include <png.h>
 #include <zlib.h>
@@ -402,6 +405,26 @@ bool unfilterRow(int filter, uint8_t* cur, const uint8_t* prev, size_t bytes) {
         for (size_t i = 0; i < bytes; ++i) cur[i] = static_cast<uint8_t>(cur[i] + prev[i]);
         return true;
     case 3:
+#ifdef __SSE2__
+        if constexpr (bpp == 4) {
+            // A pixel at a time: the byte average rounded down is the rounded-up one less
+            // the low bit of the two bytes' difference.
+            const __m128i one = _mm_set1_epi8(1);
+            __m128i left = _mm_setzero_si128();
+            for (size_t i = 0; i + 4 <= bytes; i += 4) {
+                uint32_t up, raw;
+                std::memcpy(&up, prev + i, 4);
+                std::memcpy(&raw, cur + i, 4);
+                const __m128i b = _mm_cvtsi32_si128(static_cast<int>(up));
+                __m128i avg = _mm_avg_epu8(left, b);
+                avg = _mm_sub_epi8(avg, _mm_and_si128(_mm_xor_si128(left, b), one));
+                left = _mm_add_epi8(_mm_cvtsi32_si128(static_cast<int>(raw)), avg);
+                const uint32_t px = static_cast<uint32_t>(_mm_cvtsi128_si32(left));
+                std::memcpy(cur + i, &px, 4);
+            }
+            return true;
+        }
+#endif
         for (size_t i = 0; i < bpp && i < bytes; ++i) cur[i] = static_cast<uint8_t>(cur[i] + (prev[i] >> 1));
         for (size_t i = bpp; i < bytes; i += bpp)
             for (int k = 0; k < bpp; ++k)
