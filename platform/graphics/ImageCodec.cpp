@@ -486,7 +486,8 @@ bool pngSumDirect(std::FILE* file, PixelSum& out) {
     // Many rows per inflate call; at least one whole row (with its filter byte) fits.
     const size_t stride = rowBytes + 1;
     std::vector<uint8_t> buf(stride + std::max<size_t>(stride, 262144));
-    std::vector<uint8_t> prev(rowBytes, 0), cur(rowBytes);
+    std::vector<uint8_t> prev(rowBytes, 0);   // the row above, once buf moves on
+    const uint8_t* above = prev.data();       // the row above, wherever it is
     size_t have = 0;      // inflated bytes in buf not yet taken as rows
     uint32_t y = 0;
     bool ended = false;   // the zlib stream is complete
@@ -515,19 +516,21 @@ bool pngSumDirect(std::FILE* file, PixelSum& out) {
         }
         size_t at = 0;
         for (; have - at >= stride && y < h; at += stride, ++y) {
-            std::memcpy(cur.data(), buf.data() + at + 1, rowBytes);
-            const bool ok = bpp == 4 ? unfilterRow<4>(buf[at], cur.data(), prev.data(), rowBytes)
-                                     : unfilterRow<3>(buf[at], cur.data(), prev.data(), rowBytes);
+            uint8_t* cur = buf.data() + at + 1;   // unfiltered where it was inflated
+            const bool ok = bpp == 4 ? unfilterRow<4>(buf[at], cur, above, rowBytes)
+                                     : unfilterRow<3>(buf[at], cur, above, rowBytes);
             if (!ok) return false;
-            if (bpp == 4) addStraightRow(cur.data(), w, out);
+            if (bpp == 4) addStraightRow(cur, w, out);
             else {
                 uint64_t r = 0, g = 0, b = 0;
                 for (size_t i = 0; i < rowBytes; i += 3) r += cur[i], g += cur[i + 1], b += cur[i + 2];
                 out.r += r, out.g += g, out.b += b;
             }
-            cur.swap(prev);
+            above = cur;
         }
         if (at > 0) {
+            std::memcpy(prev.data(), above, rowBytes);
+            above = prev.data();
             std::memmove(buf.data(), buf.data() + at, have - at);
             have -= at;
         }
