@@ -3,8 +3,8 @@
 // frame with its banner, frame rendering while a banner moves, and a burst of 1,000
 // bulletins with the memory before, after and once they are cleared; bursts of 1,000
 // and 10,000 with and without the extension, a post while Notification Centre is open
-// over 10,000, Notification Centre's scroll frames over 1,000 rows, and how soon the
-// first sentence after a boot starts to sound.
+// over 10,000, Notification Centre's scroll frames over 1,000 rows, how soon the first
+// sentence after a boot starts to sound, and memory after a spoken burst of 10,000.
 #include "platform/springboard/ControlProtocol.h"
 
 #include <benchmark/benchmark.h>
@@ -296,6 +296,58 @@ void BM_FirstSentenceAfterBoot(benchmark::State& state) {
     state.counters["later_ms"] = later / n * 1000;
 }
 BENCHMARK(BM_FirstSentenceAfterBoot)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+size_t journalLines(const std::string& root) {
+    std::ifstream in(root + "/var/log/speech.jsonl");
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+}
+
+// A burst of N posts with speech on, timed until the journal holds every sentence, and
+// SpringBoard's memory before the burst and once it has drained. Goal: within 10 % of
+// where it started. A few sentences first, so that the speech engine is in the baseline.
+void BM_SpeechBurstMemory(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Device d;
+    fs::create_directories(d.root + "/var/mobile/Library/Preferences/Parlume");
+    std::ofstream(d.root + "/var/mobile/Library/Preferences/Parlume/SpeechToggle.txt") << "on";
+    if (d.run({"boot"}) != 0) { state.SkipWithError("boot failed"); return; }
+    d.request("lock");
+    auto post = [&](int i) {   // apps that are spoken: every post is one sentence
+        std::string app = i % 2 == 0 ? "com.example.mail" : "com.example.messages";
+        d.request(sbcontrol::formatLine("post", {app, "Sender " + std::to_string(i), "Message number " + std::to_string(i)}));
+    };
+    auto drain = [&](size_t lines, double limit) {
+        auto t = Clock::now();
+        while (journalLines(d.root) < lines && seconds(t) < limit) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (d.statusValue("idle") != 1 && seconds(t) < limit) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return journalLines(d.root) >= lines;
+    };
+    constexpr int kWarm = 20;
+    for (int i = 0; i < kWarm; ++i) post(-1 - i);
+    if (!drain(kWarm, 30)) { state.SkipWithError("warm-up sentences not spoken"); return; }
+    d.request("clear");
+    double before = 0, peak = 0, after = 0;
+    bool drained = false;
+    for (auto _ : state) {
+        before = d.statusValue("rssKB");
+        auto t = Clock::now();
+        for (int i = 0; i < n; ++i) post(i);
+        peak = d.statusValue("rssKB");
+        drained = drain(static_cast<size_t>(kWarm + n), 180);
+        state.SetIterationTime(seconds(t));
+        d.request("clear");
+        after = d.statusValue("rssKB");
+    }
+    if (!drained) state.SkipWithError("the burst did not drain within 180 s");
+    state.counters["spoken"] = static_cast<double>(journalLines(d.root) - kWarm);
+    state.counters["rss_before_kB"] = before;
+    state.counters["rss_posted_kB"] = peak;
+    state.counters["rss_drained_kB"] = after;
+    state.counters["drained_vs_before_pct"] = (after - before) * 100.0 / before;
+}
+BENCHMARK(BM_SpeechBurstMemory)->Arg(10000)->ArgName("posts")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

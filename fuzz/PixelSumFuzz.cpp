@@ -1,5 +1,6 @@
-// Untrusted picture bytes through the decoder that sums a picture row by row: it
-// accepts exactly what the whole decoder accepts, with the same size and sums.
+// Untrusted picture bytes through the decoder that sums a picture row by row: whatever
+// both it and the whole decoder accept has the same size and sums. (The summing reader
+// skips checksums, so it may also sum a damaged file the whole decoder refuses.)
 #include "platform/graphics/ImageCodec.h"
 
 #include <cstddef>

@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
 
 #ifndef PARLUME_MAX_IMAGE_PIXELS
 #define PARLUME_MAX_IMAGE_PIXELS 67108864
@@ -332,6 +337,27 @@ void addRow(const uint8_t* px, size_t pixels, PixelSum& out) {
     }
 }
 
+// addRow over the premultiplied form of straight-alpha pixels, without writing it out;
+// opaque pixels (nearly all of a photograph) add as they are. The 32-bit partial sums
+// are flushed every 2^24 pixels, before 255 * 2^24 could overflow them.
+void addStraightRow(const uint8_t* px, size_t pixels, PixelSum& out) {
+    constexpr size_t kFlush = size_t(1) << 24;
+    while (pixels > 0) {
+        const size_t n = std::min(pixels, kFlush);
+        uint32_t r = 0, g = 0, b = 0;
+        for (size_t i = 0; i < n; ++i, px += 4) {
+            const unsigned a = px[3];
+            if (a == 255) {
+                r += px[0], g += px[1], b += px[2];
+            } else {
+                r += (px[0] * a + 127) / 255, g += (px[1] * a + 127) / 255, b += (px[2] * a + 127) / 255;
+            }
+        }
+        out.r += r, out.g += g, out.b += b;
+        pixels -= n;
+    }
+}
+
 bool pngSum(png_structp png, png_infop info, PixelSum* out, Decoded* whole, std::vector<png_bytep>* rows,
             std::vector<uint8_t>* row) {
     if (setjmp(png_jmpbuf(png))) return false;
@@ -353,10 +379,165 @@ bool pngSum(png_structp png, png_infop info, PixelSum* out, Decoded* whole, std:
     row->resize(static_cast<size_t>(w) * 4);
     for (png_uint_32 y = 0; y < h; ++y) {
         png_read_row(png, row->data(), nullptr);
-        premultiply(*row);
-        addRow(row->data(), w, *out);
+        addStraightRow(row->data(), w, *out);
     }
     png_read_end(png, nullptr);
+    return true;
+}
+
+// ---- Summing the pictures photographs are saved as (8-bit RGB or RGBA, not interlaced,
+// no tRNS) without libpng: its reader inflates one row per call, so zlib copies every
+// byte into its window again, and unfilters byte by byte. Here the image data is
+// inflated many rows at a time and unfiltered a pixel at a time. Any other picture, and
+// any file this reader does not take to its last row, goes to libpng, which decides.
+
+uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+// The filter of one row undone in place; prev is the row above (zeros for the first).
+template <int bpp>
+bool unfilterRow(int filter, uint8_t* cur, const uint8_t* prev, size_t bytes) {
+    switch (filter) {
+    case 0: return true;
+    case 1:
+        for (size_t i = bpp; i < bytes; ++i) cur[i] = static_cast<uint8_t>(cur[i] + cur[i - bpp]);
+        return true;
+    case 2:
+        for (size_t i = 0; i < bytes; ++i) cur[i] = static_cast<uint8_t>(cur[i] + prev[i]);
+        return true;
+    case 3:
+#ifdef __SSE2__
+        if constexpr (bpp == 4) {
+            // A pixel at a time: the byte average rounded down is the rounded-up one less
+            // the low bit of the two bytes' difference.
+            const __m128i one = _mm_set1_epi8(1);
+            __m128i left = _mm_setzero_si128();
+            for (size_t i = 0; i + 4 <= bytes; i += 4) {
+                uint32_t up, raw;
+                std::memcpy(&up, prev + i, 4);
+                std::memcpy(&raw, cur + i, 4);
+                const __m128i b = _mm_cvtsi32_si128(static_cast<int>(up));
+                __m128i avg = _mm_avg_epu8(left, b);
+                avg = _mm_sub_epi8(avg, _mm_and_si128(_mm_xor_si128(left, b), one));
+                left = _mm_add_epi8(_mm_cvtsi32_si128(static_cast<int>(raw)), avg);
+                const uint32_t px = static_cast<uint32_t>(_mm_cvtsi128_si32(left));
+                std::memcpy(cur + i, &px, 4);
+            }
+            return true;
+        }
+#endif
+        for (size_t i = 0; i < bpp && i < bytes; ++i) cur[i] = static_cast<uint8_t>(cur[i] + (prev[i] >> 1));
+        for (size_t i = bpp; i < bytes; i += bpp)
+            for (int k = 0; k < bpp; ++k)
+                cur[i + k] = static_cast<uint8_t>(cur[i + k] + ((unsigned(cur[i + k - bpp]) + prev[i + k]) >> 1));
+        return true;
+    case 4:
+        for (size_t i = 0; i < bpp && i < bytes; ++i) cur[i] = static_cast<uint8_t>(cur[i] + prev[i]);
+        for (size_t i = bpp; i < bytes; i += bpp)
+            for (int k = 0; k < bpp; ++k) {
+                const int a = cur[i + k - bpp], b = prev[i + k], c = prev[i + k - bpp];
+                const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+                const int pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+                cur[i + k] = static_cast<uint8_t>(cur[i + k] + pred);
+            }
+        return true;
+    default: return false;
+    }
+}
+
+struct Inflater {
+    z_stream z{};          // zlib's state
+    bool open = false;     // z needs inflateEnd
+    ~Inflater() { if (open) inflateEnd(&z); }
+};
+
+// True with out filled when the file was taken to its last row; false sends it to libpng.
+bool pngSumDirect(std::FILE* file, PixelSum& out) {
+    uint8_t head[8 + 8 + 13 + 4];
+    if (std::fread(head, 1, sizeof head, file) != sizeof head) return false;
+    if (png_sig_cmp(head, 0, 8) != 0 || be32(head + 8) != 13 || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
+    const uint8_t* ihdr = head + 16;
+    const uint32_t w = be32(ihdr), h = be32(ihdr + 4);
+    const int depth = ihdr[8], colorType = ihdr[9];
+    if (!sizeAccepted(w, h) || depth != 8 || (colorType != PNG_COLOR_TYPE_RGB && colorType != PNG_COLOR_TYPE_RGBA) ||
+        ihdr[10] != 0 || ihdr[11] != 0 || ihdr[12] != 0)
+        return false;
+    const int bpp = colorType == PNG_COLOR_TYPE_RGBA ? 4 : 3;
+    const size_t rowBytes = static_cast<size_t>(w) * bpp;
+
+    // Up to the first IDAT: what else comes first does not change the pixels, except a
+    // transparency chunk, and an unknown critical chunk is libpng's to refuse.
+    uint8_t chunk[8];
+    uint32_t left = 0;   // image data bytes left in the current IDAT chunk
+    for (;;) {
+        if (std::fread(chunk, 1, 8, file) != 8) return false;
+        const uint32_t length = be32(chunk);
+        if (length > 0x7fffffff) return false;
+        if (std::memcmp(chunk + 4, "IDAT", 4) == 0) { left = length; break; }
+        const bool critical = (chunk[4] & 0x20) == 0;
+        if (std::memcmp(chunk + 4, "tRNS", 4) == 0 || (critical && std::memcmp(chunk + 4, "PLTE", 4) != 0)) return false;
+        if (std::fseek(file, static_cast<long>(length) + 4, SEEK_CUR) != 0) return false;
+    }
+
+    Inflater inf;
+    if (inflateInit(&inf.z) != Z_OK) return false;
+    inf.open = true;
+    inflateValidate(&inf.z, 0);   // the Adler-32 of the data, like the chunk CRCs, is not checked
+    std::vector<uint8_t> input(65536);
+    // Many rows per inflate call; at least one whole row (with its filter byte) fits.
+    const size_t stride = rowBytes + 1;
+    std::vector<uint8_t> buf(stride + std::max<size_t>(stride, 262144));
+    std::vector<uint8_t> prev(rowBytes, 0);   // the row above, once buf moves on
+    const uint8_t* above = prev.data();       // the row above, wherever it is
+    size_t have = 0;      // inflated bytes in buf not yet taken as rows
+    uint32_t y = 0;
+    bool ended = false;   // the zlib stream is complete
+    while (y < h) {
+        if (inf.z.avail_in == 0 && !ended) {
+            while (left == 0) {   // the next IDAT chunk, past this one's CRC
+                uint8_t next[12];
+                if (std::fread(next, 1, 12, file) != 12) return false;
+                if (std::memcmp(next + 8, "IDAT", 4) != 0) return false;
+                left = be32(next + 4);
+                if (left > 0x7fffffff) return false;
+            }
+            const size_t n = std::fread(input.data(), 1, std::min<size_t>(left, input.size()), file);
+            if (n == 0) return false;
+            left -= static_cast<uint32_t>(n);
+            inf.z.next_in = input.data();
+            inf.z.avail_in = static_cast<uInt>(n);
+        }
+        if (!ended) {
+            inf.z.next_out = buf.data() + have;
+            inf.z.avail_out = static_cast<uInt>(std::min<size_t>(buf.size() - have, 0x7fffffff));
+            const int rc = inflate(&inf.z, Z_NO_FLUSH);
+            if (rc == Z_STREAM_END) ended = true;
+            else if (rc != Z_OK && rc != Z_BUF_ERROR) return false;
+            have = static_cast<size_t>(inf.z.next_out - buf.data());
+        }
+        size_t at = 0;
+        for (; have - at >= stride && y < h; at += stride, ++y) {
+            uint8_t* cur = buf.data() + at + 1;   // unfiltered where it was inflated
+            const bool ok = bpp == 4 ? unfilterRow<4>(buf[at], cur, above, rowBytes)
+                                     : unfilterRow<3>(buf[at], cur, above, rowBytes);
+            if (!ok) return false;
+            if (bpp == 4) addStraightRow(cur, w, out);
+            else {
+                uint64_t r = 0, g = 0, b = 0;
+                for (size_t i = 0; i < rowBytes; i += 3) r += cur[i], g += cur[i + 1], b += cur[i + 2];
+                out.r += r, out.g += g, out.b += b;
+            }
+            above = cur;
+        }
+        if (at > 0) {
+            std::memcpy(prev.data(), above, rowBytes);
+            above = prev.data();
+            std::memmove(buf.data(), buf.data() + at, have - at);
+            have -= at;
+        }
+        if (ended && y < h && have < stride) return false;   // the data ran out before the last row
+    }
+    out.width = static_cast<int>(w);
+    out.height = static_cast<int>(h);
     return true;
 }
 
@@ -397,7 +578,10 @@ bool sumPixelsFile(std::FILE* file, PixelSum& out) {
     std::span<const uint8_t> sniff(head, n);
     std::vector<uint8_t> row;
     bool ok = false;
+    if (isPNG(sniff) && pngSumDirect(file, out)) return true;
     if (isPNG(sniff)) {
+        out = {};
+        if (std::fseek(file, 0, SEEK_SET) != 0) return false;
         png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngQuiet);
         if (!png) return false;
         png_infop info = png_create_info_struct(png);
@@ -405,6 +589,12 @@ bool sumPixelsFile(std::FILE* file, PixelSum& out) {
         std::vector<png_bytep> rows;
         if (info) {
             png_init_io(png, file);
+            // Only sums come out of this read, so the chunk CRCs and the zlib checksum
+            // are not worth their time: damage they would catch still ends in a zlib or
+            // a length error, or in pixels no worse than a valid file could hold. The
+            // size limit and every structural check stay.
+            png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+            png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
             ok = pngSum(png, info, &out, &whole, &rows, &row);
         }
         png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);

@@ -9,6 +9,7 @@
 #include "TestImages.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -245,6 +246,96 @@ TEST(ImageFiles, LargePicturesAreSummedAsTheyDecodeAndTheirPixelsComeBackExactly
         .write(reinterpret_cast<const char*>(cases[0].bytes.data()), 5000);   // cut short
     EXPECT_FALSE(UIImage::imageWithContentsOfFile("/var/mobile/Small.png"));
     fs::remove_all(root);
+}
+
+namespace {
+void appendChunk(std::vector<uint8_t>& png, const char* type, const uint8_t* data, size_t n) {
+    auto be = [&](uint32_t v) { for (int k = 3; k >= 0; --k) png.push_back(static_cast<uint8_t>(v >> (8 * k))); };
+    be(static_cast<uint32_t>(n));
+    size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data, data + n);
+    be(static_cast<uint32_t>(crc32(0, png.data() + start, static_cast<uInt>(n + 4))));
+}
+
+// An 8-bit PNG whose image data is stream (filter bytes included) cut into IDAT chunks
+// of idat bytes, with extra chunks before the image data.
+std::vector<uint8_t> handMadePNG(uint32_t w, uint32_t h, int colorType, const std::vector<uint8_t>& stream, size_t idat,
+                                 const std::vector<std::pair<const char*, std::vector<uint8_t>>>& before = {}) {
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    uint8_t ihdr[13] = {uint8_t(w >> 24), uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w), uint8_t(h >> 24), uint8_t(h >> 16),
+                        uint8_t(h >> 8), uint8_t(h), 8, static_cast<uint8_t>(colorType), 0, 0, 0};
+    appendChunk(png, "IHDR", ihdr, sizeof ihdr);
+    for (const auto& [type, data] : before) appendChunk(png, type, data.data(), data.size());
+    uLongf size = compressBound(static_cast<uLong>(stream.size()));
+    std::vector<uint8_t> z(size);
+    compress(z.data(), &size, stream.data(), static_cast<uLong>(stream.size()));
+    for (size_t at = 0; at < size; at += idat) appendChunk(png, "IDAT", z.data() + at, std::min<size_t>(idat, size - at));
+    appendChunk(png, "IEND", nullptr, 0);
+    return png;
+}
+
+bool sumBytes(const std::vector<uint8_t>& bytes, codec::PixelSum& sum) {
+    std::FILE* f = ::fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb");
+    bool ok = codec::sumPixelsFile(f, sum);
+    std::fclose(f);
+    return ok;
+}
+} // namespace
+
+// The summing reader undoes every row filter as libpng does, whatever the chunking of
+// the image data, and leaves what it does not read itself to libpng.
+TEST(ImageFiles, SummingReaderAgreesWithTheDecoderOnEveryFilter) {
+    const uint32_t w = 37, h = 23;
+    uint32_t seed = 99;
+    auto next = [&] { seed = seed * 1103515245u + 12345u; return static_cast<uint8_t>(seed >> 23); };
+    struct Case {
+        const char* name;
+        int colorType;
+        int filter;   // every row's, or -1 for a different one each row
+        size_t idat;
+        std::vector<std::pair<const char*, std::vector<uint8_t>>> before;
+    };
+    const std::vector<uint8_t> trns = {0, 7, 0, 9, 0, 11};
+    const Case cases[] = {
+        {"rgba none", PNG_COLOR_TYPE_RGBA, 0, 1 << 20, {}},      {"rgba sub", PNG_COLOR_TYPE_RGBA, 1, 1 << 20, {}},
+        {"rgba up", PNG_COLOR_TYPE_RGBA, 2, 1 << 20, {}},        {"rgba average", PNG_COLOR_TYPE_RGBA, 3, 1 << 20, {}},
+        {"rgba paeth", PNG_COLOR_TYPE_RGBA, 4, 1 << 20, {}},     {"rgba mixed, tiny chunks", PNG_COLOR_TYPE_RGBA, -1, 7, {}},
+        {"rgb mixed", PNG_COLOR_TYPE_RGB, -1, 1 << 20, {}},      {"rgb paeth, tiny chunks", PNG_COLOR_TYPE_RGB, 4, 3, {}},
+        {"rgb with tRNS", PNG_COLOR_TYPE_RGB, -1, 100, {{"tRNS", trns}}},
+        {"rgba after text", PNG_COLOR_TYPE_RGBA, -1, 100, {{"tEXt", {'a', 0, 'b'}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t rowBytes = static_cast<size_t>(w) * (c.colorType == PNG_COLOR_TYPE_RGBA ? 4 : 3);
+        std::vector<uint8_t> stream;
+        for (uint32_t y = 0; y < h; ++y) {
+            stream.push_back(static_cast<uint8_t>(c.filter < 0 ? y % 5 : c.filter));
+            for (size_t i = 0; i < rowBytes; ++i) stream.push_back(next());
+        }
+        std::vector<uint8_t> png = handMadePNG(w, h, c.colorType, stream, c.idat, c.before);
+        codec::Decoded d;
+        ASSERT_TRUE(codec::decode(png, d));
+        uint64_t want[3] = {0, 0, 0};
+        for (size_t i = 0; i + 3 < d.rgba.size(); i += 4)
+            for (int k = 0; k < 3; ++k) want[k] += d.rgba[i + k];
+        codec::PixelSum sum;
+        ASSERT_TRUE(sumBytes(png, sum));
+        EXPECT_EQ(sum.width, static_cast<int>(w));
+        EXPECT_EQ(sum.height, static_cast<int>(h));
+        EXPECT_EQ(sum.r, want[0]);
+        EXPECT_EQ(sum.g, want[1]);
+        EXPECT_EQ(sum.b, want[2]);
+    }
+    // An unknown filter, image data that ends a row early, a size over the limit.
+    std::vector<uint8_t> stream(h * (w * 4 + 1), 0);
+    stream[3 * (w * 4 + 1)] = 5;
+    codec::PixelSum sum;
+    EXPECT_FALSE(sumBytes(handMadePNG(w, h, PNG_COLOR_TYPE_RGBA, stream, 1 << 20), sum));
+    stream[3 * (w * 4 + 1)] = 0;
+    EXPECT_FALSE(sumBytes(handMadePNG(w, h, PNG_COLOR_TYPE_RGBA, std::vector<uint8_t>(stream.begin(), stream.end() - 9), 1 << 20), sum));
+    EXPECT_FALSE(sumBytes(handMadePNG(w, static_cast<uint32_t>(codec::maxPixels() / w + 1), PNG_COLOR_TYPE_RGBA, stream, 1 << 20), sum));
+    EXPECT_TRUE(sumBytes(handMadePNG(w, h, PNG_COLOR_TYPE_RGBA, stream, 1 << 20), sum));
 }
 
 namespace {
