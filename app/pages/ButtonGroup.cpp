@@ -21,7 +21,7 @@ GroupAction groupAction(long tag) {
     }
 }
 
-GroupSpec groupSpec(GroupKind kind, const PageProfile& p) {
+GroupSetup groupSetup(GroupKind kind, const PageProfile& p) {
     switch (kind) {
     case GroupKind::Picture:
         return {kind, "PHOTO_LIBRARY", true, "DELETE_PHOTO", "PHOTO_SAVED", nullptr, "photoLibrary:", p.picture, false,

@@ -34,7 +34,7 @@ enum class GroupAction { Choose, Save, Cancel, Delete, None };
 GroupAction groupAction(long tag);
 
 // The fixed parts of a group.
-struct GroupSpec {
+struct GroupSetup {
     GroupKind kind;
     const char* chooseTitle;       // tag 0: a key ("PHOTO_LIBRARY") or a literal title
     bool chooseTitleIsKey;         // look the tag-0 title up in the string table
@@ -46,7 +46,7 @@ struct GroupSpec {
     bool resetsText;               // the preview reset: resetBannerText (true) or resetBlur
     PageRow row;                   // where it sits
 };
-GroupSpec groupSpec(GroupKind kind, const PageProfile& profile);
+GroupSetup groupSetup(GroupKind kind, const PageProfile& profile);
 
 inline constexpr const char* kSaveKey = "SAVE";
 inline constexpr const char* kCancelKey = "CANCEL";

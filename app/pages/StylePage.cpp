@@ -114,7 +114,7 @@ OBJC_CLASS_DEFINE(StylePage, UIView)
 
 StylePage::StylePage(const app::PageProfile& profile) : profile_(&profile) {
     auto add = [&](GroupKind kind, std::array<ButtonSlot, 4> buttons, ColourSlot pending) {
-        groups_.push_back({app::groupSpec(kind, profile), app::ButtonGroup(kind, app::GroupState::Empty), buttons, pending});
+        groups_.push_back({app::groupSetup(kind, profile), app::ButtonGroup(kind, app::GroupState::Empty), buttons, pending});
     };
     add(GroupKind::Picture,
           {&StylePage::photoLibraryButton_, &StylePage::photoSaveButton_, &StylePage::photoCancelButton_,
@@ -246,10 +246,10 @@ Strong<UIButton> StylePage::rowButton(CGRect frame, long tag, const std::string&
 void StylePage::buildGroup(GroupKind kind) {
     Group& g = group(kind);
     app::PageLayout layout = pageLayout();
-    const std::array<std::string, 4> titles{g.spec.chooseTitleIsKey ? localized(g.spec.chooseTitle) : g.spec.chooseTitle,
-                                            localized(app::kSaveKey), localized(app::kCancelKey), localized(g.spec.deleteKey)};
+    const std::array<std::string, 4> titles{g.setup.chooseTitleIsKey ? localized(g.setup.chooseTitle) : g.setup.chooseTitle,
+                                            localized(app::kSaveKey), localized(app::kCancelKey), localized(g.setup.deleteKey)};
     for (long tag = 0; tag < 4; ++tag) {
-        Strong<UIButton> button = rowButton(layout.groupButton(g.spec.row, tag), tag, titles[static_cast<size_t>(tag)], g.spec.action);
+        Strong<UIButton> button = rowButton(layout.groupButton(g.setup.row, tag), tag, titles[static_cast<size_t>(tag)], g.setup.action);
         objc::send(button, "setAlpha:"_sel, 0.0);
         this->*g.buttons[static_cast<size_t>(tag)] = button;
     }
@@ -365,7 +365,7 @@ void StylePage::showAlert(const std::string& title, const std::string& message) 
 void StylePage::apply(Group& g, const app::GroupOutcome& o) {
     switch (o.alert) {
     case app::PageAlert::None: break;
-    case app::PageAlert::Saved: showAlert(localized(g.spec.savedKey), app::kSuccessMessage); break;
+    case app::PageAlert::Saved: showAlert(localized(g.setup.savedKey), app::kSuccessMessage); break;
     case app::PageAlert::ErrorSaving: showAlert(localized(app::kErrorSavingKey), app::kFailureMessage); break;
     case app::PageAlert::ErrorDeleting: showAlert(localized(app::kErrorDeletingKey), app::kFailureMessage); break;
     }
@@ -383,13 +383,13 @@ void StylePage::apply(Group& g, const app::GroupOutcome& o) {
 void StylePage::clearPending(Group& g) {
     if (g.pending) this->*g.pending = nullptr;
     else SelectedImage_ = nullptr;
-    objc::send(this, g.spec.resetsText ? "resetBannerText"_sel : "resetBlur"_sel);
+    objc::send(this, g.setup.resetsText ? "resetBannerText"_sel : "resetBlur"_sel);
 }
 
 bool StylePage::saveGroup(const Group& g) {
-    if (!g.pending) return store_.writePicture(g.spec.file, SelectedImage_.get());
+    if (!g.pending) return store_.writePicture(g.setup.file, SelectedImage_.get());
     std::optional<std::string> hex = store::hexTextFromColor((this->*g.pending).get());
-    return hex && store_.writeText(g.spec.file, *hex);
+    return hex && store_.writeText(g.setup.file, *hex);
 }
 
 void StylePage::groupTapped(GroupKind kind, UIButton* sender) {
@@ -397,7 +397,7 @@ void StylePage::groupTapped(GroupKind kind, UIButton* sender) {
     Group& g = group(kind);
     switch (app::groupAction(objc::send<long>(sender, "tag"_sel))) {
     case app::GroupAction::Choose:
-        if (!g.spec.segue) {
+        if (!g.setup.segue) {
             if (!UIImagePickerController::isSourceTypeAvailable(UIImagePickerControllerSourceTypePhotoLibrary)) return;
             Strong<UIImagePickerController> picker = UIViewController::create<UIImagePickerController>();
             objc::send(picker, "setSourceType:"_sel, static_cast<long>(UIImagePickerControllerSourceTypePhotoLibrary));
@@ -406,12 +406,12 @@ void StylePage::groupTapped(GroupKind kind, UIButton* sender) {
                        static_cast<UIViewController*>(picker.get()), true, static_cast<NSBlock*>(nullptr));
             return;
         }
-        objc::send(rootViewController(), "performSegueWithIdentifier:sender:"_sel, NSString::string(g.spec.segue).get(),
+        objc::send(rootViewController(), "performSegueWithIdentifier:sender:"_sel, NSString::string(g.setup.segue).get(),
                    static_cast<objc::Object*>(this));
         return;
     case app::GroupAction::Save: return apply(g, g.logic.saved(saveGroup(g)));
     case app::GroupAction::Cancel: return apply(g, g.logic.cancelled());
-    case app::GroupAction::Delete: return apply(g, g.logic.deleted(store_.remove(g.spec.file)));
+    case app::GroupAction::Delete: return apply(g, g.logic.deleted(store_.remove(g.setup.file)));
     case app::GroupAction::None: return;
     }
 }

@@ -113,7 +113,7 @@ private:
     using ColourSlot = objc::Strong<UIColor> StylePage::*;
     // One button group: its logic, its four buttons by tag and its pending colour.
     struct Group {
-        app::GroupSpec spec;                 // files, keys, segue, action
+        app::GroupSetup setup;                // files, keys, segue, action
         app::ButtonGroup logic;              // its state
         std::array<ButtonSlot, 4> buttons;   // the properties holding tag 0 … 3
         ColourSlot pending;                  // bannerColor or textColor; null for the picture

@@ -104,8 +104,8 @@ void notificationView::loadingStage() {
     objc::send(this, "insertSubview:belowSubview:"_sel, contentScrollView_.get(), backLayer_.get());
 
     app::NotificationInitialState initial = app::NotificationInitialState::read(store_);
-    for (const app::NotificationSwitchRow& spec : app::kNotificationRows)
-        buildRow(spec, frame.size.width, initial.on[static_cast<size_t>(spec.tag)]);
+    for (const app::NotificationSwitchRow& rowInfo : app::kNotificationRows)
+        buildRow(rowInfo, frame.size.width, initial.on[static_cast<size_t>(rowInfo.tag)]);
 }
 
 void notificationView::buildPreview(CGRect frame) {
@@ -140,9 +140,9 @@ void notificationView::buildPreview(CGRect frame) {
     objc::send(header, "addSubview:"_sel, previewLabel_.get());
 }
 
-void notificationView::buildRow(const app::NotificationSwitchRow& spec, double width, bool on) {
-    Row& row = rows_[static_cast<size_t>(spec.tag)];
-    row.view = makeView<UIView>(CGRectMake(0, spec.y, width, kRowHeight));
+void notificationView::buildRow(const app::NotificationSwitchRow& rowInfo, double width, bool on) {
+    Row& row = rows_[static_cast<size_t>(rowInfo.tag)];
+    row.view = makeView<UIView>(CGRectMake(0, rowInfo.y, width, kRowHeight));
     objc::send(row.view, "setBackgroundColor:"_sel, darkBGColor().get());
     objc::send(contentScrollView_, "addSubview:"_sel, row.view.get());
 
@@ -150,11 +150,11 @@ void notificationView::buildRow(const app::NotificationSwitchRow& spec, double w
     row.toggle = makeView<UISwitch>(CGRectMake(rowWidth - kSwitchInset, kSwitchTop, 0, 0));
     objc::send(row.toggle, "addTarget:action:forControlEvents:"_sel, static_cast<objc::Object*>(this), "changeSwitch:"_sel,
                static_cast<unsigned long>(UIControlEventValueChanged));
-    objc::send(row.toggle, "setTag:"_sel, spec.tag);
+    objc::send(row.toggle, "setTag:"_sel, rowInfo.tag);
     objc::send(row.view, "addSubview:"_sel, row.toggle.get());
 
     row.label = makeView<UILabel>(CGRectMake(0, 0, width - kSwitchInset, kRowHeight));
-    objc::send(row.label, "setText:"_sel, NSString::string(spec.label).get());
+    objc::send(row.label, "setText:"_sel, NSString::string(rowInfo.label).get());
     objc::send(row.label, "setTextAlignment:"_sel, static_cast<long>(NSTextAlignmentCenter));
     objc::send(row.label, "setFont:"_sel, UIFont::fontWithName(kRowFont, kRowFontSize).get());
     objc::send(row.label, "setTextColor:"_sel, UIColor::whiteColor().get());
@@ -163,7 +163,7 @@ void notificationView::buildRow(const app::NotificationSwitchRow& spec, double w
     // The switch mirrors its file as the row is built; an effect on shows at once.
     if (!on) return;
     objc::send(row.toggle, "setOn:animated:"_sel, true, true);
-    if (spec.onStep) run({*spec.onStep}, row.toggle.get());
+    if (rowInfo.onStep) run({*rowInfo.onStep}, row.toggle.get());
 }
 
 objc::Strong<UIColor> notificationView::darkBGColor() { return UIColor::colorWithRed(0, 0, 0, 0.2); }

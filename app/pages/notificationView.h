@@ -79,7 +79,7 @@ private:
 
     void buildPreview(CGRect frame);
     // One row; on: its file exists, so the switch is set on and its on operation runs.
-    void buildRow(const app::NotificationSwitchRow& spec, double width, bool on);
+    void buildRow(const app::NotificationSwitchRow& rowInfo, double width, bool on);
     // Runs a switch plan's steps for sender, each page operation through the runtime.
     void run(const std::vector<app::PageStep>& steps, UISwitch* sender);
     // Carries out what the preview state decided, on the strip and the timer.

@@ -80,11 +80,9 @@ bool pngPrepare(png_structp png, png_infop info, png_uint_32* w, png_uint_32* h,
     return png_get_rowbytes(png, info) == static_cast<size_t>(*w) * 4;
 }
 
-bool pngDecode(png_structp png, png_infop info, Decoded* out, std::vector<png_bytep>* rows) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_uint_32 w = 0, h = 0;
-    int passes = 1;
-    if (!pngPrepare(png, info, &w, &h, &passes)) return false;
+// Reads every row of a prepared picture into out, straight RGBA; its caller holds the setjmp.
+void pngReadWhole(png_structp png, png_uint_32 w, png_uint_32 h, Decoded* out,
+                  std::vector<png_bytep>* rows) {
     out->width = static_cast<int>(w);
     out->height = static_cast<int>(h);
     out->rgba.resize(static_cast<size_t>(w) * h * 4);
@@ -92,6 +90,14 @@ bool pngDecode(png_structp png, png_infop info, Decoded* out, std::vector<png_by
     for (png_uint_32 y = 0; y < h; ++y) (*rows)[y] = out->rgba.data() + static_cast<size_t>(y) * w * 4;
     png_read_image(png, rows->data());
     png_read_end(png, nullptr);
+}
+
+bool pngDecode(png_structp png, png_infop info, Decoded* out, std::vector<png_bytep>* rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_uint_32 w = 0, h = 0;
+    int passes = 1;
+    if (!pngPrepare(png, info, &w, &h, &passes)) return false;
+    pngReadWhole(png, w, h, out, rows);
     return true;
 }
 
@@ -138,13 +144,7 @@ bool pngDecodeReduced(png_structp png, png_infop info, int minSide, Decoded* out
     if (!pngPrepare(png, info, &w, &h, &passes)) return false;
     const int factor = reductionFactor(w, h, minSide);
     if (factor == 1 || passes > 1) {
-        out->width = static_cast<int>(w);
-        out->height = static_cast<int>(h);
-        out->rgba.resize(static_cast<size_t>(w) * h * 4);
-        rows->resize(h);
-        for (png_uint_32 y = 0; y < h; ++y) (*rows)[y] = out->rgba.data() + static_cast<size_t>(y) * w * 4;
-        png_read_image(png, rows->data());
-        png_read_end(png, nullptr);
+        pngReadWhole(png, w, h, out, rows);
         premultiply(out->rgba);
         boxReduce(*out, factor);
         return true;

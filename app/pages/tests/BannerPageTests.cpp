@@ -179,17 +179,17 @@ TEST(ButtonGroup, TransitionsOfEachGroup) {
 
 TEST(ButtonGroup, SpecsNameTheirFilesKeysAndSegues) {
     const PageProfile& l = lockscreenProfile();
-    GroupSpec picture = groupSpec(GroupKind::Picture, l);
+    GroupSetup picture = groupSetup(GroupKind::Picture, l);
     EXPECT_STREQ(picture.file, store::kLockScreenImage);
     EXPECT_STREQ(picture.chooseTitle, "PHOTO_LIBRARY");
     EXPECT_TRUE(picture.chooseTitleIsKey);
     EXPECT_EQ(picture.segue, nullptr);
-    GroupSpec colour = groupSpec(GroupKind::BackgroundColour, l);
+    GroupSetup colour = groupSetup(GroupKind::BackgroundColour, l);
     EXPECT_STREQ(colour.chooseTitle, "Lockscreen Color");
     EXPECT_STREQ(colour.segue, "colorPicker");
     EXPECT_STREQ(colour.savedKey, "COLOR_SAVED");
     EXPECT_FALSE(colour.resetsText);
-    GroupSpec text = groupSpec(GroupKind::TextColour, l);
+    GroupSetup text = groupSetup(GroupKind::TextColour, l);
     EXPECT_STREQ(text.file, store::kLockScreenTextColour);
     EXPECT_STREQ(text.segue, "textColorPicker");
     EXPECT_STREQ(text.deleteKey, "DELETE_TEXT_COLOR");
