@@ -39,6 +39,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -47,7 +48,8 @@
 // thread, with its arguments); the bare baseline beside it replays exactly those
 // calls on exactly those files through the real functions, nothing else.
 namespace {
-std::atomic<long> fsCalls{0};
+// Counted per thread: the speech worker's own calls are no part of a hook's figure.
+thread_local long fsCalls = 0;
 template <class F>
 F next(const char* name) {
     static_assert(sizeof(F) == sizeof(void*));
@@ -101,8 +103,10 @@ const Real& real() {
     return r;
 }
 
-void note(Call c) {
-    if (recording) recorded.push_back(std::move(c));
+// The record is built only while recording, so the counting wrappers cost the
+// hooked side next to nothing otherwise.
+inline void note(Call::Op op, int dir, const char* path, int flags, mode_t mode, int fd, size_t count, const void* handle) {
+    if (recording) [[unlikely]] recorded.push_back(with(op, dir, path, flags, mode, fd, count, handle));
 }
 
 mode_t modeArgument(int flags, va_list ap) {
@@ -119,10 +123,10 @@ std::vector<Call> record(F&& f) {
     return std::move(recorded);
 }
 
-// Makes the recorded calls again through the real functions, with the
-// descriptors and directory streams they give now in place of the recorded ones.
+// Makes the recorded calls again, with the descriptors and directory streams they
+// give now in place of the recorded ones. They go through the same counting
+// wrappers as the hooked calls, so the wrappers weigh on both sides alike.
 void replay(const std::vector<Call>& calls) {
-    const Real& r = real();
     static char buffer[1 << 16];
     int fds[1024];
     std::vector<std::pair<const void*, DIR*>> dirs;
@@ -134,18 +138,18 @@ void replay(const std::vector<Call>& calls) {
     struct stat st;
     for (const Call& c : calls) {
         switch (c.op) {
-        case Call::Open: { int fd = r.open(c.path.c_str(), c.flags, c.mode); if (c.fd >= 0 && c.fd < 1024) fds[c.fd] = fd; break; }
-        case Call::Openat: { int fd = r.openat(c.dir, c.path.c_str(), c.flags, c.mode); if (c.fd >= 0 && c.fd < 1024) fds[c.fd] = fd; break; }
-        case Call::Fstatat: r.fstatat(c.dir, c.path.c_str(), &st, c.flags); break;
-        case Call::Stat: r.stat(c.path.c_str(), &st); break;
-        case Call::Lstat: r.lstat(c.path.c_str(), &st); break;
-        case Call::Fstat: r.fstat(live(c.fd), &st); break;
-        case Call::Read: r.read(live(c.fd), buffer, std::min(c.count, sizeof buffer)); break;
-        case Call::Close: r.close(live(c.fd)); break;
-        case Call::Opendir: dirs.emplace_back(c.handle, r.opendir(c.path.c_str())); break;
-        case Call::Fdopendir: dirs.emplace_back(c.handle, r.fdopendir(live(c.fd))); break;
-        case Call::Readdir: if (DIR* d = stream(c.handle)) benchmark::DoNotOptimize(r.readdir(d)); break;
-        case Call::Closedir: if (DIR* d = stream(c.handle)) r.closedir(d); break;
+        case Call::Open: { int fd = ::open(c.path.c_str(), c.flags, c.mode); if (c.fd >= 0 && c.fd < 1024) fds[c.fd] = fd; break; }
+        case Call::Openat: { int fd = ::openat(c.dir, c.path.c_str(), c.flags, c.mode); if (c.fd >= 0 && c.fd < 1024) fds[c.fd] = fd; break; }
+        case Call::Fstatat: ::fstatat(c.dir, c.path.c_str(), &st, c.flags); break;
+        case Call::Stat: ::stat(c.path.c_str(), &st); break;
+        case Call::Lstat: ::lstat(c.path.c_str(), &st); break;
+        case Call::Fstat: ::fstat(live(c.fd), &st); break;
+        case Call::Read: ::read(live(c.fd), buffer, std::min(c.count, sizeof buffer)); break;
+        case Call::Close: ::close(live(c.fd)); break;
+        case Call::Opendir: dirs.emplace_back(c.handle, ::opendir(c.path.c_str())); break;
+        case Call::Fdopendir: dirs.emplace_back(c.handle, ::fdopendir(live(c.fd))); break;
+        case Call::Readdir: if (DIR* d = stream(c.handle)) benchmark::DoNotOptimize(::readdir(d)); break;
+        case Call::Closedir: if (DIR* d = stream(c.handle)) ::closedir(d); break;
         }
     }
 }
@@ -154,21 +158,21 @@ void replay(const std::vector<Call>& calls) {
 extern "C" {
 int lstat(const char* path, struct stat* st) {
     ++fsCalls;
-    note(with(Call::Lstat, 0, path, 0, 0, -1, 0, nullptr));
+    note(Call::Lstat, 0, path, 0, 0, -1, 0, nullptr);
     return real().lstat(path, st);
 }
 int stat(const char* path, struct stat* st) {
     ++fsCalls;
-    note(with(Call::Stat, 0, path, 0, 0, -1, 0, nullptr));
+    note(Call::Stat, 0, path, 0, 0, -1, 0, nullptr);
     return real().stat(path, st);
 }
 int fstatat(int dir, const char* path, struct stat* st, int flags) {
     ++fsCalls;
-    note(with(Call::Fstatat, dir, path, flags, 0, -1, 0, nullptr));
+    note(Call::Fstatat, dir, path, flags, 0, -1, 0, nullptr);
     return real().fstatat(dir, path, st, flags);
 }
 int fstat(int fd, struct stat* st) {
-    note(with(Call::Fstat, 0, nullptr, 0, 0, fd, 0, nullptr));
+    note(Call::Fstat, 0, nullptr, 0, 0, fd, 0, nullptr);
     return real().fstat(fd, st);
 }
 int open(const char* path, int flags, ...) {
@@ -178,7 +182,7 @@ int open(const char* path, int flags, ...) {
     va_end(ap);
     ++fsCalls;
     int fd = real().open(path, flags, mode);
-    note(with(Call::Open, 0, path, flags, mode, fd, 0, nullptr));
+    note(Call::Open, 0, path, flags, mode, fd, 0, nullptr);
     return fd;
 }
 int openat(int dir, const char* path, int flags, ...) {
@@ -188,34 +192,34 @@ int openat(int dir, const char* path, int flags, ...) {
     va_end(ap);
     ++fsCalls;
     int fd = real().openat(dir, path, flags, mode);
-    note(with(Call::Openat, dir, path, flags, mode, fd, 0, nullptr));
+    note(Call::Openat, dir, path, flags, mode, fd, 0, nullptr);
     return fd;
 }
 ssize_t read(int fd, void* buf, size_t count) {
-    note(with(Call::Read, 0, nullptr, 0, 0, fd, count, nullptr));
+    note(Call::Read, 0, nullptr, 0, 0, fd, count, nullptr);
     return real().read(fd, buf, count);
 }
 int close(int fd) {
-    note(with(Call::Close, 0, nullptr, 0, 0, fd, 0, nullptr));
+    note(Call::Close, 0, nullptr, 0, 0, fd, 0, nullptr);
     return real().close(fd);
 }
 DIR* opendir(const char* path) {
     ++fsCalls;
     DIR* d = real().opendir(path);
-    note(with(Call::Opendir, 0, path, 0, 0, -1, 0, d));
+    note(Call::Opendir, 0, path, 0, 0, -1, 0, d);
     return d;
 }
 DIR* fdopendir(int fd) {
     DIR* d = real().fdopendir(fd);
-    note(with(Call::Fdopendir, 0, nullptr, 0, 0, fd, 0, d));
+    note(Call::Fdopendir, 0, nullptr, 0, 0, fd, 0, d);
     return d;
 }
 dirent* readdir(DIR* d) {
-    note(with(Call::Readdir, 0, nullptr, 0, 0, -1, 0, d));
+    note(Call::Readdir, 0, nullptr, 0, 0, -1, 0, d);
     return real().readdir(d);
 }
 int closedir(DIR* d) {
-    note(with(Call::Closedir, 0, nullptr, 0, 0, -1, 0, d));
+    note(Call::Closedir, 0, nullptr, 0, 0, -1, 0, d);
     return real().closedir(d);
 }
 }
@@ -255,6 +259,38 @@ Strong<UIImage> solid(int w, int h, double scale, uint8_t r, uint8_t g, uint8_t 
     std::vector<uint8_t> px(static_cast<size_t>(w * h * 4));
     for (size_t i = 0; i < px.size(); i += 4) { px[i] = r; px[i + 1] = g; px[i + 2] = b; px[i + 3] = 255; }
     return UIImage::imageWithPixels(w, h, scale, std::move(px));
+}
+
+// Times a scene's hooked calls against its stock ones and, in the same iteration,
+// the bare replay of the system calls the hooked ones make. The iteration time is
+// the extension's own (hooked minus stock); "over_bare" is that time summed over
+// the run divided by the bare calls' time summed over the same iterations, so load
+// that comes and goes on the machine weighs on both sides alike.
+template <class Scene, class Make>
+void timeAgainstBareCalls(benchmark::State& state, const Scene& scene, Make make, const std::vector<Call>& bare) {
+    long calls = 0;
+    double own = 0, bareTime = 0;
+    for (auto _ : state) {
+        auto stockSubject = make();
+        auto subject = make();
+        auto t0 = Clock::now();
+        scene.stock(stockSubject);
+        auto t1 = Clock::now();
+        long before = fsCalls;
+        scene.hooked(subject);
+        auto t2 = Clock::now();
+        calls += fsCalls - before;
+        replay(bare);
+        auto t3 = Clock::now();
+        const double extension = seconds(t1, t2) - seconds(t0, t1);
+        own += extension;
+        bareTime += seconds(t2, t3);
+        state.SetIterationTime(std::max(0.0, extension));
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["fs_calls"] = static_cast<double>(calls) / n;
+    state.counters["bare_us"] = bareTime / n * 1e6;
+    state.counters["over_bare"] = bareTime > 0 ? own / bareTime : 0;
 }
 
 // One banner showing: context, about to appear, the backdrop's layout and the texts' layout.
@@ -299,20 +335,7 @@ struct BannerScene {
 
 void BM_BannerShowingColourStyle(benchmark::State& state) {
     BannerScene scene;
-    long calls = 0;
-    for (auto _ : state) {
-        auto stockViews = scene.makeViews();
-        auto views = scene.makeViews();
-        auto t0 = Clock::now();
-        scene.stock(stockViews);
-        auto t1 = Clock::now();
-        long before = fsCalls.load();
-        scene.hooked(views);
-        auto t2 = Clock::now();
-        calls += fsCalls.load() - before;
-        state.SetIterationTime(std::max(0.0, seconds(t1, t2) - seconds(t0, t1)));
-    }
-    state.counters["fs_calls"] = benchmark::Counter(static_cast<double>(calls) / static_cast<double>(state.iterations()));
+    timeAgainstBareCalls(state, scene, [&] { return scene.makeViews(); }, scene.recordHooked());
 }
 BENCHMARK(BM_BannerShowingColourStyle)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -409,20 +432,7 @@ struct CellScene {
 
 void BM_LockScreenCellColourStyle(benchmark::State& state) {
     CellScene scene;
-    long calls = 0;
-    for (auto _ : state) {
-        auto stockList = CellScene::makeList();
-        auto list = CellScene::makeList();
-        auto t0 = Clock::now();
-        scene.stock(stockList);
-        auto t1 = Clock::now();
-        long before = fsCalls.load();
-        scene.hooked(list);
-        auto t2 = Clock::now();
-        calls += fsCalls.load() - before;
-        state.SetIterationTime(std::max(0.0, seconds(t1, t2) - seconds(t0, t1)));
-    }
-    state.counters["fs_calls"] = benchmark::Counter(static_cast<double>(calls) / static_cast<double>(state.iterations()));
+    timeAgainstBareCalls(state, scene, [] { return CellScene::makeList(); }, scene.recordHooked());
 }
 BENCHMARK(BM_LockScreenCellColourStyle)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -447,6 +457,9 @@ struct SpeechScene {
             d.put(std::string("/Applications/") + app + ".app/Info.plist",
                   std::string("<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>com.example.") +
                       app + "</string><key>CFBundleName</key><string>" + app + "</string></dict></plist>\n");
+        // Apps are installed long before their notifications come: a file changed in
+        // the last instants is read again each time, as its change might not show yet.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         speech::prepare();
         speech::waitUntilIdle(30);
     }
@@ -461,26 +474,19 @@ struct SpeechScene {
                    static_cast<Object*>(bulletin.get()), static_cast<Object*>(nullptr));
     }
     static Strong<BBBulletin> makeBulletin() { return BBBulletin::make("com.example.mail", "Anna", "Lunch?"); }
+    // The calls of this thread only: the speech worker's own are counted on neither side.
+    std::vector<Call> recordHooked() const {
+        hooked(makeBulletin());
+        auto bulletin = makeBulletin();
+        return record([&] { hooked(bulletin); });
+    }
     Device d;
     Strong<SBBulletinBannerController> controller = objc::make<SBBulletinBannerController>();
 };
 
 void BM_AddBulletinWithSpeech(benchmark::State& state) {
     SpeechScene scene;
-    long calls = 0;
-    for (auto _ : state) {
-        auto stockBulletin = SpeechScene::makeBulletin();
-        auto bulletin = SpeechScene::makeBulletin();
-        auto t0 = Clock::now();
-        scene.stock(stockBulletin);
-        auto t1 = Clock::now();
-        long before = fsCalls.load();
-        scene.hooked(bulletin);
-        auto t2 = Clock::now();
-        calls += fsCalls.load() - before;
-        state.SetIterationTime(std::max(0.0, seconds(t1, t2) - seconds(t0, t1)));
-    }
-    state.counters["fs_calls"] = benchmark::Counter(static_cast<double>(calls) / static_cast<double>(state.iterations()));
+    timeAgainstBareCalls(state, scene, [] { return SpeechScene::makeBulletin(); }, scene.recordHooked());
 }
 BENCHMARK(BM_AddBulletinWithSpeech)->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);
 
@@ -488,9 +494,7 @@ BENCHMARK(BM_AddBulletinWithSpeech)->UseManualTime()->Iterations(40)->Unit(bench
 // speech worker's own are not counted on either side), replayed bare.
 void BM_AddBulletinWithSpeechBareCalls(benchmark::State& state) {
     SpeechScene scene;
-    scene.hooked(SpeechScene::makeBulletin());
-    auto bulletin = SpeechScene::makeBulletin();
-    std::vector<Call> calls = record([&] { scene.hooked(bulletin); });
+    std::vector<Call> calls = scene.recordHooked();
     for (auto _ : state) replay(calls);
     state.counters["calls"] = static_cast<double>(calls.size());
 }
@@ -513,10 +517,10 @@ void BM_HeaderLayoutAutoColour(benchmark::State& state) {
         auto t0 = Clock::now();
         objc::callImp(pn.layoutSubviews, header, "layoutSubviews"_sel);
         auto t1 = Clock::now();
-        long before = fsCalls.load();
+        long before = fsCalls;
         objc::send(header, "layoutSubviews"_sel);
         auto t2 = Clock::now();
-        calls += fsCalls.load() - before;
+        calls += fsCalls - before;
         state.SetIterationTime(std::max(0.0, seconds(t1, t2) - seconds(t0, t1)));
     }
     state.counters["fs_calls"] = benchmark::Counter(static_cast<double>(calls) / static_cast<double>(state.iterations()));

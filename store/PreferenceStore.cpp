@@ -17,9 +17,7 @@ bool PreferenceStore::isPresent(std::string_view path) const {
 }
 
 std::optional<std::string> PreferenceStore::readText(std::string_view path) const {
-    objc::Strong<NSString> text = NSString::stringWithContentsOfFile(path);
-    if (!text) return std::nullopt;
-    return text->str();
+    return NSString::asciiContentsOfFile(path);
 }
 
 objc::Strong<UIImage> PreferenceStore::readPicture(std::string_view path) const {

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <fcntl.h>
 #include <mutex>
 #include <pwd.h>
@@ -64,22 +67,37 @@ bool reopenRoot(RootDescriptor& d) {
     return true;
 }
 
-// True when the path has a "." or ".." component or a doubled slash.
+// True when the slash at i starts a "." or ".." component or a doubled slash.
+bool startsDotOrEmptyPart(const char* s, size_t n, size_t i) {
+    const char c = s[i + 1];
+    if (c == '/') return true;
+    if (c != '.') return false;
+    const size_t j = i + 2;
+    if (j == n || s[j] == '/') return true;
+    return s[j] == '.' && (j + 1 == n || s[j + 1] == '/');
+}
+
+// True when the path has a "." or ".." component or a doubled slash. Every file
+// call asks this of its path, so sixteen places are looked at together for a
+// slash followed by a slash or a dot; only those are looked at closely.
 bool needsNormalising(std::string_view p) {
-    // Only the characters after each slash matter: memchr skips to the slashes.
     const char* s = p.data();
-    const char* end = s + p.size();
-    while (const void* hit = std::memchr(s, '/', static_cast<size_t>(end - s))) {
-        const char* i = static_cast<const char*>(hit);
-        if (i + 1 == end) return false;
-        if (i[1] == '/') return true;
-        if (i[1] == '.') {
-            const char* j = i + 2;
-            if (j == end || *j == '/') return true;
-            if (*j == '.' && (j + 1 == end || j[1] == '/')) return true;
-        }
-        s = i + 1;
+    const size_t n = p.size();
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i slash = _mm_set1_epi8('/');
+    const __m128i dot = _mm_set1_epi8('.');
+    for (; i + 17 <= n; i += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
+        const __m128i candidates = _mm_and_si128(_mm_cmpeq_epi8(here, slash),
+                                                 _mm_or_si128(_mm_cmpeq_epi8(next, slash), _mm_cmpeq_epi8(next, dot)));
+        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(candidates)); mask; mask &= mask - 1)
+            if (startsDotOrEmptyPart(s, n, i + static_cast<size_t>(__builtin_ctz(mask)))) return true;
     }
+#endif
+    for (; i + 1 < n; ++i)
+        if (s[i] == '/' && startsDotOrEmptyPart(s, n, i)) return true;
     return false;
 }
 

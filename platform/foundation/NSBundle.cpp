@@ -8,6 +8,11 @@
 #include "PropertyList.h"
 
 #include <climits>
+#include <ctime>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 #include <libintl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +56,72 @@ Strong<NSBundle>& mainStorage() { static Strong<NSBundle> b; return b; }
 bool isFolder(const std::string& p) {
     struct stat st;
     return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Installed apps' Info.plist dictionaries by the file's identity, as the phone keeps
+// its bundles: a file is read and parsed again only when it is not the one read
+// before. A file changed within the file system's timestamp granule of being read
+// could look unchanged afterwards, so such a recent file is not trusted until a
+// later read finds it older.
+struct InfoCacheEntry {
+    dev_t device = 0;                 // the file's identity when it was read ...
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+    bool settled = false;             // changed long enough before it was read
+    Strong<NSDictionary> info;        // what it held
+};
+struct InfoCache {
+    std::mutex lock;                                       // guards entries
+    std::unordered_map<std::string, InfoCacheEntry> entries;  // by device path
+};
+InfoCache& infoCache() {
+    static InfoCache* const c = new InfoCache();
+    return *c;
+}
+constexpr size_t kInfoCacheEntries = 512;
+constexpr long kTimestampGranuleNs = 50'000'000;
+
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+bool sameFile(const InfoCacheEntry& e, const struct stat& st) {
+    return e.device == st.st_dev && e.inode == st.st_ino && e.size == st.st_size && sameTime(e.modified, st.st_mtim) &&
+           sameTime(e.changed, st.st_ctim);
+}
+bool settledAt(const struct stat& st, const timespec& now) {
+    const long long changed = static_cast<long long>(st.st_ctim.tv_sec) * 1'000'000'000LL + st.st_ctim.tv_nsec;
+    const long long read = static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+    return read - changed > kTimestampGranuleNs;
+}
+
+Strong<NSDictionary> parsedInfo(const std::optional<std::vector<unsigned char>>& bytes) {
+    Strong<NSDictionary> info;
+    if (bytes) info = objc::cast<NSDictionary>(propertyListFromBytes(*bytes));
+    return info ? info : NSDictionary::dictionary();
+}
+
+// The Info.plist at a device path, from the cache while the file is the one read.
+Strong<NSDictionary> deviceInfo(const std::string& devicePath) {
+    device::Location at(devicePath);
+    struct stat st;
+    if (::fstatat(at.dir(), at.path(), &st, 0) != 0)
+        return parsedInfo(std::nullopt);
+    InfoCache& cache = infoCache();
+    {
+        std::lock_guard<std::mutex> lock(cache.lock);
+        auto hit = cache.entries.find(devicePath);
+        if (hit != cache.entries.end() && hit->second.settled && sameFile(hit->second, st)) return hit->second.info;
+    }
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    Strong<NSDictionary> info = parsedInfo(fileio::readRegularFileAt(at.dir(), at.path(), fileio::maxTextFileBytes()));
+    // What was read may be newer than the identity taken before it: then the next
+    // look finds a different identity and reads again, never the other way round.
+    InfoCacheEntry entry{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, settledAt(st, now), info};
+    std::lock_guard<std::mutex> lock(cache.lock);
+    if (cache.entries.size() >= kInfoCacheEntries) cache.entries.clear();
+    cache.entries.insert_or_assign(devicePath, std::move(entry));
+    return info;
 }
 
 // gettext keeps one binding per domain for the whole process, so binding and
@@ -120,14 +191,8 @@ Strong<NSBundle> NSBundle::bundleWithIdentifier(std::string_view identifier) {
 NSDictionary* NSBundle::infoDictionary() const {
     std::call_once(infoOnce_, [this] {
         // Bundle paths are host paths already; one found on the device reads through the root's descriptor.
-        std::optional<std::vector<unsigned char>> bytes;
-        if (deviceInfoPath_.empty()) bytes = fileio::readRegularFile(path_ + "/Info.plist", fileio::maxTextFileBytes());
-        else {
-            device::Location at(deviceInfoPath_);
-            bytes = fileio::readRegularFileAt(at.dir(), at.path(), fileio::maxTextFileBytes());
-        }
-        if (bytes) info_ = objc::cast<NSDictionary>(propertyListFromBytes(*bytes));
-        if (!info_) info_ = NSDictionary::dictionary();
+        if (deviceInfoPath_.empty()) info_ = parsedInfo(fileio::readRegularFile(path_ + "/Info.plist", fileio::maxTextFileBytes()));
+        else info_ = deviceInfo(deviceInfoPath_);
     });
     return info_.get();
 }

@@ -202,11 +202,17 @@ double leadingDecimalNumber(std::string_view s) { return parseLeading<double>(s)
 double NSString::doubleValue() const { return parseLeading<double>(text_); }
 float NSString::floatValue() const { return parseLeading<float>(text_); }
 
-Strong<NSString> NSString::stringWithContentsOfFile(std::string_view devicePath) {
+std::optional<std::string> NSString::asciiContentsOfFile(std::string_view devicePath) {
     device::Location at(devicePath);
     auto text = fileio::readRegularFileTextAt(at.dir(), at.path(), fileio::maxTextFileBytes());
+    if (!text) return std::nullopt;
+    for (char c : *text) if (static_cast<unsigned char>(c) > 127) return std::nullopt;
+    return text;
+}
+
+Strong<NSString> NSString::stringWithContentsOfFile(std::string_view devicePath) {
+    std::optional<std::string> text = asciiContentsOfFile(devicePath);
     if (!text) return nullptr;
-    for (char c : *text) if (static_cast<unsigned char>(c) > 127) return nullptr;
     return objc::make<NSString>(std::move(*text));
 }
 

@@ -3,6 +3,7 @@
 #include "platform/foundation/NSRange.h"
 #include "platform/objc/Runtime.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,9 @@ public:
     // missing, not a regular file, unreadable, larger than fileio::maxTextFileBytes()
     // or holds a byte over 127.
     static objc::Strong<NSString> stringWithContentsOfFile(std::string_view devicePath);
+    // The same text as plain bytes, for readers that want no object: what
+    // stringWithContentsOfFile holds, or nothing where it gives null.
+    static std::optional<std::string> asciiContentsOfFile(std::string_view devicePath);
     // Writes the text as ASCII to a device path, always atomically (a
     // non-atomic write would expose a half-written file, so atomically is
     // accepted for the call's shape only). False, with the old file untouched,

@@ -11,14 +11,7 @@ std::mutex& weakMutex() { static std::mutex m; return m; }
 
 Object::~Object() = default;
 
-Object* retain(Object* o) {
-    if (o) o->refCount.fetch_add(1, std::memory_order_relaxed);
-    return o;
-}
-
-void release(Object* o) {
-    if (!o) return;
-    if (o->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+void disposeReleased(Object* o) {
     if (o->weakBlock.load(std::memory_order_acquire)) {
         WeakBlock* b;
         {

@@ -31,9 +31,19 @@ struct WeakBlock {
     std::atomic<Object*> target{nullptr};    // the object while it lives, null after
 };
 
-// Null-tolerant reference counting.
-Object* retain(Object* o);
-void release(Object* o);
+// Frees an object whose last strong reference went: clears its weak block, unless
+// a Weak<T> revived it meanwhile.
+void disposeReleased(Object* o);
+
+// Null-tolerant reference counting, inline: every Strong<T> copy and drop is one,
+// so the counting itself stays a single atomic step and only the free is a call.
+inline Object* retain(Object* o) {
+    if (o) o->refCount.fetch_add(1, std::memory_order_relaxed);
+    return o;
+}
+inline void release(Object* o) {
+    if (o && o->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) disposeReleased(o);
+}
 // Takes a strong reference unless the object is already being freed.
 bool tryRetain(Object* o);
 WeakBlock* weakBlockOf(Object* o);

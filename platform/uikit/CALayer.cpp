@@ -278,10 +278,9 @@ void CALayer::animateProperty(AnimatedProperty prop, const std::vector<double>& 
 }
 
 void CALayer::cancelPropertyAnimation(AnimatedProperty prop) {
-    double t = uikit::now();
     for (auto it = propertyAnimations_.begin(); it != propertyAnimations_.end(); ++it) {
         if (it->prop != prop) continue;
-        if (it->group && t < it->begin + it->duration) ++it->group->takenOver;
+        if (it->group && uikit::now() < it->begin + it->duration) ++it->group->takenOver;
         propertyAnimations_.erase(it);
         changed();
         return;
@@ -346,7 +345,7 @@ void applyKeyPath(CALayer::Presentation& p, const std::string& path, double v) {
 }
 } // namespace
 
-CALayer::Presentation CALayer::presentation() const { return presentation(uikit::now()); }
+CALayer::Presentation CALayer::presentation() const { return presentation(hasAnimations() ? uikit::now() : 0.0); }
 
 CALayer::Presentation CALayer::presentation(double now) const {
     Presentation p;

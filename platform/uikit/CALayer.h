@@ -103,6 +103,9 @@ public:
     Presentation presentation(double now) const;
     // The same at the main run loop's current time.
     Presentation presentation() const;
+    // True while any animation is held, finished or not: without one, what is
+    // presented is the model itself, whatever the time.
+    bool hasAnimations() const { return !propertyAnimations_.empty() || !keyed_.empty(); }
     // True while an animation changes what is drawn at now (also drops finished ones).
     bool hasRunningAnimations(double now);
 

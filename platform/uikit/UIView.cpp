@@ -601,6 +601,7 @@ void UIView::setAnimationsEnabled(bool enabled) { uikit::setAnimationsEnabledFla
 
 CGRect UIView::presentationFrame() {
     if (followsSuperview_ && superview_) return effectiveFrame();
+    if (!layer_->hasAnimations()) return layer_->frame();
     return layer_->presentation().frame;
 }
 double UIView::presentationAlpha() { return layer_->presentation().opacity; }

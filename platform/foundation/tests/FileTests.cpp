@@ -70,6 +70,9 @@ TEST_F(DeviceTest, LocationsResolveAgainstTheRootsDescriptor) {
              {"/../../etc/passwd", "etc/passwd"},
              {"/a/./b/../c", "a/c"},
              {"//a//b", "a/b"},
+             {"/a/b/.", "a/b"},
+             {"/a/b/..", "a"},
+             {"/a/.hidden/..b/.../c.", "a/.hidden/..b/.../c."},
          }) {
         device::Location at(c.in);
         EXPECT_EQ(at.dir(), fd) << c.in;
@@ -81,6 +84,22 @@ TEST_F(DeviceTest, LocationsResolveAgainstTheRootsDescriptor) {
     std::string longPath = "/" + std::string(300, 'n') + "/" + std::string(200, 'm');
     device::Location spilled(longPath);
     EXPECT_EQ(std::string(spilled.path()), longPath.substr(1)) << "a path longer than the inline buffer";
+    // Long paths are looked at sixteen bytes at a time: a "." or ".." component or a
+    // doubled slash is found wherever it falls against those blocks, the tail included,
+    // and names that only begin with dots are left alone.
+    for (size_t k = 1; k < 40; ++k) {
+        const std::string head(k, 'a');
+        struct Case { std::string in, out; };
+        for (const Case& c : {Case{"/" + head + "/./b/cdefghijklmnop", head + "/b/cdefghijklmnop"},
+                              Case{"/" + head + "//b/cdefghijklmnop", head + "/b/cdefghijklmnop"},
+                              Case{"/" + head + "/../b/cdefghijklmnop", "b/cdefghijklmnop"},
+                              Case{"/cdefghijklmnopq/" + head + "/.", "cdefghijklmnopq/" + head},
+                              Case{"/cdefghijklmnopq/" + head + "/..", "cdefghijklmnopq"},
+                              Case{"/" + head + "/.b/..c/...", head + "/.b/..c/..."}}) {
+            device::Location at(c.in);
+            EXPECT_STREQ(at.path(), c.out.c_str()) << c.in;
+        }
+    }
 
     // ".." cannot climb out: the file above the root is not the one found.
     put("/etc/passwd", "device's own");
