@@ -16,8 +16,11 @@
 #include "platform/foundation/PropertyList.h"
 #include "tests/support/LoopbackServer.h"
 
+#include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <plist/plist.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -199,6 +202,39 @@ TEST_F(BundleTest, FindsInstalledAppsByIdentifier) {
     for (const char* id : {"com.example.hidden", "com.unknown", ""}) EXPECT_FALSE(NSBundle::bundleWithIdentifier(id)) << id;
     EXPECT_EQ(NSBundle::bundleWithPath(host("/Applications/Broken.app"))->infoDictionary()->count(), 0u);
     EXPECT_FALSE(NSBundle::bundleWithPath(host("/nope")));
+}
+
+// An installed app's Info.plist is parsed once and kept while the file is the one
+// read; a file rewritten in place, one rewritten again within the timestamps'
+// granule, one replaced and one removed are each seen at the next look.
+TEST_F(BundleTest, InstalledAppsAreSeenAgainWhenTheirInfoChanges) {
+    auto info = [](const char* id, const char* name) {
+        return std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>") + id +
+               "</string><key>CFBundleName</key><string>" + name + "</string></dict></plist>";
+    };
+    auto nameOf = [](const char* id) {
+        auto b = NSBundle::bundleWithIdentifier(id);
+        auto name = b ? objc::cast<NSString>(b->objectForInfoDictionaryKey(kCFBundleNameKey)) : nullptr;
+        return name ? name->str() : std::string("(none)");
+    };
+    const std::string plist = "/Applications/Mail.app/Info.plist";
+    put(plist, info("com.example.mail", "Mail"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    EXPECT_EQ(nameOf("com.example.mail"), "Mail");
+    EXPECT_EQ(nameOf("com.example.mail"), "Mail");
+    // In place, the same size: the same inode, a new change time.
+    { std::ofstream(host(plist), std::ios::binary | std::ios::trunc) << info("com.example.mail", "Mbil"); }
+    EXPECT_EQ(nameOf("com.example.mail"), "Mbil");
+    // Again at once: the change time may not move, but a file this fresh is not trusted.
+    { std::ofstream(host(plist), std::ios::binary | std::ios::trunc) << info("com.example.mail", "Mzil"); }
+    EXPECT_EQ(nameOf("com.example.mail"), "Mzil");
+    // Replaced by a rename, with another identifier.
+    put("/Applications/Mail.app/next.plist", info("com.example.post", "Post"));
+    ASSERT_EQ(std::rename(host("/Applications/Mail.app/next.plist").c_str(), host(plist).c_str()), 0);
+    EXPECT_EQ(nameOf("com.example.mail"), "(none)");
+    EXPECT_EQ(nameOf("com.example.post"), "Post");
+    ASSERT_EQ(std::remove(host(plist).c_str()), 0);
+    EXPECT_EQ(nameOf("com.example.post"), "(none)");
 }
 
 // Property lists, bundles' Info.plist among them, above the text limit read as nothing.
