@@ -2,6 +2,7 @@
 
 #include "extension/ExtensionState.h"
 #include "extension/InstanceVariables.h"
+#include "extension/SavedText.h"
 #include "extension/TintedBackdrop.h"
 #include "platform/foundation/NSAttributedString.h"
 #include "platform/foundation/NSString.h"
@@ -65,11 +66,11 @@ void changeColor(Object* self, SEL cmd) {
 }
 
 Strong<Object> grabColor(Object* self, SEL cmd) {
-    return NSString::string(preferences().grabColor(store::Surface::Banner));
+    return savedTextObject(preferences().grabColor(store::Surface::Banner));
 }
 
 Strong<Object> grabAlpha(Object* self, SEL cmd) {
-    return NSString::string(preferences().grabAlpha(store::Surface::Banner));
+    return savedTextObject(preferences().grabAlpha(store::Surface::Banner));
 }
 
 void noteDidDismissWithReason(Object* self, SEL cmd, long reason) {
@@ -112,7 +113,7 @@ void setBannerContextWithReplaceReason(Object* self, SEL cmd, Object* context, l
 }
 
 Strong<Object> grabTextColor(Object* self, SEL cmd) {
-    return NSString::string(preferences().grabTextColor(store::Surface::Banner));
+    return savedTextObject(preferences().grabTextColor(store::Surface::Banner));
 }
 
 Strong<Object> changeAttributesOf(Object* self, SEL cmd, Object* text) {

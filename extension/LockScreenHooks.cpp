@@ -1,6 +1,7 @@
 #include "extension/LockScreenHooks.h"
 
 #include "extension/ExtensionState.h"
+#include "extension/SavedText.h"
 #include "extension/TintedBackdrop.h"
 #include "platform/foundation/NSString.h"
 #include "platform/graphics/UIColor.h"
@@ -51,11 +52,11 @@ Strong<Object> getDominantColor(Object* self, SEL cmd, Object* image) {
 Strong<Object> randomColor(Object* self, SEL cmd) { return store::randomColor(); }
 
 Strong<Object> grabColor(Object* self, SEL cmd) {
-    return NSString::string(preferences().grabColor(store::Surface::LockScreen));
+    return savedTextObject(preferences().grabColor(store::Surface::LockScreen));
 }
 
 Strong<Object> grabAlpha(Object* self, SEL cmd) {
-    return NSString::string(preferences().grabAlpha(store::Surface::LockScreen));
+    return savedTextObject(preferences().grabAlpha(store::Surface::LockScreen));
 }
 
 Strong<Object> tableViewCellForRowAtIndexPath(Object* self, SEL cmd, Object* tableView, Object* indexPath) {
@@ -101,7 +102,7 @@ void scrollViewDidScroll(Object* self, SEL cmd, Object* scrollView) {
 }
 
 Strong<Object> grabTextColor(Object* cls, SEL cmd) {
-    return NSString::string(preferences().grabTextColor(store::Surface::LockScreen));
+    return savedTextObject(preferences().grabTextColor(store::Surface::LockScreen));
 }
 
 Strong<Object> defaultColorForSecondaryText(Object* cls, SEL cmd) {

@@ -5,6 +5,7 @@
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -62,7 +63,19 @@ std::mt19937& generator() {
 } // namespace
 
 objc::Strong<UIColor> colorFromRgb8(Rgb8 c) {
-    return UIColor::colorWithRed(componentFromByte(c.r), componentFromByte(c.g), componentFromByte(c.b), 1.0);
+    // Colours never change once made, and a banner asks for the same saved colour
+    // several times over: the last few made on this thread are handed out again.
+    struct Made {
+        Rgb8 bytes;                  // what it was made from
+        objc::Strong<UIColor> colour; // null while the slot is unused
+    };
+    thread_local std::array<Made, 4> made;
+    thread_local size_t next = 0;
+    for (const Made& m : made)
+        if (m.colour && m.bytes.r == c.r && m.bytes.g == c.g && m.bytes.b == c.b) return m.colour;
+    objc::Strong<UIColor> colour = UIColor::colorWithRed(componentFromByte(c.r), componentFromByte(c.g), componentFromByte(c.b), 1.0);
+    made[next++ % made.size()] = Made{c, colour};
+    return colour;
 }
 
 objc::Strong<UIColor> colorWithHexString(std::string_view text) {

@@ -26,6 +26,7 @@ namespace {
 
 // The first buffer of a read; it doubles as the bytes come in.
 constexpr size_t kFirstChunk = 16 * 1024;
+constexpr size_t kSmallRead = 256;
 
 // Reads a regular file of at most maxBytes into any byte container with resize/data.
 template <class Buffer>
@@ -41,19 +42,27 @@ std::optional<Buffer> readInto(int dir, const char* path, size_t maxBytes) {
         return std::nullopt;
     }
     const size_t ceiling = maxBytes < SIZE_MAX ? maxBytes + 1 : maxBytes;
-    Buffer out;
     // The size the file claims, plus the byte that tells it grew, is the first
-    // guess, so that a small file costs a small buffer.
+    // guess, so that a small file costs a small buffer. Small files (the
+    // preferences are a few bytes) are read on the stack and copied out once.
     size_t capacity = std::min({kFirstChunk, ceiling, static_cast<size_t>(st.st_size) + 1});
-    out.resize(capacity);
+    char small[kSmallRead];
+    Buffer out;
+    char* data = small;
+    if (capacity > sizeof small) {
+        out.resize(capacity);
+        data = reinterpret_cast<char*>(out.data());
+    }
     size_t used = 0;
     for (;;) {
         if (used == capacity) {
             if (capacity == ceiling) break;
             capacity = capacity > ceiling / 2 ? ceiling : capacity * 2;
+            if (data == small) out.assign(small, small + used);
             out.resize(capacity);
+            data = reinterpret_cast<char*>(out.data());
         }
-        ssize_t n = ::read(fd, reinterpret_cast<char*>(out.data()) + used, capacity - used);
+        ssize_t n = ::read(fd, data + used, capacity - used);
         if (n < 0) {
             if (errno == EINTR) continue;
             ::close(fd);
@@ -69,6 +78,7 @@ std::optional<Buffer> readInto(int dir, const char* path, size_t maxBytes) {
     }
     ::close(fd);
     if (used > maxBytes) return std::nullopt;
+    if (data == small) return Buffer(small, small + used);
     out.resize(used);
     return out;
 }

@@ -104,20 +104,23 @@ size_t NSAttributedString::splitAt(size_t i) {
 }
 
 void NSAttributedString::coalesce() {
-    std::vector<Run> out;
-    for (Run& r : runs_) {
+    // In place: runs move down only where a neighbour merged or an empty one went.
+    size_t kept = 0;
+    for (size_t i = 0; i < runs_.size(); ++i) {
+        Run& r = runs_[i];
         if (r.range.length == 0) continue;
-        if (!out.empty()) {
-            const Attributes& a = out.back().attributes;
+        if (kept > 0) {
+            const Attributes& a = runs_[kept - 1].attributes;
             bool same = a.size() == r.attributes.size() &&
                         std::equal(a.begin(), a.end(), r.attributes.begin(), [](const auto& x, const auto& y) {
                             return x.first == y.first && x.second.get() == y.second.get();
                         });
-            if (same) { out.back().range.length += r.range.length; continue; }
+            if (same) { runs_[kept - 1].range.length += r.range.length; continue; }
         }
-        out.push_back(std::move(r));
+        if (kept != i) runs_[kept] = std::move(r);
+        ++kept;
     }
-    runs_ = std::move(out);
+    runs_.resize(kept);
 }
 
 Strong<NSMutableAttributedString> NSMutableAttributedString::make(std::string text, Attributes attributes) {
@@ -127,24 +130,29 @@ Strong<NSMutableAttributedString> NSMutableAttributedString::make(std::string te
 }
 
 void NSMutableAttributedString::addAttributes(const Attributes& attributes, NSRange range) {
-    if (range.location >= length_ || range.length == 0 || attributes.empty()) return;
-    size_t end = std::min<size_t>(length_, range.location + std::min<size_t>(range.length, length_));
-    size_t first = splitAt(range.location);
-    size_t last = splitAt(end);
-    for (size_t k = first; k < last; ++k)
-        for (const auto& [name, value] : attributes) {
-            if (value) runs_[k].attributes[name] = value;
-            else runs_[k].attributes.erase(name);
-        }
+    if (attributes.empty()) return;
+    for (const auto& [name, value] : attributes) setAttribute(name, value.get(), range, false);
     coalesce();
 }
 
 void NSMutableAttributedString::addAttribute(const std::string& name, Object* value, NSRange range) {
-    addAttributes(Attributes{{name, Strong<Object>(value)}}, range);
+    setAttribute(name, value, range, true);
+}
+
+void NSMutableAttributedString::setAttribute(const std::string& name, Object* value, NSRange range, bool merge) {
+    if (range.location >= length_ || range.length == 0) return;
+    size_t end = std::min<size_t>(length_, range.location + std::min<size_t>(range.length, length_));
+    size_t first = splitAt(range.location);
+    size_t last = splitAt(end);
+    for (size_t k = first; k < last; ++k) {
+        if (value) runs_[k].attributes.insert_or_assign(name, Strong<Object>(value));
+        else runs_[k].attributes.erase(name);
+    }
+    if (merge) coalesce();
 }
 
 void NSMutableAttributedString::removeAttribute(const std::string& name, NSRange range) {
-    addAttributes(Attributes{{name, nullptr}}, range);
+    setAttribute(name, nullptr, range, true);
 }
 
 void NSMutableAttributedString::appendAttributedString(const NSAttributedString* other) {

@@ -70,4 +70,9 @@ public:
     void appendAttributedString(const NSAttributedString* other);
     // Replaces the text, keeping no attributes but those given.
     void setString(std::string text, Attributes attributes = {});
+
+private:
+    // Sets or (null value) removes one attribute over range; merge joins the runs
+    // that now agree, which a caller setting several at once does after the last.
+    void setAttribute(const std::string& name, objc::Object* value, NSRange range, bool merge);
 };

@@ -169,9 +169,12 @@ Strong<NSBundle> NSBundle::bundleWithPath(std::string_view hostPath) {
 Strong<NSBundle> NSBundle::bundleWithIdentifier(std::string_view identifier) {
     if (identifier.empty()) return nullptr;
     NSFileManager* fm = NSFileManager::defaultManager();
+    std::string folder = "/Applications/";
+    const size_t base = folder.size();
     for (const std::string& name : fm->contentsOfDirectoryAtPath("/Applications")) {
         if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".app") != 0) continue;
-        std::string folder = "/Applications/" + name;
+        folder.resize(base);
+        folder += name;
         bool isDirectory = false;
         if (!fm->fileExistsAtPath(folder, &isDirectory)) continue;
         if (!isDirectory) {
@@ -180,10 +183,17 @@ Strong<NSBundle> NSBundle::bundleWithIdentifier(std::string_view identifier) {
             if (b && b->bundleIdentifier() == identifier) return b;
             continue;
         }
+        // Only the app that matches becomes a bundle; the others are looked at through
+        // their dictionaries alone.
+        std::string infoPath = folder + "/Info.plist";
+        Strong<NSDictionary> info = deviceInfo(infoPath);
+        Strong<NSString> found = info->stringForKey(kCFBundleIdentifierKey);
+        if (!found || found->str() != identifier) continue;
         auto b = objc::make<NSBundle>();
         b->path_ = device::path(folder);
-        b->deviceInfoPath_ = folder + "/Info.plist";
-        if (b->bundleIdentifier() == identifier) return b;
+        b->deviceInfoPath_ = std::move(infoPath);
+        std::call_once(b->infoOnce_, [&] { b->info_ = std::move(info); });
+        return b;
     }
     return nullptr;
 }
