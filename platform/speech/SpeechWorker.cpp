@@ -4,6 +4,7 @@
 
 #include <espeak-ng/speak_lib.h>
 #include <malloc.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cctype>
@@ -28,19 +29,28 @@ bool hasWords(const std::string& text) {
 
 } // namespace
 
+namespace {
+// Counts the forks this process came out of, so that a worker can tell it is the
+// parent's without asking the kernel for the pid on every sentence.
+std::atomic<unsigned> forkGeneration{0};
+void countFork() { forkGeneration.fetch_add(1, std::memory_order_relaxed); }
+} // namespace
+
 SpeechWorker& SpeechWorker::shared() {
     // A child made by fork() has no worker thread: it starts its own, leaving the
     // parent's (whose locks may have been held at the fork) untouched.
     static std::atomic<SpeechWorker*> current{nullptr};
     static std::mutex& creation = *new std::mutex; // outlives static destruction
     SpeechWorker* w = current.load(std::memory_order_acquire);
-    if (w && w->pid_ == ::getpid()) return *w;
+    if (w && w->generation_ == forkGeneration.load(std::memory_order_relaxed)) return *w;
     std::lock_guard<std::mutex> g(creation);
     w = current.load(std::memory_order_acquire);
-    if (w && w->pid_ == ::getpid()) return *w;
+    if (w && w->generation_ == forkGeneration.load(std::memory_order_relaxed)) return *w;
     static bool registered = false;
+    if (!registered) ::pthread_atfork(nullptr, nullptr, &countFork);
     w = new SpeechWorker;
     w->pid_ = ::getpid();
+    w->generation_ = forkGeneration.load(std::memory_order_relaxed);
     g_worker = w;
     w->thread_ = std::thread([w] { w->run(); });
     current.store(w, std::memory_order_release);

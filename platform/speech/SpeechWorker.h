@@ -69,6 +69,7 @@ private:
     std::atomic<bool> stopAtWord_{false};  // cut it before its next word
     std::thread thread_;
     pid_t pid_ = 0;                        // the process the thread runs in
+    unsigned generation_ = 0;              // the forks counted when it was made
 
     // Worker-thread state.
     int sampleRate_ = 0;                   // espeak's rate, 0 before and -1 after a failed start
