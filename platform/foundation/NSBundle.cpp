@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -58,41 +59,62 @@ bool isFolder(const std::string& p) {
     return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Installed apps' Info.plist dictionaries by the file's identity, as the phone keeps
-// its bundles: a file is read and parsed again only when it is not the one read
-// before. A file changed within the file system's timestamp granule of being read
-// could look unchanged afterwards, so such a recent file is not trusted until a
-// later read finds it older.
+// What tells one version of a file from another without reading it.
+struct FileIdentity {
+    dev_t device = 0;      // the file system
+    ino_t inode = 0;       // the file on it
+    off_t size = 0;        // its length
+    timespec modified{};   // its content's last change
+    timespec changed{};    // its content's or its inode's last change
+
+    static FileIdentity of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
+    bool operator==(const FileIdentity& o) const {
+        return device == o.device && inode == o.inode && size == o.size && same(modified, o.modified) && same(changed, o.changed);
+    }
+    // A file changed within the file system's timestamp granule of being read
+    // could look unchanged after a later change, so it is not trusted until a
+    // later read finds it older.
+    bool settledAt(const timespec& now) const {
+        const long long at = static_cast<long long>(changed.tv_sec) * 1'000'000'000LL + changed.tv_nsec;
+        const long long read = static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+        return read - at > kTimestampGranuleNs;
+    }
+
+private:
+    static constexpr long long kTimestampGranuleNs = 50'000'000;
+    static bool same(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+};
+
+timespec wallNow() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
+
+// Installed apps' Info.plist dictionaries and the list of /Applications, kept by
+// the files' identities as the phone keeps its bundles: a file is read again only
+// when it is not the one read before.
 struct InfoCacheEntry {
-    dev_t device = 0;                 // the file's identity when it was read ...
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
+    FileIdentity identity;            // the file when it was read
     bool settled = false;             // changed long enough before it was read
     Strong<NSDictionary> info;        // what it held
 };
-struct InfoCache {
-    std::mutex lock;                                       // guards entries
-    std::unordered_map<std::string, InfoCacheEntry> entries;  // by device path
+struct AppEntry {
+    std::string folder;               // "/Applications/<name>.app"
+    bool isDirectory = false;         // false: a link, followed each time
 };
-InfoCache& infoCache() {
-    static InfoCache* const c = new InfoCache();
+struct BundleCache {
+    std::mutex lock;                                            // guards all below
+    std::unordered_map<std::string, InfoCacheEntry> infos;      // by device path
+    FileIdentity appsIdentity;                                  // /Applications when listed
+    bool appsSettled = false;                                   // and trusted
+    std::shared_ptr<const std::vector<AppEntry>> apps;          // its ".app" entries by name
+};
+BundleCache& bundleCache() {
+    static BundleCache* const c = new BundleCache();
     return *c;
 }
 constexpr size_t kInfoCacheEntries = 512;
-constexpr long kTimestampGranuleNs = 50'000'000;
-
-bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-bool sameFile(const InfoCacheEntry& e, const struct stat& st) {
-    return e.device == st.st_dev && e.inode == st.st_ino && e.size == st.st_size && sameTime(e.modified, st.st_mtim) &&
-           sameTime(e.changed, st.st_ctim);
-}
-bool settledAt(const struct stat& st, const timespec& now) {
-    const long long changed = static_cast<long long>(st.st_ctim.tv_sec) * 1'000'000'000LL + st.st_ctim.tv_nsec;
-    const long long read = static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
-    return read - changed > kTimestampGranuleNs;
-}
 
 Strong<NSDictionary> parsedInfo(const std::optional<std::vector<unsigned char>>& bytes) {
     Strong<NSDictionary> info;
@@ -106,22 +128,50 @@ Strong<NSDictionary> deviceInfo(const std::string& devicePath) {
     struct stat st;
     if (::fstatat(at.dir(), at.path(), &st, 0) != 0)
         return parsedInfo(std::nullopt);
-    InfoCache& cache = infoCache();
+    const FileIdentity identity = FileIdentity::of(st);
+    BundleCache& cache = bundleCache();
     {
         std::lock_guard<std::mutex> lock(cache.lock);
-        auto hit = cache.entries.find(devicePath);
-        if (hit != cache.entries.end() && hit->second.settled && sameFile(hit->second, st)) return hit->second.info;
+        auto hit = cache.infos.find(devicePath);
+        if (hit != cache.infos.end() && hit->second.settled && hit->second.identity == identity) return hit->second.info;
     }
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
+    const timespec now = wallNow();
     Strong<NSDictionary> info = parsedInfo(fileio::readRegularFileAt(at.dir(), at.path(), fileio::maxTextFileBytes()));
     // What was read may be newer than the identity taken before it: then the next
     // look finds a different identity and reads again, never the other way round.
-    InfoCacheEntry entry{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, settledAt(st, now), info};
     std::lock_guard<std::mutex> lock(cache.lock);
-    if (cache.entries.size() >= kInfoCacheEntries) cache.entries.clear();
-    cache.entries.insert_or_assign(devicePath, std::move(entry));
+    if (cache.infos.size() >= kInfoCacheEntries) cache.infos.clear();
+    cache.infos.insert_or_assign(devicePath, InfoCacheEntry{identity, identity.settledAt(now), info});
     return info;
+}
+
+// The ".app" entries of the device's /Applications in name order, listed again
+// only when the folder is not the one listed before (an entry added, removed or
+// renamed changes it).
+std::shared_ptr<const std::vector<AppEntry>> installedApps() {
+    static const char* const kApplications = "/Applications";
+    device::Location at(kApplications);
+    struct stat st;
+    if (::fstatat(at.dir(), at.path(), &st, 0) != 0) return std::make_shared<const std::vector<AppEntry>>();
+    const FileIdentity identity = FileIdentity::of(st);
+    BundleCache& cache = bundleCache();
+    {
+        std::lock_guard<std::mutex> lock(cache.lock);
+        if (cache.apps && cache.appsSettled && cache.appsIdentity == identity) return cache.apps;
+    }
+    const timespec now = wallNow();
+    NSFileManager* fm = NSFileManager::defaultManager();
+    auto apps = std::make_shared<std::vector<AppEntry>>();
+    for (const std::string& name : fm->contentsOfDirectoryAtPath(kApplications)) {
+        if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".app") != 0) continue;
+        AppEntry e{std::string(kApplications) + "/" + name, false};
+        if (fm->fileExistsAtPath(e.folder, &e.isDirectory)) apps->push_back(std::move(e));
+    }
+    std::lock_guard<std::mutex> lock(cache.lock);
+    cache.appsIdentity = identity;
+    cache.appsSettled = identity.settledAt(now);
+    cache.apps = apps;
+    return apps;
 }
 
 // gettext keeps one binding per domain for the whole process, so binding and
@@ -168,29 +218,22 @@ Strong<NSBundle> NSBundle::bundleWithPath(std::string_view hostPath) {
 
 Strong<NSBundle> NSBundle::bundleWithIdentifier(std::string_view identifier) {
     if (identifier.empty()) return nullptr;
-    NSFileManager* fm = NSFileManager::defaultManager();
-    std::string folder = "/Applications/";
-    const size_t base = folder.size();
-    for (const std::string& name : fm->contentsOfDirectoryAtPath("/Applications")) {
-        if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".app") != 0) continue;
-        folder.resize(base);
-        folder += name;
-        bool isDirectory = false;
-        if (!fm->fileExistsAtPath(folder, &isDirectory)) continue;
-        if (!isDirectory) {
+    std::shared_ptr<const std::vector<AppEntry>> apps = installedApps();
+    for (const AppEntry& app : *apps) {
+        if (!app.isDirectory) {
             // A link to a folder still makes a bundle, as the host path's stat follows it.
-            Strong<NSBundle> b = bundleWithPath(device::path(folder));
+            Strong<NSBundle> b = bundleWithPath(device::path(app.folder));
             if (b && b->bundleIdentifier() == identifier) return b;
             continue;
         }
         // Only the app that matches becomes a bundle; the others are looked at through
         // their dictionaries alone.
-        std::string infoPath = folder + "/Info.plist";
+        std::string infoPath = app.folder + "/Info.plist";
         Strong<NSDictionary> info = deviceInfo(infoPath);
         Strong<NSString> found = info->stringForKey(kCFBundleIdentifierKey);
         if (!found || found->str() != identifier) continue;
         auto b = objc::make<NSBundle>();
-        b->path_ = device::path(folder);
+        b->path_ = device::path(app.folder);
         b->deviceInfoPath_ = std::move(infoPath);
         std::call_once(b->infoOnce_, [&] { b->info_ = std::move(info); });
         return b;

@@ -20,6 +20,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <plist/plist.h>
 #include <sys/stat.h>
@@ -235,6 +236,17 @@ TEST_F(BundleTest, InstalledAppsAreSeenAgainWhenTheirInfoChanges) {
     EXPECT_EQ(nameOf("com.example.post"), "Post");
     ASSERT_EQ(std::remove(host(plist).c_str()), 0);
     EXPECT_EQ(nameOf("com.example.post"), "(none)");
+
+    // The list of apps is kept too: an app installed or removed is seen at the next look.
+    put(plist, info("com.example.mail", "Mail"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    EXPECT_EQ(nameOf("com.example.mail"), "Mail");
+    EXPECT_EQ(nameOf("com.example.notes"), "(none)");
+    put("/Applications/Notes.app/Info.plist", info("com.example.notes", "Notes"));
+    EXPECT_EQ(nameOf("com.example.notes"), "Notes");
+    std::filesystem::remove_all(host("/Applications/Mail.app"));
+    EXPECT_EQ(nameOf("com.example.mail"), "(none)");
+    EXPECT_EQ(nameOf("com.example.notes"), "Notes");
 }
 
 // Property lists, bundles' Info.plist among them, above the text limit read as nothing.
