@@ -1,0 +1,136 @@
+#pragma once
+// The blur's inner loop, shared by the copies compiled for each instruction set
+// (BlurStripAVX2.cpp, BlurStripAVX512.cpp, and SSE2 in Blur.cpp): three box passes down a
+// strip 64 bytes wide, with 16-bit sums held in vector registers. The kernel lives in an
+// unnamed namespace and calls nothing shared, so no inline function compiled for a wider
+// instruction set can stand in for another file's copy.
+#include <cstddef>
+#include <cstdint>
+
+// One box pass's constants: out = the rounded mean of the 2r + 1 rows around, the first
+// and last rows repeated beyond the edges. Windows below 128 rows round as
+// (sum + window/2) * ceil(2^16 / window) >> 16, which fits 16-bit sums and lanes and is
+// exact for a window of equal values; wider ones as (sum * round(2^24 / window) + 2^23) >> 24,
+// which stays below 2^32. A half-width of 0 is the identity.
+struct BoxPass {
+    int r = 0;           // half-width of the box
+    bool narrow = true;  // window below 128 rows: the 16-bit rounding
+    uint32_t bias = 0;   // window / 2, added before the 16-bit scaling
+    uint32_t mul = 0;    // the scale: ceil(2^16 / window) narrow, round(2^24 / window) wide
+};
+
+// Bytes across the strip the kernels work on: one cache line, sixteen pixels.
+constexpr int kBlurStrip = 64;
+
+// The three passes down a strip of kBlurStrip bytes, in place, every window narrow: rows
+// at img, stride bytes apart; ring0 and ring1 hold blurRingRows(pass[1].r) and
+// blurRingRows(pass[2].r) rows of kBlurStrip bytes. Only where the processor has the
+// instructions (blurStripAVX2 and blurStripAVX512 exist on x86-64 builds).
+void blurStripAVX2(uint8_t* img, size_t stride, int rows, const BoxPass* pass, uint8_t* ring0, uint8_t* ring1);
+void blurStripAVX512(uint8_t* img, size_t stride, int rows, const BoxPass* pass, uint8_t* ring0, uint8_t* ring1);
+
+// Rows of the ring between two passes: a power of two (indexing by mask) holding the
+// 2r + 2 rows the next pass's window spans while the row after it is written.
+constexpr int blurRingRows(int r) {
+    int n = 1;
+    while (n < 2 * r + 2) n *= 2;
+    return n;
+}
+
+#if defined(__GNUC__)
+#define BLUR_INLINE __attribute__((always_inline))
+#else
+#define BLUR_INLINE
+#endif
+
+namespace {
+
+// The three passes as one pipeline: at step t pass k writes row t - lag[k], as soon as
+// the rows its window needs exist (a pass reads one row ahead, y + r + 1, when it moves
+// its window). Their output goes through the two rings, so everything in flight stays in
+// the first level cache. Writing the result over the input is safe: pass 3 writes row y
+// after pass 1 has moved past y + r1, because the half-widths never decrease (r1 <= r2).
+//
+// Ops gives the vectors: V holds Ops::kLanes 16-bit sums; load2 widens 2 * kLanes bytes
+// into two of them, store2 narrows two back (keeping the low byte of each lane), and
+// add, sub, splat and mulhi (the high half of the 32-bit product) work lane by lane.
+template <class Ops>
+BLUR_INLINE inline void blurStripPasses(uint8_t* img, size_t stride, int rows, const BoxPass* pass, uint8_t* ring0, uint8_t* ring1) {
+    using V = typename Ops::V;
+    constexpr int C = kBlurStrip / (2 * Ops::kLanes);   // loads across the strip
+    constexpr size_t S = kBlurStrip;
+    // Copied out, so that the stores through byte pointers cannot be taken to change them.
+    const int r[3] = {pass[0].r, pass[1].r, pass[2].r};
+    const bool copy[3] = {r[0] == 0, r[1] == 0, r[2] == 0};
+    const V bias[3] = {Ops::splat(static_cast<uint16_t>(pass[0].bias)), Ops::splat(static_cast<uint16_t>(pass[1].bias)),
+                       Ops::splat(static_cast<uint16_t>(pass[2].bias))};
+    const V mul[3] = {Ops::splat(static_cast<uint16_t>(pass[0].mul)), Ops::splat(static_cast<uint16_t>(pass[1].mul)),
+                      Ops::splat(static_cast<uint16_t>(pass[2].mul))};
+    const int mask0 = blurRingRows(r[1]) - 1, mask1 = blurRingRows(r[2]) - 1;
+    const int lag1 = r[1] + 1, lag2 = lag1 + r[2] + 1;
+    const int last = rows - 1;
+    V sum[3][2 * C] = {};   // each set by its pass's begin before use
+
+    auto input = [&](int k, int y) BLUR_INLINE -> const uint8_t* {
+        if (k == 0) return img + static_cast<size_t>(y) * stride;
+        if (k == 1) return ring0 + static_cast<size_t>(y & mask0) * S;
+        return ring1 + static_cast<size_t>(y & mask1) * S;
+    };
+    auto output = [&](int k, int y) BLUR_INLINE -> uint8_t* {
+        if (k == 0) return ring0 + static_cast<size_t>(y & mask0) * S;
+        if (k == 1) return ring1 + static_cast<size_t>(y & mask1) * S;
+        return img + static_cast<size_t>(y) * stride;
+    };
+    // The window over rows -r .. r of pass k's input.
+    auto begin = [&](int k) BLUR_INLINE {
+        const uint8_t* first = input(k, 0);
+        const V times = Ops::splat(static_cast<uint16_t>(r[k] + 1));
+        for (int c = 0; c < C; ++c) {
+            V a, b;
+            Ops::load2(first + c * 2 * Ops::kLanes, a, b);
+            sum[k][2 * c] = Ops::mullo(a, times);
+            sum[k][2 * c + 1] = Ops::mullo(b, times);
+        }
+        for (int j = 1; j <= r[k]; ++j) {
+            const uint8_t* row = input(k, j < last ? j : last);
+            for (int c = 0; c < C; ++c) {
+                V a, b;
+                Ops::load2(row + c * 2 * Ops::kLanes, a, b);
+                sum[k][2 * c] = Ops::add(sum[k][2 * c], a);
+                sum[k][2 * c + 1] = Ops::add(sum[k][2 * c + 1], b);
+            }
+        }
+    };
+    // Writes pass k's row y from its sums, then moves the window down one row.
+    auto step = [&](int k, int y) BLUR_INLINE {
+        const int ya = y + r[k] + 1, ys = y - r[k];
+        const uint8_t* add = input(k, ya < last ? ya : last);
+        const uint8_t* sub = input(k, ys > 0 ? ys : 0);
+        uint8_t* out = output(k, y);
+        for (int c = 0; c < C; ++c) {
+            V& lo = sum[k][2 * c];
+            V& hi = sum[k][2 * c + 1];
+            if (copy[k])
+                Ops::store2(out + c * 2 * Ops::kLanes, lo, hi);
+            else
+                Ops::store2(out + c * 2 * Ops::kLanes, Ops::mulhi(Ops::add(lo, bias[k]), mul[k]),
+                            Ops::mulhi(Ops::add(hi, bias[k]), mul[k]));
+            V a, b, d, e;
+            Ops::load2(add + c * 2 * Ops::kLanes, a, b);
+            Ops::load2(sub + c * 2 * Ops::kLanes, d, e);
+            lo = Ops::sub(Ops::add(lo, a), d);
+            hi = Ops::sub(Ops::add(hi, b), e);
+        }
+    };
+    begin(0);
+    const int steps = rows + lag2;
+    for (int t = 0; t < steps; ++t) {
+        if (t < rows) step(0, t);
+        if (t == lag1 - 1) begin(1);
+        if (t >= lag1 && t - lag1 < rows) step(1, t - lag1);
+        if (t == lag2 - 1) begin(2);
+        if (t >= lag2) step(2, t - lag2);
+    }
+}
+
+} // namespace
