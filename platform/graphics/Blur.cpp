@@ -13,40 +13,19 @@
 
 namespace {
 
-// Half-widths of three boxes whose repeated application has the variance of a Gaussian
-// with this standard deviation (boxes of odd widths wl and wl + 2, m of the narrower).
-void boxesForGauss(double sigma, int half[3]) {
-    double wIdeal = std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0);
-    int wl = static_cast<int>(std::floor(wIdeal));
-    if (wl % 2 == 0) --wl;
-    if (wl < 1) wl = 1;
-    int wu = wl + 2;
-    double mIdeal = (12.0 * sigma * sigma - 3.0 * wl * wl - 12.0 * wl - 9.0) / (-4.0 * wl - 4.0);
-    int m = static_cast<int>(std::lround(mIdeal));
-    for (int i = 0; i < 3; ++i) half[i] = ((i < m ? wl : wu) - 1) / 2;
-}
-
 #if defined(__x86_64__) && defined(__gnu_linux__)
 #define BLUR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define BLUR_CLONES
 #endif
 
+constexpr int kStrip = kBlurStrip;
 
-BoxPass boxPass(int r) {
-    BoxPass p;
-    p.r = r;
-    const uint32_t window = 2 * static_cast<uint32_t>(r) + 1;
-    p.narrow = window < 128;
-    p.bias = window / 2;
-    p.mul = p.narrow ? (65536 + window - 1) / window : static_cast<uint32_t>(((1ull << 24) + window / 2) / window);
-    return p;
-}
-
-// The same passes as blurStripPasses for any window and any processor, with sums of any
-// width in plain arrays: wide windows, and machines without the vector kernels.
-template <class Sum, int S>
+// The passes of blurStripPasses with the sums in plain arrays, Sum wide enough for every
+// window, for any processor.
+template <class Sum>
 BLUR_INLINE inline void stripPasses(uint8_t* img, size_t stride, int rows, const BoxPass pass[3], uint8_t* ring0, uint8_t* ring1) {
+    constexpr size_t S = kStrip;
     const int mask0 = blurRingRows(pass[1].r) - 1, mask1 = blurRingRows(pass[2].r) - 1;
     const int lag1 = pass[1].r + 1, lag2 = lag1 + pass[2].r + 1;
     auto input = [&](int k, int y) BLUR_INLINE -> const uint8_t* {
@@ -64,10 +43,10 @@ BLUR_INLINE inline void stripPasses(uint8_t* img, size_t stride, int rows, const
     auto begin = [&](int k) BLUR_INLINE {
         const int r = pass[k].r;
         const uint8_t* first = input(k, 0);
-        for (int i = 0; i < S; ++i) sums[k][i] = static_cast<Sum>(first[i] * (r + 1));
+        for (size_t i = 0; i < S; ++i) sums[k][i] = static_cast<Sum>(first[i] * (r + 1));
         for (int j = 1; j <= r; ++j) {
             const uint8_t* s = input(k, std::min(j, rows - 1));
-            for (int i = 0; i < S; ++i) sums[k][i] = static_cast<Sum>(sums[k][i] + s[i]);
+            for (size_t i = 0; i < S; ++i) sums[k][i] = static_cast<Sum>(sums[k][i] + s[i]);
         }
     };
     // Writes pass k's row y from its sums, then moves the window down one row.
@@ -78,16 +57,16 @@ BLUR_INLINE inline void stripPasses(uint8_t* img, size_t stride, int rows, const
         uint8_t* __restrict out = output(k, y);
         Sum* __restrict sum = sums[k];
         if (p.r == 0) {
-            for (int i = 0; i < S; ++i) out[i] = static_cast<uint8_t>(sum[i]);
+            for (size_t i = 0; i < S; ++i) out[i] = static_cast<uint8_t>(sum[i]);
         } else if (p.narrow) {
             const uint32_t bias = p.bias, mul = p.mul;
-            for (int i = 0; i < S; ++i)
+            for (size_t i = 0; i < S; ++i)
                 out[i] = static_cast<uint8_t>((static_cast<uint32_t>(static_cast<uint16_t>(sum[i] + bias)) * mul) >> 16);
         } else {
             const uint32_t mul = p.mul;
-            for (int i = 0; i < S; ++i) out[i] = static_cast<uint8_t>((sum[i] * mul + (1u << 23)) >> 24);
+            for (size_t i = 0; i < S; ++i) out[i] = static_cast<uint8_t>((sum[i] * mul + (1u << 23)) >> 24);
         }
-        for (int i = 0; i < S; ++i) sum[i] = static_cast<Sum>(sum[i] + add[i] - sub[i]);
+        for (size_t i = 0; i < S; ++i) sum[i] = static_cast<Sum>(sum[i] + add[i] - sub[i]);
     };
     begin(0);
     const int steps = rows + lag2;
@@ -100,7 +79,37 @@ BLUR_INLINE inline void stripPasses(uint8_t* img, size_t stride, int rows, const
     }
 }
 
+// The portable kernel, compiled for each instruction set: 16-bit sums when every window
+// is narrow, 32-bit ones otherwise.
+BLUR_CLONES
+void portable(uint8_t* img, size_t stride, int rows, const BoxPass* pass, uint8_t* ring0, uint8_t* ring1) {
+    if (pass[0].narrow && pass[1].narrow && pass[2].narrow)
+        stripPasses<uint16_t>(img, stride, rows, pass, ring0, ring1);
+    else
+        stripPasses<uint32_t>(img, stride, rows, pass, ring0, ring1);
+}
+
 #if defined(__SSE2__)
+// Eight 16-bit sums a register: the x86-64 baseline.
+struct SSE2 {
+    using V = __m128i;
+    static constexpr int kLanes = 8;
+    static V splat(uint16_t v) { return _mm_set1_epi16(static_cast<short>(v)); }
+    static void load2(const uint8_t* p, V& a, V& b) {
+        const V bytes = _mm_loadu_si128(reinterpret_cast<const V*>(p)), zero = _mm_setzero_si128();
+        a = _mm_unpacklo_epi8(bytes, zero);
+        b = _mm_unpackhi_epi8(bytes, zero);
+    }
+    static void store2(uint8_t* p, V a, V b) {
+        const V low = _mm_set1_epi16(0xff);
+        _mm_storeu_si128(reinterpret_cast<V*>(p), _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low)));
+    }
+    static V add(V a, V b) { return _mm_add_epi16(a, b); }
+    static V sub(V a, V b) { return _mm_sub_epi16(a, b); }
+    static V mullo(V a, V b) { return _mm_mullo_epi16(a, b); }
+    static V mulhi(V a, V b) { return _mm_mulhi_epu16(a, b); }
+};
+
 // Transposes a 4 × 4 block of 4-byte pixels: four 16-byte loads, the two rounds of
 // unpacking that turn rows into columns, four 16-byte stores.
 inline void transpose4x4(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride) {
@@ -147,53 +156,6 @@ void transpose(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStr
     }
 }
 
-constexpr int kStrip = kBlurStrip;
-
-#if defined(__SSE2__)
-// Eight 16-bit sums a register: the x86-64 baseline.
-struct SSE2 {
-    using V = __m128i;
-    static constexpr int kLanes = 8;
-    static V splat(uint16_t v) { return _mm_set1_epi16(static_cast<short>(v)); }
-    static void load2(const uint8_t* p, V& a, V& b) {
-        const V bytes = _mm_loadu_si128(reinterpret_cast<const V*>(p)), zero = _mm_setzero_si128();
-        a = _mm_unpacklo_epi8(bytes, zero);
-        b = _mm_unpackhi_epi8(bytes, zero);
-    }
-    static void store2(uint8_t* p, V a, V b) {
-        const V low = _mm_set1_epi16(0xff);
-        _mm_storeu_si128(reinterpret_cast<V*>(p), _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low)));
-    }
-    static V add(V a, V b) { return _mm_add_epi16(a, b); }
-    static V sub(V a, V b) { return _mm_sub_epi16(a, b); }
-    static V mullo(V a, V b) { return _mm_mullo_epi16(a, b); }
-    static V mulhi(V a, V b) { return _mm_mulhi_epu16(a, b); }
-};
-#endif
-
-using StripKernel = void (*)(uint8_t* img, size_t stride, int rows, const BoxPass* pass, uint8_t* ring0, uint8_t* ring1);
-
-// Narrow windows: the widest vector kernel the processor runs.
-void strip16(uint8_t* img, size_t stride, int rows, const BoxPass* pass, uint8_t* ring0, uint8_t* ring1) {
-#if defined(PARLUME_BLUR_X86_KERNELS)
-    static const StripKernel best = __builtin_cpu_supports("avx512bw") ? blurStripAVX512
-                                    : __builtin_cpu_supports("avx2")   ? blurStripAVX2
-                                                                       : nullptr;
-    if (best) return best(img, stride, rows, pass, ring0, ring1);
-#endif
-#if defined(__SSE2__)
-    blurStripPasses<SSE2>(img, stride, rows, pass, ring0, ring1);
-#else
-    stripPasses<uint16_t, kStrip>(img, stride, rows, pass, ring0, ring1);
-#endif
-}
-
-// Wide windows, 32-bit sums.
-BLUR_CLONES
-void strip32(uint8_t* img, size_t stride, int rows, const BoxPass* pass, uint8_t* ring0, uint8_t* ring1) {
-    stripPasses<uint32_t, kStrip>(img, stride, rows, pass, ring0, ring1);
-}
-
 // Scratch memory kept per thread: a screen-sized blur every frame should not map and
 // fault in fresh pages each time.
 struct Scratch {
@@ -205,11 +167,10 @@ struct Scratch {
 // The three passes down every column of a rowBytes-wide image, strip by strip, in place.
 void blurColumns(Scratch& s, uint8_t* img, size_t stride, int rowBytes, int rows, const BoxPass pass[3]) {
     const bool narrow = pass[0].narrow && pass[1].narrow && pass[2].narrow;
+    const BlurStripKernel kernel = narrow ? blurNarrowKernel() : blurStripPortable;
     s.ring[0].resize(static_cast<size_t>(blurRingRows(pass[1].r)) * kStrip);
     s.ring[1].resize(static_cast<size_t>(blurRingRows(pass[2].r)) * kStrip);
-    auto run = [&](uint8_t* p, size_t st) {
-        (narrow ? strip16 : strip32)(p, st, rows, pass, s.ring[0].data(), s.ring[1].data());
-    };
+    auto run = [&](uint8_t* p, size_t st) { kernel(p, st, rows, pass, s.ring[0].data(), s.ring[1].data()); };
     int x = 0;
     for (; x + kStrip <= rowBytes; x += kStrip) run(img + x, stride);
     if (x == rowBytes) return;
@@ -237,12 +198,55 @@ void blurRows(Scratch& s, uint8_t* pixels, size_t stride, int width, int height,
 
 } // namespace
 
+void blurBoxes(int radiusPixels, int half[3]) {
+    const double sigma = radiusPixels / 2.0;
+    double wIdeal = std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0);
+    int wl = static_cast<int>(std::floor(wIdeal));
+    if (wl % 2 == 0) --wl;
+    if (wl < 1) wl = 1;
+    int wu = wl + 2;
+    double mIdeal = (12.0 * sigma * sigma - 3.0 * wl * wl - 12.0 * wl - 9.0) / (-4.0 * wl - 4.0);
+    int m = static_cast<int>(std::lround(mIdeal));
+    for (int i = 0; i < 3; ++i) half[i] = ((i < m ? wl : wu) - 1) / 2;
+}
+
+BoxPass blurBoxPass(int r) {
+    BoxPass p;
+    p.r = r;
+    const uint32_t window = 2 * static_cast<uint32_t>(r) + 1;
+    p.narrow = window < 128;
+    p.bias = window / 2;
+    p.mul = p.narrow ? (65536 + window - 1) / window : static_cast<uint32_t>(((1ull << 24) + window / 2) / window);
+    return p;
+}
+
+void blurStripPortable(uint8_t* img, size_t stride, int rows, const BoxPass* pass, uint8_t* ring0, uint8_t* ring1) {
+    portable(img, stride, rows, pass, ring0, ring1);
+}
+
+#if defined(PARLUME_BLUR_X86_KERNELS)
+void blurStripSSE2(uint8_t* img, size_t stride, int rows, const BoxPass* pass, uint8_t* ring0, uint8_t* ring1) {
+    blurStripPasses<SSE2>(img, stride, rows, pass, ring0, ring1);
+}
+#endif
+
+BlurStripKernel blurNarrowKernel() {
+#if defined(PARLUME_BLUR_X86_KERNELS)
+    static const BlurStripKernel best = __builtin_cpu_supports("avx512bw") ? blurStripAVX512
+                                        : __builtin_cpu_supports("avx2")   ? blurStripAVX2
+                                                                           : blurStripSSE2;
+    return best;
+#else
+    return blurStripPortable;
+#endif
+}
+
 void boxBlurRGBA(uint8_t* pixels, int width, int height, int stride, int radiusPixels) {
     if (!pixels || width <= 0 || height <= 0 || radiusPixels <= 0 || stride < width * 4) return;
     int half[3];
-    boxesForGauss(radiusPixels / 2.0, half);
+    blurBoxes(radiusPixels, half);
     if (half[0] == 0 && half[1] == 0 && half[2] == 0) return;   // three identities
-    const BoxPass pass[3] = {boxPass(half[0]), boxPass(half[1]), boxPass(half[2])};
+    const BoxPass pass[3] = {blurBoxPass(half[0]), blurBoxPass(half[1]), blurBoxPass(half[2])};
 
     thread_local Scratch scratch;
     // Down the columns first, then along the rows: each pass rounds, so the order counts.

@@ -19,23 +19,33 @@ struct BoxPass {
     uint32_t mul = 0;    // the scale: ceil(2^16 / window) narrow, round(2^24 / window) wide
 };
 
+// Half-widths of the three boxes for a blur of this radius: boxes of odd widths w and
+// w + 2 whose repeated application has the variance of a Gaussian of standard deviation
+// radius / 2. Never decreasing, which the in-place kernels rely on.
+void blurBoxes(int radiusPixels, int half[3]);
+
+// The constants of a pass of half-width r.
+BoxPass blurBoxPass(int r);
+
 // Bytes across the strip the kernels work on: one cache line, sixteen pixels.
 constexpr int kBlurStrip = 64;
 
-// The three passes down a strip of kBlurStrip bytes, in place, every window narrow: rows
-// at img, stride bytes apart; ring0 and ring1 hold blurRingRows(pass[1].r) and
-// blurRingRows(pass[2].r) rows of kBlurStrip bytes. Only where the processor has the
-// instructions (blurStripAVX2 and blurStripAVX512 exist on x86-64 builds).
+// A kernel: the three passes down a strip of kBlurStrip bytes, in place. Rows at img,
+// stride bytes apart; ring0 and ring1 hold blurRingRows(pass[1].r) and
+// blurRingRows(pass[2].r) rows of kBlurStrip bytes.
+using BlurStripKernel = void (*)(uint8_t* img, size_t stride, int rows, const BoxPass* pass, uint8_t* ring0, uint8_t* ring1);
+
+// Any windows on any processor, the sums in plain arrays.
+void blurStripPortable(uint8_t* img, size_t stride, int rows, const BoxPass* pass, uint8_t* ring0, uint8_t* ring1);
+
+// Narrow windows only, the sums in vector registers; each only where the processor has
+// the instructions, and only in x86-64 builds (PARLUME_BLUR_X86_KERNELS).
+void blurStripSSE2(uint8_t* img, size_t stride, int rows, const BoxPass* pass, uint8_t* ring0, uint8_t* ring1);
 void blurStripAVX2(uint8_t* img, size_t stride, int rows, const BoxPass* pass, uint8_t* ring0, uint8_t* ring1);
 void blurStripAVX512(uint8_t* img, size_t stride, int rows, const BoxPass* pass, uint8_t* ring0, uint8_t* ring1);
 
-// Rows of the ring between two passes: a power of two (indexing by mask) holding the
-// 2r + 2 rows the next pass's window spans while the row after it is written.
-constexpr int blurRingRows(int r) {
-    int n = 1;
-    while (n < 2 * r + 2) n *= 2;
-    return n;
-}
+// The fastest kernel this processor runs for narrow windows.
+BlurStripKernel blurNarrowKernel();
 
 #if defined(__GNUC__)
 #define BLUR_INLINE __attribute__((always_inline))
@@ -44,6 +54,14 @@ constexpr int blurRingRows(int r) {
 #endif
 
 namespace {
+
+// Rows of the ring between two passes: a power of two (indexing by mask) holding the
+// 2r + 2 rows the next pass's window spans while the row after it is written.
+constexpr int blurRingRows(int r) {
+    int n = 1;
+    while (n < 2 * r + 2) n *= 2;
+    return n;
+}
 
 // The three passes as one pipeline: at step t pass k writes row t - lag[k], as soon as
 // the rows its window needs exist (a pass reads one row ahead, y + r + 1, when it moves
