@@ -93,6 +93,7 @@ void portable(uint8_t* img, size_t stride, int rows, const BoxPass* pass, uint8_
 // Eight 16-bit sums a register: the x86-64 baseline.
 struct SSE2 {
     using V = __m128i;
+    static constexpr int kLoads = 4;
     static constexpr int kLanes = 8;
     static V splat(uint16_t v) { return _mm_set1_epi16(static_cast<short>(v)); }
     static void load2(const uint8_t* p, V& a, V& b) {
@@ -100,10 +101,7 @@ struct SSE2 {
         a = _mm_unpacklo_epi8(bytes, zero);
         b = _mm_unpackhi_epi8(bytes, zero);
     }
-    static void store2(uint8_t* p, V a, V b) {
-        const V low = _mm_set1_epi16(0xff);
-        _mm_storeu_si128(reinterpret_cast<V*>(p), _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low)));
-    }
+    static void store2(uint8_t* p, V a, V b) { _mm_storeu_si128(reinterpret_cast<V*>(p), _mm_packus_epi16(a, b)); }
     static V add(V a, V b) { return _mm_add_epi16(a, b); }
     static V sub(V a, V b) { return _mm_sub_epi16(a, b); }
     static V mullo(V a, V b) { return _mm_mullo_epi16(a, b); }

@@ -70,13 +70,15 @@ constexpr int blurRingRows(int r) {
 // after pass 1 has moved past y + r1, because the half-widths never decrease (r1 <= r2).
 //
 // Ops gives the vectors: V holds Ops::kLanes 16-bit sums; load2 widens 2 * kLanes bytes
-// into two of them, store2 narrows two back (keeping the low byte of each lane), and
-// add, sub, splat and mulhi (the high half of the 32-bit product) work lane by lane.
+// into two of them, in any order of lanes, and store2 narrows two back in the same order
+// (saturating, which changes nothing: a mean never exceeds 255); add, sub, splat, mullo
+// and mulhi (the high half of the 32-bit product) work lane by lane. A run covers
+// kLoads * 2 * kLanes bytes of the strip.
 template <class Ops>
 BLUR_INLINE inline void blurStripPasses(uint8_t* img, size_t stride, int rows, const BoxPass* pass, uint8_t* ring0, uint8_t* ring1) {
     using V = typename Ops::V;
-    constexpr int C = kBlurStrip / (2 * Ops::kLanes);   // loads across the strip
-    constexpr size_t S = kBlurStrip;
+    constexpr int C = Ops::kLoads;
+    constexpr size_t S = kBlurStrip, run = 2 * Ops::kLanes * C;
     // Copied out, so that the stores through byte pointers cannot be taken to change them.
     const int r[3] = {pass[0].r, pass[1].r, pass[2].r};
     const bool copy[3] = {r[0] == 0, r[1] == 0, r[2] == 0};
@@ -88,17 +90,13 @@ BLUR_INLINE inline void blurStripPasses(uint8_t* img, size_t stride, int rows, c
     const int lag1 = r[1] + 1, lag2 = lag1 + r[2] + 1;
     const int last = rows - 1;
     V sum[3][2 * C] = {};   // each set by its pass's begin before use
+    uint8_t *base = img, *q0 = ring0, *q1 = ring1;   // the run's first byte in each
 
-    auto input = [&](int k, int y) BLUR_INLINE -> const uint8_t* {
-        if (k == 0) return img + static_cast<size_t>(y) * stride;
-        if (k == 1) return ring0 + static_cast<size_t>(y & mask0) * S;
-        return ring1 + static_cast<size_t>(y & mask1) * S;
-    };
-    auto output = [&](int k, int y) BLUR_INLINE -> uint8_t* {
-        if (k == 0) return ring0 + static_cast<size_t>(y & mask0) * S;
-        if (k == 1) return ring1 + static_cast<size_t>(y & mask1) * S;
-        return img + static_cast<size_t>(y) * stride;
-    };
+    auto imgRow = [&](int y) BLUR_INLINE { return base + static_cast<size_t>(y) * stride; };
+    auto row0 = [&](int y) BLUR_INLINE { return q0 + static_cast<size_t>(y & mask0) * S; };
+    auto row1 = [&](int y) BLUR_INLINE { return q1 + static_cast<size_t>(y & mask1) * S; };
+    auto input = [&](int k, int y) BLUR_INLINE -> const uint8_t* { return k == 0 ? imgRow(y) : k == 1 ? row0(y) : row1(y); };
+    auto output = [&](int k, int y) BLUR_INLINE -> uint8_t* { return k == 0 ? row0(y) : k == 1 ? row1(y) : imgRow(y); };
     // The window over rows -r .. r of pass k's input.
     auto begin = [&](int k) BLUR_INLINE {
         const uint8_t* first = input(k, 0);
@@ -119,12 +117,8 @@ BLUR_INLINE inline void blurStripPasses(uint8_t* img, size_t stride, int rows, c
             }
         }
     };
-    // Writes pass k's row y from its sums, then moves the window down one row.
-    auto step = [&](int k, int y) BLUR_INLINE {
-        const int ya = y + r[k] + 1, ys = y - r[k];
-        const uint8_t* add = input(k, ya < last ? ya : last);
-        const uint8_t* sub = input(k, ys > 0 ? ys : 0);
-        uint8_t* out = output(k, y);
+    // Writes pass k's output row from its sums, then moves the window: add comes in, sub leaves.
+    auto move = [&](int k, uint8_t* out, const uint8_t* add, const uint8_t* sub) BLUR_INLINE {
         for (int c = 0; c < C; ++c) {
             V& lo = sum[k][2 * c];
             V& hi = sum[k][2 * c + 1];
@@ -140,14 +134,41 @@ BLUR_INLINE inline void blurStripPasses(uint8_t* img, size_t stride, int rows, c
             hi = Ops::sub(Ops::add(hi, b), e);
         }
     };
-    begin(0);
+    // Pass k's row y, its window's rows clamped to the strip.
+    auto step = [&](int k, int y) BLUR_INLINE {
+        const int ya = y + r[k] + 1, ys = y - r[k];
+        move(k, output(k, y), input(k, ya < last ? ya : last), input(k, ys > 0 ? ys : 0));
+    };
+    // Steps t0 .. t1 - 1 need no clamping and have all three passes running: pass 3's
+    // window lies past the top (t - lag2 - r2 >= 0) and pass 1's above the bottom
+    // (t + r0 + 1 <= last); the window of pass 2 lies between, as r1 <= r2.
     const int steps = rows + lag2;
-    for (int t = 0; t < steps; ++t) {
+    const int t0 = lag2 + r[2], t1 = rows - r[0] - 1;
+    auto edge = [&](int t) BLUR_INLINE {
         if (t < rows) step(0, t);
         if (t == lag1 - 1) begin(1);
         if (t >= lag1 && t - lag1 < rows) step(1, t - lag1);
         if (t == lag2 - 1) begin(2);
         if (t >= lag2) step(2, t - lag2);
+    };
+    for (size_t part = 0; part < S; part += run) {
+        base = img + part;
+        q0 = ring0 + part;
+        q1 = ring1 + part;
+        begin(0);
+        int t = 0;
+        for (; t < steps && (t < t0 || t >= t1); ++t) edge(t);
+        if (t < t1) {
+            const uint8_t* add = imgRow(t + r[0] + 1);
+            const uint8_t* sub = imgRow(t - r[0]);
+            uint8_t* out = imgRow(t - lag2);
+            for (; t < t1; ++t, add += stride, sub += stride, out += stride) {
+                move(0, row0(t), add, sub);
+                move(1, row1(t - lag1), row0(t), row0(t - 2 * r[1] - 1));
+                move(2, out, row1(t - lag1), row1(t - lag1 - 2 * r[2] - 1));
+            }
+            for (; t < steps; ++t) edge(t);
+        }
     }
 }
 

@@ -8,17 +8,16 @@ namespace {
 // Sixteen 16-bit sums a register.
 struct AVX2 {
     using V = __m256i;
+    static constexpr int kLoads = 2;
     static constexpr int kLanes = 16;
     static V splat(uint16_t v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+    // Widened within each 128-bit half and packed back the same way, so no lane crosses.
     static void load2(const uint8_t* p, V& a, V& b) {
-        a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-        b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
+        const V bytes = _mm256_loadu_si256(reinterpret_cast<const V*>(p)), zero = _mm256_setzero_si256();
+        a = _mm256_unpacklo_epi8(bytes, zero);
+        b = _mm256_unpackhi_epi8(bytes, zero);
     }
-    static void store2(uint8_t* p, V a, V b) {
-        const V low = _mm256_set1_epi16(0xff);
-        const V packed = _mm256_packus_epi16(_mm256_and_si256(a, low), _mm256_and_si256(b, low));
-        _mm256_storeu_si256(reinterpret_cast<V*>(p), _mm256_permute4x64_epi64(packed, 0xd8));
-    }
+    static void store2(uint8_t* p, V a, V b) { _mm256_storeu_si256(reinterpret_cast<V*>(p), _mm256_packus_epi16(a, b)); }
     static V add(V a, V b) { return _mm256_add_epi16(a, b); }
     static V sub(V a, V b) { return _mm256_sub_epi16(a, b); }
     static V mullo(V a, V b) { return _mm256_mullo_epi16(a, b); }

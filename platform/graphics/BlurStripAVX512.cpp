@@ -9,18 +9,16 @@ namespace {
 // Thirty-two 16-bit sums a register: the whole strip in two per pass.
 struct AVX512 {
     using V = __m512i;
+    static constexpr int kLoads = 1;
     static constexpr int kLanes = 32;
     static V splat(uint16_t v) { return _mm512_set1_epi16(static_cast<short>(v)); }
+    // Widened within each 128-bit quarter and packed back the same way, so no lane crosses.
     static void load2(const uint8_t* p, V& a, V& b) {
-        a = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
-        b = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)));
+        const V bytes = _mm512_loadu_si512(p), zero = _mm512_setzero_si512();
+        a = _mm512_unpacklo_epi8(bytes, zero);
+        b = _mm512_unpackhi_epi8(bytes, zero);
     }
-    // The masked form with every lane on: the plain one starts from an undefined register,
-    // which GCC takes for an uninitialised read.
-    static void store2(uint8_t* p, V a, V b) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_maskz_cvtepi16_epi8(~__mmask32{0}, a));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32), _mm512_maskz_cvtepi16_epi8(~__mmask32{0}, b));
-    }
+    static void store2(uint8_t* p, V a, V b) { _mm512_storeu_si512(p, _mm512_packus_epi16(a, b)); }
     static V add(V a, V b) { return _mm512_add_epi16(a, b); }
     static V sub(V a, V b) { return _mm512_sub_epi16(a, b); }
     static V mullo(V a, V b) { return _mm512_mullo_epi16(a, b); }
