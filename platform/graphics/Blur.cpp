@@ -1,4 +1,5 @@
 #include "platform/graphics/Blur.h"
+#include "platform/graphics/BlurStrip.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,104 +13,101 @@
 
 namespace {
 
-// Half-widths of three boxes whose repeated application has the variance of a Gaussian
-// with this standard deviation (boxes of odd widths wl and wl + 2, m of the narrower).
-void boxesForGauss(double sigma, int half[3]) {
-    double wIdeal = std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0);
-    int wl = static_cast<int>(std::floor(wIdeal));
-    if (wl % 2 == 0) --wl;
-    if (wl < 1) wl = 1;
-    int wu = wl + 2;
-    double mIdeal = (12.0 * sigma * sigma - 3.0 * wl * wl - 12.0 * wl - 9.0) / (-4.0 * wl - 4.0);
-    int m = static_cast<int>(std::lround(mIdeal));
-    for (int i = 0; i < 3; ++i) half[i] = ((i < m ? wl : wu) - 1) / 2;
-}
-
 #if defined(__x86_64__) && defined(__gnu_linux__)
 #define BLUR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define BLUR_CLONES
 #endif
 
-// Writes one output row from the window sums, then moves the window down one row.
-// Restrict-qualified so the loops vectorise: byte pointers could otherwise alias the sums.
-// Windows below 128 rows keep their sums in 16 bits, twice the lanes per instruction:
-// (sum + window/2) * ceil(2^16 / window) >> 16 is the rounded mean, and exact for a
-// window of equal values.
+constexpr int kStrip = kBlurStrip;
+
+// The passes of blurStripPasses with the sums in plain arrays, Sum wide enough for every
+// window, for any processor.
+template <class Sum>
+BLUR_INLINE inline void stripPasses(uint8_t* img, size_t stride, int rows, const BoxPass pass[3], uint8_t* ring0, uint8_t* ring1) {
+    constexpr size_t S = kStrip;
+    const int mask0 = blurRingRows(pass[1].r) - 1, mask1 = blurRingRows(pass[2].r) - 1;
+    const int lag1 = pass[1].r + 1, lag2 = lag1 + pass[2].r + 1;
+    auto input = [&](int k, int y) BLUR_INLINE -> const uint8_t* {
+        if (k == 0) return img + static_cast<size_t>(y) * stride;
+        if (k == 1) return ring0 + static_cast<size_t>(y & mask0) * S;
+        return ring1 + static_cast<size_t>(y & mask1) * S;
+    };
+    auto output = [&](int k, int y) BLUR_INLINE -> uint8_t* {
+        if (k == 0) return ring0 + static_cast<size_t>(y & mask0) * S;
+        if (k == 1) return ring1 + static_cast<size_t>(y & mask1) * S;
+        return img + static_cast<size_t>(y) * stride;
+    };
+    Sum sums[3][S];
+    // The window over rows -r .. r of pass k's input.
+    auto begin = [&](int k) BLUR_INLINE {
+        const int r = pass[k].r;
+        const uint8_t* first = input(k, 0);
+        for (size_t i = 0; i < S; ++i) sums[k][i] = static_cast<Sum>(first[i] * (r + 1));
+        for (int j = 1; j <= r; ++j) {
+            const uint8_t* s = input(k, std::min(j, rows - 1));
+            for (size_t i = 0; i < S; ++i) sums[k][i] = static_cast<Sum>(sums[k][i] + s[i]);
+        }
+    };
+    // Writes pass k's row y from its sums, then moves the window down one row.
+    auto step = [&](int k, int y) BLUR_INLINE {
+        const BoxPass& p = pass[k];
+        const uint8_t* __restrict add = input(k, std::min(y + p.r + 1, rows - 1));
+        const uint8_t* __restrict sub = input(k, std::max(y - p.r, 0));
+        uint8_t* __restrict out = output(k, y);
+        Sum* __restrict sum = sums[k];
+        if (p.r == 0) {
+            for (size_t i = 0; i < S; ++i) out[i] = static_cast<uint8_t>(sum[i]);
+        } else if (p.narrow) {
+            const uint32_t bias = p.bias, mul = p.mul;
+            for (size_t i = 0; i < S; ++i)
+                out[i] = static_cast<uint8_t>((static_cast<uint32_t>(static_cast<uint16_t>(sum[i] + bias)) * mul) >> 16);
+        } else {
+            const uint32_t mul = p.mul;
+            for (size_t i = 0; i < S; ++i) out[i] = static_cast<uint8_t>((sum[i] * mul + (1u << 23)) >> 24);
+        }
+        for (size_t i = 0; i < S; ++i) sum[i] = static_cast<Sum>(sum[i] + add[i] - sub[i]);
+    };
+    begin(0);
+    const int steps = rows + lag2;
+    for (int t = 0; t < steps; ++t) {
+        if (t < rows) step(0, t);
+        if (t == lag1 - 1) begin(1);
+        if (t >= lag1 && t - lag1 < rows) step(1, t - lag1);
+        if (t == lag2 - 1) begin(2);
+        if (t >= lag2) step(2, t - lag2);
+    }
+}
+
+// The portable kernel, compiled for each instruction set: 16-bit sums when every window
+// is narrow, 32-bit ones otherwise.
 BLUR_CLONES
-void slide16(uint8_t* __restrict out, const uint8_t* __restrict add, const uint8_t* __restrict sub,
-             uint16_t* __restrict sums, int n, uint16_t bias, uint16_t mul) {
-    for (int i = 0; i < n; ++i) {
-        uint16_t s = sums[i];
-        out[i] = static_cast<uint8_t>((static_cast<uint32_t>(static_cast<uint16_t>(s + bias)) * mul) >> 16);
-        sums[i] = static_cast<uint16_t>(s + add[i] - sub[i]);
-    }
+void portable(uint8_t* img, size_t stride, int rows, const BoxPass* pass, uint8_t* ring0, uint8_t* ring1) {
+    if (pass[0].narrow && pass[1].narrow && pass[2].narrow)
+        stripPasses<uint16_t>(img, stride, rows, pass, ring0, ring1);
+    else
+        stripPasses<uint32_t>(img, stride, rows, pass, ring0, ring1);
 }
-
-// The same for wide windows: round(sum * 2^24 / window) stays below 2^32.
-BLUR_CLONES
-void slide32(uint8_t* __restrict out, const uint8_t* __restrict add, const uint8_t* __restrict sub,
-             uint32_t* __restrict sums, int n, uint32_t mul) {
-    for (int i = 0; i < n; ++i) {
-        uint32_t s = sums[i];
-        out[i] = static_cast<uint8_t>((s * mul + (1u << 23)) >> 24);
-        sums[i] = s + add[i] - sub[i];
-    }
-}
-
-// One box pass down the columns: every output row is the mean of the 2r+1 input rows
-// around it, the first and last rows repeated beyond the edges. It works along whole
-// rows, so the inner loop runs over contiguous bytes. A pass reads its input rows
-// through a function and writes each output row where another says, so that three
-// passes can run as one stream: each row of the first is consumed by the second as
-// soon as the rows its window needs exist, and the image is read and written once.
-struct BoxPass {
-    int r = 0;                     // half-width of the box
-    int next = 0;                  // the next output row
-    std::vector<uint32_t> sums32;  // window sums, wide windows (and r = 0)
-    std::vector<uint16_t> sums16;  // window sums, windows below 128 rows
-    bool narrow() const { return r > 0 && 2 * r + 1 < 128; }
-};
-
-// Starts a pass over rows of rowBytes: its sums over rows -r .. r of the input.
-template <class In>
-void beginPass(BoxPass& p, int r, int rowBytes, int rows, In in) {
-    p.r = r;
-    p.next = 0;
-    p.sums32.assign(static_cast<size_t>(rowBytes), 0);
-    const uint8_t* first = in(0);
-    for (int i = 0; i < rowBytes; ++i) p.sums32[i] = first[i] * static_cast<uint32_t>(r + 1);
-    for (int k = 1; k <= r; ++k) {
-        const uint8_t* s = in(std::min(k, rows - 1));
-        for (int i = 0; i < rowBytes; ++i) p.sums32[i] += s[i];
-    }
-    if (p.narrow()) {
-        p.sums16.resize(static_cast<size_t>(rowBytes));
-        for (int i = 0; i < rowBytes; ++i) p.sums16[i] = static_cast<uint16_t>(p.sums32[i]);
-    }
-}
-
-// Writes the pass's next output row and moves its window down; the input must hold
-// rows up to min(next + r + 1, rows - 1).
-template <class In>
-void stepPass(BoxPass& p, uint8_t* out, int rowBytes, int rows, In in) {
-    const int y = p.next++;
-    const uint8_t* add = in(std::min(y + p.r + 1, rows - 1));
-    const uint8_t* sub = in(std::max(y - p.r, 0));
-    const uint32_t window = 2 * p.r + 1;
-    if (p.narrow()) {
-        const uint16_t mul = static_cast<uint16_t>((65536 + window - 1) / window);
-        slide16(out, add, sub, p.sums16.data(), rowBytes, static_cast<uint16_t>(window / 2), mul);
-    } else {
-        const uint32_t mul = static_cast<uint32_t>(((1ull << 24) + window / 2) / window);
-        slide32(out, add, sub, p.sums32.data(), rowBytes, mul);
-    }
-}
-
-// The input rows a pass needs before it can write its next row.
-int neededRow(const BoxPass& p, int rows) { return std::min(p.next + p.r + 1, rows - 1); }
 
 #if defined(__SSE2__)
+// Eight 16-bit sums a register: the x86-64 baseline.
+struct SSE2 {
+    using V = __m128i;
+    static constexpr int kLoads = 4;
+    static constexpr int kLanes = 8;
+    static V splat(uint16_t v) { return _mm_set1_epi16(static_cast<short>(v)); }
+    static void load2(const uint8_t* p, V& a, V& b) {
+        const V bytes = _mm_loadu_si128(reinterpret_cast<const V*>(p)), zero = _mm_setzero_si128();
+        a = _mm_unpacklo_epi8(bytes, zero);
+        b = _mm_unpackhi_epi8(bytes, zero);
+    }
+    static void store2(uint8_t* p, V a, V b) { _mm_storeu_si128(reinterpret_cast<V*>(p), _mm_packus_epi16(a, b)); }
+    static V add(V a, V b) { return _mm_add_epi16(a, b); }
+    static V sub(V a, V b) { return _mm_sub_epi16(a, b); }
+    static V mullo(V a, V b) { return _mm_mullo_epi16(a, b); }
+    static V mulhi(V a, V b) { return _mm_mulhi_epu16(a, b); }
+};
+
 // Transposes a 4 × 4 block of 4-byte pixels: four 16-byte loads, the two rounds of
 // unpacking that turn rows into columns, four 16-byte stores.
 inline void transpose4x4(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride) {
@@ -156,99 +154,102 @@ void transpose(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStr
     }
 }
 
-// Three box passes down the columns, streamed through two rings of rows: each ring holds
-// the 2r + 2 rows the next pass's window spans, so the passes between stay in cache.
-// The input rows lie at src; each output row goes to sink.row(y), and sink.done(y)
-// follows once it is written.
-struct ThreePasses {
-    BoxPass pass[3];
-    std::vector<uint8_t> ring[2];   // rows of the first and second pass's output
-    int ringRows[2] = {0, 0};       // rows each ring holds
-    std::vector<uint8_t> out;       // the transposing sink's four rows
-};
-
-template <class Sink>
-void threeBoxPasses(ThreePasses& t, const uint8_t* src, size_t srcStride, Sink& sink, int rowBytes, int rows, const int half[3]) {
-    for (int k = 0; k < 2; ++k) {
-        t.ringRows[k] = std::min(2 * half[k + 1] + 2, rows);
-        size_t bytes = static_cast<size_t>(t.ringRows[k]) * static_cast<size_t>(rowBytes);
-        if (t.ring[k].size() < bytes) t.ring[k].resize(bytes);
-    }
-    auto ringRow = [&](int k, int y) {
-        return t.ring[k].data() + static_cast<size_t>(y % t.ringRows[k]) * static_cast<size_t>(rowBytes);
-    };
-    auto input = [&](int y) -> const uint8_t* { return src + static_cast<size_t>(y) * srcStride; };
-    auto first = [&](int y) -> const uint8_t* { return ringRow(0, y); };
-    auto second = [&](int y) -> const uint8_t* { return ringRow(1, y); };
-    bool begun[3] = {true, false, false};
-    for (BoxPass& p : t.pass) p.next = 0;
-    // Starts pass k once the rows before it hold its first window; made is the last row pass k-1 wrote.
-    auto ready = [&](int k, int made, auto in) {
-        if (!begun[k] && made >= std::min(half[k], rows - 1)) {
-            beginPass(t.pass[k], half[k], rowBytes, rows, in);
-            begun[k] = true;
-        }
-        return begun[k] && t.pass[k].next < rows && neededRow(t.pass[k], rows) <= made;
-    };
-    // One row at a time, each pass as soon as it can: near the end, where the last row
-    // stands for those beyond, a pass could otherwise run ahead of what its ring keeps.
-    beginPass(t.pass[0], half[0], rowBytes, rows, input);
-    for (int y = 0; y < rows; ++y) {
-        stepPass(t.pass[0], ringRow(0, y), rowBytes, rows, input);
-        while (ready(1, y, first)) {
-            stepPass(t.pass[1], ringRow(1, t.pass[1].next), rowBytes, rows, first);
-            while (ready(2, t.pass[1].next - 1, second)) {
-                const int out = t.pass[2].next;
-                stepPass(t.pass[2], sink.row(out), rowBytes, rows, second);
-                sink.done(out);
-            }
-        }
-    }
-}
-
-// Takes the passes' output rows as columns of an image: four rows are gathered, then
-// put in place as four columns by 4 × 4 blocks, so no transposed copy is made whole.
-struct TransposingSink {
-    uint8_t* image;        // the image receiving the columns
-    size_t stride;         // its bytes per row
-    int columns;           // rows that come in, columns of the image
-    int length;            // pixels in each, rows of the image
-    uint8_t* ring;         // four rows of length * 4 bytes
-    uint8_t* row(int y) const { return ring + static_cast<size_t>(y % 4) * static_cast<size_t>(length) * 4; }
-    void done(int y) const {
-        if (y % 4 != 3 && y != columns - 1) return;
-        const int x0 = y / 4 * 4;
-        transpose(ring, static_cast<size_t>(length) * 4, image + static_cast<size_t>(x0) * 4, stride, length, y - x0 + 1);
-    }
-};
-
 // Scratch memory kept per thread: a screen-sized blur every frame should not map and
 // fault in fresh pages each time.
 struct Scratch {
-    std::vector<uint8_t> a;   // the image transposed, after the vertical passes
-    ThreePasses passes;
+    std::vector<uint8_t> ring[2];  // rows between the first and second, second and third pass
+    std::vector<uint8_t> block;    // a band of image rows transposed, kStrip bytes a row
+    std::vector<uint8_t> edge;     // the last strip when the row is not a multiple of kStrip
 };
 
+// The three passes down every column of a rowBytes-wide image, strip by strip, in place.
+void blurColumns(Scratch& s, uint8_t* img, size_t stride, int rowBytes, int rows, const BoxPass pass[3]) {
+    const bool narrow = pass[0].narrow && pass[1].narrow && pass[2].narrow;
+    const BlurStripKernel kernel = narrow ? blurNarrowKernel() : blurStripPortable;
+    s.ring[0].resize(static_cast<size_t>(blurRingRows(pass[1].r)) * kStrip);
+    s.ring[1].resize(static_cast<size_t>(blurRingRows(pass[2].r)) * kStrip);
+    auto run = [&](uint8_t* p, size_t st) { kernel(p, st, rows, pass, s.ring[0].data(), s.ring[1].data()); };
+    int x = 0;
+    for (; x + kStrip <= rowBytes; x += kStrip) run(img + x, stride);
+    if (x == rowBytes) return;
+    // The ragged right edge through a strip of its own, padded with zeros.
+    const size_t n = static_cast<size_t>(rowBytes - x);
+    s.edge.assign(static_cast<size_t>(rows) * kStrip, 0);
+    for (int y = 0; y < rows; ++y) std::memcpy(s.edge.data() + static_cast<size_t>(y) * kStrip, img + static_cast<size_t>(y) * stride + x, n);
+    run(s.edge.data(), kStrip);
+    for (int y = 0; y < rows; ++y) std::memcpy(img + static_cast<size_t>(y) * stride + x, s.edge.data() + static_cast<size_t>(y) * kStrip, n);
+}
+
+// The three passes along every row: bands of kStrip / 4 rows are transposed into a block
+// whose rows are the band's columns, blurred down as one strip, and transposed back.
+void blurRows(Scratch& s, uint8_t* pixels, size_t stride, int width, int height, const BoxPass pass[3]) {
+    constexpr int band = kStrip / 4;
+    s.block.resize(static_cast<size_t>(width) * kStrip);
+    for (int y0 = 0; y0 < height; y0 += band) {
+        const int rows = std::min(band, height - y0);
+        uint8_t* first = pixels + static_cast<size_t>(y0) * stride;
+        transpose(first, stride, s.block.data(), kStrip, width, rows);
+        blurColumns(s, s.block.data(), kStrip, kStrip, width, pass);
+        transpose(s.block.data(), kStrip, first, stride, rows, width);
+    }
+}
+
 } // namespace
+
+void blurBoxes(int radiusPixels, int half[3]) {
+    const double sigma = radiusPixels / 2.0;
+    double wIdeal = std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0);
+    int wl = static_cast<int>(std::floor(wIdeal));
+    if (wl % 2 == 0) --wl;
+    if (wl < 1) wl = 1;
+    int wu = wl + 2;
+    double mIdeal = (12.0 * sigma * sigma - 3.0 * wl * wl - 12.0 * wl - 9.0) / (-4.0 * wl - 4.0);
+    int m = static_cast<int>(std::lround(mIdeal));
+    for (int i = 0; i < 3; ++i) half[i] = ((i < m ? wl : wu) - 1) / 2;
+}
+
+BoxPass blurBoxPass(int r) {
+    BoxPass p;
+    p.r = r;
+    const uint32_t window = 2 * static_cast<uint32_t>(r) + 1;
+    p.narrow = window < 128;
+    p.bias = window / 2;
+    p.mul = p.narrow ? (65536 + window - 1) / window : static_cast<uint32_t>(((1ull << 24) + window / 2) / window);
+    return p;
+}
+
+void blurStripPortable(uint8_t* img, size_t stride, int rows, const BoxPass* pass, uint8_t* ring0, uint8_t* ring1) {
+    portable(img, stride, rows, pass, ring0, ring1);
+}
+
+#if defined(PARLUME_BLUR_X86_KERNELS)
+void blurStripSSE2(uint8_t* img, size_t stride, int rows, const BoxPass* pass, uint8_t* ring0, uint8_t* ring1) {
+    blurStripPasses<SSE2>(img, stride, rows, pass, ring0, ring1);
+}
+#endif
+
+BlurStripKernel blurNarrowKernel() {
+#if defined(PARLUME_BLUR_X86_KERNELS)
+    static const BlurStripKernel best = __builtin_cpu_supports("avx512bw") ? blurStripAVX512
+                                        : __builtin_cpu_supports("avx2")   ? blurStripAVX2
+                                                                           : blurStripSSE2;
+    return best;
+#else
+    return blurStripPortable;
+#endif
+}
 
 void boxBlurRGBA(uint8_t* pixels, int width, int height, int stride, int radiusPixels) {
     if (!pixels || width <= 0 || height <= 0 || radiusPixels <= 0 || stride < width * 4) return;
     int half[3];
-    boxesForGauss(radiusPixels / 2.0, half);
+    blurBoxes(radiusPixels, half);
+    if (half[0] == 0 && half[1] == 0 && half[2] == 0) return;   // three identities
+    const BoxPass pass[3] = {blurBoxPass(half[0]), blurBoxPass(half[1]), blurBoxPass(half[2])};
 
     thread_local Scratch scratch;
-    size_t bytes = static_cast<size_t>(width) * height * 4;
-    if (scratch.a.size() < bytes) scratch.a.resize(bytes);
-    ThreePasses& t = scratch.passes;
-    if (t.out.size() < static_cast<size_t>(std::max(width, height)) * 16) t.out.resize(static_cast<size_t>(std::max(width, height)) * 16);
-    const size_t colA = static_cast<size_t>(height) * 4;  // rows of the transposed image
-
-    // Vertical, each finished row put into a as a column: a holds the image transposed.
-    // Horizontal, as vertical passes over a, each finished row put back as a column.
-    TransposingSink intoA{scratch.a.data(), colA, height, width, t.out.data()};
-    threeBoxPasses(t, pixels, static_cast<size_t>(stride), intoA, width * 4, height, half);
-    TransposingSink intoPixels{pixels, static_cast<size_t>(stride), width, height, t.out.data()};
-    threeBoxPasses(t, scratch.a.data(), colA, intoPixels, height * 4, width, half);
+    // Down the columns first, then along the rows: each pass rounds, so the order counts.
+    blurColumns(scratch, pixels, static_cast<size_t>(stride), width * 4, height, pass);
+    blurRows(scratch, pixels, static_cast<size_t>(stride), width, height, pass);
 }
 
 void adjustSaturationRGBA(uint8_t* pixels, int width, int height, int stride, double factor) {
