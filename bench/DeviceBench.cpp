@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -273,27 +274,32 @@ double journalDelay(const std::string& root, size_t index) {
 }
 
 void BM_FirstSentenceAfterBoot(benchmark::State& state) {
-    double first = 0, later = 0;
-    int n = 0;
+    constexpr int kLater = 20;   // sentences after the first in each boot, for their spread
+    std::vector<double> firsts, later;
     for (auto _ : state) {
         Device d;
         fs::create_directories(d.root + "/var/mobile/Library/Preferences/Parlume");
         std::ofstream(d.root + "/var/mobile/Library/Preferences/Parlume/SpeechToggle.txt") << "on";
         if (d.run({"boot"}) != 0) { state.SkipWithError("boot failed"); return; }
         d.request("lock");
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i <= kLater; ++i) {
             d.request(sbcontrol::formatLine("post", {std::string("com.example.mail"), std::string("Anna"), std::string("Lunch?")}));
             double delay = -1;
             for (int w = 0; w < 3000 && (delay = journalDelay(d.root, static_cast<size_t>(i))) < 0; ++w)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (i == 0) first += delay;
-            else later += delay / 3;
+            (i == 0 ? firsts : later).push_back(delay * 1000);
         }
-        ++n;
-        state.SetIterationTime(first / n);
+        state.SetIterationTime(firsts.back() / 1000);
     }
-    state.counters["first_ms"] = first / n * 1000;
-    state.counters["later_ms"] = later / n * 1000;
+    auto at = [](std::vector<double> v, double q) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? -1 : v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
+    };
+    state.counters["first_ms"] = at(firsts, 0.5);
+    state.counters["first_max_ms"] = at(firsts, 1);
+    state.counters["later_ms"] = at(later, 0.5);
+    state.counters["later_p90_ms"] = at(later, 0.9);
+    state.counters["later_max_ms"] = at(later, 1);
 }
 BENCHMARK(BM_FirstSentenceAfterBoot)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
