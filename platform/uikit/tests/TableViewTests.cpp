@@ -720,7 +720,7 @@ Strong<NSArray> paths(std::vector<RowId> rows) {
 TEST(TableUpdates, InsertsAndMovesLayOutAsAFreshLoad) {
     auto source = make<IdentifiedSource>();
     int next = 100;
-    source->ids = {{1, 2, 3}, {4, 5, 6, 7, 8}, {9}, {10, 11}};
+    source->ids = {{1, 2, 3}, {4, 5, 6, 7, 8}, {9}, {10, 11}, {}};
     auto table = UITableView::create(CGRectMake(0, 0, 320, 200), UITableViewStylePlain);
     table->setDataSource(source);
     table->setDelegate(source);
@@ -750,6 +750,13 @@ TEST(TableUpdates, InsertsAndMovesLayOutAsAFreshLoad) {
              {"inside a section", [&] { insert({{1, 2}}); }, 1},
              {"at the very end", [&] { insert({{3, 2}}); }, 1},
              {"two sections at once", [&] { insert({{2, 1}, {0, 1}}); }, 2},
+             {"into an empty section", [&] { insert({{4, 0}}); }, 1},
+             {"fifty at the top one by one, then one at the end",
+              [&] {
+                  for (int i = 0; i < 50; ++i) insert({{1, 0}});
+                  insert({{1, static_cast<long>(source->ids[1].size())}});
+              },
+              51},
              {"a section up", [&] { move(3, 1); }, 0},
              {"a section down", [&] { move(0, 2); }, 0},
              {"a section onto itself", [&] { move(2, 2); }, 0},
