@@ -5,6 +5,8 @@
 // and 10,000 with and without the extension, a post while Notification Centre is open
 // over 10,000, Notification Centre's scroll frames over 1,000 rows, how soon the first
 // sentence after a boot starts to sound, and memory after a spoken burst of 10,000.
+// Figures of single runs on a shared machine are noisy: the bursts run five times
+// each (compare the medians), and their ratio is also measured pairwise on one device.
 #include "platform/springboard/ControlProtocol.h"
 
 #include <benchmark/benchmark.h>
@@ -209,7 +211,50 @@ void BM_Burst(benchmark::State& state) {
     state.counters["listed"] = listed;
 }
 BENCHMARK(BM_Burst)->Args({1000, 0})->Args({10000, 0})->Args({1000, 1})->Args({10000, 1})
-    ->ArgNames({"bulletins", "extension"})->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    ->ArgNames({"bulletins", "extension"})->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+
+// The same goal measured so that the machine's load falls on both sizes alike: on one
+// device, bursts of 1,000 and 10,000 take turns (cleared in between), and the ratio is
+// that of their medians; its spread is the lowest and highest ratio of neighbouring pairs.
+void BM_BurstRatio(benchmark::State& state) {
+    const bool extension = state.range(0) != 0;
+    constexpr int kPairs = 5;
+    Device d;
+    if (extension ? d.run({"boot"}) != 0 : d.run({"boot", "--no-extension"}) != 0) { state.SkipWithError("boot failed"); return; }
+    d.request("lock");
+    auto burst = [&](int n) {
+        auto t = Clock::now();
+        for (int i = 0; i < n; ++i) {
+            std::string app = i % 3 == 0 ? "com.example.mail" : i % 3 == 1 ? "com.example.messages" : "org.unknown.app";
+            d.request(sbcontrol::formatLine("post", {app, "Sender " + std::to_string(i), "Message number " + std::to_string(i)}));
+        }
+        while (d.statusValue("idle") != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        double s = seconds(t);
+        d.request("clear");
+        return s;
+    };
+    burst(1000);   // first-use costs out of the figures
+    std::vector<double> small, large, ratios;
+    for (auto _ : state) {
+        for (int k = 0; k < kPairs; ++k) {
+            small.push_back(burst(1000));
+            large.push_back(burst(10000));
+            ratios.push_back(large.back() / small.back());
+        }
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    };
+    const double m1 = median(small), m10 = median(large);
+    state.SetIterationTime(m10);
+    state.counters["ms_1000"] = m1 * 1000;
+    state.counters["ms_10000"] = m10 * 1000;
+    state.counters["ratio"] = m10 / m1;
+    state.counters["pair_ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["pair_ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+}
+BENCHMARK(BM_BurstRatio)->Arg(0)->Arg(1)->ArgName("extension")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Fills the locked device with n bulletins of three apps and opens Notification Centre.
 void fillAndOpenNotificationCentre(const Device& d, int n) {

@@ -205,9 +205,25 @@ void UITableView::insertRowsAtIndexPathsWithRowAnimation(NSArray* indexPaths, lo
             sections_[s].rowTops.shift(h);
         }
     }
-    forgetVisible();
+    keepVisibleRowsPast(rows);
     setContentSize({bounds().size.width, sections_.empty() ? 0 : sectionBottom(sections_.size() - 1)});
     setNeedsLayout();
+}
+
+void UITableView::keepVisibleRowsPast(const std::vector<Row>& inserted) {
+    // In ascending order each inserted index is its final one: a row moves past every
+    // new row placed at or above it.
+    auto moved = [&](Row r) {
+        for (const Row& n : inserted)
+            if (n.section == r.section && n.row <= r.row) ++r.row;
+        return r;
+    };
+    std::map<Row, objc::Strong<UITableViewCell>> kept;
+    for (auto& [row, cell] : visibleCells_) kept.emplace(moved(row), std::move(cell));
+    visibleCells_ = std::move(kept);
+    if (selected_) selected_ = moved(*selected_);
+    if (highlighted_) highlighted_ = moved(*highlighted_);
+    if (touchRow_) touchRow_ = moved(*touchRow_);
 }
 
 void UITableView::moveSectionToSection(long section, long newSection) {

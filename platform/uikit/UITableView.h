@@ -164,6 +164,9 @@ private:
     };
     void reloadNow();
     void forgetVisible();                          // what is in view goes to the pools
+    // The rows in view keep their cells, renumbered past rows put in (sorted): only the
+    // new rows are asked for at the next layout.
+    void keepVisibleRowsPast(const std::vector<Row>& inserted);
     void ensureLoaded();
     void loadData();
     double sectionBottom(size_t section) const;
