@@ -12,11 +12,14 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -347,6 +350,61 @@ void BM_FirstSentenceAfterBoot(benchmark::State& state) {
     state.counters["later_max_ms"] = at(later, 1);
 }
 BENCHMARK(BM_FirstSentenceAfterBoot)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Later sentences while SpringBoard shares two processors with a thread that never
+// sleeps (as on a loaded phone): the worker must still start at once when asked.
+void BM_LaterSentencesBesideABusyThread(benchmark::State& state) {
+    constexpr int kSentences = 40;
+    cpu_set_t all;
+    if (sched_getaffinity(0, sizeof all, &all) != 0) { state.SkipWithError("no affinity"); return; }
+    int cpus[2] = {-1, -1};
+    for (int c = 0, found = 0; c < CPU_SETSIZE && found < 2; ++c)
+        if (CPU_ISSET(c, &all)) cpus[found++] = c;
+    if (cpus[1] < 0) { state.SkipWithError("needs two processors"); return; }
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    CPU_SET(cpus[0], &two);
+    CPU_SET(cpus[1], &two);
+    Device d;
+    fs::create_directories(d.root + "/var/mobile/Library/Preferences/Parlume");
+    std::ofstream(d.root + "/var/mobile/Library/Preferences/Parlume/SpeechToggle.txt") << "on";
+    // The device's processes inherit this thread's processors.
+    sched_setaffinity(0, sizeof two, &two);
+    int booted = d.run({"boot"});
+    sched_setaffinity(0, sizeof all, &all);
+    if (booted != 0) { state.SkipWithError("boot failed"); return; }
+    d.request("lock");
+    d.request(sbcontrol::formatLine("post", {std::string("com.example.mail"), std::string("Anna"), std::string("Lunch?")}));
+    for (int w = 0; w < 3000 && journalDelay(d.root, 0) < 0; ++w) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::atomic<bool> stop{false};
+    std::thread busy([&] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpus[0], &one);
+        pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+        while (!stop.load(std::memory_order_relaxed)) {}
+    });
+    std::vector<double> later;
+    for (auto _ : state) {
+        for (int i = 1; i <= kSentences; ++i) {
+            d.request(sbcontrol::formatLine("post", {std::string("com.example.mail"), std::string("Anna"), std::string("Lunch?")}));
+            double delay = -1;
+            for (int w = 0; w < 3000 && (delay = journalDelay(d.root, static_cast<size_t>(i))) < 0; ++w)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            later.push_back(delay * 1000);
+        }
+    }
+    stop = true;
+    busy.join();
+    std::sort(later.begin(), later.end());
+    auto at = [&](double q) { return later[std::min(later.size() - 1, static_cast<size_t>(q * static_cast<double>(later.size())))]; };
+    state.SetIterationTime(at(0.5) / 1000);
+    state.counters["later_ms"] = at(0.5);
+    state.counters["later_p90_ms"] = at(0.9);
+    state.counters["later_max_ms"] = later.back();
+    state.counters["over_1ms"] = static_cast<double>(std::count_if(later.begin(), later.end(), [](double v) { return v > 1; }));
+}
+BENCHMARK(BM_LaterSentencesBesideABusyThread)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 size_t journalLines(const std::string& root) {
     std::ifstream in(root + "/var/log/speech.jsonl");
