@@ -5,15 +5,21 @@
 // and 10,000 with and without the extension, a post while Notification Centre is open
 // over 10,000, Notification Centre's scroll frames over 1,000 rows, how soon the first
 // sentence after a boot starts to sound, and memory after a spoken burst of 10,000.
+// Figures of single runs on a shared machine are noisy: the bursts run five times
+// each (compare the medians), and their ratio is also measured pairwise on one device.
 #include "platform/springboard/ControlProtocol.h"
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -208,7 +214,50 @@ void BM_Burst(benchmark::State& state) {
     state.counters["listed"] = listed;
 }
 BENCHMARK(BM_Burst)->Args({1000, 0})->Args({10000, 0})->Args({1000, 1})->Args({10000, 1})
-    ->ArgNames({"bulletins", "extension"})->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    ->ArgNames({"bulletins", "extension"})->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+
+// The same goal measured so that the machine's load falls on both sizes alike: on one
+// device, bursts of 1,000 and 10,000 take turns (cleared in between), and the ratio is
+// that of their medians; its spread is the lowest and highest ratio of neighbouring pairs.
+void BM_BurstRatio(benchmark::State& state) {
+    const bool extension = state.range(0) != 0;
+    constexpr int kPairs = 5;
+    Device d;
+    if (extension ? d.run({"boot"}) != 0 : d.run({"boot", "--no-extension"}) != 0) { state.SkipWithError("boot failed"); return; }
+    d.request("lock");
+    auto burst = [&](int n) {
+        auto t = Clock::now();
+        for (int i = 0; i < n; ++i) {
+            std::string app = i % 3 == 0 ? "com.example.mail" : i % 3 == 1 ? "com.example.messages" : "org.unknown.app";
+            d.request(sbcontrol::formatLine("post", {app, "Sender " + std::to_string(i), "Message number " + std::to_string(i)}));
+        }
+        while (d.statusValue("idle") != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        double s = seconds(t);
+        d.request("clear");
+        return s;
+    };
+    burst(1000);   // first-use costs out of the figures
+    std::vector<double> small, large, ratios;
+    for (auto _ : state) {
+        for (int k = 0; k < kPairs; ++k) {
+            small.push_back(burst(1000));
+            large.push_back(burst(10000));
+            ratios.push_back(large.back() / small.back());
+        }
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    };
+    const double m1 = median(small), m10 = median(large);
+    state.SetIterationTime(m10);
+    state.counters["ms_1000"] = m1 * 1000;
+    state.counters["ms_10000"] = m10 * 1000;
+    state.counters["ratio"] = m10 / m1;
+    state.counters["pair_ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["pair_ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+}
+BENCHMARK(BM_BurstRatio)->Arg(0)->Arg(1)->ArgName("extension")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Fills the locked device with n bulletins of three apps and opens Notification Centre.
 void fillAndOpenNotificationCentre(const Device& d, int n) {
@@ -273,29 +322,89 @@ double journalDelay(const std::string& root, size_t index) {
 }
 
 void BM_FirstSentenceAfterBoot(benchmark::State& state) {
-    double first = 0, later = 0;
-    int n = 0;
+    constexpr int kLater = 20;   // sentences after the first in each boot, for their spread
+    std::vector<double> firsts, later;
     for (auto _ : state) {
         Device d;
         fs::create_directories(d.root + "/var/mobile/Library/Preferences/Parlume");
         std::ofstream(d.root + "/var/mobile/Library/Preferences/Parlume/SpeechToggle.txt") << "on";
         if (d.run({"boot"}) != 0) { state.SkipWithError("boot failed"); return; }
         d.request("lock");
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i <= kLater; ++i) {
             d.request(sbcontrol::formatLine("post", {std::string("com.example.mail"), std::string("Anna"), std::string("Lunch?")}));
             double delay = -1;
             for (int w = 0; w < 3000 && (delay = journalDelay(d.root, static_cast<size_t>(i))) < 0; ++w)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (i == 0) first += delay;
-            else later += delay / 3;
+            (i == 0 ? firsts : later).push_back(delay * 1000);
         }
-        ++n;
-        state.SetIterationTime(first / n);
+        state.SetIterationTime(firsts.back() / 1000);
     }
-    state.counters["first_ms"] = first / n * 1000;
-    state.counters["later_ms"] = later / n * 1000;
+    auto at = [](std::vector<double> v, double q) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? -1 : v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
+    };
+    state.counters["first_ms"] = at(firsts, 0.5);
+    state.counters["first_max_ms"] = at(firsts, 1);
+    state.counters["later_ms"] = at(later, 0.5);
+    state.counters["later_p90_ms"] = at(later, 0.9);
+    state.counters["later_max_ms"] = at(later, 1);
 }
 BENCHMARK(BM_FirstSentenceAfterBoot)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Later sentences while SpringBoard shares two processors with a thread that never
+// sleeps (as on a loaded phone): the worker must still start at once when asked.
+void BM_LaterSentencesBesideABusyThread(benchmark::State& state) {
+    constexpr int kSentences = 40;
+    cpu_set_t all;
+    if (sched_getaffinity(0, sizeof all, &all) != 0) { state.SkipWithError("no affinity"); return; }
+    int cpus[2] = {-1, -1};
+    for (int c = 0, found = 0; c < CPU_SETSIZE && found < 2; ++c)
+        if (CPU_ISSET(c, &all)) cpus[found++] = c;
+    if (cpus[1] < 0) { state.SkipWithError("needs two processors"); return; }
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    CPU_SET(cpus[0], &two);
+    CPU_SET(cpus[1], &two);
+    Device d;
+    fs::create_directories(d.root + "/var/mobile/Library/Preferences/Parlume");
+    std::ofstream(d.root + "/var/mobile/Library/Preferences/Parlume/SpeechToggle.txt") << "on";
+    // The device's processes inherit this thread's processors.
+    sched_setaffinity(0, sizeof two, &two);
+    int booted = d.run({"boot"});
+    sched_setaffinity(0, sizeof all, &all);
+    if (booted != 0) { state.SkipWithError("boot failed"); return; }
+    d.request("lock");
+    d.request(sbcontrol::formatLine("post", {std::string("com.example.mail"), std::string("Anna"), std::string("Lunch?")}));
+    for (int w = 0; w < 3000 && journalDelay(d.root, 0) < 0; ++w) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::atomic<bool> stop{false};
+    std::thread busy([&] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpus[0], &one);
+        pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+        while (!stop.load(std::memory_order_relaxed)) {}
+    });
+    std::vector<double> later;
+    for (auto _ : state) {
+        for (int i = 1; i <= kSentences; ++i) {
+            d.request(sbcontrol::formatLine("post", {std::string("com.example.mail"), std::string("Anna"), std::string("Lunch?")}));
+            double delay = -1;
+            for (int w = 0; w < 3000 && (delay = journalDelay(d.root, static_cast<size_t>(i))) < 0; ++w)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            later.push_back(delay * 1000);
+        }
+    }
+    stop = true;
+    busy.join();
+    std::sort(later.begin(), later.end());
+    auto at = [&](double q) { return later[std::min(later.size() - 1, static_cast<size_t>(q * static_cast<double>(later.size())))]; };
+    state.SetIterationTime(at(0.5) / 1000);
+    state.counters["later_ms"] = at(0.5);
+    state.counters["later_p90_ms"] = at(0.9);
+    state.counters["later_max_ms"] = later.back();
+    state.counters["over_1ms"] = static_cast<double>(std::count_if(later.begin(), later.end(), [](double v) { return v > 1; }));
+}
+BENCHMARK(BM_LaterSentencesBesideABusyThread)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 size_t journalLines(const std::string& root) {
     std::ifstream in(root + "/var/log/speech.jsonl");

@@ -7,11 +7,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -48,6 +51,8 @@ BENCHMARK(BM_SpeakUtteranceReturns)->UseManualTime()->Unit(benchmark::kMicroseco
 // speakUtterance to the first sample, with the voice already loaded (the
 // worker starts with the first synthesiser of the process, or speech::prepare()).
 void BM_FirstSampleWarm(benchmark::State& state) {
+    const int pauseMs = static_cast<int>(state.range(0));
+    std::vector<double> delays;
     Device d;
     auto synth = objc::make<AVSpeechSynthesizer>();
     speech::waitUntilIdle(10);
@@ -70,12 +75,21 @@ void BM_FirstSampleWarm(benchmark::State& state) {
         std::unique_lock<std::mutex> g(m);
         cv.wait_for(g, std::chrono::seconds(10), [&] { return delay >= 0; });
         state.SetIterationTime(delay);
+        delays.push_back(delay);
         g.unlock();
         speech::waitUntilIdle(10);
+        // The next notification comes a while later, to a worker that has gone to sleep.
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
     }
     speech::setFirstSampleObserver(nullptr);
+    std::sort(delays.begin(), delays.end());
+    auto at = [&](double q) { return delays[std::min(delays.size() - 1, static_cast<size_t>(q * static_cast<double>(delays.size())))] * 1000; };
+    state.counters["p50_ms"] = at(0.5);
+    state.counters["p90_ms"] = at(0.9);
+    state.counters["p99_ms"] = at(0.99);
+    state.counters["max_ms"] = delays.back() * 1000;
 }
-BENCHMARK(BM_FirstSampleWarm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_FirstSampleWarm)->Arg(0)->Arg(20)->ArgName("pause_ms")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
 } // namespace
 

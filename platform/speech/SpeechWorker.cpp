@@ -11,6 +11,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace speech::detail {
@@ -25,6 +28,27 @@ int synthCallback(short* wav, int count, espeak_EVENT* events) {
 
 bool hasWords(const std::string& text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return !std::isspace(static_cast<unsigned char>(c)); });
+}
+
+// The worker sleeps until a sentence comes and must then start at once: a short
+// time slice tells the scheduler so (it then runs the woken thread ahead of busy
+// ones rather than after their slice). Without that scheduler it keeps the default.
+void askForShortSlices() {
+    struct Attributes {
+        uint32_t size;            // of this struct
+        uint32_t policy;          // SCHED_OTHER
+        uint64_t flags;           // none
+        int32_t nice;             // unchanged
+        uint32_t priority;        // 0 for SCHED_OTHER
+        uint64_t runtime;         // the slice asked for, ns
+        uint64_t deadline;        // unused here
+        uint64_t period;          // unused here
+    } a{};
+    a.size = sizeof a;
+    a.policy = SCHED_OTHER;
+    a.nice = ::getpriority(PRIO_PROCESS, 0);
+    a.runtime = 100'000;
+    ::syscall(SYS_sched_setattr, 0, &a, 0);
 }
 
 } // namespace
@@ -143,6 +167,7 @@ void SpeechWorker::initialiseEngine() {
 }
 
 void SpeechWorker::run() {
+    askForShortSlices();
     initialiseEngine();
     for (;;) {
         SpeechRequest request;

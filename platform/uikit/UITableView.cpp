@@ -199,18 +199,31 @@ void UITableView::insertRowsAtIndexPathsWithRowAnimation(NSArray* indexPaths, lo
             objc::Strong<NSIndexPath> ip = NSIndexPath::indexPathForRow(r.row, r.section);
             h = sanitizedHeight(objc::send<double>(delegate, "tableView:heightForRowAtIndexPath:"_sel, self, ip.get()));
         }
-        auto& tops = sections_[static_cast<size_t>(r.section)].rowTops;
-        auto at = tops.begin() + r.row;
-        at = tops.insert(at, *at);
-        for (auto it = at + 1; it != tops.end(); ++it) *it += h;
+        sections_[static_cast<size_t>(r.section)].rowTops.insert(static_cast<size_t>(r.row), h);
         for (size_t s = static_cast<size_t>(r.section) + 1; s < sections_.size(); ++s) {
             sections_[s].top += h;
-            for (double& t : sections_[s].rowTops) t += h;
+            sections_[s].rowTops.shift(h);
         }
     }
-    forgetVisible();
+    keepVisibleRowsPast(rows);
     setContentSize({bounds().size.width, sections_.empty() ? 0 : sectionBottom(sections_.size() - 1)});
     setNeedsLayout();
+}
+
+void UITableView::keepVisibleRowsPast(const std::vector<Row>& inserted) {
+    // In ascending order each inserted index is its final one: a row moves past every
+    // new row placed at or above it.
+    auto moved = [&](Row r) {
+        for (const Row& n : inserted)
+            if (n.section == r.section && n.row <= r.row) ++r.row;
+        return r;
+    };
+    std::map<Row, objc::Strong<UITableViewCell>> kept;
+    for (auto& [row, cell] : visibleCells_) kept.emplace(moved(row), std::move(cell));
+    visibleCells_ = std::move(kept);
+    if (selected_) selected_ = moved(*selected_);
+    if (highlighted_) highlighted_ = moved(*highlighted_);
+    if (touchRow_) touchRow_ = moved(*touchRow_);
 }
 
 void UITableView::moveSectionToSection(long section, long newSection) {
@@ -236,7 +249,7 @@ void UITableView::moveSectionToSection(long section, long newSection) {
         const double delta = y + header - (g.top + g.headerHeight);
         g.top = y;
         g.headerHeight = header;
-        for (double& t : g.rowTops) t += delta;
+        g.rowTops.shift(delta);
         y = g.rowTops.back();
     }
     setContentSize({bounds().size.width, sectionBottom(sections_.size() - 1)});
@@ -274,9 +287,9 @@ void UITableView::loadData() {
         else
             g.headerHeight = headerViews ? sectionHeaderHeight_ : 0;
         y += g.headerHeight;
-        g.rowTops.resize(static_cast<size_t>(rows) + 1);
+        std::vector<double> tops(static_cast<size_t>(rows) + 1);
         for (long r = 0; r < rows; ++r) {
-            g.rowTops[static_cast<size_t>(r)] = y;
+            tops[static_cast<size_t>(r)] = y;
             double h = rowHeight_;
             if (rowHeights) {
                 objc::Strong<NSIndexPath> ip = NSIndexPath::indexPathForRow(r, s);
@@ -284,9 +297,36 @@ void UITableView::loadData() {
             }
             y += h;
         }
-        g.rowTops.back() = y;
+        tops.back() = y;
+        g.rowTops.assign(std::move(tops));
     }
     setContentSize({bounds().size.width, y});
+}
+
+void UITableView::RowTops::assign(std::vector<double> tops) {
+    stored_.assign(tops.begin(), tops.end());
+    offset_ = 0;
+}
+
+void UITableView::RowTops::insert(size_t at, double h) {
+    if (at == 0) {
+        // Every top moves down by h, and the new row's top is where the first one was.
+        const double first = front();
+        offset_ += h;
+        stored_.push_front(first - offset_);
+    } else if (at + 1 == stored_.size()) {
+        stored_.push_back(back() + h - offset_);
+    } else {
+        const double top = stored_[at];
+        auto it = stored_.insert(stored_.begin() + static_cast<std::ptrdiff_t>(at), top);
+        for (++it; it != stored_.end(); ++it) *it += h;
+    }
+}
+
+size_t UITableView::RowTops::upperBound(size_t from, double y) const {
+    auto it = std::upper_bound(stored_.begin() + static_cast<std::ptrdiff_t>(from), stored_.end(), y,
+                               [this](double v, double stored) { return v < stored + offset_; });
+    return static_cast<size_t>(it - stored_.begin());
 }
 
 double UITableView::sectionBottom(size_t section) const { return sections_[section].rowTops.back(); }
@@ -320,8 +360,7 @@ std::vector<UITableView::Row> UITableView::rowsInRange(double top, double bottom
         const auto& tops = sections_[s].rowTops;
         if (tops.size() < 2 || tops.back() <= top || tops.front() >= bottom) continue;
         // The first row whose bottom lies below the top edge.
-        auto it = std::upper_bound(tops.begin() + 1, tops.end(), top);
-        for (size_t r = static_cast<size_t>(it - tops.begin()) - 1; r + 1 < tops.size() && tops[r] < bottom; ++r)
+        for (size_t r = tops.upperBound(1, top) - 1; r + 1 < tops.size() && tops[r] < bottom; ++r)
             out.push_back({static_cast<long>(s), static_cast<long>(r)});
     }
     return out;
@@ -331,8 +370,7 @@ std::optional<UITableView::Row> UITableView::rowAtY(double y) const {
     for (size_t s = 0; s < sections_.size(); ++s) {
         const auto& tops = sections_[s].rowTops;
         if (tops.size() < 2 || y < tops.front() || y >= tops.back()) continue;
-        auto it = std::upper_bound(tops.begin(), tops.end(), y);
-        return Row{static_cast<long>(s), static_cast<long>(it - tops.begin()) - 1};
+        return Row{static_cast<long>(s), static_cast<long>(tops.upperBound(0, y)) - 1};
     }
     return std::nullopt;
 }

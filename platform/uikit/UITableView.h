@@ -7,6 +7,7 @@
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITableViewHeaderFooterView.h"
 
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -136,13 +137,36 @@ private:
         bool operator<(const Row& o) const { return section != o.section ? section < o.section : row < o.row; }
         bool operator==(const Row& o) const = default;
     };
+    // The content y of each row's top and, last, of the section's bottom. A row put in at
+    // either end and a shift of the whole section cost the same at any length: the
+    // values are kept less an offset that moves them all at once.
+    class RowTops {
+    public:
+        size_t size() const { return stored_.size(); }
+        double operator[](size_t i) const { return stored_[i] + offset_; }
+        double front() const { return stored_.front() + offset_; }
+        double back() const { return stored_.back() + offset_; }
+        void assign(std::vector<double> tops);
+        void shift(double dy) { offset_ += dy; }
+        // A row of height h put in before row `at` (at == rows: after the last one).
+        void insert(size_t at, double h);
+        // The index of the first entry above y (greater than it), from index `from` on.
+        size_t upperBound(size_t from, double y) const;
+
+    private:
+        std::deque<double> stored_;     // the tops less offset_
+        double offset_ = 0;             // added to every stored value
+    };
     struct SectionGeometry {
         double top = 0;                 // content y of the section's start (its header)
         double headerHeight = 0;        // 0: no header
-        std::vector<double> rowTops;    // content y of each row, rows.size() + 1 entries
+        RowTops rowTops;                // rows.size() + 1 entries
     };
     void reloadNow();
     void forgetVisible();                          // what is in view goes to the pools
+    // The rows in view keep their cells, renumbered past rows put in (sorted): only the
+    // new rows are asked for at the next layout.
+    void keepVisibleRowsPast(const std::vector<Row>& inserted);
     void ensureLoaded();
     void loadData();
     double sectionBottom(size_t section) const;

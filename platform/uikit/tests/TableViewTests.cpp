@@ -661,9 +661,11 @@ class IdentifiedSource : public NSObject {
 public:
     std::vector<std::vector<int>> ids;   // the rows' ids, per section
     int heightsAsked = 0;                // heightForRowAtIndexPath calls
+    int cellsAsked = 0;                  // cellForRowAtIndexPath calls
     long sections(UITableView*) { return static_cast<long>(ids.size()); }
     long rowsIn(UITableView*, long s) { return static_cast<long>(ids[static_cast<size_t>(s)].size()); }
     Strong<UITableViewCell> cellFor(UITableView* table, NSIndexPath* ip) {
+        ++cellsAsked;
         Strong<UITableViewCell> cell = table->dequeueReusableCell("row");
         if (!cell) cell = UITableViewCell::create(UITableViewCellStyleDefault, "row");
         cell->textLabel()->setTextString(std::to_string(ids[static_cast<size_t>(ip->section())][static_cast<size_t>(ip->row())]));
@@ -715,12 +717,49 @@ Strong<NSArray> paths(std::vector<RowId> rows) {
 
 } // namespace
 
+// Rows put in keep the cells in view where they are, moved down with their rows (and the
+// selection with them): only the new rows' cells are asked for.
+TEST(TableUpdates, InsertedRowsLeaveTheCellsInViewWithTheirRows) {
+    auto source = make<IdentifiedSource>();
+    source->ids = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {11, 12}};
+    auto table = UITableView::create(CGRectMake(0, 0, 320, 200), UITableViewStylePlain);
+    table->setDataSource(source);
+    table->setDelegate(source);
+    table->layoutIfNeeded();
+    auto cellShowing = [&](const std::string& text) -> UITableViewCell* {
+        for (const auto& cell : table->visibleCellList())
+            if (cell->textLabel()->displayedText() == text) return cell.get();
+        return nullptr;
+    };
+    UITableViewCell* second = cellShowing("2");
+    UITableViewCell* third = cellShowing("3");
+    ASSERT_TRUE(second && third);
+    table->selectRowAtIndexPath(NSIndexPath::indexPathForRow(2, 0), false, 0);
+    ASSERT_TRUE(third->isSelected());
+
+    source->cellsAsked = 0;
+    source->ids[0].insert(source->ids[0].begin(), 100);
+    source->ids[0].insert(source->ids[0].begin() + 2, 101);
+    table->insertRowsAtIndexPathsWithRowAnimation(paths({{0, 2}, {0, 0}}), 0);
+    table->layoutIfNeeded();
+    EXPECT_EQ(source->cellsAsked, 2);
+    EXPECT_EQ(cellShowing("2"), second);
+    EXPECT_EQ(cellShowing("3"), third);
+    EXPECT_TRUE(third->frame() == table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(4, 0)));
+    Strong<NSIndexPath> selected = table->indexPathForSelectedRow();
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(selected->row(), 4);
+    EXPECT_TRUE(third->isSelected());
+    EXPECT_TRUE(cellShowing("100") && cellShowing("101"));
+    EXPECT_FALSE(cellShowing("100")->isSelected());
+}
+
 // Inserted rows and moved sections lay out exactly as a fresh table over the same data
 // would, asking only the new rows' heights; counts that do not add up reload instead.
 TEST(TableUpdates, InsertsAndMovesLayOutAsAFreshLoad) {
     auto source = make<IdentifiedSource>();
     int next = 100;
-    source->ids = {{1, 2, 3}, {4, 5, 6, 7, 8}, {9}, {10, 11}};
+    source->ids = {{1, 2, 3}, {4, 5, 6, 7, 8}, {9}, {10, 11}, {}};
     auto table = UITableView::create(CGRectMake(0, 0, 320, 200), UITableViewStylePlain);
     table->setDataSource(source);
     table->setDelegate(source);
@@ -750,6 +789,13 @@ TEST(TableUpdates, InsertsAndMovesLayOutAsAFreshLoad) {
              {"inside a section", [&] { insert({{1, 2}}); }, 1},
              {"at the very end", [&] { insert({{3, 2}}); }, 1},
              {"two sections at once", [&] { insert({{2, 1}, {0, 1}}); }, 2},
+             {"into an empty section", [&] { insert({{4, 0}}); }, 1},
+             {"fifty at the top one by one, then one at the end",
+              [&] {
+                  for (int i = 0; i < 50; ++i) insert({{1, 0}});
+                  insert({{1, static_cast<long>(source->ids[1].size())}});
+              },
+              51},
              {"a section up", [&] { move(3, 1); }, 0},
              {"a section down", [&] { move(0, 2); }, 0},
              {"a section onto itself", [&] { move(2, 2); }, 0},
