@@ -3,6 +3,7 @@
 #include "app/shell/LaunchLocale.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/Process.h"
+#include "platform/speech/Speech.h"
 #include "platform/uikit/UIApplication.h"
 
 #include <clocale>
@@ -17,5 +18,8 @@ int main(int argc, char** argv) {
     if (app::localeIgnoresLanguageList(set ? std::setlocale(LC_MESSAGES, nullptr) : "")) std::setlocale(LC_ALL, "C.UTF-8");
     const char* languages = std::getenv("LANGUAGE");
     setenv("LANGUAGE", app::launchLanguages(languages ? languages : "").c_str(), 1);
+    // The speech engine starts and loads its voice on its own thread while the app
+    // builds its screens, so that "Speak Test" is heard as soon as it is pressed.
+    speech::prepare();
     return UIApplicationMain(argc, argv, nullptr, NSString::string("AppDelegate"));
 }

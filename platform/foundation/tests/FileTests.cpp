@@ -428,8 +428,18 @@ TEST_F(FileTest, AKilledWriterLeavesOldOrNewContent) {
 
     std::atomic<bool> done{false};
     std::atomic<int> bad{0}, reads{0};
+    // Each fork waits until the reader stands between two reads, so that no child
+    // starts with a lock (the allocator's among them) the reader held at that moment
+    // and that nobody would ever release in the child.
+    std::atomic<bool> forking{false}, paused{false};
     std::thread reader([&] {
         while (!done.load()) {
+            if (forking.load()) {
+                paused = true;
+                while (forking.load()) std::this_thread::yield();
+                paused = false;
+                continue;
+            }
             auto got = fileio::readRegularFileText(target, fileio::maxDataFileBytes());
             if (!got || (*got != a && *got != b)) bad.fetch_add(1);
             reads.fetch_add(1);
@@ -441,7 +451,10 @@ TEST_F(FileTest, AKilledWriterLeavesOldOrNewContent) {
     for (int round = 0; round < rounds; ++round) {
         int pipefd[2];
         ASSERT_EQ(pipe(pipefd), 0);
+        forking = true;
+        while (!paused.load()) std::this_thread::yield();
         pid_t child = fork();
+        forking = false;
         ASSERT_GE(child, 0);
         if (child == 0) {
             close(pipefd[0]);
