@@ -8,6 +8,7 @@
 #include "platform/foundation/NSString.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -59,6 +60,13 @@ void BM_ReadText6Bytes(benchmark::State& s) {
     for (auto _ : s) benchmark::DoNotOptimize(NSString::stringWithContentsOfFile(kFile));
 }
 BENCHMARK(BM_ReadText6Bytes);
+
+// The same text without the string object, as the preference store reads it.
+void BM_ReadTextPlain6Bytes(benchmark::State& s) {
+    dev();
+    for (auto _ : s) benchmark::DoNotOptimize(NSString::asciiContentsOfFile(kFile));
+}
+BENCHMARK(BM_ReadTextPlain6Bytes);
 
 void BM_ReadBytes6Bytes(benchmark::State& s) {
     std::string p = device::path((dev(), kFile));
@@ -128,6 +136,34 @@ void BM_ReadBareOpenatFstatReadCloseBelowRoot(benchmark::State& s) {
     }
 }
 BENCHMARK(BM_ReadBareOpenatFstatReadCloseBelowRoot);
+
+// The store's read and the bare calls below the root taking turns in each iteration,
+// so that load that comes and goes weighs on both: "over_bare" is their ratio.
+void BM_ReadTextPlainOverBareCalls(benchmark::State& s) {
+    dev();
+    int dir = rootDir();
+    const char* p = kFile + 1;
+    using Clock = std::chrono::steady_clock;
+    double plain = 0, bare = 0;
+    for (auto _ : s) {
+        auto t0 = Clock::now();
+        benchmark::DoNotOptimize(NSString::asciiContentsOfFile(kFile));
+        auto t1 = Clock::now();
+        char buf[64];
+        int fd = openat(dir, p, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat st;
+        fstat(fd, &st);
+        ssize_t n = read(fd, buf, sizeof buf);
+        close(fd);
+        benchmark::DoNotOptimize(n);
+        benchmark::DoNotOptimize(buf);
+        auto t2 = Clock::now();
+        plain += std::chrono::duration<double>(t1 - t0).count();
+        bare += std::chrono::duration<double>(t2 - t1).count();
+    }
+    s.counters["over_bare"] = bare > 0 ? plain / bare : 0;
+}
+BENCHMARK(BM_ReadTextPlainOverBareCalls);
 
 void BM_AtomicWrite6Bytes(benchmark::State& s) {
     dev();
