@@ -99,6 +99,7 @@ void UIImage::drawInRect(CGRect rect) const {
 
 UIImage::~UIImage() {
     if (surface_) cairo_surface_destroy(surface_);
+    if (scaled_) cairo_surface_destroy(scaled_);
 }
 
 size_t UIImage::maxPixels() { return codec::maxPixels(); }
@@ -312,6 +313,37 @@ _cairo_surface* UIImage::cairoSurface() const {
         surface_ = s;
     });
     return surface_;
+}
+
+_cairo_surface* UIImage::scaledSurface(int w, int h) const {
+    if (w <= 0 || h <= 0) return nullptr;
+    std::lock_guard<std::mutex> lock(scaledLock_);
+    if (scaled_ && scaledWidth_ == w && scaledHeight_ == h) return scaled_;
+    cairo_surface_t* source = cairoSurface();
+    if (!source) return nullptr;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    // The same filter, extension and clip as a direct draw into a w x h rectangle.
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, static_cast<double>(w) / width_, static_cast<double>(h) / height_);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_pattern_t* p = cairo_get_source(cr);
+    cairo_pattern_set_filter(p, CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr, 0, 0, width_, height_);
+    cairo_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    if (scaled_) cairo_surface_destroy(scaled_);
+    scaled_ = s;
+    scaledWidth_ = w;
+    scaledHeight_ = h;
+    return s;
 }
 
 std::vector<uint8_t> encodePNG(const UIImage& image) {

@@ -71,6 +71,10 @@ public:
 
     // The pixels as a Cairo surface (premultiplied native-endian ARGB), made on first use.
     _cairo_surface* cairoSurface() const;
+    // The picture shrunk to w x h pixels with the renderer's filter, kept for the size
+    // last asked for: a list draws the same icons at the same size frame after frame.
+    // Owned by the image; null when it cannot be made.
+    _cairo_surface* scaledSurface(int w, int h) const;
 
     // A picture known by its size and pixel sums, its pixels decoded from source on first use.
     static objc::Strong<UIImage> imageWithSums(int w, int h, double scale, std::string source, uint64_t r, uint64_t g,
@@ -87,6 +91,10 @@ private:
     uint64_t sums_[3] = {0, 0, 0};         // red, green, blue sums of a picture summed as it decoded
     mutable std::once_flag surfaceOnce_;   // guards the lazy conversion below
     mutable _cairo_surface* surface_ = nullptr; // the renderer's copy, or null until drawn
+    mutable std::mutex scaledLock_;             // guards the three below
+    mutable _cairo_surface* scaled_ = nullptr;  // the last shrunk copy, or null
+    mutable int scaledWidth_ = 0;               // its size in pixels
+    mutable int scaledHeight_ = 0;
 };
 
 // PNG bytes (8-bit RGBA, straight alpha) of an image; empty for a null image or on failure.

@@ -4,7 +4,10 @@
 #include "platform/graphics/UIFont.h"
 #include "platform/graphics/UIImage.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -116,6 +119,54 @@ TEST(Canvas, ImagesScaleAndPatternsRepeat) {
     EXPECT_EQ(snap->size(), CGSizeMake(10, 10));
     EXPECT_EQ(snap->data()[0], 255);
     EXPECT_EQ(snap->data()[3], 255);
+}
+
+// A picture shrunk onto whole device pixels comes from its kept shrunk copy: the
+// pixels are exactly those of filtering it in place, at any alpha, over what is
+// there already, for the size asked for now and after another size was asked for.
+TEST(Canvas, ShrunkPicturesFromTheKeptCopyAreThoseOfADirectDraw) {
+    std::vector<uint8_t> px(120 * 90 * 4);
+    uint32_t x = 7;
+    for (size_t i = 0; i < px.size(); i += 4) {
+        x = x * 1103515245u + 12345u;
+        const uint8_t a = static_cast<uint8_t>(x >> 24);
+        for (int k = 0; k < 3; ++k) px[i + k] = static_cast<uint8_t>(((x >> (8 * k)) & 0xff) * a / 255);
+        px[i + 3] = a;
+    }
+    Strong<UIImage> im = UIImage::imageWithPixels(120, 90, 2, std::move(px));
+    struct Case { CGRect dest; double alpha; };
+    for (const Case& c : {Case{CGRectMake(3, 4, 29, 29), 1.0}, Case{CGRectMake(10.5, 0, 20, 15), 0.6},
+                          Case{CGRectMake(3, 4, 29, 29), 0.3}, Case{CGRectMake(0, 0, 59.5, 44.5), 1.0}}) {
+        Canvas canvas(80, 60, 2);
+        canvas.fillRect(CGRectMake(0, 0, 80, 60), UIColor::colorWithRed(0.2, 0.4, 0.6, 0.5));
+        canvas.drawImage(im, c.dest, c.alpha);
+
+        cairo_surface_t* ref = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, canvas.pixelWidth(), canvas.pixelHeight());
+        cairo_t* cr = cairo_create(ref);
+        cairo_scale(cr, 2, 2);
+        cairo_set_source_rgba(cr, 0.2, 0.4, 0.6, 0.5);
+        cairo_rectangle(cr, 0, 0, 80, 60);
+        cairo_fill(cr);
+        cairo_translate(cr, c.dest.origin.x, c.dest.origin.y);
+        cairo_scale(cr, c.dest.size.width / 120, c.dest.size.height / 90);
+        cairo_set_source_surface(cr, im->cairoSurface(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_rectangle(cr, 0, 0, 120, 90);
+        cairo_clip(cr);
+        cairo_paint_with_alpha(cr, c.alpha);
+        cairo_destroy(cr);
+        cairo_surface_flush(ref);
+
+        const uint8_t* got = canvas.pixels();
+        const uint8_t* want = cairo_image_surface_get_data(ref);
+        const int stride = cairo_image_surface_get_stride(ref);
+        int differing = 0;
+        for (int row = 0; row < canvas.pixelHeight(); ++row)
+            differing += std::memcmp(got + row * stride, want + row * stride, static_cast<size_t>(canvas.pixelWidth()) * 4) != 0;
+        EXPECT_EQ(differing, 0) << c.dest.origin.x << "," << c.dest.origin.y << " " << c.dest.size.width << " alpha " << c.alpha;
+        cairo_surface_destroy(ref);
+    }
 }
 
 TEST(Canvas, TextMeasuresAndDrawsWithRunColours) {
