@@ -87,19 +87,22 @@ void BM_ReadBareOpenReadClose(benchmark::State& s) {
 }
 BENCHMARK(BM_ReadBareOpenReadClose);
 
+// The calls of a whole-file read, bare: open (relative to dir), fstat, read, close.
+void readBare(int dir, const char* p) {
+    char buf[64];
+    int fd = openat(dir, p, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    fstat(fd, &st);
+    ssize_t n = read(fd, buf, sizeof buf);
+    close(fd);
+    benchmark::DoNotOptimize(n);
+    benchmark::DoNotOptimize(buf);
+}
+
 // The same calls plus the fstat that tells a regular file from a FIFO or device.
 void BM_ReadBareOpenFstatReadClose(benchmark::State& s) {
     std::string p = device::path((dev(), kFile));
-    for (auto _ : s) {
-        char buf[64];
-        int fd = open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        struct stat st;
-        fstat(fd, &st);
-        ssize_t n = read(fd, buf, sizeof buf);
-        close(fd);
-        benchmark::DoNotOptimize(n);
-        benchmark::DoNotOptimize(buf);
-    }
+    for (auto _ : s) readBare(AT_FDCWD, p.c_str());
 }
 BENCHMARK(BM_ReadBareOpenFstatReadClose);
 
@@ -123,17 +126,7 @@ BENCHMARK(BM_PresenceBareFstatatBelowRoot);
 
 void BM_ReadBareOpenatFstatReadCloseBelowRoot(benchmark::State& s) {
     int dir = rootDir();
-    const char* p = kFile + 1;
-    for (auto _ : s) {
-        char buf[64];
-        int fd = openat(dir, p, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        struct stat st;
-        fstat(fd, &st);
-        ssize_t n = read(fd, buf, sizeof buf);
-        close(fd);
-        benchmark::DoNotOptimize(n);
-        benchmark::DoNotOptimize(buf);
-    }
+    for (auto _ : s) readBare(dir, kFile + 1);
 }
 BENCHMARK(BM_ReadBareOpenatFstatReadCloseBelowRoot);
 
@@ -149,14 +142,7 @@ void BM_ReadTextPlainOverBareCalls(benchmark::State& s) {
         auto t0 = Clock::now();
         benchmark::DoNotOptimize(NSString::asciiContentsOfFile(kFile));
         auto t1 = Clock::now();
-        char buf[64];
-        int fd = openat(dir, p, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        struct stat st;
-        fstat(fd, &st);
-        ssize_t n = read(fd, buf, sizeof buf);
-        close(fd);
-        benchmark::DoNotOptimize(n);
-        benchmark::DoNotOptimize(buf);
+        readBare(dir, p);
         auto t2 = Clock::now();
         plain += std::chrono::duration<double>(t1 - t0).count();
         bare += std::chrono::duration<double>(t2 - t1).count();
