@@ -327,10 +327,10 @@ TEST_F(NotificationServerTest, DirectCallsPostReplaceAndCloseWithTheirSignals) {
     sd_bus_message* reply = nullptr;
     ASSERT_GE(sd_bus_call_method(client_, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                                  "org.freedesktop.Notifications", "GetServerInformation", &error, &reply, ""), 0);
-    const char *name, *vendor, *version, *spec;
-    ASSERT_GE(sd_bus_message_read(reply, "ssss", &name, &vendor, &version, &spec), 0);
+    const char *name, *vendor, *version, *protocolVersion;
+    ASSERT_GE(sd_bus_message_read(reply, "ssss", &name, &vendor, &version, &protocolVersion), 0);
     EXPECT_STREQ(name, "Parlume");
-    EXPECT_STREQ(spec, "1.2");
+    EXPECT_STREQ(protocolVersion, "1.2");
     reply = sd_bus_message_unref(reply);
     ASSERT_GE(sd_bus_call_method(client_, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                                  "org.freedesktop.Notifications", "GetCapabilities", &error, &reply, ""), 0);
