@@ -32,11 +32,6 @@ std::string localized(std::string_view key) { return NSBundle::mainBundle()->loc
 
 } // namespace
 
-template <auto Member>
-Strong<objc::Object> alertSoundView::property(objc::Object* self, objc::SEL) {
-    return Strong<objc::Object>(static_cast<alertSoundView*>(self)->*Member);
-}
-
 void alertSoundView::registerMethods(objc::ClassBuilder<alertSoundView>& b) {
     b.method<&alertSoundView::loadingStage>("loadingStage");
     b.method<&alertSoundView::darkBGColor>("darkBGColor");
@@ -46,11 +41,11 @@ void alertSoundView::registerMethods(objc::ClassBuilder<alertSoundView>& b) {
     b.method<&alertSoundView::textViewShouldChangeTextInRangeReplacementText>("textView:shouldChangeTextInRange:replacementText:");
     b.method<&alertSoundView::textViewShouldEndEditing>("textViewShouldEndEditing:");
 
-    b.function("speechTestButton", &property<&alertSoundView::speechTestButton_>);
-    b.function("speechTextView", &property<&alertSoundView::speechTextView_>);
-    b.function("switchView", &property<&alertSoundView::switchView_>);
-    b.function("speechToggle", &property<&alertSoundView::speechToggle_>);
-    b.function("speechToggleLabel", &property<&alertSoundView::speechToggleLabel_>);
+    b.getter<&alertSoundView::speechTestButton_>("speechTestButton");
+    b.getter<&alertSoundView::speechTextView_>("speechTextView");
+    b.getter<&alertSoundView::switchView_>("switchView");
+    b.getter<&alertSoundView::speechToggle_>("speechToggle");
+    b.getter<&alertSoundView::speechToggleLabel_>("speechToggleLabel");
 }
 OBJC_CLASS_DEFINE(alertSoundView, UIView)
 

@@ -52,8 +52,6 @@ public:
     UISwitch* speechToggle() const { return speechToggle_.get(); }
 
 private:
-    template <auto Member>
-    static objc::Strong<objc::Object> property(objc::Object* self, objc::SEL);
     // The field's text now, saved or not.
     std::string fieldText();
     // Shows the steps SpeechSettings returned: alerts, the switch put back.

@@ -37,11 +37,6 @@ std::string localized(const char* key) { return NSBundle::mainBundle()->localize
 
 } // namespace
 
-template <auto Member>
-Strong<objc::Object> notificationView::property(objc::Object* self, objc::SEL) {
-    return Strong<objc::Object>(static_cast<notificationView*>(self)->*Member);
-}
-
 template <size_t Index, auto Member>
 Strong<objc::Object> notificationView::rowProperty(objc::Object* self, objc::SEL) {
     return Strong<objc::Object>(static_cast<notificationView*>(self)->rows_[Index].*Member);
@@ -60,14 +55,14 @@ void notificationView::registerMethods(objc::ClassBuilder<notificationView>& b) 
     b.method<&notificationView::setDominantColor>("setDominantColor");
     b.method<&notificationView::removeDominantColor>("removeDominantColor");
 
-    b.function("colorChanger", &property<&notificationView::colorChanger_>);
-    b.function("contentScrollView", &property<&notificationView::contentScrollView_>);
-    b.function("previewNotificationBannerBackLayer", &property<&notificationView::backLayer_>);
-    b.function("previewNotificationBanner", &property<&notificationView::previewBlur_>);
-    b.function("notificationBannerHeaderColorView", &property<&notificationView::stripView_>);
-    b.function("notificationBannerHeaderBlur", &property<&notificationView::headerBlur_>);
-    b.function("notificationPreviewIcon", &property<&notificationView::previewIcon_>);
-    b.function("notificationPreviewLabel", &property<&notificationView::previewLabel_>);
+    b.getter<&notificationView::colorChanger_>("colorChanger");
+    b.getter<&notificationView::contentScrollView_>("contentScrollView");
+    b.getter<&notificationView::backLayer_>("previewNotificationBannerBackLayer");
+    b.getter<&notificationView::previewBlur_>("previewNotificationBanner");
+    b.getter<&notificationView::stripView_>("notificationBannerHeaderColorView");
+    b.getter<&notificationView::headerBlur_>("notificationBannerHeaderBlur");
+    b.getter<&notificationView::previewIcon_>("notificationPreviewIcon");
+    b.getter<&notificationView::previewLabel_>("notificationPreviewLabel");
     b.function("glowSwitchView", &rowProperty<0, &Row::view>);
     b.function("glowSwitch", &rowProperty<0, &Row::toggle>);
     b.function("glowSwitchLabel", &rowProperty<0, &Row::label>);

@@ -72,8 +72,6 @@ private:
         objc::Strong<UISwitch> toggle;  // at (W − 65, 10), tag 0–3
         objc::Strong<UILabel> label;    // the caption, left of the switch
     };
-    template <auto Member>
-    static objc::Strong<objc::Object> property(objc::Object* self, objc::SEL);
     template <size_t Index, auto Member>
     static objc::Strong<objc::Object> rowProperty(objc::Object* self, objc::SEL);
 

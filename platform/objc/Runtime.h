@@ -235,6 +235,11 @@ public:
         class_replaceMethod(cls_->isa, sel_registerName(selector), imp(fn), Signature<R, A...>::view);
         return *this;
     }
+    // A selector that gives the object a Strong<T> member holds (a read-only property).
+    template <auto Member>
+    ClassBuilder& getter(std::string_view selector) {
+        return function(selector, +[](Object* self, SEL) { return Strong<Object>(static_cast<C*>(self)->*Member); });
+    }
     template <class T>
     ClassBuilder& ivar(std::string_view name, Strong<T> C::*member) {
         alignas(C) static unsigned char probe[sizeof(C)];
