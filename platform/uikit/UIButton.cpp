@@ -108,6 +108,13 @@ T* UIButton::lookup(const PerState<T>& values, unsigned long state) {
 }
 
 namespace {
+// The value set for exactly this state, or null.
+template <class T>
+Strong<T> setFor(const std::map<unsigned long, Strong<T>>& map, unsigned long state) {
+    auto it = map.find(state);
+    return it == map.end() ? Strong<T>() : it->second;
+}
+
 template <class M, class T>
 bool store(M& map, unsigned long state, T* value) {
     auto it = map.find(state);
@@ -125,31 +132,19 @@ bool store(M& map, unsigned long state, T* value) {
 void UIButton::setTitleForState(NSString* title, unsigned long state) {
     if (store(titles_, state, title)) updateContent();
 }
-Strong<NSString> UIButton::titleForState(unsigned long state) {
-    auto it = titles_.find(state);
-    return it == titles_.end() ? Strong<NSString>() : it->second;
-}
+Strong<NSString> UIButton::titleForState(unsigned long state) { return setFor(titles_, state); }
 void UIButton::setTitleColorForState(UIColor* color, unsigned long state) {
     if (store(titleColors_, state, color)) updateContent();
 }
-Strong<UIColor> UIButton::titleColorForState(unsigned long state) {
-    auto it = titleColors_.find(state);
-    return it == titleColors_.end() ? Strong<UIColor>() : it->second;
-}
+Strong<UIColor> UIButton::titleColorForState(unsigned long state) { return setFor(titleColors_, state); }
 void UIButton::setImageForState(UIImage* image, unsigned long state) {
     if (store(images_, state, image)) updateContent();
 }
-Strong<UIImage> UIButton::imageForState(unsigned long state) {
-    auto it = images_.find(state);
-    return it == images_.end() ? Strong<UIImage>() : it->second;
-}
+Strong<UIImage> UIButton::imageForState(unsigned long state) { return setFor(images_, state); }
 void UIButton::setBackgroundImageForState(UIImage* image, unsigned long state) {
     if (store(backgroundImages_, state, image)) updateContent();
 }
-Strong<UIImage> UIButton::backgroundImageForState(unsigned long state) {
-    auto it = backgroundImages_.find(state);
-    return it == backgroundImages_.end() ? Strong<UIImage>() : it->second;
-}
+Strong<UIImage> UIButton::backgroundImageForState(unsigned long state) { return setFor(backgroundImages_, state); }
 
 Strong<NSString> UIButton::currentTitle() { return Strong<NSString>(lookup(titles_, state())); }
 Strong<UIImage> UIButton::currentImage() { return Strong<UIImage>(lookup(images_, state())); }
