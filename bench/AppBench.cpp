@@ -2,7 +2,7 @@
 // installed: icon tap to the app's first frame on screen, app frame committed to that
 // frame on screen while banners slide over the app, and devicectl ui --json of a screen
 // of 300 views.
-#include "platform/springboard/ControlProtocol.h"
+#include "bench/BenchDevice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,9 +13,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,7 +35,7 @@ void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 
 struct Device {
     std::string root;
-    // A device whose only app is the test app (its icon first on the home screen), with
+    // A device with the test app installed beside the ones every device gets, with
     // `views` more labels on its screen.
     explicit Device(int views = 0) {
         char tmpl[] = "/tmp/parlume-bench-XXXXXX";
@@ -54,34 +56,27 @@ struct Device {
         std::error_code ec;
         fs::remove_all(root, ec);
     }
-    int run(std::vector<std::string> args) const {
-        std::string exe = std::string(PARLUME_BUILD_DIR) + "/bin/devicectl";
-        args.insert(args.begin(), {"devicectl", "--root", root});
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        if (rc != 0) return -1;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int run(std::vector<std::string> args, std::string* out = nullptr) const {
+        return benchdevice::devicectl(root, std::move(args), out);
     }
-    std::string request(const std::string& line) const {
-        return sbcontrol::roundTrip(root + sbcontrol::kSocketPath, line, 30).value_or("");
+    // "tap X Y 1" on the centre of the test app's icon: the image just above its name on
+    // the home screen (as `devicectl ui` lists them); empty when it is not there.
+    std::string iconTap() const {
+        std::string tree;
+        run({"ui"}, &tree);
+        std::istringstream lines(tree);
+        std::string line, icon;
+        while (std::getline(lines, line)) {
+            if (line.find("UIImageView (") != std::string::npos) icon = line;
+            if (line.find("UILabel (") == std::string::npos || line.find("\"TestApp\"") == std::string::npos) continue;
+            double x, y, w, h;
+            if (std::sscanf(icon.c_str() + icon.find('('), "(%lf, %lf, %lf, %lf)", &x, &y, &w, &h) != 4) return {};
+            return "tap " + std::to_string(static_cast<int>(x + w / 2)) + " " + std::to_string(static_cast<int>(y + h / 2)) + " 1";
+        }
+        return {};
     }
-    // A status value as a number; -1 when absent. (Fields are encoded: a minus sign is %2D.)
-    double statusValue(const std::string& key) const {
-        auto reply = sbcontrol::parseReply(request("status"));
-        if (!reply) return -1;
-        for (const sbcontrol::Field& f : reply->fields)
-            if (f && f->rfind(key + "=", 0) == 0) return std::atof(f->c_str() + key.size() + 1);
-        return -1;
-    }
+    std::string request(const std::string& line) const { return benchdevice::request(root, line); }
+    double statusValue(const std::string& key) const { return benchdevice::statusValue(root, key); }
     pid_t appPid() const {
         std::ifstream in(root + "/var/run/apps/" + kApp + ".pid");
         long pid = 0;
@@ -95,11 +90,13 @@ struct Device {
 // between runs, so each one is a cold start of its process.
 void BM_IconTapToFirstFrame(benchmark::State& state) {
     Device d;
+    const std::string tap = d.iconTap();
+    if (tap.empty()) { state.SkipWithError("the test app's icon is not on the home screen"); return; }
     double outside = 0;
     int n = 0;
     for (auto _ : state) {
         auto t = Clock::now();
-        d.request("tap 46 74 1");
+        d.request(tap);
         while (d.statusValue("appLaunchMs") < 0) sleepMs(1);
         double inside = d.statusValue("appLaunchMs");
         outside += seconds(t);

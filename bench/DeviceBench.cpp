@@ -7,7 +7,7 @@
 // sentence after a boot starts to sound, and memory after a spoken burst of 10,000.
 // Figures of single runs on a shared machine are noisy: the bursts run five times
 // each (compare the medians), and their ratio is also measured pairwise on one device.
-#include "platform/springboard/ControlProtocol.h"
+#include "bench/BenchDevice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,38 +47,10 @@ struct Device {
         fs::remove_all(root, ec);
     }
     int run(std::vector<std::string> args, std::string* out = nullptr) const {
-        std::string exe = std::string(PARLUME_BUILD_DIR) + "/bin/devicectl";
-        args.insert(args.begin(), {"devicectl", "--root", root});
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int p[2];
-        if (pipe2(p, O_CLOEXEC) != 0) return -1;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, p[1], 1);
-        pid_t pid = 0;
-        int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        close(p[1]);
-        std::string text;
-        char buf[4096];
-        ssize_t n;
-        while (rc == 0 && (n = read(p[0], buf, sizeof buf)) > 0) text.append(buf, n);
-        close(p[0]);
-        if (rc != 0) return -1;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (out) *out = text;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return benchdevice::devicectl(root, std::move(args), out);
     }
-    std::string socket() const { return root + sbcontrol::kSocketPath; }
-    std::string request(const std::string& line) const { return sbcontrol::roundTrip(socket(), line, 30).value_or(""); }
-    double statusValue(const std::string& key) const {
-        std::string s = request("status");
-        size_t p = s.find(" " + key + "=");
-        return p == std::string::npos ? -1 : std::atof(s.c_str() + p + key.size() + 2);
-    }
+    std::string request(const std::string& line) const { return benchdevice::request(root, line); }
+    double statusValue(const std::string& key) const { return benchdevice::statusValue(root, key); }
     void installExtension() const {
         std::string dir = root + "/Library/MobileSubstrate/DynamicLibraries";
         fs::create_directories(dir);

@@ -5,7 +5,7 @@
 // SpringBoard's own measure from the post to the end of the first frame with the banner;
 // notify-send's way out overlaps the post, so the sum is an upper bound.
 // Also: a direct Notify call's round trip, and a flood of 1,000 calls.
-#include "platform/springboard/ControlProtocol.h"
+#include "bench/BenchDevice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -85,18 +85,9 @@ struct ServedDevice {
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
-    int devicectl(std::vector<std::string> args) const {
-        args.insert(args.begin(), {std::string(PARLUME_BUILD_DIR) + "/bin/devicectl", "--root", root});
-        return spawnWait(args);
-    }
-    std::string request(const std::string& line) const {
-        return sbcontrol::roundTrip(root + sbcontrol::kSocketPath, line, 30).value_or("");
-    }
-    double statusValue(const std::string& key) const {
-        std::string s = request("status");
-        size_t p = s.find(" " + key + "=");
-        return p == std::string::npos ? -1 : std::atof(s.c_str() + p + key.size() + 2);
-    }
+    int devicectl(std::vector<std::string> args) const { return benchdevice::devicectl(root, std::move(args)); }
+    std::string request(const std::string& line) const { return benchdevice::request(root, line); }
+    double statusValue(const std::string& key) const { return benchdevice::statusValue(root, key); }
     void settle() const {
         request("dismiss");
         while (statusValue("idle") != 1 || statusValue("banner") != 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));

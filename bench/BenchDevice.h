@@ -1,0 +1,63 @@
+#pragma once
+// For the benchmarks that drive a device through devicectl: a run of devicectl on a
+// device root, one line to SpringBoard's control socket, and a status field as a number.
+#include "platform/springboard/ControlProtocol.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace benchdevice {
+
+// devicectl --root root args: its exit status, -1 when it did not start or exit. Its
+// standard output goes into *out, or nowhere without one.
+inline int devicectl(const std::string& root, std::vector<std::string> args, std::string* out = nullptr) {
+    std::string exe = std::string(PARLUME_BUILD_DIR) + "/bin/devicectl";
+    args.insert(args.begin(), {"devicectl", "--root", root});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int p[2];
+    if (pipe2(p, O_CLOEXEC) != 0) return -1;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, p[1], 1);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(p[1]);
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while (rc == 0 && (n = read(p[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    close(p[0]);
+    if (rc != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (out) *out = std::move(text);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// One line to the device's control socket; the reply, empty when there is none.
+inline std::string request(const std::string& root, const std::string& line) {
+    return sbcontrol::roundTrip(root + sbcontrol::kSocketPath, line, 30).value_or("");
+}
+
+// A field of `status` as a number; -1 when absent. Fields are decoded (a minus sign
+// travels as %2D).
+inline double statusValue(const std::string& root, const std::string& key) {
+    auto reply = sbcontrol::parseReply(request(root, "status"));
+    if (!reply) return -1;
+    for (const sbcontrol::Field& f : reply->fields)
+        if (f && f->rfind(key + "=", 0) == 0) return std::atof(f->c_str() + key.size() + 1);
+    return -1;
+}
+
+} // namespace benchdevice
