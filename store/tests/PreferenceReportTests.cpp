@@ -1,6 +1,7 @@
 #include "store/PreferenceReport.h"
 
 #include "platform/foundation/Device.h"
+#include "platform/foundation/tests/DeviceFixture.h"
 #include "platform/graphics/UIImage.h"
 
 #include <gtest/gtest.h>
@@ -15,34 +16,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ReportTest : public testing::Test {
+class ReportTest : public DeviceTest {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "parlume-report-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
-        device::setRoot(root_.string());
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    void put(std::string_view devicePath, std::string_view bytes) {
-        fs::path host = device::path(devicePath);
-        fs::create_directories(host.parent_path());
-        std::ofstream(host, std::ios::binary) << bytes;
-    }
-    std::string bytesOf(std::string_view devicePath) {
-        std::ifstream in(device::path(devicePath), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
     PreferenceState describe(const char* name) { return describePreference(store_, *findPreference(name)); }
     static std::vector<uint8_t> png(uint8_t r, uint8_t g, uint8_t b) {
         std::vector<uint8_t> px(4 * 4 * 4);
         for (size_t i = 0; i < px.size(); i += 4) { px[i] = r; px[i + 1] = g; px[i + 2] = b; px[i + 3] = 255; }
         return encodePNG(*UIImage::imageWithPixels(4, 4, 1, std::move(px)));
     }
-    fs::path root_;
     PreferenceStore store_;
 };
 
@@ -136,7 +117,7 @@ TEST_F(ReportTest, SetWritesWhatTheAppWritesAndRefusesTheRest) {
     for (const Case& c : good) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(setText(store_, *findPreference(c.name), c.value), "");
-        EXPECT_EQ(bytesOf(findPreference(c.name)->path), c.stored);
+        EXPECT_EQ(slurp(findPreference(c.name)->path), c.stored);
     }
     const Case bad[] = {
         {"BannerColour", "ff0000\n", "a colour is six hex digits"},
@@ -150,10 +131,10 @@ TEST_F(ReportTest, SetWritesWhatTheAppWritesAndRefusesTheRest) {
     };
     for (const Case& c : bad) {
         SCOPED_TRACE(std::string(c.name) + " " + c.value);
-        std::string before = bytesOf(findPreference(c.name)->path);
+        std::string before = slurp(findPreference(c.name)->path);
         std::string why = setText(store_, *findPreference(c.name), c.value);
         EXPECT_NE(why.find(c.stored), std::string::npos) << why;
-        EXPECT_EQ(bytesOf(findPreference(c.name)->path), before);   // the old file stays
+        EXPECT_EQ(slurp(findPreference(c.name)->path), before);   // the old file stays
     }
 }
 
@@ -164,7 +145,7 @@ TEST_F(ReportTest, APictureIsDecodedAndStoredAsPng) {
     objc::Strong<UIImage> stored = store_.readPicture(info.path);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->pixelWidth(), 4);
-    EXPECT_EQ(bytesOf(info.path).substr(1, 3), "PNG");
+    EXPECT_EQ(slurp(info.path).substr(1, 3), "PNG");
     const std::string junk = "GIF89a not really";
     EXPECT_NE(setPicture(store_, info, std::span(reinterpret_cast<const uint8_t*>(junk.data()), junk.size())), "");
     EXPECT_TRUE(store_.readPicture(info.path));   // unchanged

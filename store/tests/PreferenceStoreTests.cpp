@@ -2,6 +2,7 @@
 #include "store/StyleDecisions.h"
 
 #include "platform/foundation/Device.h"
+#include "platform/foundation/tests/DeviceFixture.h"
 #include "platform/foundation/FileIO.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/UIImage.h"
@@ -18,25 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A fresh device root for each test, removed afterwards.
-class StoreTest : public testing::Test {
+// A fresh device root for each test, removed afterwards, and the store over it.
+class StoreTest : public DeviceTest {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "parlume-store-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
-        device::setRoot(root_.string());
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    fs::path host(std::string_view devicePath) const { return device::path(devicePath); }
-    void put(std::string_view devicePath, std::string_view bytes) {
-        fs::create_directories(host(devicePath).parent_path());
-        std::ofstream(host(devicePath), std::ios::binary) << bytes;
-    }
-    fs::path root_;
     PreferenceStore store_;
 };
 
@@ -76,7 +61,7 @@ TEST_F(StoreTest, PresenceIsAnyEntryAtThePath) {
     fs::create_directory(host(kBannerImage));
     EXPECT_TRUE(store_.isPresent(kBannerImage));
     // A dangling link is an entry: the switch is on though nothing can be read.
-    fs::create_symlink(root_ / "nowhere", host(kSpeechToggle));
+    fs::create_symlink(fs::path(root_) / "nowhere", host(kSpeechToggle));
     EXPECT_TRUE(store_.isPresent(kSpeechToggle));
     EXPECT_TRUE(store_.remove(kBannerAutoColor));
     EXPECT_FALSE(store_.isPresent(kBannerAutoColor));
