@@ -19,5 +19,15 @@ struct Path {
     Path& addRect(CGRect r) {
         return moveTo(r.origin).lineTo({r.maxX(), r.minY()}).lineTo({r.maxX(), r.maxY()}).lineTo({r.minX(), r.maxY()}).close();
     }
+    // An ellipse of radii rx and ry about c, as four cubic quarters, starting at its right.
+    Path& addEllipse(CGPoint c, double rx, double ry) {
+        const double k = 0.5522847498;   // the cubic approximation of a quarter circle
+        moveTo({c.x + rx, c.y});
+        curveTo({c.x + rx, c.y + k * ry}, {c.x + k * rx, c.y + ry}, {c.x, c.y + ry});
+        curveTo({c.x - k * rx, c.y + ry}, {c.x - rx, c.y + k * ry}, {c.x - rx, c.y});
+        curveTo({c.x - rx, c.y - k * ry}, {c.x - k * rx, c.y - ry}, {c.x, c.y - ry});
+        curveTo({c.x + k * rx, c.y - ry}, {c.x + rx, c.y - k * ry}, {c.x + rx, c.y});
+        return close();
+    }
     bool empty() const { return elements.empty(); }
 };

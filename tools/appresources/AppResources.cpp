@@ -15,17 +15,7 @@ namespace appresources {
 
 namespace {
 
-Path circle(CGPoint c, double r) {
-    const double k = 0.5522847498 * r;
-    Path p;
-    p.moveTo({c.x + r, c.y});
-    p.curveTo({c.x + r, c.y + k}, {c.x + k, c.y + r}, {c.x, c.y + r});
-    p.curveTo({c.x - k, c.y + r}, {c.x - r, c.y + k}, {c.x - r, c.y});
-    p.curveTo({c.x - r, c.y - k}, {c.x - k, c.y - r}, {c.x, c.y - r});
-    p.curveTo({c.x + k, c.y - r}, {c.x + r, c.y - k}, {c.x + r, c.y});
-    p.close();
-    return p;
-}
+Path circle(CGPoint c, double r) { return Path().addEllipse(c, r, r); }
 
 struct Rgb { double r, g, b; };
 Rgb mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }

@@ -17,17 +17,7 @@ namespace {
 
 constexpr double kIconPoints = 60;
 
-Path circle(CGPoint c, double r) {
-    const double k = 0.5522847498 * r;
-    Path p;
-    p.moveTo({c.x + r, c.y});
-    p.curveTo({c.x + r, c.y + k}, {c.x + k, c.y + r}, {c.x, c.y + r});
-    p.curveTo({c.x - k, c.y + r}, {c.x - r, c.y + k}, {c.x - r, c.y});
-    p.curveTo({c.x - r, c.y - k}, {c.x - k, c.y - r}, {c.x, c.y - r});
-    p.curveTo({c.x + k, c.y - r}, {c.x + r, c.y - k}, {c.x + r, c.y});
-    p.close();
-    return p;
-}
+Path circle(CGPoint c, double r) { return Path().addEllipse(c, r, r); }
 
 void drawGlyph(Canvas& c, const std::string& name) {
     auto white = UIColor::whiteColor();

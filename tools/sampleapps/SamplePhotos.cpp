@@ -34,17 +34,7 @@ void gradient(Canvas& c, CGRect r, RGB top, RGB bottom) {
     }
 }
 
-Path ellipse(CGPoint c, double rx, double ry) {
-    const double k = 0.5522847498;
-    Path p;
-    p.moveTo({c.x + rx, c.y});
-    p.curveTo({c.x + rx, c.y + k * ry}, {c.x + k * rx, c.y + ry}, {c.x, c.y + ry});
-    p.curveTo({c.x - k * rx, c.y + ry}, {c.x - rx, c.y + k * ry}, {c.x - rx, c.y});
-    p.curveTo({c.x - rx, c.y - k * ry}, {c.x - k * rx, c.y - ry}, {c.x, c.y - ry});
-    p.curveTo({c.x + k * rx, c.y - ry}, {c.x + rx, c.y - k * ry}, {c.x + rx, c.y});
-    p.close();
-    return p;
-}
+Path ellipse(CGPoint c, double rx, double ry) { return Path().addEllipse(c, rx, ry); }
 
 // A ridge of hills across the picture from y, filled down to the bottom.
 Path hills(double y, double amplitude, double phase, int waves) {
