@@ -33,13 +33,10 @@ constexpr const char* kApp = "com.example.testapp";
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-struct Device {
-    std::string root;
+struct Device : benchdevice::TemporaryDevice {
     // A device with the test app installed beside the ones every device gets, with
     // `views` more labels on its screen.
     explicit Device(int views = 0) {
-        char tmpl[] = "/tmp/parlume-bench-XXXXXX";
-        root = mkdtemp(tmpl);
         std::string dir = root + "/Applications/TestApp.app";
         fs::create_directories(dir);
         std::ofstream(dir + "/Info.plist")
@@ -50,14 +47,6 @@ struct Device {
         fs::copy_file(std::string(PARLUME_BUILD_DIR) + "/bin/parlume_testapp", dir + "/TestApp");
         if (views > 0) std::ofstream(dir + "/views") << views << "\n";
         run({"boot", "--no-extension"});
-    }
-    ~Device() {
-        run({"shutdown"});
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-    int run(std::vector<std::string> args, std::string* out = nullptr) const {
-        return benchdevice::devicectl(root, std::move(args), out);
     }
     // "tap X Y 1" on the centre of the test app's icon: the image just above its name on
     // the home screen (as `devicectl ui` lists them); empty when it is not there.
@@ -70,13 +59,11 @@ struct Device {
             if (line.find("UIImageView (") != std::string::npos) icon = line;
             if (line.find("UILabel (") == std::string::npos || line.find("\"TestApp\"") == std::string::npos) continue;
             double x, y, w, h;
-            if (std::sscanf(icon.c_str() + icon.find('('), "(%lf, %lf, %lf, %lf)", &x, &y, &w, &h) != 4) return {};
+            if (icon.empty() || std::sscanf(icon.c_str() + icon.find('('), "(%lf, %lf, %lf, %lf)", &x, &y, &w, &h) != 4) return {};
             return "tap " + std::to_string(static_cast<int>(x + w / 2)) + " " + std::to_string(static_cast<int>(y + h / 2)) + " 1";
         }
         return {};
     }
-    std::string request(const std::string& line) const { return benchdevice::request(root, line); }
-    double statusValue(const std::string& key) const { return benchdevice::statusValue(root, key); }
     pid_t appPid() const {
         std::ifstream in(root + "/var/run/apps/" + kApp + ".pid");
         long pid = 0;

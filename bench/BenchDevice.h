@@ -1,6 +1,7 @@
 #pragma once
 // For the benchmarks that drive a device through devicectl: a run of devicectl on a
-// device root, one line to SpringBoard's control socket, and a status field as a number.
+// device root, one line to SpringBoard's control socket, a status field as a number,
+// and a device in a temporary root that goes with its benchmark.
 #include "platform/springboard/ControlProtocol.h"
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -59,5 +61,26 @@ inline double statusValue(const std::string& root, const std::string& key) {
         if (f && f->rfind(key + "=", 0) == 0) return std::atof(f->c_str() + key.size() + 1);
     return -1;
 }
+
+// A device in a fresh root under /tmp, shut down and removed with this object.
+struct TemporaryDevice {
+    std::string root;   // the device root
+
+    TemporaryDevice() {
+        char tmpl[] = "/tmp/parlume-bench-XXXXXX";
+        root = mkdtemp(tmpl) ? tmpl : "";
+    }
+    ~TemporaryDevice() {
+        run({"shutdown"});
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    TemporaryDevice(const TemporaryDevice&) = delete;
+    TemporaryDevice& operator=(const TemporaryDevice&) = delete;
+
+    int run(std::vector<std::string> args, std::string* out = nullptr) const { return devicectl(root, std::move(args), out); }
+    std::string request(const std::string& line) const { return benchdevice::request(root, line); }
+    double statusValue(const std::string& key) const { return benchdevice::statusValue(root, key); }
+};
 
 } // namespace benchdevice

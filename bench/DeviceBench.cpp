@@ -35,22 +35,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Device {
-    std::string root;
-    Device() {
-        char tmpl[] = "/tmp/parlume-bench-XXXXXX";
-        root = mkdtemp(tmpl);
-    }
-    ~Device() {
-        run({"shutdown"});
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-    int run(std::vector<std::string> args, std::string* out = nullptr) const {
-        return benchdevice::devicectl(root, std::move(args), out);
-    }
-    std::string request(const std::string& line) const { return benchdevice::request(root, line); }
-    double statusValue(const std::string& key) const { return benchdevice::statusValue(root, key); }
+struct Device : benchdevice::TemporaryDevice {
     void installExtension() const {
         std::string dir = root + "/Library/MobileSubstrate/DynamicLibraries";
         fs::create_directories(dir);
