@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace sbcontrol {
 
@@ -87,6 +88,8 @@ constexpr CommandInfo kCommands[] = {
     {"type", Command::Type, 1},
     {"key", Command::Key, 1},
     {"ui", Command::Ui, 0},
+    {"press", Command::Press, 1},
+    {"hit", Command::Hit, 2},
 };
 
 // Largest distance or coordinate a request may carry, in points.
@@ -190,7 +193,8 @@ ParseResult parseRequest(std::string_view line) {
         }
         break;
     case Command::Tap:
-    case Command::Drag: {
+    case Command::Drag:
+    case Command::Hit: {
         for (const Field& f : req.fields) {
             double v = 0;
             if (!f || !parseNumber(*f, &v) || std::fabs(v) > kMaxPoints) { r.error = "coordinates are numbers of points"; return r; }
@@ -219,6 +223,14 @@ ParseResult parseRequest(std::string_view line) {
         const Field& k = req.fields[0];
         if (k != Field{"return"} && k != Field{"backspace"} && k != Field{"escape"} && k != Field{"home"}) {
             r.error = "key takes return, backspace, escape or home"; return r;
+        }
+        break;
+    }
+    case Command::Press: {
+        const Field& k = req.fields[0];
+        bool cap = k && k->size() == 1 && (*k)[0] > ' ' && (*k)[0] < 0x7F;
+        if (!cap && k != Field{"Space"} && k != Field{"Return"} && k != Field{"Backspace"} && k != Field{"Escape"}) {
+            r.error = "press takes one character, Space, Return, Backspace or Escape"; return r;
         }
         break;
     }
@@ -298,17 +310,19 @@ std::optional<std::string> roundTrip(const std::string& socketPath, const std::s
         sent += static_cast<size_t>(n);
     }
     std::string reply;
-    char buf[4096];
+    std::vector<char> buf(64 * 1024);
     for (;;) {
         pollfd p{fd, POLLIN, 0};
         int pr = ::poll(&p, 1, remainingMs());
         if (pr < 0 && errno == EINTR) continue;
         if (pr <= 0) { ::close(fd); return std::nullopt; }
-        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        reply.append(buf, static_cast<size_t>(n));
-        size_t nl = reply.find('\n');
+        // Only the new bytes are searched: a long reply costs its length, not its square.
+        size_t from = reply.size();
+        reply.append(buf.data(), static_cast<size_t>(n));
+        size_t nl = reply.find('\n', from);
         if (nl != std::string::npos) { reply.resize(nl); ::close(fd); return reply; }
         if (reply.size() > kMaxReplyBytes) break;
     }

@@ -15,7 +15,8 @@
 namespace sbcontrol {
 
 inline constexpr size_t kMaxRequestBytes = 4096;
-inline constexpr size_t kMaxReplyBytes = 1 << 20;
+// Room for the longest view tree an app may answer (RunningApps::kMaxAnswerBytes) once encoded.
+inline constexpr size_t kMaxReplyBytes = size_t(64) << 20;
 // The socket's device path.
 inline constexpr const char* kSocketPath = "/var/run/springboard.sock";
 
@@ -37,6 +38,9 @@ enum class Command {
     Type,        // type TEXT                    (to the front app's first responder)
     Key,         // key return|backspace|escape|home
     Ui,          // ui                           -> ok JSON (the front process's view tree)
+    Hit,         // hit X Y                      -> ok JSON (the view a touch at X, Y reaches, and whose it is)
+    Press,       // press KEY                    (a key of the window's keyboard: one character as named
+                 //                               on its cap, "Space", "Return", "Backspace" or "Escape")
 };
 
 // A field that may be absent, as bulletins' texts may be.

@@ -4,7 +4,6 @@
 #include "platform/foundation/NSRunLoop.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -13,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -50,7 +50,10 @@ bool writePidFile(const std::string& path, pid_t pid) {
 
 } // namespace
 
-RunningApps::~RunningApps() { terminateAll(); }
+RunningApps::~RunningApps() {
+    terminateAll();
+    if (sweeper_) sweeper_->invalidate();
+}
 
 void RunningApps::removeStaleFiles() {
     std::error_code ec;
@@ -157,7 +160,7 @@ bool RunningApps::send(const std::string& identifier, const appsurface::Header& 
     return a && appsurface::send(a->fd, header, payload);
 }
 
-void RunningApps::take(RunningApp& app, const appsurface::Message& m, uint64_t serial, std::string* answer, bool* done) {
+void RunningApps::take(RunningApp& app, const appsurface::Message& m, unsigned* named, Finished* finished) {
     const appsurface::Header& h = m.header;
     switch (h.type) {
     case appsurface::Type::Frame: {
@@ -165,74 +168,141 @@ void RunningApps::take(RunningApp& app, const appsurface::Message& m, uint64_t s
                     h.width <= appsurface::kMaxWidth && h.height <= appsurface::kMaxHeight && h.stride >= h.width * 4 &&
                     static_cast<size_t>(h.stride) * h.height <= appsurface::kBufferBytes;
         if (!fits) return;
-        int previous = app.shown;
         app.shown = static_cast<int>(h.buffer);
         app.width = h.width;
         app.height = h.height;
         app.stride = h.stride;
         app.committedAt = h.committedAt;
         ++app.frames;
-        if (onFrame_) onFrame_(app);
-        // The frame before is off screen now (the next draw shows this one): the app may reuse it.
-        if (previous >= 0 && previous != app.shown) {
-            appsurface::Header r;
-            r.type = appsurface::Type::Release;
-            r.buffer = static_cast<uint32_t>(previous);
-            appsurface::send(app.fd, r, {}, true);
-        }
+        *named |= 1u << h.buffer;
         break;
     }
-    case appsurface::Type::Reply:
-        if (answer && serial != 0 && h.serial == serial) {
-            *answer += m.payload;
-            if (!h.more && done) *done = true;
-        }
+    case appsurface::Type::Typing: {
+        bool typing = m.payload == "1";
+        if (typing == app.typing) return;
+        app.typing = typing;
+        if (onTyping_) onTyping_(app);
         break;
+    }
+    case appsurface::Type::Reply: {
+        auto q = std::find_if(app.queries.begin(), app.queries.end(), [&](const PendingQuery& p) { return p.serial == h.serial; });
+        // Parts of an answer no one waits for any more are dropped.
+        if (q == app.queries.end()) return;
+        q->answer += m.payload;
+        AppAnswer a;
+        if (q->answer.size() > kMaxAnswerBytes) a.status = AppAnswer::Status::TooLarge;
+        else if (!h.more) { a.status = AppAnswer::Status::Answered; a.text = std::move(q->answer); }
+        else {
+            q->deadline = NSRunLoop::mainRunLoop()->now() + q->timeout;
+            return;
+        }
+        finished->emplace_back(std::move(q->done), std::move(a));
+        app.queries.erase(q);
+        break;
+    }
     default: break;
     }
 }
 
+void RunningApps::tell(Finished& finished) {
+    for (auto& [done, answer] : finished)
+        if (done) done(answer);
+    finished.clear();
+}
+
 void RunningApps::readApp(const std::string& identifier) {
-    for (;;) {
-        RunningApp* a = find(identifier);
-        if (!a) return;
+    RunningApp* a = find(identifier);
+    if (!a) return;
+    int before = a->shown;
+    unsigned named = 0;
+    Finished finished;
+    for (int i = 0; i < kMessagesPerTurn; ++i) {
         bool closed = false;
         std::optional<appsurface::Message> m = appsurface::receive(a->fd, &closed);
-        if (closed) { end(identifier); return; }
-        if (!m) return;
-        take(*a, *m, 0, nullptr, nullptr);
+        if (closed) { end(identifier); tell(finished); return; }
+        if (!m) break;
+        take(*a, *m, &named, &finished);
+        // A typing callback may have ended the app.
+        if (!(a = find(identifier))) { tell(finished); return; }
+    }
+    if (named) {
+        // Only the newest frame goes on screen; every other buffer of the turn, and the
+        // one shown before, goes back to the app once the screen has let go of it.
+        if (before >= 0) named |= 1u << before;
+        a->releases |= named & ~(1u << a->shown);
+        if (onFrame_) onFrame_(*a);
+        if ((a = find(identifier))) flushReleases(*a);
+    }
+    if (a) flushReleases(*a);
+    keepSweeping();
+    tell(finished);
+}
+
+void RunningApps::flushReleases(RunningApp& app) {
+    for (uint32_t b = 0; b < static_cast<uint32_t>(appsurface::kBufferCount); ++b) {
+        if (!(app.releases & (1u << b))) continue;
+        appsurface::Header r;
+        r.type = appsurface::Type::Release;
+        r.buffer = b;
+        // Never blocks: a full socket means the app does not read; the sweep tries again.
+        if (!appsurface::send(app.fd, r)) return;
+        app.releases &= ~(1u << b);
     }
 }
 
-std::optional<std::string> RunningApps::query(const std::string& identifier, std::string_view question, double timeout) {
+void RunningApps::ask(const std::string& identifier, std::string_view question, double timeout, AnswerHandler done) {
     RunningApp* a = find(identifier);
-    if (!a) return std::nullopt;
     appsurface::Header q;
     q.type = appsurface::Type::Query;
     q.serial = nextSerial_++;
-    if (!appsurface::send(a->fd, q, question, true)) return std::nullopt;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
-    std::string answer;
-    bool done = false;
-    while (!done) {
-        a = find(identifier);
-        if (!a) return std::nullopt;
-        bool closed = false;
-        std::optional<appsurface::Message> m = appsurface::receive(a->fd, &closed);
-        if (closed) { end(identifier); return std::nullopt; }
-        if (m) { take(*a, *m, q.serial, &answer, &done); continue; }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) return std::nullopt;
-        pollfd p{a->fd, POLLIN, 0};
-        ::poll(&p, 1, static_cast<int>(left));
+    if (!a || !appsurface::send(a->fd, q, question)) {
+        // Told from the loop, as every answer is.
+        AppAnswer none;
+        none.status = a ? AppAnswer::Status::NoAnswer : AppAnswer::Status::Gone;
+        NSRunLoop::mainRunLoop()->post([done = std::move(done), none] { if (done) done(none); });
+        return;
     }
-    return answer;
+    PendingQuery p;
+    p.serial = q.serial;
+    p.timeout = timeout;
+    p.deadline = NSRunLoop::mainRunLoop()->now() + timeout;
+    p.done = std::move(done);
+    a->queries.push_back(std::move(p));
+    keepSweeping();
+}
+
+size_t RunningApps::pendingQueries() const {
+    size_t n = 0;
+    for (const auto& [id, a] : apps_) n += a.queries.size();
+    return n;
+}
+
+void RunningApps::sweep() {
+    double now = NSRunLoop::mainRunLoop()->now();
+    Finished finished;
+    for (auto& [id, a] : apps_) {
+        flushReleases(a);
+        for (auto q = a.queries.begin(); q != a.queries.end();) {
+            if (q->deadline > now) { ++q; continue; }
+            finished.emplace_back(std::move(q->done), AppAnswer{AppAnswer::Status::NoAnswer, {}});
+            q = a.queries.erase(q);
+        }
+    }
+    keepSweeping();
+    tell(finished);
+}
+
+void RunningApps::keepSweeping() {
+    bool needed = false;
+    for (const auto& [id, a] : apps_) needed = needed || a.releases || !a.queries.empty();
+    if (needed && !sweeper_) sweeper_ = NSTimer::scheduledTimerWithTimeInterval(0.02, true, [this](NSTimer*) { sweep(); });
+    if (!needed && sweeper_) { sweeper_->invalidate(); sweeper_ = nullptr; }
 }
 
 void RunningApps::end(const std::string& identifier) {
     auto it = apps_.find(identifier);
     if (it == apps_.end()) return;
-    RunningApp a = it->second;
+    RunningApp a = std::move(it->second);
     apps_.erase(it);
     // The screen lets go of the frames before they are unmapped.
     if (onExit_) onExit_(identifier);
@@ -245,8 +315,14 @@ void RunningApps::end(const std::string& identifier) {
         std::fprintf(stderr, "SpringBoard: %s ended by signal %d\n", identifier.c_str(), WTERMSIG(status));
     ::munmap(const_cast<uint8_t*>(a.buffers), appsurface::kSurfaceBytes);
     ::unlink(appFile(identifier, ".pid").c_str());
+    Finished finished;
+    for (PendingQuery& q : a.queries) finished.emplace_back(std::move(q.done), AppAnswer{AppAnswer::Status::Gone, {}});
+    keepSweeping();
+    tell(finished);
 }
 
 void RunningApps::terminateAll() {
+    // SpringBoard is going: no one is left to tell.
+    for (auto& [id, a] : apps_) a.queries.clear();
     while (!apps_.empty()) end(apps_.begin()->first);
 }

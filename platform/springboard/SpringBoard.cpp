@@ -58,6 +58,9 @@ constexpr int kDragSteps = 12;
 constexpr double kStatusBarHeight = 20;
 constexpr double kBottomEdge = 20;
 constexpr double kHomeSwipe = 40;
+// How long the front app has to begin an answer (and between its parts): ui falls back
+// on SpringBoard's own tree after it.
+constexpr double kAppAnswerSeconds = 0.8;
 // A host's marker of a SpringBoard having run since the device booted: the next one is a respring.
 constexpr const char* kStartedMarker = "/var/run/springboard.started";
 // Touched every second by the main loop; the supervisor restarts a SpringBoard whose heartbeat stops.
@@ -131,6 +134,9 @@ bool SpringBoard::start(bool window, std::string* error) {
     window_->insertSubviewAboveSubview(appHost_, home_);
     running_.setOnFrame([this](RunningApp& a) { onAppFrame(a); });
     running_.setOnExit([this](const std::string& id) { onAppExit(id); });
+    running_.setOnTyping([this](RunningApp& a) {
+        if (a.identifier == front_) updateKeyboardOwner();
+    });
 
     bannerLayer_ = makeView<PassThroughView>(CGRectMake(0, 0, kScreenWidth, 100));
     window_->addSubview(bannerLayer_);
@@ -179,6 +185,9 @@ bool SpringBoard::start(bool window, std::string* error) {
         appHost_->updateClock();
     });
 
+    server_.setDeferredHandler([this](const sbcontrol::Request& r, const ControlServer::Responder& respond) {
+        return handleLater(r, respond);
+    });
     if (!server_.start(device::path(sbcontrol::kSocketPath), [this](const sbcontrol::Request& r) { return handle(r); })) {
         if (error) *error = std::string("cannot listen at ") + device::path(sbcontrol::kSocketPath);
         return false;
@@ -216,8 +225,7 @@ bool SpringBoard::idle() const {
     NSRunLoop* loop = NSRunLoop::mainRunLoop();
     if (loop->nextOneShotDueTime() <= loop->now() + 0.05) return false;
     // The front app too: its animations, its last change on screen, its timers about to fire.
-    std::string app = frontApp();
-    if (!app.empty() && running_.query(app, "idle", 2).value_or("0") != "1") return false;
+    if (!frontApp().empty() && !appIdle()) return false;
     if (bannerController_ && bannerController_->busy()) return false;
     for (UITableView* t : {lock_->listView()->tableView(), nc_->tableView()})
         if (t && t->isAnimatingScroll()) return false;
@@ -263,12 +271,16 @@ void SpringBoard::setLocked(bool locked) {
     }
     lock_->setSlideOffset(0, false);
     UIView::performWithoutAnimation([&] { lock_->setHidden(!locked); });
+    ++appInputs_;
+    updateKeyboardOwner();
     uikit::setNeedsDisplay();
 }
 
 void SpringBoard::setNotificationCentreOpen(bool open) {
     if (open == ncOpen_) return;
     ncOpen_ = open;
+    ++appInputs_;
+    updateKeyboardOwner();
     CGRect shown = CGRectMake(0, 0, kScreenWidth, kScreenHeight);
     CGRect above = CGRectMake(0, -kScreenHeight, kScreenWidth, kScreenHeight);
     if (open) {
@@ -373,6 +385,12 @@ std::string SpringBoard::handle(const sbcontrol::Request& r) {
     case Command::Type: return typeText(*r.fields[0]);
     case Command::Key: return pressKey(*r.fields[0]);
     case Command::Ui: return inspect();
+    case Command::Press:
+        window_->pressKeyboardKey(*r.fields[0]);
+        return ok();
+    case Command::Hit:
+        return sbcontrol::formatLine("ok", {"{\"process\": \"SpringBoard\", \"view\": " +
+                                                uikit::hitJSON(window_.get(), {r.numbers[0], r.numbers[1]}) + "}"});
     }
     return sbcontrol::formatLine("error", {std::string("unknown command")});
 }
@@ -466,8 +484,8 @@ void SpringBoard::showApp(const std::string& identifier) {
     if (!app) return;
     bool already = front_ == identifier && !appHost_->isHidden();
     front_ = identifier;
-    // The device's own keyboard types into the app.
-    window_->makeFirstResponder(appHost_.get());
+    ++appInputs_;
+    updateKeyboardOwner();
     if (app->shown >= 0) onAppFrame(*app);
     else appHost_->clearFrameSource();
     if (already) return;
@@ -488,8 +506,9 @@ void SpringBoard::goHome() {
     if (front_.empty()) return;
     std::string was = front_;
     front_.clear();
+    ++appInputs_;
     appTouch_ = AppTouch::None;
-    window_->clearFirstResponder(appHost_.get());
+    updateKeyboardOwner();
     CGRect to = CGRectMake(kScreenWidth / 2, kScreenHeight / 2, 0, 0);
     const auto& apps = apps_.apps();
     for (size_t i = 0; i < apps.size() && i < 24; ++i)
@@ -508,8 +527,13 @@ void SpringBoard::onAppFrame(RunningApp& app) {
         std::chrono::duration<double>(app.committedAt)));
     appHost_->setFrameSource(app.buffers + appsurface::kBufferBytes * static_cast<size_t>(app.shown), app.width,
                              app.height, app.stride, committed);
-    // A new frame goes on screen now rather than at the next tick.
-    frameTick();
+    // A new frame goes on screen now rather than at the next tick, but at most once a
+    // frame interval: an app that sends frames without end gets no more of the screen.
+    double now = NSRunLoop::mainRunLoop()->now();
+    if (now - lastAppRender_ >= kFrameInterval) {
+        lastAppRender_ = now;
+        frameTick();
+    }
     if (launching_ == app.identifier) {
         launchLatency_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - launchedAt_).count();
         launching_.clear();
@@ -520,8 +544,9 @@ void SpringBoard::onAppExit(const std::string& identifier) {
     if (front_ != identifier) return;
     // An app that ends takes the screen back to the home screen at once.
     front_.clear();
+    ++appInputs_;
     appTouch_ = AppTouch::None;
-    window_->clearFirstResponder(appHost_.get());
+    updateKeyboardOwner();
     appHost_->clearFrameSource();
     UIView::performWithoutAnimation([this] { appHost_->setHidden(true); });
     uikit::setNeedsDisplay();
@@ -535,7 +560,7 @@ void SpringBoard::onAppTouch(UITouch& touch, UITouchPhase phase) {
         h.x = at.x;
         h.y = at.y;
         h.tapCount = static_cast<int32_t>(touch.tapCount());
-        running_.send(front_, h);
+        sendToApp(h);
     };
     if (phase == UITouchPhase::Began) {
         appTouchStart_ = p;
@@ -589,32 +614,68 @@ bool SpringBoard::onIconTap(UITouch& touch, UITouchPhase phase) {
 }
 
 bool SpringBoard::onAppKey(const std::string& key) {
-    std::string app = frontApp();
-    // H is the Home button, except while the app takes typed text (an h is being typed then).
-    if (key == "H" && (app.empty() || running_.query(app, "typing", 1).value_or("0") != "1")) {
+    // Keys come here only while no text input of the app is first responder (typed
+    // letters go to the app as text then): H is the Home button, L locks.
+    if (key == "H") {
         goHome();
         return true;
     }
-    if (app.empty() || key == "L") return false;
+    if (frontApp().empty() || key == "L") return false;
     appsurface::Header h;
     h.type = appsurface::Type::Key;
-    running_.send(app, h, key);
+    sendToApp(h, key);
     return true;
 }
 
-std::string SpringBoard::typeText(const std::string& text) {
+void SpringBoard::updateKeyboardOwner() {
     std::string app = frontApp();
-    if (app.empty()) return sbcontrol::formatLine("error", {std::string("no app is in front")});
+    RunningApp* a = app.empty() ? nullptr : running_.find(app);
+    if (a && a->typing) window_->makeFirstResponder(appHost_.get());
+    else window_->clearFirstResponder(appHost_.get());
+}
+
+bool SpringBoard::sendToApp(const appsurface::Header& header, std::string_view payload) {
+    std::string app = frontApp();
+    if (app.empty()) return false;
+    ++appInputs_;
+    return running_.send(app, header, payload);
+}
+
+bool SpringBoard::appIdle() const {
+    std::string app = frontApp();
+    bool known = idleAnsweredBy_ == app && idleAnsweredFor_ == appInputs_;
+    // Asked again at every look, so that the next look sees the app as it is then.
+    if (!idleAsked_) {
+        idleAsked_ = true;
+        uint64_t asked = appInputs_;
+        running_.ask(app, "idle", kAppAnswerSeconds, [this, app, asked](const AppAnswer& a) {
+            idleAsked_ = false;
+            idleAnsweredBy_ = app;
+            idleAnsweredFor_ = asked;
+            appSaidIdle_ = a.status == AppAnswer::Status::Answered && a.text == "1";
+        });
+    }
+    return known && appSaidIdle_;
+}
+
+std::string SpringBoard::typeText(const std::string& text) {
+    if (frontApp().empty()) return sbcontrol::formatLine("error", {std::string("no app is in front")});
+    std::string error = sendTextToApp(text);
+    return error.empty() ? "ok" : error;
+}
+
+std::string SpringBoard::sendTextToApp(const std::string& text) {
+    std::string app = frontApp();
     appsurface::Header h;
     h.type = appsurface::Type::Text;
     for (std::string_view rest = text; !rest.empty();) {
         // Parts end on whole UTF-8 sequences.
         size_t n = std::min(rest.size(), appsurface::kMaxPayload);
         while (n < rest.size() && n > 0 && (static_cast<unsigned char>(rest[n]) & 0xC0) == 0x80) --n;
-        if (!running_.send(app, h, rest.substr(0, n))) return sbcontrol::formatLine("error", {app + " does not take input"});
+        if (!sendToApp(h, rest.substr(0, n))) return sbcontrol::formatLine("error", {app + " does not take input"});
         rest.remove_prefix(n);
     }
-    return "ok";
+    return {};
 }
 
 std::string SpringBoard::pressKey(const std::string& key) {
@@ -627,32 +688,86 @@ std::string SpringBoard::pressKey(const std::string& key) {
     }
     appsurface::Header h;
     h.type = appsurface::Type::Key;
-    if (!running_.send(app, h, name)) return sbcontrol::formatLine("error", {app + " does not take input"});
+    if (!sendToApp(h, name)) return sbcontrol::formatLine("error", {app + " does not take input"});
     return "ok";
 }
 
-std::string SpringBoard::inspect() {
+bool SpringBoard::handleLater(const sbcontrol::Request& r, const ControlServer::Responder& respond) {
     std::string app = frontApp();
-    if (app.empty()) return sbcontrol::formatLine("ok", {"{\"front\": \"SpringBoard\", " + uikit::inspectWindowJSON(window_.get()) + "}"});
-    std::optional<std::string> tree = running_.query(app, "ui", 5);
-    if (!tree) return sbcontrol::formatLine("error", {app + " does not answer"});
-    return sbcontrol::formatLine("ok", {"{\"front\": " + uikit::jsonString(app) + ", " + *tree + "}"});
+    if (app.empty()) return false;
+    using sbcontrol::Command;
+    if (r.command == Command::Ui) {
+        running_.ask(app, "ui", kAppAnswerSeconds, [this, app, respond](const AppAnswer& a) { respond(uiReply(app, a)); });
+        return true;
+    }
+    if (r.command == Command::Hit) {
+        // A touch reaches the app where its frame shows, but for the status bar above it.
+        CGPoint p{r.numbers[0], r.numbers[1]};
+        auto hit = objc::send<Strong<UIView>>(window_, "hitTest:withEvent:"_sel, p, static_cast<objc::Object*>(nullptr));
+        if (hit.get() != appHost_.get() || p.y < kStatusBarHeight) return false;
+        char question[96];
+        std::snprintf(question, sizeof question, "hit %.17g %.17g", p.x, p.y);
+        running_.ask(app, question, kAppAnswerSeconds, [app, respond](const AppAnswer& a) {
+            if (a.status != AppAnswer::Status::Answered) return respond(sbcontrol::formatLine("error", {app + " does not answer"}));
+            respond(sbcontrol::formatLine("ok", {"{\"process\": " + uikit::jsonString(app) + ", \"view\": " + a.text + "}"}));
+        });
+        return true;
+    }
+    if (r.command == Command::Type) {
+        // Asked first, after the input before it: text goes only where a text input takes it.
+        std::string text = *r.fields[0];
+        running_.ask(app, "typing", kAppAnswerSeconds, [this, app, text, respond](const AppAnswer& a) {
+            using Status = AppAnswer::Status;
+            auto fail = [&](const std::string& why) { respond(sbcontrol::formatLine("error", {why})); };
+            if (a.status == Status::Gone || frontApp() != app) return fail(app + " is no longer in front");
+            if (a.status != Status::Answered) return fail(app + " does not answer");
+            if (a.text != "1") return fail("nothing in " + app + " takes typed text (no text field or text view is first responder)");
+            std::string error = sendTextToApp(text);
+            respond(error.empty() ? std::string("ok") : error);
+        });
+        return true;
+    }
+    return false;
+}
+
+std::string SpringBoard::uiReply(const std::string& app, const AppAnswer& a) {
+    using Status = AppAnswer::Status;
+    if (a.status == Status::TooLarge)
+        return sbcontrol::formatLine("error", {"the view tree of " + app + " passes " +
+                                                   std::to_string(RunningApps::kMaxAnswerBytes >> 20) +
+                                                   " MiB, the most ui takes from an app"});
+    if (a.status == Status::Answered)
+        return sbcontrol::formatLine("ok", {"{\"front\": " + uikit::jsonString(app) + ", \"unanswered\": null, " + a.text + "}"});
+    // The app did not answer in time (or ended meanwhile): SpringBoard's own tree, saying so.
+    std::string front = frontApp();
+    std::string note = a.status == Status::NoAnswer ? uikit::jsonString(app) : std::string("null");
+    return sbcontrol::formatLine("ok", {"{\"front\": " + uikit::jsonString(front.empty() ? std::string("SpringBoard") : front) +
+                                            ", \"unanswered\": " + note + ", " + uikit::inspectWindowJSON(window_.get()) + "}"});
+}
+
+std::string SpringBoard::inspect() {
+    return sbcontrol::formatLine("ok", {"{\"front\": \"SpringBoard\", \"unanswered\": null, " + uikit::inspectWindowJSON(window_.get()) + "}"});
 }
 
 std::string SpringBoard::appStatus() const {
     std::vector<double> l = appHost_ ? appHost_->latencies() : std::vector<double>();
     std::sort(l.begin(), l.end());
-    auto ms = [&](double q) {
+    auto ms = [](double seconds) {
         char b[32];
-        std::snprintf(b, sizeof b, "%.2f", l.empty() ? -1.0 : l[std::min(l.size() - 1, static_cast<size_t>(q * l.size()))] * 1000);
+        std::snprintf(b, sizeof b, "%.2f", seconds * 1000);
         return std::string(b);
     };
     std::string app = frontApp();
-    return " " + sbcontrol::encodeField(kv("front", app.empty() ? "SpringBoard" : app)) + " " +
-           sbcontrol::encodeField(kv("apps", std::to_string(running_.count()))) + " " +
-           sbcontrol::encodeField(kv("appLatencyMedianMs", ms(0.5))) + " " +
-           sbcontrol::encodeField(kv("appLatencyP99Ms", ms(0.99))) + " " +
-           sbcontrol::encodeField(kv("appLaunchMs", std::to_string(launchLatency_ * 1000).substr(0, 8)));
+    std::string out = " " + sbcontrol::encodeField(kv("front", app.empty() ? "SpringBoard" : app)) + " " +
+                      sbcontrol::encodeField(kv("apps", std::to_string(running_.count())));
+    // Figures not measured yet are left out, as everywhere in status.
+    if (!l.empty()) {
+        auto at = [&](double q) { return l[std::min(l.size() - 1, static_cast<size_t>(q * l.size()))]; };
+        out += " " + sbcontrol::encodeField(kv("appLatencyMedianMs", ms(at(0.5))));
+        out += " " + sbcontrol::encodeField(kv("appLatencyP99Ms", ms(at(0.99))));
+    }
+    if (launchLatency_ >= 0) out += " " + sbcontrol::encodeField(kv("appLaunchMs", ms(launchLatency_)));
+    return out;
 }
 
 bool SpringBoard::startNotificationServer(bool replace, std::string* message) {

@@ -39,6 +39,9 @@ public:
     bool start(bool window, std::string* error);
     // The reply line to one request.
     std::string handle(const sbcontrol::Request& request);
+    // Takes the requests that need the front app's answer (ui, type) and replies when it
+    // comes or its deadline passes; false for every other request (handle() answers it).
+    bool handleLater(const sbcontrol::Request& request, const ControlServer::Responder& respond);
 
     // Runtime state, for status and tests.
     bool locked() const { return locked_; }
@@ -79,6 +82,17 @@ private:
     void goHome();
     void onAppFrame(RunningApp& app);
     void onAppExit(const std::string& identifier);
+    // The device's keyboard types into the front app only while one of its text inputs
+    // is first responder; otherwise its keys are SpringBoard's (H goes home, L locks).
+    void updateKeyboardOwner();
+    // Input for the front app; counts it, so an idle answer asked before it is stale.
+    bool sendToApp(const appsurface::Header& header, std::string_view payload = {});
+    // Sends text to the front app in parts; an error line, or empty.
+    std::string sendTextToApp(const std::string& text);
+    // Whether the front app said it is idle since its last input; asks again, never waits.
+    bool appIdle() const;
+    // The ui reply once the front app answered (or did not).
+    std::string uiReply(const std::string& app, const AppAnswer& answer);
     void onAppTouch(UITouch& touch, UITouchPhase phase);
     bool onAppKey(const std::string& key);
     bool onIconTap(UITouch& touch, UITouchPhase phase);
@@ -130,6 +144,12 @@ private:
     CGPoint appTouchStart_;                                       // where it began
     bool wentHome_ = false;                                       // a bottom-edge swipe has gone home already
     CGPoint iconTouchStart_;                                      // where a touch on the home screen began
+    mutable uint64_t appInputs_ = 0;                              // input sent to the front app, and changes of front
+    mutable bool idleAsked_ = false;                              // an idle question to the front app is out
+    mutable uint64_t idleAnsweredFor_ = ~uint64_t(0);             // appInputs_ when the answered question was asked
+    mutable std::string idleAnsweredBy_;                          // the app that answered it
+    mutable bool appSaidIdle_ = false;                            // what it answered
+    double lastAppRender_ = -1;                                   // run-loop time an app's frame was last drawn at once
     std::string launching_;                                       // app started, its first frame not yet on screen
     std::chrono::steady_clock::time_point launchedAt_;            // when its launch was asked for
     double launchLatency_ = -1;                                   // launch to first frame on screen, seconds

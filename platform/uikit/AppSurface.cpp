@@ -63,7 +63,7 @@ std::optional<Message> decode(std::string_view bytes) {
     std::memcpy(&m.header, bytes.data(), sizeof(Header));
     uint32_t type = static_cast<uint32_t>(m.header.type);
     if (m.header.length != bytes.size() - sizeof(Header) || m.header.length > kMaxPayload ||
-        type < static_cast<uint32_t>(Type::Frame) || type > static_cast<uint32_t>(Type::Reply))
+        type < static_cast<uint32_t>(Type::Frame) || type > static_cast<uint32_t>(Type::Typing))
         return std::nullopt;
     m.payload.assign(bytes.data() + sizeof(Header), m.header.length);
     return m;

@@ -9,6 +9,8 @@
 //
 // SpringBoard sends the app touches, keys and text, and queries (the view tree, whether
 // the app is idle) that the app answers with Reply messages of the same serial.
+// SpringBoard never waits for an app: every query has a deadline, and an app that
+// floods the socket is read a bounded number of messages per turn of SpringBoard's loop.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -38,9 +40,13 @@ enum class Type : uint32_t {
     TouchUp,       // SpringBoard: it lifted at x, y
     Key,           // SpringBoard: a key press; payload is its name ("Return", "Backspace", "Escape")
     Text,          // SpringBoard: text typed; payload is UTF-8
-    Query,         // SpringBoard: payload "ui" (view tree), "idle" or "typing" (it has a first responder);
+    Query,         // SpringBoard: payload "ui" (view tree), "idle", "typing" (it has a first responder)
+                   // or "hit X Y" (the view a touch at X, Y screen points reaches, see uikit::hitJSON);
                    // answered with Reply of the same serial
     Reply,         // app: payload is part of the answer; `more` is set on every part but the last
+    Typing,        // app: payload "1" while a text input of its key window is first responder, "0"
+                   // once none is; sent when it changes and before any Reply, so SpringBoard
+                   // never has to ask
 };
 
 struct Header {

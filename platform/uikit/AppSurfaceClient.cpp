@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 using objc::Strong;
@@ -64,6 +65,7 @@ bool AppSurfaceClient::idle() const {
 void AppSurfaceClient::pass() {
     UIWindow* window = UIWindow::keyWindow();
     if (!window) return;
+    noteTyping(window);
     bool due = uikit::displayGeneration() != committedGeneration_ || uikit::hasRunningAnimations();
     if (!due || uikit::now() - lastCommit_ < kFrameInterval - 1e-4) return;
     commit(window);
@@ -114,13 +116,25 @@ bool AppSurfaceClient::takesText(UIWindow* window) {
     return objc::send<Strong<objc::Object>>(window, objc::sel("firstResponder")) != nullptr;
 }
 
+bool AppSurfaceClient::noteTyping(UIWindow* window) {
+    int typing = textHandler_ || takesText(window) ? 1 : 0;
+    if (typing == typingSent_) return typing;
+    appsurface::Header h;
+    h.type = appsurface::Type::Typing;
+    if (appsurface::send(fd_, h, typing ? "1" : "0", true)) typingSent_ = typing;
+    return typing;
+}
+
 void AppSurfaceClient::handle(const appsurface::Message& m) {
     using appsurface::Type;
     Strong<UIWindow> window(UIWindow::keyWindow());
     const appsurface::Header& h = m.header;
     CGPoint p{h.x, h.y};
+    double windowX = 0, windowY = 0;
     if (window) {
         CGRect f = window->frame();
+        windowX = f.origin.x;
+        windowY = f.origin.y;
         p = {h.x - f.origin.x, h.y - f.origin.y};
     }
     switch (h.type) {
@@ -140,10 +154,18 @@ void AppSurfaceClient::handle(const appsurface::Message& m) {
         }
         break;
     case Type::Query: {
+        // An answer reflects the input before it, typing state included.
+        bool typing = noteTyping(window.get());
         std::string answer;
         if (m.payload == "ui") answer = uikit::inspectWindowJSON(window.get());
         else if (m.payload == "idle") answer.assign(1, idle() ? '1' : '0');
-        else if (m.payload == "typing") answer.assign(1, takesText(window.get()) ? '1' : '0');
+        else if (m.payload == "typing") answer.assign(1, typing ? '1' : '0');
+        else if (m.payload.rfind("hit ", 0) == 0) {
+            // "hit X Y", screen points: the view a touch there reaches.
+            double x = 0, y = 0;
+            if (std::sscanf(m.payload.c_str() + 4, "%lf %lf", &x, &y) == 2) answer = uikit::hitJSON(window.get(), {x - windowX, y - windowY});
+            else answer = "null";
+        }
         appsurface::sendReply(fd_, h.serial, answer);
         break;
     }

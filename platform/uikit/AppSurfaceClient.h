@@ -37,6 +37,8 @@ private:
     void readMessages();
     void handle(const appsurface::Message& m);
     static bool takesText(UIWindow* window);
+    // Tells SpringBoard when the key window starts or stops taking typed text; whether it takes it.
+    bool noteTyping(UIWindow* window);
 
     int fd_ = -1;                                   // the socket to SpringBoard
     uint8_t* buffers_ = nullptr;                    // the shared frame buffers
@@ -45,5 +47,6 @@ private:
     double lastCommit_ = -1;                        // run-loop time of the last frame sent
     uint64_t frames_ = 0;                           // frames sent
     bool attached_ = false;                         // the observer and pump are installed
+    int typingSent_ = -1;                           // the Typing state SpringBoard has, -1 before the first
     std::function<void(std::string_view)> textHandler_; // see setTextHandler()
 };

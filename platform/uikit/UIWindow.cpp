@@ -16,6 +16,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -318,6 +319,24 @@ void UIWindow::sendKey(const std::string& key) {
     handler(key);
 }
 
+void UIWindow::keyDown(const std::string& name, bool repeat) {
+    bool editing = firstResponder_.get() != nullptr;
+    // While text is typed, printable keys arrive as text input instead.
+    if (editing && (name.size() == 1 || name == "Space")) return;
+    // Return and Backspace repeat while held, as keyboards do when typing.
+    if (!repeat || (editing && (name == "Return" || name == "Backspace"))) sendKey(name);
+}
+
+void UIWindow::pressKeyboardKey(const std::string& name, bool repeat) {
+    // Text input is on while there is a first responder, as the window's pass sets it.
+    bool textInput = firstResponder_.get() != nullptr;
+    Strong<UIWindow> keep(this);
+    keyDown(name, repeat);
+    if (!textInput) return;
+    if (name.size() == 1) sendText(std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])))));
+    else if (name == "Space") sendText(" ");
+}
+
 void UIWindow::runLoopPass() {
     if (!display_) return;
     Strong<UIWindow> keep(this);
@@ -343,15 +362,9 @@ void UIWindow::runLoopPass() {
             if (notches != 0) sendScroll({double(e.wheel.mouseX), double(e.wheel.mouseY)}, -notches * kWheelStep);
             break;
         }
-        case SDL_KEYDOWN: {
-            std::string name = SDL_GetKeyName(e.key.keysym.sym);
-            bool editing = firstResponder_.get() != nullptr;
-            // While text is typed, printable keys arrive as text input instead.
-            if (editing && (name.size() == 1 || name == "Space")) break;
-            // Return and Backspace repeat while held, as keyboards do when typing.
-            if (!e.key.repeat || (editing && (name == "Return" || name == "Backspace"))) sendKey(name);
+        case SDL_KEYDOWN:
+            keyDown(SDL_GetKeyName(e.key.keysym.sym), e.key.repeat != 0);
             break;
-        }
         case SDL_TEXTINPUT:
             sendText(e.text.text);
             break;

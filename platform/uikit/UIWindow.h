@@ -70,6 +70,10 @@ public:
     // Runs on a key press with the key's name ("L", "Escape", ...).
     void setKeyHandler(std::function<void(const std::string& key)> handler) { keyHandler_ = std::move(handler); }
     void sendKey(const std::string& key);
+    // A key of the computer's keyboard as the window gets it (its name: "H", "Space",
+    // "Return"): while a view is first responder a character key types its text instead
+    // of going to the key handler. The window's own events go through it.
+    void pressKeyboardKey(const std::string& name, bool repeat = false);
     // Runs after each frame the window draws and shows by itself in window mode, with
     // the seconds the drawing took (frames drawn on request, such as screenshots, are not told).
     void setFrameObserver(std::function<void(double renderSeconds)> observer) { frameObserver_ = std::move(observer); }
@@ -100,6 +104,8 @@ public:
     void validateFirstResponder();
 
 private:
+    // A key press of the window's own events (SDL_KEYDOWN); its text comes as its own event.
+    void keyDown(const std::string& name, bool repeat);
     struct Display;
     void ensureCanvas();
 

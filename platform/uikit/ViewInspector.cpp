@@ -216,4 +216,26 @@ std::string inspectWindowJSON(UIWindow* window) {
     return out + ", \"keyboard\": " + (walk.keyboard ? "true" : "false");
 }
 
+std::string hitJSON(UIWindow* window, CGPoint p) {
+    if (!window) return "null";
+    Strong<UIWindow> keep(window);
+    window->layoutIfNeeded();
+    auto hit = objc::send<Strong<UIView>>(window, objc::sel("hitTest:withEvent:"), p, static_cast<objc::Object*>(nullptr));
+    if (!hit) return "null";
+    // Indices of subviews from the window down, as the tree of inspectWindowJSON lists them.
+    std::vector<size_t> path;
+    for (UIView* v = hit.get(); v && v != window; v = v->superviewPtr()) {
+        UIView* parent = v->superviewPtr();
+        if (!parent) return "null";
+        const auto& subs = parent->subviews();
+        size_t i = 0;
+        while (i < subs.size() && subs[i].get() != v) ++i;
+        path.push_back(i);
+    }
+    std::string out = "{\"path\": [";
+    for (size_t k = path.size(); k-- > 0;) out += std::to_string(path[k]) + (k ? ", " : "");
+    out += "], \"class\": " + jsonString(objc::class_getName(objc::object_getClass(hit.get())));
+    return out + ", \"frame\": " + frameJSON(screenFrame(hit.get(), window)) + "}";
+}
+
 } // namespace uikit

@@ -19,6 +19,11 @@ namespace uikit {
 // (the caller adds "front"): `"views": [NODE], "alert": null | {...}, "keyboard": bool`.
 std::string inspectWindowJSON(UIWindow* window);
 
+// The view a touch at p (window points) reaches, as the window's own hit test finds it:
+// `{"path": [INDEX...], "class": NAME, "frame": [x, y, width, height]}` with the indices of
+// subviews from the window down (as inspectWindowJSON lists them), or `null` when none.
+std::string hitJSON(UIWindow* window, CGPoint p);
+
 // The text a view shows: "text" or a button's "currentTitle"; false when it shows none.
 bool shownText(UIView* view, std::string* text);
 

@@ -7,8 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 
 namespace devicectl {
 
@@ -50,7 +52,7 @@ bool notBooted(const std::string& root) {
 
 // The front process's tree as JSON text, or nullopt after saying why.
 std::optional<std::string> uiJSON(const std::string& root) {
-    std::optional<sbcontrol::Reply> r = ask(root, "ui");
+    std::optional<sbcontrol::Reply> r = askAcrossRestarts(root, "ui", 30);
     if (!r || !r->ok || r->fields.empty() || !r->fields[0]) {
         printReply(r);
         return std::nullopt;
@@ -59,6 +61,16 @@ std::optional<std::string> uiJSON(const std::string& root) {
 }
 
 } // namespace
+
+std::optional<sbcontrol::Reply> askAcrossRestarts(const std::string& root, const std::string& line, double timeout) {
+    auto start = std::chrono::steady_clock::now();
+    auto spent = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    for (;;) {
+        std::optional<sbcontrol::Reply> r = ask(root, line, std::max(timeout - spent(), 0.1));
+        if (r || spent() >= timeout || livePid(root, "launchd") == 0) return r;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
 
 std::string escapedText(std::string_view text, bool quotes) {
     std::string out;
@@ -134,6 +146,8 @@ int ui(const std::string& root, bool json) {
     nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
     if (doc.is_discarded()) { std::fputs("devicectl: SpringBoard sent a malformed tree\n", stderr); return 1; }
     std::printf("front: %s\n", escapedText(doc["front"].get<std::string>()).c_str());
+    if (doc.contains("unanswered") && doc["unanswered"].is_string())
+        std::printf("unanswered: %s (SpringBoard's own views follow)\n", escapedText(doc["unanswered"].get<std::string>()).c_str());
     for (const auto& v : doc["views"]) printNode(v, 0);
     const auto& alert = doc["alert"];
     if (alert.is_object()) {
@@ -145,15 +159,33 @@ int ui(const std::string& root, bool json) {
     return 0;
 }
 
+// A view of the tree with where it is in it: subview indices from the window down.
+struct Found {
+    const nlohmann::json* node;
+    std::vector<size_t> path;
+};
+
 // Views in drawing order (back to front) that show exactly text and can be seen.
-void collectShowing(const nlohmann::json& n, const std::string& text, std::vector<const nlohmann::json*>& out) {
+void collectShowing(const nlohmann::json& n, const std::string& text, std::vector<size_t>& path, std::vector<Found>& out) {
     if (n["hidden"].get<bool>() || n["alpha"].get<double>() < 0.01) return;
     if (n["text"].is_string() && n["text"].get<std::string>() == text) {
         const auto& f = n["frame"];
         double x = f[0].get<double>(), y = f[1].get<double>(), w = f[2].get<double>(), h = f[3].get<double>();
-        if (w > 0 && h > 0 && x + w > 0 && y + h > 0 && x < 320 && y < 568) out.push_back(&n);
+        if (w > 0 && h > 0 && x + w > 0 && y + h > 0 && x < 320 && y < 568) out.push_back({&n, path});
     }
-    for (const auto& s : n["subviews"]) collectShowing(s, text, out);
+    const auto& subs = n["subviews"];
+    for (size_t i = 0; i < subs.size(); ++i) {
+        path.push_back(i);
+        collectShowing(subs[i], text, path, out);
+        path.pop_back();
+    }
+}
+
+// Whether one path lies on the other's line (the same view, one of its subviews or one of
+// its superviews): a touch reaching it reaches the view or what holds it.
+bool sameLine(const std::vector<size_t>& a, const std::vector<size_t>& b) {
+    size_t n = std::min(a.size(), b.size());
+    return std::equal(a.begin(), a.begin() + static_cast<long>(n), b.begin());
 }
 
 int tapText(const std::string& root, const std::string& text, long index) {
@@ -162,15 +194,23 @@ int tapText(const std::string& root, const std::string& text, long index) {
     if (!tree) return 1;
     nlohmann::json doc = nlohmann::json::parse(*tree, nullptr, false);
     if (doc.is_discarded()) { std::fputs("devicectl: SpringBoard sent a malformed tree\n", stderr); return 1; }
-    std::vector<const nlohmann::json*> found;
-    for (const auto& v : doc["views"]) collectShowing(v, text, found);
-    std::reverse(found.begin(), found.end());
-    if (index < 0 || static_cast<size_t>(index) >= found.size()) {
-        if (found.empty()) std::fprintf(stderr, "devicectl: no view shows \"%s\"\n", text.c_str());
-        else std::fprintf(stderr, "devicectl: only %zu views show \"%s\"\n", found.size(), text.c_str());
+    // A tree that is SpringBoard's only because the app did not answer says nothing of the app's views.
+    if (doc.contains("unanswered") && doc["unanswered"].is_string()) {
+        std::fprintf(stderr, "devicectl: %s does not answer\n", escapedText(doc["unanswered"].get<std::string>()).c_str());
         return 1;
     }
-    const auto& f = (*found[static_cast<size_t>(index)])["frame"];
+    std::string owner = doc["front"].get<std::string>();
+    std::vector<Found> found;
+    std::vector<size_t> path;
+    for (const auto& v : doc["views"]) collectShowing(v, text, path, found);
+    std::reverse(found.begin(), found.end());
+    if (index < 0 || static_cast<size_t>(index) >= found.size()) {
+        if (found.empty()) std::fprintf(stderr, "devicectl: no view shows \"%s\"\n", escapedText(text, true).c_str());
+        else std::fprintf(stderr, "devicectl: only %zu views show \"%s\"\n", found.size(), escapedText(text, true).c_str());
+        return 1;
+    }
+    const Found& target = found[static_cast<size_t>(index)];
+    const auto& f = (*target.node)["frame"];
     // The visible part's centre: a view that runs off the screen is tapped where it is seen.
     double x0 = std::max(0.0, f[0].get<double>()), y0 = std::max(0.0, f[1].get<double>());
     double x1 = std::min(320.0, f[0].get<double>() + f[2].get<double>());
@@ -178,6 +218,29 @@ int tapText(const std::string& root, const std::string& text, long index) {
     char x[32], y[32];
     std::snprintf(x, sizeof x, "%g", (x0 + x1) / 2);
     std::snprintf(y, sizeof y, "%g", (y0 + y1) / 2);
+
+    // The touch must reach that view (or what holds it, or what it holds), not one over it.
+    std::optional<sbcontrol::Reply> hit = ask(root, sbcontrol::formatLine("hit", {std::string(x), std::string(y)}));
+    if (!hit || !hit->ok || hit->fields.empty() || !hit->fields[0]) return printReply(hit);
+    nlohmann::json reach = nlohmann::json::parse(*hit->fields[0], nullptr, false);
+    if (reach.is_discarded() || !reach.is_object()) { std::fputs("devicectl: SpringBoard sent a malformed answer\n", stderr); return 1; }
+    const auto& view = reach["view"];
+    std::string process = reach["process"].is_string() ? reach["process"].get<std::string>() : std::string();
+    bool reaches = view.is_object() && process == owner && view["path"].is_array() &&
+                   sameLine(view["path"].get<std::vector<size_t>>(), target.path);
+    if (!reaches) {
+        std::string what = "nothing";
+        if (view.is_object()) {
+            const auto& vf = view["frame"];
+            char geo[128];
+            std::snprintf(geo, sizeof geo, " (%g, %g, %g, %g)", vf[0].get<double>(), vf[1].get<double>(), vf[2].get<double>(),
+                          vf[3].get<double>());
+            what = escapedText(view["class"].get<std::string>()) + geo + (process == owner ? std::string() : " of " + escapedText(process));
+        }
+        std::fprintf(stderr, "devicectl: the view showing \"%s\" is covered: a touch at (%s, %s) reaches %s\n",
+                     escapedText(text, true).c_str(), x, y, what.c_str());
+        return 1;
+    }
     return printReply(ask(root, sbcontrol::formatLine("tap", {std::string(x), std::string(y), std::string("1")})));
 }
 
@@ -187,7 +250,10 @@ void appUsage(std::FILE* to) {
     std::fputs(
         "  launch BUNDLE_ID | home            open an installed app (or bring it back); go to the home screen\n"
         "  type TEXT | key return|backspace|escape|home   input to the front app\n"
-        "  tap --text TEXT [--index K]        tap the K-th (from 0, front to back) visible view showing TEXT\n"
+        "  tap --text TEXT [--index K]        tap the K-th (from 0, front to back) visible view showing TEXT;\n"
+        "                                     fails, naming it, when another view covers its centre\n"
+        "  press KEY                          a key of the window's keyboard: a character as on its cap (H, L, a),\n"
+        "                                     Space, Return, Backspace or Escape\n"
         "  ui [--json]                        the front process's view tree\n",
         to);
 }
@@ -202,7 +268,7 @@ bool runAppCommand(const std::string& root, const std::string& cmd, const std::v
         appUsage(stderr);
         return done(2);
     };
-    if (cmd == "launch" || cmd == "type" || cmd == "key") {
+    if (cmd == "launch" || cmd == "type" || cmd == "key" || cmd == "press") {
         if (args.size() != 1) return usageError();
         if (notBooted(root)) return done(1);
         return done(printReply(ask(root, sbcontrol::formatLine(cmd, {args[0]}))));

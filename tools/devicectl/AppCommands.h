@@ -1,6 +1,9 @@
 #pragma once
 // devicectl's commands for apps on the device: launch, home, type, key, tap --text and ui.
+#include "platform/springboard/ControlProtocol.h"
+
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +13,11 @@ namespace devicectl {
 // Runs cmd when it is one of these commands (setting *status to the exit status: 0, 1 on
 // failure, 2 on a usage error) and returns true; false when cmd is another command.
 bool runAppCommand(const std::string& root, const std::string& cmd, const std::vector<std::string>& args, int* status);
+// Asks SpringBoard one request. While it does not answer but the device's supervisor
+// runs (bringing SpringBoard back after a respring or a crash), asks again until timeout
+// seconds have passed; nullopt when no SpringBoard answered by then.
+std::optional<sbcontrol::Reply> askAcrossRestarts(const std::string& root, const std::string& line, double timeout);
+
 // Their lines of the usage text.
 void appUsage(std::FILE* to);
 

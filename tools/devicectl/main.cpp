@@ -42,7 +42,8 @@ void usage(FILE* to = stderr) {
         "  shutdown                           stop the device\n"
         "  post --app ID [--title T] [--message M]\n"
         "  lock | unlock | nc open|close | scroll DY | clear | dismiss\n"
-        "  tap X Y [COUNT] | drag X1 Y1 X2 Y2   a finger on the screen, in points (320 x 568)\n"
+        "  tap X Y [COUNT] | drag X1 Y1 X2 Y2   a finger on the screen, in points (320 x 568); COUNT (1 to 10)\n"
+        "                                     is the tap count of the one touch sent (2: a double tap)\n"
         "  screenshot FILE.png                the whole screen, 640 x 1136 pixels\n"
         "  respring                           restart SpringBoard through the device's killall\n"
         "  spoken [--since T]                 the sentences spoken (since T, seconds since 1970), one a line\n"
@@ -247,7 +248,8 @@ int respring(const std::string& root) {
 int waitIdle(const std::string& root, double timeout) {
     auto start = Clock::now();
     while (since(start) < timeout) {
-        std::optional<sbcontrol::Reply> r = ask(root, "status", 5);
+        // A SpringBoard being brought back (after a respring) is waited for, within the timeout.
+        std::optional<sbcontrol::Reply> r = askAcrossRestarts(root, "status", timeout - since(start));
         if (!r && livePid(root, "launchd") == 0) return notRunning(root);
         if (!r || !r->ok) { std::fputs("devicectl: SpringBoard does not answer\n", stderr); return 1; }
         for (const sbcontrol::Field& f : r->fields)
@@ -346,7 +348,7 @@ int main(int argc, char** argv) {
     if (cmd == "screenshot" && rest.size() == 1) {
         std::error_code ec;
         std::string file = std::filesystem::absolute(rest[0], ec).string();
-        return printReply(ask(root, sbcontrol::formatLine("screenshot", {file})), root);
+        return printReply(askAcrossRestarts(root, sbcontrol::formatLine("screenshot", {file}), 30), root);
     }
     if (cmd == "tap" && (rest.size() == 2 || rest.size() == 3)) {
         if (rest.size() == 2) rest.push_back("1");
@@ -356,7 +358,8 @@ int main(int argc, char** argv) {
         return printReply(ask(root, sbcontrol::formatLine(cmd, {rest[0], rest[1], rest[2], rest[3]})), root);
     if ((cmd == "nc" || cmd == "scroll") && rest.size() == 1)
         return printReply(ask(root, sbcontrol::formatLine(cmd, {rest[0]})), root);
-    if ((cmd == "lock" || cmd == "unlock" || cmd == "clear" || cmd == "dismiss" || cmd == "status") && rest.empty())
+    if (cmd == "status" && rest.empty()) return printReply(askAcrossRestarts(root, cmd, 30), root);
+    if ((cmd == "lock" || cmd == "unlock" || cmd == "clear" || cmd == "dismiss") && rest.empty())
         return printReply(ask(root, cmd), root);
     return usageError("unknown command " + cmd);
 }
