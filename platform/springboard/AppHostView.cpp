@@ -53,10 +53,17 @@ void AppHostView::layoutSubviews() {
         clock_->setTextColor(UIColor::whiteColor());
         clock_->setTextAlignment(NSTextAlignmentCenter);
         clock_->setBackgroundColor(UIColor::colorWithWhite(0, 0.3));
+        clock_->setHidden(statusBarHidden_);
         addSubview(clock_);
         updateClock();
     }
     clock_->setFrame(CGRectMake(0, 0, bounds().size.width, 20 * bounds().size.height / 568));
+}
+
+void AppHostView::setStatusBarHidden(bool hidden) {
+    if (hidden == statusBarHidden_) return;
+    statusBarHidden_ = hidden;
+    if (clock_) clock_->setHidden(hidden);
 }
 
 void AppHostView::updateClock() {

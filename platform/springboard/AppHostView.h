@@ -24,6 +24,8 @@ public:
     void clearFrameSource();
     // The status bar's time.
     void updateClock();
+    // Hides the status bar's time (while a banner covers the status bar).
+    void setStatusBarHidden(bool hidden);
 
     // Typing on the device's own keyboard while the app is in front: this view is then
     // SpringBoard's first responder, and hands "insertText:" and "deleteBackward" on.
@@ -51,6 +53,7 @@ private:
     std::vector<double> latencies_;        // ring of recent delays
     size_t nextLatency_ = 0;               // ring position
     objc::Strong<UILabel> clock_;          // the status bar's time
+    bool statusBarHidden_ = false;         // see setStatusBarHidden()
     std::function<void(const std::string&)> textHandler_; // see setTextHandler()
     std::function<void()> backspaceHandler_;             // see setBackspaceHandler()
 };

@@ -54,3 +54,8 @@ void HomeScreenView::updateClock() {
     std::strftime(t, sizeof t, "%H:%M", &local);
     clock_->setTextString(t);
 }
+
+void HomeScreenView::setStatusBarHidden(bool hidden) {
+    if (!clock_ || clock_->isHidden() == hidden) return;
+    clock_->setHidden(hidden);
+}

@@ -19,6 +19,8 @@ public:
     static constexpr double kIconSide = 60;
     // The status bar's time.
     void updateClock();
+    // Hides the status bar's time (while a banner covers the status bar).
+    void setStatusBarHidden(bool hidden);
 
 private:
     objc::Strong<UILabel> clock_;   // centred in the 20-point status bar

@@ -175,6 +175,13 @@ bool SpringBoard::start(bool window, std::string* error) {
     else std::ofstream(marker) << getpid() << "\n";
     restoreBulletins();
 
+    // A banner covers the status bar from the moment it comes until it has gone: the
+    // status bar's time would otherwise show in the strip above it.
+    NSRunLoop::mainRunLoop()->addObserver([this] {
+        bool covered = bannerController_->currentBanner() != nullptr;
+        home_->setStatusBarHidden(covered);
+        appHost_->setStatusBarHidden(covered);
+    });
     window_->makeKeyAndVisible();
     window_->renderFrame();
     drawnGeneration_ = uikit::displayGeneration();

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -248,13 +249,151 @@ TEST_F(Apps, CommandsFailClearlyWhenTheyCannotBeCarriedOut) {
     }
     ok({"launch", kApp});
     settle();
-    Result r = devicectl({"tap", "--text", "Count: 0", "--index", "1"});
-    EXPECT_NE(r.code, 0);
-    EXPECT_NE(r.err.find("only 1 views"), std::string::npos) << r.err;
+    const Case inApp[] = {
+        {{"tap", "--text", "Count: 0", "--index", "1"}, "only 1 views"},
+        // A view under another is not tapped: the command names what a touch would reach.
+        {{"tap", "--text", "Under"}, "is covered: a touch at (85, 340) reaches UIView (10, 324, 150, 32)"},
+        // Text with nowhere to go is refused rather than lost.
+        {{"type", "x"}, "nothing in com.example.testapp takes typed text"},
+        {{"press", "Tab"}, "press takes one character"},
+    };
+    for (const Case& c : inApp) {
+        Result r = devicectl(c.args);
+        EXPECT_NE(r.code, 0) << c.args[0];
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args[0] << ": " << r.err;
+    }
+    EXPECT_EQ(textOf(1), "Background taps: 0");
+    EXPECT_NE(devicectl({"--help"}).out.find("tap count of the one touch"), std::string::npos);
+    Result r;
     Result tree = devicectl({"ui"});
     EXPECT_EQ(tree.code, 0);
     EXPECT_NE(tree.out.find("front: com.example.testapp"), std::string::npos);
     EXPECT_NE(tree.out.find("    UILabel (20, 120, 280, 40) tag 2 \"Count: 0\""), std::string::npos) << tree.out;
+}
+
+// The window's keys: H goes home and L locks while the app is in front, unless one of its
+// text inputs is first responder; then the letters are typed into it.
+TEST_F(Apps, WindowKeysGoHomeAndLockUnlessATextInputOfTheAppTakesThem) {
+    ok({"boot", "--no-extension"});
+    ok({"launch", kApp});
+    settle();
+    ok({"press", "H"});
+    settle();
+    EXPECT_EQ(status("front"), "SpringBoard");
+    ok({"launch", kApp});
+    settle();
+    ok({"press", "L"});
+    settle();
+    EXPECT_EQ(status("locked"), "1");
+    ok({"unlock"});
+    settle();
+    ASSERT_EQ(status("front"), kApp);
+
+    ok({"tap", "120", "220"});   // the text field
+    settle();
+    for (const char* key : {"H", "L", "Space", "a"}) ok({"press", key});
+    ok({"press", "Backspace"});
+    ok({"type", "!"});
+    EXPECT_EQ(textOf(6), "hl !");
+    EXPECT_EQ(status("front"), kApp);
+    EXPECT_EQ(status("locked"), "0");
+}
+
+// An app that floods SpringBoard with frames or stops answering slows only itself:
+// posts, status and ui are answered meanwhile, and no watchdog restarts SpringBoard.
+TEST_F(Apps, AnAppThatFloodsOrSleepsSlowsOnlyItself) {
+    ok({"boot", "--no-extension"});
+    std::string springBoard = status("pid");
+    ok({"launch", kApp});
+    settle();
+    ok({"tap", "--text", "Sleep"});
+    Result tree;
+    std::thread asking([&] { tree = devicectl({"ui", "--json"}); });
+    ok({"post", "--app", "com.example.mail", "--title", "Anna", "--message", "during ui"});
+    asking.join();
+    ASSERT_EQ(tree.code, 0) << tree.err;
+    json t = json::parse(tree.out, nullptr, false);
+    EXPECT_EQ(t["front"], kApp);
+    EXPECT_EQ(t["unanswered"], kApp);
+    ASSERT_EQ(t["views"].size(), 1u);
+    EXPECT_TRUE(find(t["views"], ofClass("AppHostView"))) << "SpringBoard's own tree";
+    EXPECT_EQ(status("front"), kApp);
+    EXPECT_NE(devicectl({"ui"}).out.find("unanswered: com.example.testapp"), std::string::npos);
+    Result typed = devicectl({"type", "x"});
+    EXPECT_EQ(typed.code, 1);
+    EXPECT_NE(typed.err.find("does not answer"), std::string::npos) << typed.err;
+
+    // The sleeper goes; the next one floods.
+    ASSERT_EQ(kill(appPid(), SIGKILL), 0);
+    ASSERT_TRUE(waitFor([&] { return status("apps") == "0"; }, 30));
+    ok({"launch", kApp});
+    settle();
+    ok({"tap", "--text", "Flood"});
+    for (int i = 0; i < 5; ++i) ok({"post", "--app", "com.example.mail", "--title", "Ben", "--message", std::to_string(i)});
+    EXPECT_EQ(status("bulletins"), "6");
+    EXPECT_EQ(status("pid"), springBoard);
+    ok({"ui", "--json"});
+    ok({"home"});
+    settle();
+    EXPECT_EQ(status("front"), "SpringBoard");
+    EXPECT_EQ(status("pid"), springBoard);
+    EXPECT_EQ(file("/var/log/launchd.log").find("has not turned its main loop"), std::string::npos);
+}
+
+// Any tree an app makes comes back whole, however big.
+TEST_F(Apps, TheViewTreeOfTenThousandViewsComesBackWhole) {
+    std::ofstream(root_ + "/Applications/TestApp.app/views") << 10000;
+    ok({"boot", "--no-extension"});
+    // Nothing measured yet is left out of status, rather than shown as a placeholder.
+    std::string before = status();
+    for (const char* key : {"appLatencyMedianMs", "appLatencyP99Ms", "appLaunchMs"})
+        EXPECT_EQ(before.find(key), std::string::npos) << before;
+    ok({"launch", kApp});
+    settle();
+    json t = ui();
+    ASSERT_TRUE(t.is_object());
+    EXPECT_EQ(t["unanswered"], nullptr);
+    EXPECT_TRUE(byTag(t["views"], 100 + 9999));
+    size_t views = 0;
+    find(t["views"], [&](const json&) { ++views; return false; });
+    EXPECT_GT(views, 10000u);
+    EXPECT_EQ(status("appLaunchMs").find('-'), std::string::npos) << status();
+    EXPECT_FALSE(status("appLaunchMs").empty());
+}
+
+// A banner covers the status bar while it is on screen: none of the status bar's time
+// shows in the strip above it, on the home screen or over an app.
+TEST_F(Apps, ABannerHidesTheStatusBarsTimeUntilItHasGone) {
+    ok({"boot", "--no-extension"});
+    // Light pixels of the clock (white on the dark wallpaper) in the strip above the banner (its top 6 points).
+    auto clockPixels = [&](const std::string& name) {
+        objc::Strong<UIImage> image = screenshot(name);
+        if (!image) return -1;
+        return count(image.get(), 240, 0, 400, 12, [](testsupport::Pixel p) { return p.r > 120 && p.g > 120 && p.b > 120; });
+    };
+    auto clockHidden = [&](const char* host) {
+        json t = ui();
+        const json* view = find(t["views"], ofClass(host));
+        const json* clock = view ? find((*view)["subviews"], [](const json& n) {
+            return n.value("class", "") == "UILabel" && n["frame"] == json::parse("[0, 0, 320, 20]");
+        }) : nullptr;
+        return clock ? (*clock)["hidden"].get<bool>() : false;
+    };
+    ASSERT_GT(clockPixels("before"), 0) << "the clock shows where the banner's strip will be";
+    postMail();
+    EXPECT_TRUE(clockHidden("HomeScreenView"));
+    EXPECT_EQ(clockPixels("banner"), 0);
+    ok({"dismiss"});
+    settle();
+    EXPECT_FALSE(clockHidden("HomeScreenView"));
+    EXPECT_GT(clockPixels("after"), 0);
+
+    // Over an app, whose tree ui shows, the pixels say it.
+    ok({"launch", kApp});
+    settle();
+    ASSERT_GT(clockPixels("app"), 0);
+    postMail("Ben", "Over the app");
+    EXPECT_EQ(clockPixels("app-banner"), 0);
 }
 
 } // namespace

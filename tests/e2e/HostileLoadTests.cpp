@@ -345,4 +345,62 @@ TEST_F(HostileLoad, RespringsComeBackLockedWithTheBulletinsAndAtFullSpeed) {
     EXPECT_EQ(status("bulletins"), "0");
 }
 
+// While the supervisor brings SpringBoard back, the commands that only look (status,
+// wait-idle, ui, screenshot) wait for it within their timeout instead of failing.
+TEST_F(HostileLoad, LookingCommandsWaitForTheSpringBoardThatIsComingBack) {
+    ok({"boot", "--no-extension"});
+    long launchd = 0, springBoard = 0;
+    std::ifstream(root_ + "/var/run/launchd.pid") >> launchd;
+    std::ifstream(root_ + "/var/run/SpringBoard.pid") >> springBoard;
+    ASSERT_GT(launchd, 0);
+    ASSERT_GT(springBoard, 0);
+    // The supervisor is held, so that no SpringBoard comes back until the test says so.
+    ASSERT_EQ(kill(static_cast<pid_t>(launchd), SIGSTOP), 0);
+    ASSERT_EQ(kill(static_cast<pid_t>(springBoard), SIGTERM), 0);
+    for (int i = 0; i < 2000 && sbcontrol::roundTrip(root_ + sbcontrol::kSocketPath, "ping", 0.2); ++i) usleep(5000);
+
+    std::vector<std::vector<std::string>> commands = {
+        {"status"}, {"wait-idle"}, {"ui", "--json"}, {"screenshot", root_ + "/back.png"}};
+    std::vector<std::pair<pid_t, int>> running;
+    auto start = Clock::now();
+    for (const auto& c : commands) {
+        int out = -1;
+        running.emplace_back(spawn(c, &out), out);
+    }
+    // Each has found SpringBoard away: it has ended (the fault) or sleeps before its next try.
+#if defined(__x86_64__)
+    const std::string sleeping = "230";   // clock_nanosleep
+#elif defined(__aarch64__)
+    const std::string sleeping = "115";
+#else
+    const std::string sleeping = "";
+#endif
+    for (const auto& [pid, out] : running) {
+        for (int i = 0; i < 4000; ++i) {
+            siginfo_t info{};
+            if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) break;
+            std::string nr;
+            std::ifstream("/proc/" + std::to_string(pid) + "/syscall") >> nr;
+            if (!sleeping.empty() && nr == sleeping) break;
+            usleep(5000);
+        }
+        siginfo_t info{};
+        EXPECT_FALSE(waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+            << "a command ended while SpringBoard was coming back";
+    }
+    ASSERT_EQ(kill(static_cast<pid_t>(launchd), SIGCONT), 0);
+    for (size_t i = 0; i < running.size(); ++i) {
+        Outcome r = finish(running[i].first, running[i].second, start);
+        EXPECT_EQ(r.code, 0) << commands[i][0] << ": " << r.out;
+    }
+    EXPECT_NE(status("pid"), std::to_string(springBoard));
+    EXPECT_TRUE(fs::exists(root_ + "/back.png"));
+
+    // With no supervisor left, they fail at once and say why.
+    ASSERT_EQ(kill(static_cast<pid_t>(launchd), SIGKILL), 0);
+    for (int i = 0; i < 2000 && sbcontrol::roundTrip(root_ + sbcontrol::kSocketPath, "ping", 0.2); ++i) usleep(5000);
+    Outcome gone = devicectl({"status"});
+    EXPECT_EQ(gone.code, 1);
+}
+
 } // namespace

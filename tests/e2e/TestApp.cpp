@@ -1,6 +1,8 @@
 // A small app for the device tests: an orange screen with a tap counter, a text field,
-// a switch, a button, a crash button, a view that can move without end, and, when the
-// bundle holds a file "views" with a number, that many more labels (for benchmarks).
+// a switch, a button, a crash button, a view that can move without end, a label under a
+// plain view that covers it, two hostile buttons (one floods SpringBoard with frames, one
+// puts the app to sleep so that it answers nothing), and, when the bundle holds a file
+// "views" with a number, that many more labels (for benchmarks and tests of big trees).
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
@@ -9,10 +11,12 @@
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/AppSurface.h"
 #include "platform/uikit/UIWindow.h"
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -38,7 +42,7 @@ int extraViews() {
     std::ifstream in(dir.substr(0, dir.rfind('/')) + "/views");
     int count = 0;
     in >> count;
-    return count > 0 && count < 10000 ? count : 0;
+    return count > 0 && count <= 100000 ? count : 0;
 }
 
 // Moves the view right and back for as long as the app runs.
@@ -53,6 +57,8 @@ void swing(objc::Weak<UIView> weak, bool right) {
 
 int main(int argc, char** argv) {
     device::configure(argc, argv);
+    // Taken before the window's connection claims it, for the flood below.
+    int socket = appsurface::descriptorFromEnvironment(appsurface::kSocketEnv);
     auto window = UIWindow::create();
     auto back = makeView<UIView>(window->bounds());
     back->setBackgroundColor(UIColor::colorWithRed(1, 0.5, 0, 1));
@@ -72,6 +78,32 @@ int main(int argc, char** argv) {
     mover->setBackgroundColor(UIColor::colorWithRed(0, 0.3, 1, 1));
     back->addSubview(mover);
     animate->setTapHandler([mover](UITouch&) { swing(objc::Weak<UIView>(mover.get()), true); });
+
+    // Frames without end, naming either buffer, never reading what SpringBoard sends.
+    auto flood = label(back, CGRectMake(20, 165, 130, 28), "Flood", 9);
+    flood->setTapHandler([socket](UITouch&) {
+        for (uint32_t i = 0;; ++i) {
+            appsurface::Header h;
+            h.type = appsurface::Type::Frame;
+            h.buffer = i % 2;
+            h.width = appsurface::kMaxWidth;
+            h.height = appsurface::kMaxHeight;
+            h.stride = appsurface::kMaxWidth * 4;
+            h.committedAt = appsurface::steadyNow();
+            if (!appsurface::send(socket, h, {}, true) && errno != EAGAIN) _exit(0);
+        }
+    });
+    // An app that answers nothing any more (it ends with SpringBoard).
+    auto sleepy = label(back, CGRectMake(170, 165, 130, 28), "Sleep", 10);
+    sleepy->setTapHandler([](UITouch&) {
+        for (;;) ::pause();
+    });
+    // A label under a plain view: a touch at its centre reaches the view over it.
+    label(back, CGRectMake(20, 328, 130, 24), "Under", 11);
+    auto cover = makeView<UIView>(CGRectMake(10, 324, 150, 32));
+    cover->setBackgroundColor(UIColor::colorWithRed(0.2, 0.2, 0.2, 1));
+    cover->setTag(12);
+    back->addSubview(cover);
 
     int extra = extraViews();
     for (int i = 0; i < extra; ++i)

@@ -92,11 +92,16 @@ protected:
     // A file of the device by its device path, empty when absent.
     std::string file(const std::string& devicePath) { return slurp(root_ + devicePath); }
 
-    // The front app's views (`devicectl ui --json`).
+    // The front app's views (`devicectl ui --json`), asked again while a busy app has not
+    // answered in time (the tree is SpringBoard's own then).
     json ui() {
-        CtlResult r = devicectl({"ui", "--json"});
-        EXPECT_EQ(r.code, 0) << r.err;
-        return json::parse(r.out, nullptr, false);
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);;) {
+            CtlResult r = devicectl({"ui", "--json"});
+            EXPECT_EQ(r.code, 0) << r.err;
+            json tree = json::parse(r.out, nullptr, false);
+            bool unanswered = tree.is_object() && tree.contains("unanswered") && tree["unanswered"].is_string();
+            if (!unanswered || std::chrono::steady_clock::now() > end) return tree;
+        }
     }
     // The first node, depth first, for which test holds; null when none. Pointers into the
     // tree itself, never into a copy of a part of it.

@@ -190,12 +190,18 @@ bool sameLine(const std::vector<size_t>& a, const std::vector<size_t>& b) {
 
 int tapText(const std::string& root, const std::string& text, long index) {
     if (notBooted(root)) return 1;
-    std::optional<std::string> tree = uiJSON(root);
-    if (!tree) return 1;
-    nlohmann::json doc = nlohmann::json::parse(*tree, nullptr, false);
-    if (doc.is_discarded()) { std::fputs("devicectl: SpringBoard sent a malformed tree\n", stderr); return 1; }
-    // A tree that is SpringBoard's only because the app did not answer says nothing of the app's views.
-    if (doc.contains("unanswered") && doc["unanswered"].is_string()) {
+    nlohmann::json doc;
+    // A tree that is SpringBoard's only because the app did not answer says nothing of the
+    // app's views: a busy app is given a few seconds to answer.
+    auto unanswered = [&] { return doc.is_object() && doc.contains("unanswered") && doc["unanswered"].is_string(); };
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);;) {
+        std::optional<std::string> tree = uiJSON(root);
+        if (!tree) return 1;
+        doc = nlohmann::json::parse(*tree, nullptr, false);
+        if (doc.is_discarded()) { std::fputs("devicectl: SpringBoard sent a malformed tree\n", stderr); return 1; }
+        if (!unanswered() || std::chrono::steady_clock::now() >= end) break;
+    }
+    if (unanswered()) {
         std::fprintf(stderr, "devicectl: %s does not answer\n", escapedText(doc["unanswered"].get<std::string>()).c_str());
         return 1;
     }
