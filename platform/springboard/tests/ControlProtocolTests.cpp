@@ -141,6 +141,11 @@ TEST(ControlProtocol, AppCommands) {
         {"launch", false, {}},  {"launch ~", false, {}}, {"launch -", false, {}}, {"home now", false, {}},
         {"type", false, {}},    {"type ~", false, {}},   {"key space", false, {}}, {"key Return", false, {}},
         {"ui --json", false, {}},
+        {"press H", true, Command::Press},     {"press a", true, Command::Press},   {"press Space", true, Command::Press},
+        {"press Return", true, Command::Press}, {"press Tab", false, {}},           {"press %20", false, {}},
+        {"press ~", false, {}},                 {"press H L", false, {}},
+        {"hit 160 40.5", true, Command::Hit},   {"hit 160", false, {}},             {"hit x 40", false, {}},
+        {"hit 1e9 0", false, {}},
     };
     for (const Case& c : cases) {
         auto r = sbcontrol::parseRequest(c.line);

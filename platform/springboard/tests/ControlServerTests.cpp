@@ -103,4 +103,64 @@ TEST_F(ControlServerTest, NewcomersEvictTheGreediestPeerInsteadOfBeingTurnedAway
     EXPECT_EQ(received(mine.back()), "ok pong\n");
 }
 
+// A request a deferred handler takes is answered when it replies, however late, and is
+// never timed out meanwhile; one it leaves goes to the ordinary handler.
+TEST_F(ControlServerTest, DeferredRequestsAreAnsweredWhenTheirHandlerReplies) {
+    std::vector<ControlServer::Responder> held;
+    server_.setDeferredHandler([&](const sbcontrol::Request& r, const ControlServer::Responder& respond) {
+        if (r.command != sbcontrol::Command::Ui) return false;
+        held.push_back(respond);
+        return true;
+    });
+    int later = connectClient(), now = connectClient();
+    ASSERT_EQ(send(later, "ui\n", 3, 0), 3);
+    ASSERT_EQ(send(now, "ping\n", 5, 0), 5);
+    loop()->runOnce();
+    EXPECT_EQ(received(now), "ok pong\n");
+    ASSERT_EQ(held.size(), 1u);
+    loop()->advance(ControlServer::kIdleTimeout + 1);
+    EXPECT_EQ(received(later), "open");
+    held[0]("ok late");
+    held[0]("ok twice");
+    EXPECT_EQ(received(later), "ok late\n");
+    EXPECT_EQ(server_.clientCount(), 0u);
+
+    // A responder kept past the server's life does nothing.
+    int orphan = connectClient();
+    ASSERT_EQ(send(orphan, "ui\n", 3, 0), 3);
+    loop()->runOnce();
+    ASSERT_EQ(held.size(), 2u);
+    server_.stop();
+    held[1]("ok too late");
+    EXPECT_EQ(received(orphan), "");
+}
+
+// A reply far longer than the socket holds reaches a slow reader whole, while the loop
+// goes on serving others.
+TEST_F(ControlServerTest, ALongReplyReachesASlowReaderWhole) {
+    std::string big = "ok " + std::string(8 << 20, 'x');
+    server_.stop();
+    ASSERT_TRUE(server_.start(path_, [&](const sbcontrol::Request& r) {
+        return r.command == sbcontrol::Command::Ui ? big : std::string("ok pong");
+    }));
+    int slow = connectClient();
+    ASSERT_EQ(send(slow, "ui\n", 3, 0), 3);
+    loop()->runOnce();
+    int other = connectClient();
+    ASSERT_EQ(send(other, "ping\n", 5, 0), 5);
+    loop()->runOnce();
+    EXPECT_EQ(received(other), "ok pong\n");
+    std::string got;
+    std::vector<char> buf(64 * 1024);
+    for (;;) {
+        pollfd p{slow, POLLIN, 0};
+        ASSERT_GT(poll(&p, 1, 30000), 0) << "the reply stopped after " << got.size() << " bytes";
+        ssize_t n = recv(slow, buf.data(), buf.size(), 0);
+        if (n <= 0) break;
+        got.append(buf.data(), static_cast<size_t>(n));
+    }
+    EXPECT_EQ(got.size(), big.size() + 1);
+    EXPECT_EQ(got, big + "\n");
+}
+
 } // namespace
