@@ -1,7 +1,8 @@
 // Apps on the device, measured on a device in a temporary root with the test app
 // installed: icon tap to the app's first frame on screen, app frame committed to that
-// frame on screen while banners slide over the app, and devicectl ui --json of a screen
-// of 300 views.
+// frame on screen while banners slide over the app, devicectl ui --json of a screen of
+// 300 and of 10,000 views, ui while the app answers nothing, and posts while an app floods
+// SpringBoard with frames.
 #include "bench/BenchDevice.h"
 
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -130,10 +132,11 @@ void BM_AppFrameToScreenWithBanner(benchmark::State& state) {
 }
 BENCHMARK(BM_AppFrameToScreenWithBanner)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// devicectl ui --json of the app's screen with 300 more labels (the whole command, as a
-// script runs it), and the request alone on the control socket.
-void BM_UiJsonOf300Views(benchmark::State& state) {
-    Device d(300);
+// devicectl ui --json of the app's screen with 300 or 10,000 more labels (the whole
+// command, as a script runs it), and the request alone on the control socket. The goal
+// for 10,000 views: well under a second.
+void BM_UiJson(benchmark::State& state) {
+    Device d(static_cast<int>(state.range(0)));
     d.run({"launch", kApp});
     d.run({"wait-idle"});
     auto reply = sbcontrol::parseReply(d.request("ui"));
@@ -152,10 +155,75 @@ void BM_UiJsonOf300Views(benchmark::State& state) {
     size_t views = 0;
     for (size_t p = tree.find("\"class\""); p != std::string::npos; p = tree.find("\"class\"", p + 1)) ++views;
     state.counters["views"] = static_cast<double>(views);
-    state.counters["request_ms"] = requestSum * 1000 / n;
+    state.counters["request_ms"] = requestSum * 1000 / std::max(n, 1);
     state.counters["reply_kB"] = tree.size() / 1024.0;
+    state.counters["goal_ms"] = 1000;
 }
-BENCHMARK(BM_UiJsonOf300Views)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UiJson)->Arg(300)->Arg(10000)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// ui, status and post while the app in front sleeps and answers nothing: ui comes back
+// with SpringBoard's own tree (goal: within 1 s), status and post at once.
+void BM_UiStatusPostWithASleepingApp(benchmark::State& state) {
+    Device d;
+    d.run({"launch", kApp});
+    d.run({"wait-idle"});
+    d.run({"tap", "--text", "Sleep"});
+    double statusSum = 0, postSum = 0, worstUi = 0;
+    int n = 0;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        std::string out;
+        d.run({"ui", "--json"}, &out);
+        if (out.find("\"unanswered\": \"com.example.testapp\"") == std::string::npos) { state.SkipWithError("ui did not say"); break; }
+        double ui = seconds(t);
+        worstUi = std::max(worstUi, ui);
+        state.SetIterationTime(ui);
+        auto s0 = Clock::now();
+        d.request("status");
+        statusSum += seconds(s0);
+        auto p0 = Clock::now();
+        d.request(sbcontrol::formatLine("post", {std::string("com.example.mail"), std::string("Anna"), std::string("Lunch?")}));
+        postSum += seconds(p0);
+        ++n;
+    }
+    state.counters["worst_ui_ms"] = worstUi * 1000;
+    state.counters["status_ms"] = statusSum * 1000 / std::max(n, 1);
+    state.counters["post_ms"] = postSum * 1000 / std::max(n, 1);
+    state.counters["goal_ui_ms"] = 1000;
+}
+BENCHMARK(BM_UiStatusPostWithASleepingApp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// A post's round trip on the control socket while the app in front sends frames without
+// end and reads nothing, beside the same with the app still: the flood slows only the app.
+void BM_PostWhileAnAppFloods(benchmark::State& state) {
+    Device d;
+    d.run({"launch", kApp});
+    d.run({"wait-idle"});
+    const std::string post = sbcontrol::formatLine("post", {std::string("com.example.mail"), std::string("Anna"), std::string("Lunch?")});
+    auto timePosts = [&](int count) {
+        double sum = 0;
+        for (int i = 0; i < count; ++i) {
+            auto t = Clock::now();
+            d.request(post);
+            sum += seconds(t);
+            d.request("dismiss");
+        }
+        return sum / count;
+    };
+    double still = timePosts(20);
+    double springBoard = d.statusValue("pid");
+    d.run({"tap", "--text", "Flood"});
+    double flooded = 0;
+    for (auto _ : state) {
+        flooded = timePosts(20);
+        state.SetIterationTime(flooded);
+    }
+    state.counters["still_post_ms"] = still * 1000;
+    state.counters["flooded_post_ms"] = flooded * 1000;
+    state.counters["ratio"] = still > 0 ? flooded / still : 0;
+    state.counters["same_springboard"] = d.statusValue("pid") == springBoard ? 1 : 0;
+}
+BENCHMARK(BM_PostWhileAnAppFloods)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
