@@ -218,6 +218,9 @@ TEST_F(Apps, ACrashingAppReturnsToTheHomeScreenAndARespringEndsApps) {
     EXPECT_EQ(status("locked"), "1");
     EXPECT_EQ(status("apps"), "0");
     EXPECT_EQ(status("extensions"), "SBProbe.dylib");
+    // The new SpringBoard has measured nothing of apps yet, and shows nothing in its place.
+    EXPECT_EQ(status().find("appLaunchMs"), std::string::npos) << status();
+    EXPECT_EQ(status().find("appLatencyMedianMs"), std::string::npos) << status();
 }
 
 TEST_F(Apps, CommandsFailClearlyWhenTheyCannotBeCarriedOut) {

@@ -108,6 +108,11 @@ TEST_F(ParlumeApp, OpensFromItsIconThroughTheLoadingScreenAndSwitchesPagesFromTh
     ASSERT_TRUE(main);
     EXPECT_EQ((*main)["frame"], json::array({0, N, W, 568}));
     EXPECT_EQ((*byClass(welcome["views"], "bannerView"))["frame"][0], W);
+    // With the menu closed its rows lie under the page: tap --text refuses them and names
+    // what a touch there reaches instead.
+    testsupport::CtlResult covered = devicectl({"tap", "--text", "Lockscreen"});
+    EXPECT_EQ(covered.code, 1);
+    EXPECT_NE(covered.err.find("the view showing \"Lockscreen\" is covered"), std::string::npos) << covered.err;
     Shot home = shot("welcome");
     EXPECT_GT(hairlineContrast(home, W / 2), 0.15);
     EXPECT_GT(home.at(32, S + 22), 0.5);   // the middle bar of the menu button
