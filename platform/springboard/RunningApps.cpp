@@ -231,7 +231,7 @@ void RunningApps::readApp(const std::string& identifier) {
         if (before >= 0) named |= 1u << before;
         a->releases |= named & ~(1u << a->shown);
         if (onFrame_) onFrame_(*a);
-        if ((a = find(identifier))) flushReleases(*a);
+        a = find(identifier);
     }
     if (a) flushReleases(*a);
     keepSweeping();

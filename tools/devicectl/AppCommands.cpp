@@ -284,9 +284,18 @@ bool runAppCommand(const std::string& root, const std::string& cmd, const std::v
         if (notBooted(root)) return done(1);
         return done(printReply(ask(root, cmd)));
     }
+    // The trees are the apps' own descriptions: one of the wrong shape fails the command, nothing more.
+    auto guarded = [&](auto run) {
+        try {
+            return done(run());
+        } catch (const nlohmann::json::exception&) {
+            std::fputs("devicectl: the view tree is malformed\n", stderr);
+            return done(1);
+        }
+    };
     if (cmd == "ui") {
         if (args.size() > 1 || (args.size() == 1 && args[0] != "--json")) return usageError();
-        return done(ui(root, !args.empty()));
+        return guarded([&] { return ui(root, !args.empty()); });
     }
     if (cmd == "tap" && !args.empty() && args[0] == "--text") {
         std::optional<std::string> text;
@@ -303,7 +312,7 @@ bool runAppCommand(const std::string& root, const std::string& cmd, const std::v
                 return usageError();
             }
         }
-        return done(tapText(root, *text, index));
+        return guarded([&] { return tapText(root, *text, index); });
     }
     return false;
 }

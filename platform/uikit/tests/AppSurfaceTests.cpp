@@ -148,4 +148,33 @@ TEST(ViewInspector, DescribesFramesInScreenPointsEffectiveAlphaTextsAndControls)
     EXPECT_EQ(std::count(json.begin(), json.end(), '{'), std::count(json.begin(), json.end(), '}'));
 }
 
+// What a touch reaches, named by its place in the tree: the front view at the point, a
+// view under it never; what takes no touches is passed through to what lies below.
+TEST(ViewInspector, HitNamesTheViewATouchReachesByItsPathInTheTree) {
+    auto window = UIWindow::create();
+    auto page = makeView<UIView>(CGRectMake(0, 0, 320, 568));
+    window->addSubview(page);
+    auto row = makeView<UILabel>(CGRectMake(20, 100, 100, 40));
+    row->setUserInteractionEnabled(true);
+    page->addSubview(row);
+    auto cover = makeView<UIView>(CGRectMake(0, 90, 320, 30));
+    page->addSubview(cover);
+    auto glass = makeView<UIView>(CGRectMake(0, 0, 320, 568));
+    glass->setUserInteractionEnabled(false);
+    window->addSubview(glass);
+
+    struct Case {
+        CGPoint at;              // window points
+        const char* expected;    // hitJSON
+    };
+    const Case cases[] = {
+        {{50, 130}, R"({"path": [0, 0], "class": "UILabel", "frame": [20, 100, 100, 40]})"},
+        {{50, 100}, R"({"path": [0, 1], "class": "UIView", "frame": [0, 90, 320, 30]})"},
+        {{300, 300}, R"({"path": [0], "class": "UIView", "frame": [0, 0, 320, 568]})"},
+        {{400, 300}, "null"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(uikit::hitJSON(window.get(), c.at), c.expected) << c.at.x << ", " << c.at.y;
+    EXPECT_EQ(uikit::hitJSON(nullptr, {1, 1}), "null");
+}
+
 } // namespace
