@@ -47,7 +47,7 @@ void usage(FILE* to = stderr) {
         "  screenshot FILE.png                the whole screen, 640 x 1136 pixels\n"
         "  respring                           restart SpringBoard through the device's killall\n"
         "  spoken [--since T]                 the sentences spoken (since T, seconds since 1970), one a line\n"
-        "  status | wait-idle [--timeout S]\n"
+        "  status | wait-idle [--timeout S]   both wait for a SpringBoard that is coming back (a respring)\n"
         "  prefs                              every preference file: value, validity, effect\n"
         "  prefs set NAME VALUE | prefs unset NAME   change one as the app would\n"
         "  --help                             this text\n",
