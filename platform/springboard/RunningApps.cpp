@@ -270,12 +270,6 @@ void RunningApps::ask(const std::string& identifier, std::string_view question, 
     keepSweeping();
 }
 
-size_t RunningApps::pendingQueries() const {
-    size_t n = 0;
-    for (const auto& [id, a] : apps_) n += a.queries.size();
-    return n;
-}
-
 void RunningApps::sweep() {
     double now = NSRunLoop::mainRunLoop()->now();
     Finished finished;

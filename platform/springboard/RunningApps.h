@@ -88,8 +88,6 @@ public:
     // answer or why there is none (see AppAnswer). The app has timeout seconds to begin
     // answering and as long between the parts of a long answer.
     void ask(const std::string& identifier, std::string_view question, double timeout, AnswerHandler done);
-    // Questions waiting for an answer, over all apps.
-    size_t pendingQueries() const;
 
     // Ends every app at once (SpringBoard is going).
     void terminateAll();

@@ -61,6 +61,9 @@ constexpr double kHomeSwipe = 40;
 // How long the front app has to begin an answer (and between its parts): ui falls back
 // on SpringBoard's own tree after it.
 constexpr double kAppAnswerSeconds = 0.8;
+// What type and tap --text ask before they act may wait longer: nothing waits meanwhile
+// but the command itself.
+constexpr double kAppActionAnswerSeconds = 5;
 // A host's marker of a SpringBoard having run since the device booted: the next one is a respring.
 constexpr const char* kStartedMarker = "/var/run/springboard.started";
 // Touched every second by the main loop; the supervisor restarts a SpringBoard whose heartbeat stops.
@@ -714,7 +717,7 @@ bool SpringBoard::handleLater(const sbcontrol::Request& r, const ControlServer::
         if (hit.get() != appHost_.get() || p.y < kStatusBarHeight) return false;
         char question[96];
         std::snprintf(question, sizeof question, "hit %.17g %.17g", p.x, p.y);
-        running_.ask(app, question, kAppAnswerSeconds, [app, respond](const AppAnswer& a) {
+        running_.ask(app, question, kAppActionAnswerSeconds, [app, respond](const AppAnswer& a) {
             if (a.status != AppAnswer::Status::Answered) return respond(sbcontrol::formatLine("error", {app + " does not answer"}));
             respond(sbcontrol::formatLine("ok", {"{\"process\": " + uikit::jsonString(app) + ", \"view\": " + a.text + "}"}));
         });
@@ -723,7 +726,7 @@ bool SpringBoard::handleLater(const sbcontrol::Request& r, const ControlServer::
     if (r.command == Command::Type) {
         // Asked first, after the input before it: text goes only where a text input takes it.
         std::string text = *r.fields[0];
-        running_.ask(app, "typing", kAppAnswerSeconds, [this, app, text, respond](const AppAnswer& a) {
+        running_.ask(app, "typing", kAppActionAnswerSeconds, [this, app, text, respond](const AppAnswer& a) {
             using Status = AppAnswer::Status;
             auto fail = [&](const std::string& why) { respond(sbcontrol::formatLine("error", {why})); };
             if (a.status == Status::Gone || frontApp() != app) return fail(app + " is no longer in front");
