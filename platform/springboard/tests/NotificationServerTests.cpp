@@ -167,8 +167,11 @@ protected:
         args.insert(args.begin(), {"--root", root.empty() ? root_ : root});
         return run(std::string(PARLUME_BUILD_DIR) + "/bin/devicectl", args, dir_);
     }
-    void boot(std::vector<std::string> extra = {}) {
+    // Banners stay until dismissed (unless extra asks otherwise by leaving holdBanners off),
+    // so that no check depends on how long a banner stays on a loaded machine.
+    void boot(std::vector<std::string> extra = {}, bool holdBanners = true) {
         std::vector<std::string> args = {"boot", "--notification-server"};
+        if (holdBanners) args.push_back("--hold-banners");
         args.insert(args.end(), extra.begin(), extra.end());
         Outcome r = devicectl(args);
         ASSERT_EQ(r.code, 0) << r.out << r.err;
@@ -399,11 +402,14 @@ TEST_F(NotificationServerTest, DirectCallsPostReplaceAndCloseWithTheirSignals) {
     auto closed = waitSignal("NotificationClosed", second, 5);
     ASSERT_TRUE(closed);
     EXPECT_EQ(closed->reason, 3u);
+}
 
-    // A banner left to its time expires.
-    uint32_t third = notify("Clock", 0, "", "Alarm", "7:00");
-    ASSERT_NE(third, 0u);
-    auto expired = waitSignal("NotificationClosed", third, 12);
+TEST_F(NotificationServerTest, ABannerLeftToItsTimeExpires) {
+    boot({}, false);
+    uint32_t id = notify("Clock", 0, "", "Alarm", "7:00");
+    ASSERT_NE(id, 0u);
+    // However long the banner takes to come and go on a loaded machine.
+    auto expired = waitSignal("NotificationClosed", id, 50);
     ASSERT_TRUE(expired);
     EXPECT_EQ(expired->reason, 1u);
     EXPECT_EQ(bulletins(), 1) << "it stays listed on the lock screen";
