@@ -332,14 +332,16 @@ void DesktopApps::evict(const std::string& keep, std::vector<std::string>* remov
     }
 }
 
-void DesktopApps::noteBulletin(const std::string& identifier) {
+void DesktopApps::noteBulletin(const std::string& identifier, long number) {
     auto it = entries_.find(identifier);
-    if (it != entries_.end()) ++it->second.bulletins;
+    if (it == entries_.end()) return;
+    if (!it->second.firstNumber) it->second.firstNumber = number;
+    ++it->second.bulletins;
 }
 
-bool DesktopApps::bulletinGone(const std::string& identifier) {
+bool DesktopApps::bulletinGone(const std::string& identifier, long number) {
     auto it = entries_.find(identifier);
-    if (it == entries_.end()) return false;
+    if (it == entries_.end() || !it->second.firstNumber || number < it->second.firstNumber) return false;
     if (it->second.bulletins > 0 && --it->second.bulletins > 0) return false;
     erase(it);
     return true;

@@ -54,10 +54,11 @@ public:
     const InstalledApp& update(const Source& source, bool* changed, std::vector<std::string>* removed = nullptr);
     // Whether the identifier is one of these programs.
     bool has(const std::string& identifier) const { return entries_.count(identifier) > 0; }
-    // The program has one more notification listed.
-    void noteBulletin(const std::string& identifier);
+    // The program has one more notification listed, with this bulletin number.
+    void noteBulletin(const std::string& identifier, long number);
     // One of its notifications left the list; true when that was its last and its entry went.
-    bool bulletinGone(const std::string& identifier);
+    // Bulletins from before the entry was made (kept across a restart) do not count.
+    bool bulletinGone(const std::string& identifier, long number);
     // The entry and its bundle go now (its rows were cleared); its rows show the generic icon.
     void remove(const std::string& identifier);
     // The programs that have entries.
@@ -90,7 +91,8 @@ private:
     struct Entry {
         InstalledApp app;        // name, icon (also in app.slot), bundle
         uint64_t used = 0;       // when last posted, in updates counted
-        size_t bulletins = 0;    // notifications listed
+        size_t bulletins = 0;    // notifications listed since firstNumber
+        long firstNumber = 0;    // the bulletin number of the first of them, 0 before it
         size_t iconBytes = 0;    // of app.icon, 0 for the generic icon
     };
     bool writeBundle(const InstalledApp& app);

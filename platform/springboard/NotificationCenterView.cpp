@@ -86,7 +86,6 @@ void NotificationCenterView::setItems(const std::vector<Strong<SBBulletinListIte
             Section s;
             s.identifier = id;
             s.title = item->appName();
-            s.icon = objc::send<Strong<UIImage>>(item, "iconImage"_sel);
             sections_.push_back(std::move(s));
         }
         sections_[it->second].items.push_back(item);
@@ -110,7 +109,6 @@ void NotificationCenterView::addItem(SBBulletinListItem* item) {
         Section fresh;
         fresh.identifier = id;
         fresh.title = item->appName();
-        fresh.icon = objc::send<Strong<UIImage>>(item, "iconImage"_sel);
         sections_.insert(sections_.begin() + 1, std::move(fresh));
         k = 1;
     } else {
@@ -187,7 +185,10 @@ Strong<SBNotificationCenterHeaderView> NotificationCenterView::makeHeader(const 
     double w = bounds().size.width;
     Strong<SBNotificationCenterHeaderView> header = makeView<SBNotificationCenterHeaderView>(CGRectMake(0, 0, w, kHeaderHeight));
     if (!header) return nullptr;
-    header->setIconAndTitle(s.icon, s.title);
+    // The icon is asked of the newest item when the header is made: an app's icon can be
+    // taken back from its rows (IconSlot), and the sheet keeps none of its own.
+    Strong<UIImage> icon = s.items.empty() ? nullptr : objc::send<Strong<UIImage>>(s.items.back(), "iconImage"_sel);
+    header->setIconAndTitle(icon, s.title);
     // Clearing rebuilds the sections and their headers: it runs after the tap is done.
     header->setClearHandler([this, id = s.identifier] {
         objc::Weak<NotificationCenterView> weak(this);

@@ -68,7 +68,6 @@ private:
     struct Section {
         std::string identifier;                              // the app's bundle identifier; empty for Today
         std::string title;                                   // shown in the header
-        objc::Strong<UIImage> icon;                          // shown in the header, or null
         std::vector<objc::Strong<SBBulletinListItem>> items; // oldest first: row r is items[size - 1 - r]
         SBBulletinListItem* row(size_t r) const { return r < items.size() ? items[items.size() - 1 - r].get() : nullptr; }
     };

@@ -721,7 +721,7 @@ uint32_t SpringBoard::postDesktopNotification(const DesktopNotification& n) {
         r.command = sbcontrol::Command::Post;
         r.fields = {source.identifier, n.title, n.message};
         post(r);
-        if (!installed) desktopApps_.noteBulletin(source.identifier);
+        if (!installed) desktopApps_.noteBulletin(source.identifier, nextBulletinID_ - 1);
         return static_cast<uint32_t>(nextBulletinID_ - 1);
     }
     // A replacement changes the texts where they are shown: rows and the banner on screen.
@@ -761,7 +761,7 @@ bool SpringBoard::removeBulletin(long id) {
     if (listed && ncOpen_) nc_->setItems(lock_->listView()->model()->items());
     else if (listed) nc_->setNeedsItems();
     // A desktop program's entry goes with its last notification.
-    if (listed && desktopApps_.bulletinGone(section)) apps_.remove(section);
+    if (listed && desktopApps_.bulletinGone(section, id)) apps_.remove(section);
     return listed;
 }
 
