@@ -306,7 +306,8 @@ void SpringBoard::restoreBulletins() {
         nextBulletinID_ = std::max(nextBulletinID_, b.id + 1);
     }
     listController_->restoreBulletins(restored);
-    nc_->setNeedsItems();
+    // Sorted into Notification Centre's sections now, at start, rather than at its first opening.
+    nc_->setItems(lock_->listView()->model()->items());
     if (!restored.empty()) std::fprintf(stderr, "SpringBoard: %zu bulletins from the bulletin store\n", restored.size());
 }
 

@@ -7,6 +7,7 @@
 #include "platform/graphics/UIImage.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <systemd/sd-bus.h>
 
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -499,14 +501,35 @@ TEST_F(NotificationServerTest, ClosesAndReplacementsOutliveAKilledSpringBoard) {
     ASSERT_EQ(notify("Chat", second, "", "Ben again", "changed words"), second);
     waitIdle();
     auto shown = [&] {
-        // The lock screen's rows, which a restarted SpringBoard shows.
-        Outcome ui = devicectl({"ui"});
+        // The lock screen's rows, top to bottom: each one's title and message.
+        Outcome ui = devicectl({"ui", "--json"});
         EXPECT_EQ(ui.code, 0);
-        return ui.out;
+        std::vector<std::string> rows;
+        std::function<void(const nlohmann::json&, bool)> walk = [&](const nlohmann::json& n, bool inCell) {
+            std::string cls = n.value("class", "");
+            if (cls == "NotificationCenterView") return;
+            if (cls == "SBLockScreenNotificationCell") {
+                std::vector<std::string> texts;
+                std::function<void(const nlohmann::json&)> labels = [&](const nlohmann::json& v) {
+                    if (v.value("class", "") == "UILabel" && v["text"].is_string()) texts.push_back(v["text"]);
+                    for (const auto& c : v["subviews"]) labels(c);
+                };
+                labels(n);
+                // Title and message; the time beside them may change across the restart.
+                rows.push_back(texts.size() >= 2 ? texts[0] + " / " + texts[1] : "?");
+                return;
+            }
+            for (const auto& c : n["subviews"]) walk(c, inCell);
+        };
+        nlohmann::json tree = nlohmann::json::parse(ui.out, nullptr, false);
+        if (tree.is_object())
+            for (const auto& v : tree["views"]) walk(v, false);
+        return rows;
     };
     ASSERT_EQ(devicectl({"lock"}).code, 0);
     waitIdle();
-    std::string before = shown();
+    std::vector<std::string> before = shown();
+    EXPECT_EQ(before, (std::vector<std::string>{"Cat / third words", "Ben again / changed words"}));
     std::string pid;
     {
         std::string s = status();
@@ -527,12 +550,7 @@ TEST_F(NotificationServerTest, ClosesAndReplacementsOutliveAKilledSpringBoard) {
     ASSERT_NE(now, pid);
     waitIdle();
     EXPECT_EQ(bulletins(), 2);
-    std::string after = shown();
-    EXPECT_EQ(after, before);
-    EXPECT_NE(after.find("\"Ben again\""), std::string::npos) << after;
-    EXPECT_NE(after.find("\"changed words\""), std::string::npos) << after;
-    EXPECT_NE(after.find("\"Cat\""), std::string::npos) << after;
-    for (const char* gone : {"\"Ann\"", "first words", "second words"}) EXPECT_EQ(after.find(gone), std::string::npos) << gone;
+    EXPECT_EQ(shown(), before) << "nothing closed comes back, and no old texts";
 }
 
 // Icons of any size are kept at the size they are drawn; a program's entry goes with its
