@@ -212,6 +212,67 @@ void BM_FloodOfThousand(benchmark::State& state) {
 }
 BENCHMARK(BM_FloodOfThousand)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Five notifications whose image-data icons are 4095 x 4095 pixels, from five programs:
+// SpringBoard's resident memory before, with them listed, and after closing them. Icons
+// are kept at the size they are drawn, so the growth stays within the 32 MB goal.
+void BM_LargeIconMemory(benchmark::State& state) {
+    constexpr int kSide = 4095, kIcons = 5;
+    constexpr double kGoalMB = 32;
+    for (auto _ : state) {
+        ServedDevice d;
+        sd_bus* bus = d.ok ? connect() : nullptr;
+        if (!bus) { state.SkipWithError("no bus"); return; }
+        std::vector<uint8_t> pixels(static_cast<size_t>(kSide) * kSide * 3);
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 / 3);
+        d.settle();
+        double before = d.statusValue("rssKB");
+        std::vector<uint32_t> ids;
+        auto t = Clock::now();
+        for (int i = 0; i < kIcons; ++i) {
+            sd_bus_message* m = nullptr;
+            std::string app = "Painter " + std::to_string(i);
+            sd_bus_message_new_method_call(bus, &m, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                                           "org.freedesktop.Notifications", "Notify");
+            sd_bus_message_append(m, "susss", app.c_str(), 0u, "", "Canvas", "a large icon");
+            sd_bus_message_append(m, "as", 0);
+            sd_bus_message_open_container(m, 'a', "{sv}");
+            sd_bus_message_open_container(m, 'e', "sv");
+            sd_bus_message_append(m, "s", "image-data");
+            sd_bus_message_open_container(m, 'v', "(iiibiiay)");
+            sd_bus_message_open_container(m, 'r', "iiibiiay");
+            sd_bus_message_append(m, "iiibii", kSide, kSide, kSide * 3, 0, 8, 3);
+            sd_bus_message_append_array(m, 'y', pixels.data(), pixels.size());
+            sd_bus_message_close_container(m);
+            sd_bus_message_close_container(m);
+            sd_bus_message_close_container(m);
+            sd_bus_message_close_container(m);
+            sd_bus_message_append(m, "i", -1);
+            sd_bus_message* reply = nullptr;
+            uint32_t id = 0;
+            if (sd_bus_call(bus, m, 60000000, nullptr, &reply) >= 0) sd_bus_message_read(reply, "u", &id);
+            sd_bus_message_unref(reply);
+            sd_bus_message_unref(m);
+            if (id) ids.push_back(id);
+        }
+        d.settle();
+        double took = seconds(t);
+        double with = d.statusValue("rssKB");
+        for (uint32_t id : ids)
+            sd_bus_call_method(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                               "org.freedesktop.Notifications", "CloseNotification", nullptr, nullptr, "u", id);
+        d.settle();
+        double after = d.statusValue("rssKB");
+        state.counters["posted"] = static_cast<double>(ids.size());
+        state.counters["rss_before_MB"] = before / 1024;
+        state.counters["growth_MB"] = (with - before) / 1024;
+        state.counters["goal_growth_MB"] = kGoalMB;
+        state.counters["after_close_growth_MB"] = (after - before) / 1024;
+        state.counters["five_posts_ms"] = took * 1000;
+        sd_bus_flush_close_unref(bus);
+    }
+}
+BENCHMARK(BM_LargeIconMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

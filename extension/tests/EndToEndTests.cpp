@@ -34,7 +34,8 @@ protected:
         if (!fs::exists(kDevicectl) || !fs::exists(kSpringBoard))
             GTEST_SKIP() << "devicectl and SpringBoard are not part of this build";
         makeRoot("/tmp/parlume-device-XXXXXX");
-        ASSERT_EQ(ctl({"boot"}), 0);
+        // Banners stay until dismissed: a screenshot finds the banner however slow the machine.
+        ASSERT_EQ(ctl({"boot", "--hold-banners"}), 0);
         ASSERT_NE(status().find("extensions=ParlumePro.dylib"), std::string::npos) << status();
         fs::create_directories(root_ + store::kDirectory);
     }
@@ -143,6 +144,33 @@ TEST_F(DeviceTest, LockScreenColourTintsTheCells) {
     // The one cell sits under the clock; its right half holds only the backdrop.
     int tinted = count(shot, 400, 340, 620, 480, [](Pixel q) { return q.g > 180 && q.r < 60 && q.b < 60; });
     EXPECT_GT(tinted, 400 * 20);
+}
+
+// The lock screen lays its list out again whenever it comes up: every row wears the style
+// saved at that moment, whenever it was posted.
+TEST_F(DeviceTest, EveryRowWearsTheLockScreenStyleSavedWhenTheLockScreenComesUp) {
+    auto greenRows = [&](const std::string& name) {
+        objc::Strong<UIImage> shot = screenshot(name);
+        std::vector<bool> rows;
+        // Four rows of 76 points from y = 170; the right of each holds only its backdrop.
+        for (int i = 0; i < 4; ++i) {
+            int top = (170 + 76 * i) * 2;
+            rows.push_back(count(shot, 400, top + 40, 620, top + 140, [](Pixel q) { return q.g > 180 && q.r < 60 && q.b < 60; }) > 8000);
+        }
+        return rows;
+    };
+    for (const char* title : {"One", "Two", "Three"})
+        ASSERT_EQ(ctl({"post", "--app", "com.example.mail", "--title", title, "--message", "x"}), 0);
+    put(store::kLockScreenColour, "00ff00");
+    ASSERT_EQ(ctl({"post", "--app", "com.example.mail", "--title", "Four", "--message", "x"}), 0);
+    ASSERT_EQ(ctl({"lock"}), 0);
+    ASSERT_EQ(ctl({"wait-idle"}), 0);
+    EXPECT_EQ(greenRows("all-tinted"), std::vector<bool>(4, true));
+    ASSERT_EQ(ctl({"unlock"}), 0);
+    drop(store::kLockScreenColour);
+    ASSERT_EQ(ctl({"lock"}), 0);
+    ASSERT_EQ(ctl({"wait-idle"}), 0);
+    EXPECT_EQ(greenRows("none-tinted"), std::vector<bool>(4, false));
 }
 
 TEST_F(DeviceTest, HeadersTakeTheirIconsColourWithGlow) {

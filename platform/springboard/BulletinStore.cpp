@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <unordered_map>
 
 namespace {
 
@@ -59,18 +60,87 @@ std::optional<StoredBulletin> parseStoredBulletin(std::string_view line) {
     return b;
 }
 
+namespace {
+
+// A journal line that changes a kept bulletin: "replace ID TITLE MESSAGE" or "remove ID".
+struct Change {
+    long id = 0;
+    bool remove = false;
+    sbcontrol::Field title, message;
+};
+
+std::optional<long> parseID(std::string_view word) {
+    std::optional<sbcontrol::Field> f = sbcontrol::decodeField(word);
+    if (!f || !*f || (*f)->empty()) return std::nullopt;
+    char* end = nullptr;
+    long id = std::strtol((*f)->c_str(), &end, 10);
+    if (*end || id <= 0) return std::nullopt;
+    return id;
+}
+
+std::optional<Change> parseChange(std::string_view line) {
+    std::vector<std::string_view> w = words(line);
+    Change c;
+    if (w.size() == 2 && w[0] == "remove") {
+        c.remove = true;
+    } else if (w.size() == 4 && w[0] == "replace") {
+        auto title = sbcontrol::decodeField(w[2]), message = sbcontrol::decodeField(w[3]);
+        if (!title || !message) return std::nullopt;
+        c.title = std::move(*title);
+        c.message = std::move(*message);
+    } else {
+        return std::nullopt;
+    }
+    std::optional<long> id = parseID(w[1]);
+    if (!id) return std::nullopt;
+    c.id = *id;
+    return c;
+}
+
+} // namespace
+
+std::vector<StoredBulletin> readStoredBulletins(std::string_view text) {
+    std::vector<StoredBulletin> kept;
+    std::unordered_map<long, size_t> at;   // id -> index in kept
+    size_t removed = 0;
+    size_t start = 0;
+    // Only whole lines count: the last one may have been cut short.
+    for (size_t nl; (nl = text.find('\n', start)) != std::string_view::npos; start = nl + 1) {
+        std::string_view line = text.substr(start, nl - start);
+        if (auto b = parseStoredBulletin(line)) {
+            // A number seen again (a damaged file) stands for the later bulletin.
+            if (auto it = at.find(b->id); it != at.end()) {
+                kept[it->second].id = 0;
+                ++removed;
+            }
+            at[b->id] = kept.size();
+            kept.push_back(std::move(*b));
+        } else if (auto c = parseChange(line)) {
+            auto it = at.find(c->id);
+            if (it == at.end()) continue;
+            StoredBulletin& k = kept[it->second];
+            if (c->remove) {
+                k.id = 0;
+                ++removed;
+                at.erase(it);
+            } else {
+                k.title = std::move(c->title);
+                k.message = std::move(c->message);
+            }
+        }
+    }
+    // Removed ones are marked with id 0 and go in one pass.
+    if (removed) std::erase_if(kept, [](const StoredBulletin& b) { return b.id == 0; });
+    return kept;
+}
+
 std::vector<StoredBulletin> BulletinStore::open(const std::string& hostPath) {
     path_ = hostPath;
     kept_.clear();
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(hostPath).parent_path(), ec);
     std::optional<std::string> text = fileio::readRegularFileText(hostPath, maxFileBytes());
-    if (text) {
-        size_t start = 0;
-        // Only whole lines count: the last one may have been cut short.
-        for (size_t nl; (nl = text->find('\n', start)) != std::string::npos; start = nl + 1)
-            if (auto b = parseStoredBulletin(std::string_view(*text).substr(start, nl - start))) kept_.push_back(std::move(*b));
-    }
+    if (text) kept_ = readStoredBulletins(*text);
     if (kept_.size() > kMaxBulletins) kept_.erase(kept_.begin(), kept_.end() - kMaxBulletins);
     rewrite();
     return kept_;
@@ -79,20 +149,47 @@ std::vector<StoredBulletin> BulletinStore::open(const std::string& hostPath) {
 bool BulletinStore::append(const StoredBulletin& b) {
     if (path_.empty()) return false;
     kept_.push_back(b);
-    // Past twice the limit the file is compacted, so appends stay cheap on average.
-    if (kept_.size() > 2 * kMaxBulletins) {
-        kept_.erase(kept_.begin(), kept_.end() - kMaxBulletins);
+    return record(formatStoredBulletin(b));
+}
+
+bool BulletinStore::replace(long id, const sbcontrol::Field& title, const sbcontrol::Field& message) {
+    StoredBulletin* k = path_.empty() ? nullptr : find(id);
+    if (!k) return true;
+    k->title = title;
+    k->message = message;
+    return record(sbcontrol::formatLine("replace", {std::to_string(id), title, message}));
+}
+
+bool BulletinStore::remove(long id) {
+    if (path_.empty() || !find(id)) return true;
+    std::erase_if(kept_, [&](const StoredBulletin& k) { return k.id == id; });
+    return record(sbcontrol::formatLine("remove", {std::to_string(id)}));
+}
+
+StoredBulletin* BulletinStore::find(long id) {
+    // The newest are the likeliest to change.
+    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it)
+        if (it->id == id) return &*it;
+    return nullptr;
+}
+
+bool BulletinStore::record(const std::string& text) {
+    // Past twice the limit of lines the file is compacted, so that changes stay cheap
+    // on average and the file small.
+    if (lines_ + 1 > 2 * kMaxBulletins) {
+        if (kept_.size() > kMaxBulletins) kept_.erase(kept_.begin(), kept_.end() - kMaxBulletins);
         return rewrite();
     }
     int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0) return false;
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) { ::close(fd); return false; }
-    std::string line = formatStoredBulletin(b) + "\n";
+    std::string line = text + "\n";
     ssize_t n;
     while ((n = ::write(fd, line.data(), line.size())) < 0 && errno == EINTR) {}
     bool ok = n == static_cast<ssize_t>(line.size());
     ::close(fd);
+    if (ok) ++lines_;
     return ok;
 }
 
@@ -110,5 +207,7 @@ bool BulletinStore::rewrite() {
     if (path_.empty()) return false;
     std::string text;
     for (const StoredBulletin& b : kept_) text += formatStoredBulletin(b) + "\n";
-    return fileio::writeFileAtomically(path_, std::string_view(text));
+    if (!fileio::writeFileAtomically(path_, std::string_view(text))) return false;
+    lines_ = kept_.size();
+    return true;
 }

@@ -273,27 +273,98 @@ objc::Strong<UIImage> DesktopApps::loadImageFile(const std::string& hostPath) {
 
 objc::Strong<UIImage> DesktopApps::iconFromSource(std::string_view appIcon) {
     if (appIcon.empty()) return nullptr;
-    if (appIcon.substr(0, 7) == "file://") return loadImageFile(fromFileURI(appIcon));
-    if (appIcon[0] == '/') return loadImageFile(std::string(appIcon));
-    return loadImageFile(lookupIcon(appIcon));
+    if (appIcon.substr(0, 7) == "file://") return atDrawnSize(loadImageFile(fromFileURI(appIcon)));
+    if (appIcon[0] == '/') return atDrawnSize(loadImageFile(std::string(appIcon)));
+    return atDrawnSize(loadImageFile(lookupIcon(appIcon)));
 }
 
-const InstalledApp& DesktopApps::update(const Source& s, bool* changed) {
-    InstalledApp& app = entries_[s.identifier];
+objc::Strong<UIImage> DesktopApps::atDrawnSize(objc::Strong<UIImage> icon) {
+    if (!icon || (icon->pixelWidth() <= kIconPixels && icon->pixelHeight() <= kIconPixels)) return icon;
+    const uint8_t* data = icon->data();
+    size_t stride = icon->bytesPerRow();
+    return shrinkPixelsToFit(icon->pixelWidth(), icon->pixelHeight(), kIconPixels, 2, [&](int x, int y, uint8_t* rgba) {
+        const uint8_t* p = data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4;
+        std::copy(p, p + 4, rgba);
+    });
+}
+
+const InstalledApp& DesktopApps::update(const Source& s, bool* changed, std::vector<std::string>* removed) {
+    evict(s.identifier, removed);
+    Entry& e = entries_[s.identifier];
+    InstalledApp& app = e.app;
+    e.used = ++clock_;
     bool fresh = app.identifier.empty();
     app.identifier = s.identifier;
+    if (!app.slot) app.slot = std::make_shared<IconSlot>();
     std::optional<DesktopEntry> entry = s.desktopEntry.empty() ? std::nullopt : findDesktopEntry(s.desktopEntry);
     std::string name = !s.appName.empty() ? s.appName : entry && !entry->name.empty() ? entry->name : s.identifier;
     objc::Strong<UIImage> icon = s.image;
     if (!icon) icon = iconFromSource(s.appIcon);
     if (!icon && entry) icon = iconFromSource(entry->icon);
+    icon = atDrawnSize(icon);
     bool different = fresh || name != app.name || (icon && icon != app.icon);
     app.name = name;
-    if (icon) app.icon = icon;
+    if (icon) {
+        app.icon = icon;
+        iconBytes_ -= e.iconBytes;
+        e.iconBytes = static_cast<size_t>(icon->pixelWidth()) * static_cast<size_t>(icon->pixelHeight()) * 4;
+        iconBytes_ += e.iconBytes;
+    }
     if (!app.icon) app.icon = InstalledApps::genericIcon();
+    app.slot->icon = app.icon;
     if (different) writeBundle(app);
     if (changed) *changed = different;
     return app;
+}
+
+void DesktopApps::evict(const std::string& keep, std::vector<std::string>* removed) {
+    auto over = [&] {
+        size_t count = entries_.size() + (entries_.count(keep) ? 0 : 1);
+        return count > kMaxEntries || iconBytes_ > kMaxIconBytes;
+    };
+    while (over()) {
+        auto oldest = entries_.end();
+        for (auto it = entries_.begin(); it != entries_.end(); ++it)
+            if (it->first != keep && (oldest == entries_.end() || it->second.used < oldest->second.used)) oldest = it;
+        if (oldest == entries_.end()) return;
+        if (removed) removed->push_back(oldest->first);
+        erase(oldest);
+    }
+}
+
+void DesktopApps::noteBulletin(const std::string& identifier, long number) {
+    auto it = entries_.find(identifier);
+    if (it == entries_.end()) return;
+    if (!it->second.firstNumber) it->second.firstNumber = number;
+    ++it->second.bulletins;
+}
+
+bool DesktopApps::bulletinGone(const std::string& identifier, long number) {
+    auto it = entries_.find(identifier);
+    if (it == entries_.end() || !it->second.firstNumber || number < it->second.firstNumber) return false;
+    if (it->second.bulletins > 0 && --it->second.bulletins > 0) return false;
+    erase(it);
+    return true;
+}
+
+void DesktopApps::remove(const std::string& identifier) {
+    auto it = entries_.find(identifier);
+    if (it != entries_.end()) erase(it);
+}
+
+std::vector<std::string> DesktopApps::identifiers() const {
+    std::vector<std::string> out;
+    for (const auto& [id, e] : entries_) out.push_back(id);
+    return out;
+}
+
+void DesktopApps::erase(std::map<std::string, Entry>::iterator it) {
+    std::error_code ec;
+    fs::remove_all(device::path("/Applications/" + folderName(it->first)), ec);
+    // Rows still listed (from before a clear, or of an entry let go) show the generic icon.
+    if (it->second.app.slot) it->second.app.slot->icon = nullptr;
+    iconBytes_ -= it->second.iconBytes;
+    entries_.erase(it);
 }
 
 bool DesktopApps::writeBundle(const InstalledApp& app) {

@@ -89,6 +89,10 @@ void InstalledApps::add(InstalledApp app) {
     apps_.push_back(std::move(app));
 }
 
+void InstalledApps::remove(std::string_view identifier) {
+    std::erase_if(apps_, [&](const InstalledApp& a) { return a.identifier == identifier; });
+}
+
 objc::Strong<UIImage> InstalledApps::iconFor(std::string_view identifier) const {
     const InstalledApp* a = find(identifier);
     return a ? a->icon : genericIcon();

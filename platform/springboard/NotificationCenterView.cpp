@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <unordered_map>
 
 using objc::operator""_sel;
 
@@ -40,7 +41,6 @@ void NotificationCenterView::registerMethods(objc::ClassBuilder<NotificationCent
     b.method<&NotificationCenterView::numberOfSectionsInTableView>("numberOfSectionsInTableView:");
     b.method<&NotificationCenterView::tableViewNumberOfRowsInSection>("tableView:numberOfRowsInSection:");
     b.method<&NotificationCenterView::tableViewCellForRowAtIndexPath>("tableView:cellForRowAtIndexPath:");
-    b.method<&NotificationCenterView::tableViewHeightForRowAtIndexPath>("tableView:heightForRowAtIndexPath:");
     b.method<&NotificationCenterView::tableViewViewForHeaderInSection>("tableView:viewForHeaderInSection:");
     b.method<&NotificationCenterView::tableViewHeightForHeaderInSection>("tableView:heightForHeaderInSection:");
     b.method<&NotificationCenterView::layoutSubviews>("layoutSubviews");
@@ -54,6 +54,8 @@ void NotificationCenterView::build() {
     table_ = UITableView::create(CGRectMake(0, kTableTop, b.size.width, b.size.height - kTableTop - kGrabberHeight),
                                  UITableViewStyleGrouped);
     table_->setBackgroundColor(UIColor::clearColor());
+    // Every row is as tall: the table places them without asking row by row.
+    table_->setRowHeight(kRowHeight);
     table_->setAlwaysBounceVertical(false);
     table_->setAllowsSelection(false);
     table_->setDataSource(this);
@@ -70,31 +72,32 @@ void NotificationCenterView::build() {
 void NotificationCenterView::setItems(const std::vector<Strong<SBBulletinListItem>>& items) {
     sections_.clear();
     headers_.clear();
+    needsItems_ = false;
+    tableBehind_ = false;
     Section today;
     today.title = "Today";
     sections_.push_back(std::move(today));
+    std::unordered_map<std::string, size_t> at;   // identifier -> section
     for (const Strong<SBBulletinListItem>& item : items) {
         auto section = objc::send<Strong<NSString>>(item->bulletin(), "section"_sel);
         std::string id = section ? section->str() : std::string();
-        Section* s = nullptr;
-        for (size_t i = 1; i < sections_.size(); ++i)
-            if (sections_[i].identifier == id) s = &sections_[i];
-        if (!s) {
-            Section fresh;
-            fresh.identifier = id;
-            fresh.title = item->appName();
-            fresh.icon = objc::send<Strong<UIImage>>(item, "iconImage"_sel);
-            sections_.push_back(std::move(fresh));
-            s = &sections_.back();
+        auto [it, fresh] = at.try_emplace(id, sections_.size());
+        if (fresh) {
+            Section s;
+            s.identifier = id;
+            s.title = item->appName();
+            sections_.push_back(std::move(s));
         }
-        s->items.push_back(item);
+        sections_[it->second].items.push_back(item);
     }
+    // Collected newest first; kept oldest first.
+    for (Section& s : sections_) std::reverse(s.items.begin(), s.items.end());
     objc::send(table_, "reloadData"_sel);
     setNeedsLayout();
 }
 
 void NotificationCenterView::addItem(SBBulletinListItem* item) {
-    if (!item) return;
+    if (!item || needsItems_) return;
     auto section = objc::send<Strong<NSString>>(item->bulletin(), "section"_sel);
     std::string id = section ? section->str() : std::string();
     size_t k = 0;
@@ -106,18 +109,32 @@ void NotificationCenterView::addItem(SBBulletinListItem* item) {
         Section fresh;
         fresh.identifier = id;
         fresh.title = item->appName();
-        fresh.icon = objc::send<Strong<UIImage>>(item, "iconImage"_sel);
-        fresh.items.push_back(Strong<SBBulletinListItem>(item));
         sections_.insert(sections_.begin() + 1, std::move(fresh));
+        k = 1;
+    } else {
+        std::rotate(sections_.begin() + 1, sections_.begin() + static_cast<long>(k), sections_.begin() + static_cast<long>(k) + 1);
+    }
+    sections_[1].items.push_back(Strong<SBBulletinListItem>(item));
+    // Hidden, the table catches up once, when the sheet opens.
+    if (isHidden() || tableBehind_) {
+        tableBehind_ = true;
+        return;
+    }
+    if (sections_[1].items.size() == 1) {
         objc::send(table_, "reloadData"_sel);
         setNeedsLayout();
         return;
     }
-    sections_[k].items.insert(sections_[k].items.begin(), Strong<SBBulletinListItem>(item));
-    std::rotate(sections_.begin() + 1, sections_.begin() + static_cast<long>(k), sections_.begin() + static_cast<long>(k) + 1);
     if (k != 1) objc::send(table_, "moveSection:toSection:"_sel, static_cast<long>(k), 1L);
     Strong<NSArray> rows = NSArray::arrayWithObjects({Strong<objc::Object>(NSIndexPath::indexPathForRow(0, 1))});
     objc::send(table_, "insertRowsAtIndexPaths:withRowAnimation:"_sel, static_cast<objc::Object*>(rows.get()), 0L);
+    setNeedsLayout();
+}
+
+void NotificationCenterView::prepareToOpen() {
+    headers_.clear();
+    tableBehind_ = false;
+    objc::send(table_, "reloadData"_sel);
     setNeedsLayout();
 }
 
@@ -156,21 +173,22 @@ Strong<objc::Object> NotificationCenterView::tableViewCellForRowAtIndexPath(objc
         std::strftime(d, sizeof d, "%A, %e %B", &local);
         cell->textLabel()->setTextString(d);
         cell->detailTextLabel()->setTextString("Nothing scheduled");
-    } else if (static_cast<size_t>(path->row()) < s.items.size()) {
-        BBBulletin* b = s.items[path->row()]->bulletin();
+    } else if (SBBulletinListItem* item = path->row() >= 0 ? s.row(static_cast<size_t>(path->row())) : nullptr) {
+        BBBulletin* b = item->bulletin();
         cell->textLabel()->setText(objc::send<Strong<NSString>>(b, "title"_sel));
         cell->detailTextLabel()->setText(objc::send<Strong<NSString>>(b, "message"_sel));
     }
     return cell;
 }
 
-double NotificationCenterView::tableViewHeightForRowAtIndexPath(objc::Object*, objc::Object*) { return kRowHeight; }
-
 Strong<SBNotificationCenterHeaderView> NotificationCenterView::makeHeader(const Section& s) {
     double w = bounds().size.width;
     Strong<SBNotificationCenterHeaderView> header = makeView<SBNotificationCenterHeaderView>(CGRectMake(0, 0, w, kHeaderHeight));
     if (!header) return nullptr;
-    header->setIconAndTitle(s.icon, s.title);
+    // The icon is asked of the newest item when the header is made: an app's icon can be
+    // taken back from its rows (IconSlot), and the sheet keeps none of its own.
+    Strong<UIImage> icon = s.items.empty() ? nullptr : objc::send<Strong<UIImage>>(s.items.back(), "iconImage"_sel);
+    header->setIconAndTitle(icon, s.title);
     // Clearing rebuilds the sections and their headers: it runs after the tap is done.
     header->setClearHandler([this, id = s.identifier] {
         objc::Weak<NotificationCenterView> weak(this);
@@ -210,6 +228,6 @@ void NotificationCenterView::layoutSubviews() {
 SBBulletinListItem* NotificationCenterView::itemAtIndexPath(const NSIndexPath* path) const {
     if (!path || path->section() <= 0 || path->section() >= static_cast<long>(sections_.size())) return nullptr;
     const Section& s = sections_[static_cast<size_t>(path->section())];
-    if (path->row() < 0 || path->row() >= static_cast<long>(s.items.size())) return nullptr;
-    return s.items[static_cast<size_t>(path->row())].get();
+    if (path->row() < 0) return nullptr;
+    return s.row(static_cast<size_t>(path->row()));
 }

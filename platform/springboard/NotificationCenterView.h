@@ -31,9 +31,18 @@ public:
     void build();
     // Groups the items (newest first) by app; the table asks again.
     void setItems(const std::vector<objc::Strong<SBBulletinListItem>>& items);
-    // The newest item came while open: it heads its app's section, which moves up to
-    // stand first after Today (or is made there). Only that section is placed anew.
+    // The newest item: it heads its app's section, which moves up to stand first after
+    // Today (or is made there). While the sheet shows, only that section is placed anew;
+    // while it is hidden, the table waits for the next opening (see prepareToOpen).
     void addItem(SBBulletinListItem* item);
+    // The list changed otherwise (removals, replaced texts) while the sheet was hidden:
+    // its sections are made again from the items at the next opening.
+    void setNeedsItems() { needsItems_ = true; }
+    bool needsItems() const { return needsItems_; }
+    // The sheet is about to come down with the sections it holds: the table asks again for
+    // what is in view only, and the headers are made anew. Its cost does not grow with the
+    // number of rows beyond one pass over their positions.
+    void prepareToOpen();
     void scrollBy(double dy);
     UITableView* tableView() const { return table_.get(); }
     // The item of a notification row, or null (Today's row, headers, no such row).
@@ -51,7 +60,6 @@ public:
     long numberOfSectionsInTableView(objc::Object* tableView);
     long tableViewNumberOfRowsInSection(objc::Object* tableView, long section);
     objc::Strong<objc::Object> tableViewCellForRowAtIndexPath(objc::Object* tableView, objc::Object* indexPath);
-    double tableViewHeightForRowAtIndexPath(objc::Object* tableView, objc::Object* indexPath);
     objc::Strong<objc::Object> tableViewViewForHeaderInSection(objc::Object* tableView, long section);
     double tableViewHeightForHeaderInSection(objc::Object* tableView, long section);
     void layoutSubviews();
@@ -60,8 +68,8 @@ private:
     struct Section {
         std::string identifier;                              // the app's bundle identifier; empty for Today
         std::string title;                                   // shown in the header
-        objc::Strong<UIImage> icon;                          // shown in the header, or null
-        std::vector<objc::Strong<SBBulletinListItem>> items; // newest first
+        std::vector<objc::Strong<SBBulletinListItem>> items; // oldest first: row r is items[size - 1 - r]
+        SBBulletinListItem* row(size_t r) const { return r < items.size() ? items[items.size() - 1 - r].get() : nullptr; }
     };
     objc::Strong<SBNotificationCenterHeaderView> makeHeader(const Section& s);
 
@@ -71,4 +79,6 @@ private:
     std::vector<Section> sections_;                                 // Today, then the apps
     std::map<long, objc::Strong<SBNotificationCenterHeaderView>> headers_;  // made so far, by section
     std::function<void(const std::string&)> clearHandler_;          // see setClearHandler()
+    bool needsItems_ = false;                                       // sections to be made again before opening
+    bool tableBehind_ = false;                                      // items added while hidden, not yet in the table
 };

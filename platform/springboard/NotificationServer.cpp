@@ -8,6 +8,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -72,7 +73,8 @@ std::string withoutDesktopSuffix(std::string id) {
 namespace notificationserver {
 
 objc::Strong<UIImage> imageFromHint(int32_t width, int32_t height, int32_t rowstride, bool hasAlpha,
-                                    int32_t bitsPerSample, int32_t channels, const uint8_t* data, size_t size) {
+                                    int32_t bitsPerSample, int32_t channels, const uint8_t* data, size_t size,
+                                    int maxSide) {
     if (width <= 0 || height <= 0 || bitsPerSample != 8) return nullptr;
     if (channels != (hasAlpha ? 4 : 3)) return nullptr;
     if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > UIImage::maxPixels()) return nullptr;
@@ -81,21 +83,26 @@ objc::Strong<UIImage> imageFromHint(int32_t width, int32_t height, int32_t rowst
     // The last row need not be padded to the stride.
     uint64_t needed = static_cast<uint64_t>(rowstride) * static_cast<uint64_t>(height - 1) + rowBytes;
     if (!data || size < needed) return nullptr;
+    auto premultiplied = [&](int32_t x, int32_t y, uint8_t* out) {
+        const uint8_t* p = data + static_cast<size_t>(y) * static_cast<size_t>(rowstride) + static_cast<size_t>(x) * static_cast<size_t>(channels);
+        unsigned a = hasAlpha ? p[3] : 255;
+        for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>((p[c] * a + 127) / 255);
+        out[3] = static_cast<uint8_t>(a);
+    };
+    if (maxSide > 0 && (width > maxSide || height > maxSide)) return shrinkPixelsToFit(width, height, maxSide, 2, premultiplied);
     std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* row = data + static_cast<size_t>(y) * static_cast<size_t>(rowstride);
         uint8_t* out = rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
-        for (int32_t x = 0; x < width; ++x) {
-            const uint8_t* p = row + static_cast<size_t>(x) * static_cast<size_t>(channels);
-            unsigned a = hasAlpha ? p[3] : 255;
-            for (int c = 0; c < 3; ++c) out[x * 4 + c] = static_cast<uint8_t>((p[c] * a + 127) / 255);
-            out[x * 4 + 3] = static_cast<uint8_t>(a);
-        }
+        for (int32_t x = 0; x < width; ++x) premultiplied(x, y, out + x * 4);
     }
     return UIImage::imageWithPixels(width, height, 1, std::move(rgba));
 }
 
 } // namespace notificationserver
+
+std::string DesktopNotification::application() const {
+    return !desktopEntry.empty() ? desktopEntry : !appName.empty() ? appName : std::string(NotificationServer::kBusName);
+}
 
 struct NotificationServer::Calls {
     static int onNotify(sd_bus_message* m, void* self, sd_bus_error* error);
@@ -171,6 +178,8 @@ void NotificationServer::stop() {
     open_.clear();
     withDefaultAction_.clear();
     critical_.clear();
+    owners_.clear();
+    senders_.clear();
     state_ = State::Off;
 }
 
@@ -256,10 +265,16 @@ int NotificationServer::Calls::onCloseNotification(sd_bus_message* m, void* user
     int r = sd_bus_message_read(m, "u", &id);
     if (r < 0) return invalid(error, "CloseNotification takes a notification id");
     if (id == 0) return invalid(error, "0 is no notification id");
+    // Only what came over the bus from one of the sender's applications; anything else,
+    // shown or not, is as good as absent to it, and stays.
+    const std::string* owner = self->ownerOf(id);
+    if (!owner || !self->senderPostedAs(sd_bus_message_get_sender(m), *owner))
+        return sd_bus_error_set(error, kErrorNoSuchNotification, "no notification of this application has that id");
     bool shown = self->delegate_.close && self->delegate_.close(id);
     r = sd_bus_reply_method_return(m, "");
     if (shown || self->isOpen(id)) self->notificationClosed(id, Closed);
     self->withDefaultAction_.erase(id);
+    self->forget(id);
     return r;
 }
 
@@ -327,12 +342,20 @@ int NotificationServer::Calls::onNotify(sd_bus_message* m, void* userdata, sd_bu
 
     if (hasImage) {
         n.image = notificationserver::imageFromHint(image.width, image.height, image.rowstride, image.hasAlpha != 0, image.bits,
-                                                    image.channels, static_cast<const uint8_t*>(image.data), image.size);
+                                                    image.channels, static_cast<const uint8_t*>(image.data), image.size,
+                                                    DesktopApps::kIconPixels);
         if (!n.image) return invalid(error, "image-data is not a picture within the limits");
     } else if (!imagePath.empty()) {
         n.image = DesktopApps::iconFromSource(imagePath);
     }
     n.desktopEntry = withoutDesktopSuffix(notificationmarkup::bounded(n.desktopEntry, 256));
+    // A replaces_id of another application's notification (or of none that came over the
+    // bus) is a new notification.
+    std::string application = n.application();
+    if (n.replacesID) {
+        const std::string* owner = self->ownerOf(n.replacesID);
+        if (!owner || *owner != application) n.replacesID = 0;
+    }
 
     uint32_t id = self->delegate_.idFor && self->delegate_.notify ? self->delegate_.idFor(n) : 0;
     if (id == 0) return sd_bus_error_set(error, SD_BUS_ERROR_FAILED, "the notification could not be shown");
@@ -342,6 +365,8 @@ int NotificationServer::Calls::onNotify(sd_bus_message* m, void* userdata, sd_bu
     if (self->delegate_.notify(n) != id)
         std::fprintf(stderr, "SpringBoard: notification %u was posted under another id\n", id);
     self->open_.insert(id);
+    self->owners_[id] = application;
+    self->noteSender(sd_bus_message_get_sender(m), application);
     if (n.hasDefaultAction) self->withDefaultAction_.insert(id);
     else self->withDefaultAction_.erase(id);
     if (n.urgency == 2) self->critical_.insert(id);
@@ -366,4 +391,35 @@ void NotificationServer::notificationClosed(uint32_t id, CloseReason reason) {
 void NotificationServer::defaultActionInvoked(uint32_t id) {
     if (!withDefaultAction_.count(id)) return;
     emit("ActionInvoked", "us", id, 0, "default");
+}
+
+void NotificationServer::forget(uint32_t id) {
+    owners_.erase(id);
+    withDefaultAction_.erase(id);
+}
+
+const std::string* NotificationServer::ownerOf(uint32_t id) const {
+    auto it = owners_.find(id);
+    return it == owners_.end() ? nullptr : &it->second;
+}
+
+void NotificationServer::noteSender(const char* sender, const std::string& application) {
+    if (!sender) return;
+    auto it = std::find_if(senders_.begin(), senders_.end(), [&](const auto& s) { return s.first == sender; });
+    std::pair<std::string, std::set<std::string>> entry{sender, {}};
+    if (it != senders_.end()) {
+        entry = std::move(*it);
+        senders_.erase(it);
+    }
+    // One sender's applications are bounded as the senders are.
+    if (entry.second.size() < kMaxSenders) entry.second.insert(application);
+    senders_.push_back(std::move(entry));
+    if (senders_.size() > kMaxSenders) senders_.pop_front();
+}
+
+bool NotificationServer::senderPostedAs(const char* sender, const std::string& application) const {
+    if (!sender) return false;
+    for (const auto& s : senders_)
+        if (s.first == sender) return s.second.count(application) > 0;
+    return false;
 }

@@ -7,6 +7,8 @@
 #include "platform/objc/Object.h"
 
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <functional>
 #include <set>
 #include <optional>
@@ -29,6 +31,10 @@ struct DesktopNotification {
     bool hasDefaultAction = false;        // actions include "default"
     uint8_t urgency = 1;                  // 0 low, 1 normal, 2 critical
     int32_t expireTimeout = -1;           // expire_timeout, milliseconds (-1 and 0: the banner's own stay)
+
+    // The application it comes from, and so its bulletin's section: the desktop-entry
+    // hint, else app_name, else the server's own name.
+    std::string application() const;
 };
 
 class NotificationServer {
@@ -53,6 +59,8 @@ public:
     static constexpr const char* kVendor = "Parlume";
     static constexpr const char* kVersion = "1.0";
     static constexpr const char* kSpecVersion = "1.2";
+    // The error of a CloseNotification whose id is not the caller's to close, or is no notification.
+    static constexpr const char* kErrorNoSuchNotification = "org.freedesktop.Notifications.Error.NoSuchNotification";
 
     NotificationServer() = default;
     ~NotificationServer();
@@ -79,6 +87,13 @@ public:
     bool isOpen(uint32_t id) const { return open_.count(id) > 0; }
     // Whether the id is of an open notification of urgency 2 (critical).
     bool isCritical(uint32_t id) const { return critical_.count(id) > 0; }
+    // The notification's bulletin has left the list: its id is no one's to replace or close any more.
+    void forget(uint32_t id);
+    // The application that posted the id over the bus, or null for ids it did not give out
+    // (bulletins of the device's own apps) and those forgotten.
+    const std::string* ownerOf(uint32_t id) const;
+    // Senders whose applications are remembered for CloseNotification.
+    static constexpr size_t kMaxSenders = 256;
 
 private:
     // The bus's method and signal handlers (sd-bus callbacks), defined with the calls.
@@ -101,11 +116,23 @@ private:
     std::set<uint32_t> open_;                     // ids given out whose NotificationClosed is still due
     std::set<uint32_t> withDefaultAction_;        // ids whose rows invoke "default" when tapped, until closed
     std::set<uint32_t> critical_;                 // ids of urgency 2: their banners' time does not close them
+    // Who may replace or close a notification: the application that posted it. The
+    // protocol gives ids no owner, so without this any client could rewrite any row.
+    std::map<uint32_t, std::string> owners_;      // id -> application, while its bulletin is listed
+    // CloseNotification carries no application: a sender may close what its applications
+    // posted. The most recent senders, newest last.
+    std::deque<std::pair<std::string, std::set<std::string>>> senders_;
+    // Notes that the sender (its unique bus name) posted as the application.
+    void noteSender(const char* sender, const std::string& application);
+    bool senderPostedAs(const char* sender, const std::string& application) const;
 };
 
 namespace notificationserver {
 // Premultiplied RGBA from an image-data hint (width, height, rowstride, has_alpha,
 // bits_per_sample, channels, data), checked against the platform's limits; null when malformed.
+// With maxSide, a larger picture is shrunk to fit it (scale 2) as it is read, so that its
+// full size is never allocated.
 objc::Strong<UIImage> imageFromHint(int32_t width, int32_t height, int32_t rowstride, bool hasAlpha,
-                                    int32_t bitsPerSample, int32_t channels, const uint8_t* data, size_t size);
+                                    int32_t bitsPerSample, int32_t channels, const uint8_t* data, size_t size,
+                                    int maxSide = 0);
 } // namespace notificationserver

@@ -79,6 +79,7 @@ void SBBulletinBannerController::presentNext() {
             Strong<SBBannerContextView> v = weakView.lock();
             if (!self || !v || self->current_.get() != v.get() || self->phase_ != Phase::SlidingIn) return;
             self->phase_ = Phase::Shown;
+            if (self->holds_) return;
             self->stayTimer_ = NSTimer::scheduledTimerWithTimeInterval(kBannerStaySeconds, false, [weakSelf](NSTimer*) {
                 if (Strong<SBBulletinBannerController> s = weakSelf.lock()) s->dismissCurrent(DismissTimeout);
             });

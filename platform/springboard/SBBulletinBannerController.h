@@ -44,6 +44,10 @@ public:
     // Called when a banner has left, with its item and the dismissal reason.
     void setOnDismiss(std::function<void(SBBulletinListItem*, long reason)> f) { onDismiss_ = std::move(f); }
 
+    // With hold, a banner stays until it is dismissed or its bulletin removed, however long
+    // that takes (tests that look at a banner on a loaded machine); the ones waiting follow in turn.
+    void setHoldsBanners(bool hold) { holds_ = hold; }
+
     // "observer:addBulletin:forFeed:".
     void observerAddBulletinForFeed(objc::Object* observer, objc::Object* bulletin, objc::Object* feed);
 
@@ -73,4 +77,5 @@ private:
     objc::Strong<NSTimer> stayTimer_;                           // ends the stay
     enum class Phase { None, SlidingIn, Shown, SlidingOut };
     Phase phase_ = Phase::None;                                 // of the banner on screen
+    bool holds_ = false;                                        // banners stay until dismissed
 };

@@ -1,6 +1,7 @@
 #include "SBBulletinListItem.h"
 
 #include "BBBulletin.h"
+#include "InstalledApps.h"
 #include "platform/graphics/UIImage.h"
 
 OBJC_CLASS_DEFINE(SBBulletinListItem, objc::NSObject)
@@ -22,7 +23,18 @@ objc::Strong<SBBulletinListItem> SBBulletinListItem::make(BBBulletin* bulletin, 
     return item;
 }
 
-objc::Strong<UIImage> SBBulletinListItem::iconImage() { return icon_; }
+objc::Strong<SBBulletinListItem> SBBulletinListItem::make(BBBulletin* bulletin, std::shared_ptr<IconSlot> slot, std::string appName) {
+    auto item = objc::make<SBBulletinListItem>();
+    item->bulletin_ = bulletin;
+    item->slot_ = std::move(slot);
+    item->appName_ = std::move(appName);
+    return item;
+}
+
+objc::Strong<UIImage> SBBulletinListItem::iconImage() {
+    if (!slot_) return icon_;
+    return slot_->icon ? slot_->icon : InstalledApps::genericIcon();
+}
 objc::Strong<BBBulletin> SBBulletinListItem::activeBulletin() { return bulletin_; }
 
 void SBBannerContext::registerMethods(objc::ClassBuilder<SBBannerContext>& b) {

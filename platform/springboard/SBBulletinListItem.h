@@ -2,9 +2,11 @@
 // One notification as SpringBoard lists it: the bulletin with its app's icon and name.
 #include "platform/objc/Runtime.h"
 
+#include <memory>
 #include <string>
 
 class BBBulletin;
+struct IconSlot;
 class UIImage;
 
 class SBBulletinListItem : public objc::NSObject {
@@ -14,6 +16,8 @@ public:
     ~SBBulletinListItem() override;
 
     static objc::Strong<SBBulletinListItem> make(BBBulletin* bulletin, UIImage* icon, std::string appName);
+    // An item whose icon is its app's shared one (see IconSlot), the generic icon once that is empty.
+    static objc::Strong<SBBulletinListItem> make(BBBulletin* bulletin, std::shared_ptr<IconSlot> slot, std::string appName);
 
     // Runtime: "iconImage" (the posting app's icon, or the generic one), "activeBulletin".
     objc::Strong<UIImage> iconImage();
@@ -24,7 +28,8 @@ public:
 
 private:
     objc::Strong<BBBulletin> bulletin_;   // what is shown
-    objc::Strong<UIImage> icon_;          // app icon, or the generic icon
+    objc::Strong<UIImage> icon_;          // app icon, or the generic icon; null when slot_ is set
+    std::shared_ptr<IconSlot> slot_;      // the app's shared icon, or null
     std::string appName_;                 // the app's CFBundleName, or its identifier
 };
 

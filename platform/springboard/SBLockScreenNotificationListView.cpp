@@ -77,6 +77,15 @@ void SBLockScreenNotificationListView::insertNewestRow() {
     setNeedsLayout();
 }
 
+void SBLockScreenNotificationListView::reloadVisibleRows() {
+    if (!_tableView) return;
+    // Placed first, so that "in view" means where the rows are now.
+    objc::send(_tableView, "layoutIfNeeded"_sel);
+    Strong<NSArray> visible = _tableView->indexPathsForVisibleRows();
+    objc::send(_tableView, "reloadRowsAtIndexPaths:withRowAnimation:"_sel, static_cast<objc::Object*>(visible.get()), 0L);
+    setNeedsLayout();
+}
+
 void SBLockScreenNotificationListView::scrollBy(double dy) {
     if (_tableView) _tableView->scrollBy(dy);
 }

@@ -22,6 +22,9 @@ public:
     void reloadData();
     // The model gained its newest item: the table places row 0 and moves the others down.
     void insertNewestRow();
+    // The list comes into view: every row in view is asked for again at the next layout
+    // (through "tableView:cellForRowAtIndexPath:"), so that all wear the look of now.
+    void reloadVisibleRows();
     // Scrolls the list as one drag step of dy points.
     void scrollBy(double dy);
 

@@ -38,6 +38,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <algorithm>
@@ -159,6 +161,9 @@ bool SpringBoard::start(bool window, std::string* error) {
     bannerController_->setContainer(bannerLayer_);
     bannerController_->setItemMaker(maker);
     bannerController_->setCanPresent([this] { return !locked_; });
+    // devicectl boot --hold-banners: banners stay up until dismissed.
+    if (const char* hold = std::getenv("PARLUME_HOLD_BANNERS"); hold && std::strcmp(hold, "1") == 0)
+        bannerController_->setHoldsBanners(true);
     bannerController_->setOnPresent([this, banner = touches(Surface::Banner)](SBBannerContextView* v) {
         v->setTouchHandler(banner);
         watchBannerFirstFrame(v);
@@ -221,6 +226,8 @@ Strong<SBBulletinListItem> SpringBoard::makeItem(objc::Object* bulletin) {
     if (!b) return nullptr;
     auto section = objc::send<Strong<NSString>>(b, "section"_sel);
     std::string id = section ? section->str() : std::string();
+    const InstalledApp* app = apps_.find(id);
+    if (app && app->slot) return SBBulletinListItem::make(b, app->slot, app->name);
     return SBBulletinListItem::make(b, apps_.iconFor(id), apps_.nameFor(id));
 }
 
@@ -263,10 +270,12 @@ std::string SpringBoard::post(const sbcontrol::Request& r) {
     size_t listed = model ? model->size() : 0;
     objc::send(listController_, "observer:addBulletin:forFeed:"_sel, static_cast<objc::Object*>(observer_.get()),
                static_cast<objc::Object*>(bulletin.get()), static_cast<objc::Object*>(lockFeed.get()));
-    if (ncOpen_ && model) {
-        // One new item goes into its section; anything else rebuilds Notification Centre's list.
+    if (model) {
+        // One new item goes into its section, shown or not, so that opening has nothing to
+        // sort; anything else rebuilds Notification Centre's list (at its next opening when closed).
         if (model->size() == listed + 1) nc_->addItem(model->newest());
-        else nc_->setItems(model->items());
+        else if (ncOpen_) nc_->setItems(model->items());
+        else nc_->setNeedsItems();
     }
     return sbcontrol::formatLine("ok", {std::to_string(id)});
 }
@@ -278,6 +287,9 @@ void SpringBoard::setLocked(bool locked) {
         bannerController_->clear();
         setNotificationCentreOpen(false);
         lock_->updateClock();
+        // The phone lays its list out again whenever the lock screen comes up: rows posted
+        // under an earlier style take the one saved now.
+        lock_->listView()->reloadVisibleRows();
     }
     lock_->setSlideOffset(0, false);
     UIView::performWithoutAnimation([&] { lock_->setHidden(!locked); });
@@ -294,7 +306,8 @@ void SpringBoard::setNotificationCentreOpen(bool open) {
     CGRect shown = CGRectMake(0, 0, kScreenWidth, kScreenHeight);
     CGRect above = CGRectMake(0, -kScreenHeight, kScreenWidth, kScreenHeight);
     if (open) {
-        nc_->setItems(lock_->listView()->model()->items());
+        if (nc_->needsItems()) nc_->setItems(lock_->listView()->model()->items());
+        else nc_->prepareToOpen();
         UIView::performWithoutAnimation([&] { nc_->setFrame(above); nc_->setHidden(false); });
         UIView::animateWithDuration(0.3, [this, shown] { nc_->setFrame(shown); }, {}, 0, UIViewAnimationCurve::EaseOut);
     } else {
@@ -315,6 +328,8 @@ void SpringBoard::restoreBulletins() {
         nextBulletinID_ = std::max(nextBulletinID_, b.id + 1);
     }
     listController_->restoreBulletins(restored);
+    // Sorted into Notification Centre's sections now, at start, rather than at its first opening.
+    nc_->setItems(lock_->listView()->model()->items());
     if (!restored.empty()) std::fprintf(stderr, "SpringBoard: %zu bulletins from the bulletin store\n", restored.size());
 }
 
@@ -324,6 +339,10 @@ void SpringBoard::clearAll() {
     bannerController_->clear();
     listController_->clear();
     nc_->setItems({});
+    for (const std::string& id : desktopApps_.identifiers()) {
+        desktopApps_.remove(id);
+        apps_.remove(id);
+    }
     // Give the freed pages of a large burst back to the system.
     malloc_trim(0);
 }
@@ -333,6 +352,10 @@ void SpringBoard::clearApp(const std::string& identifier) {
     bulletins_.removeApp(identifier);
     listController_->clearApp(identifier);
     nc_->setItems(lock_->listView()->model()->items());
+    if (desktopApps_.has(identifier)) {
+        desktopApps_.remove(identifier);
+        apps_.remove(identifier);
+    }
     std::fprintf(stderr, "SpringBoard: cleared the notifications of %s\n", identifier.c_str());
 }
 
@@ -802,7 +825,7 @@ bool SpringBoard::startNotificationServer(bool replace, std::string* message) {
 
 uint32_t SpringBoard::postDesktopNotification(const DesktopNotification& n) {
     DesktopApps::Source source;
-    source.identifier = !n.desktopEntry.empty() ? n.desktopEntry : !n.appName.empty() ? n.appName : std::string("org.freedesktop.Notifications");
+    source.identifier = n.application();
     source.appName = n.appName;
     source.desktopEntry = n.desktopEntry;
     source.image = n.image;
@@ -811,8 +834,10 @@ uint32_t SpringBoard::postDesktopNotification(const DesktopNotification& n) {
     bool installed = apps_.find(source.identifier) && !desktopApps_.has(source.identifier);
     if (!installed) {
         bool changed = false;
-        const InstalledApp& app = desktopApps_.update(source, &changed);
+        std::vector<std::string> letGo;
+        const InstalledApp& app = desktopApps_.update(source, &changed, &letGo);
         if (changed) apps_.add(app);
+        for (const std::string& id : letGo) apps_.remove(id);
     }
 
     SBLockScreenNotificationModel* model = lock_->listView()->model();
@@ -822,12 +847,16 @@ uint32_t SpringBoard::postDesktopNotification(const DesktopNotification& n) {
         r.command = sbcontrol::Command::Post;
         r.fields = {source.identifier, n.title, n.message};
         post(r);
+        if (!installed) desktopApps_.noteBulletin(source.identifier, nextBulletinID_ - 1);
         return static_cast<uint32_t>(nextBulletinID_ - 1);
     }
     // A replacement changes the texts where they are shown: rows and the banner on screen.
     postedAt_ = NSRunLoop::mainRunLoop()->now();
     Strong<BBBulletin> bulletin = listed->bulletin();
     bulletin->replaceTexts(NSString::string(n.title), NSString::string(n.message));
+    // Recorded before it shows, as a post is, so that a restart brings back the new texts.
+    if (!bulletins_.replace(bulletin->number(), n.title, n.message))
+        std::fprintf(stderr, "SpringBoard: cannot record the replacement of bulletin %ld\n", bulletin->number());
     std::fprintf(stderr, "SpringBoard: bulletin %ld replaced (title %zu bytes, message %zu bytes)\n", bulletin->number(),
                  n.title.size(), n.message.size());
     lock_->listView()->reloadData();
@@ -848,9 +877,17 @@ uint32_t SpringBoard::postDesktopNotification(const DesktopNotification& n) {
 }
 
 bool SpringBoard::removeBulletin(long id) {
+    if (notificationServer_) notificationServer_->forget(static_cast<uint32_t>(id));
+    if (!bulletins_.remove(id)) std::fprintf(stderr, "SpringBoard: cannot record the removal of bulletin %ld\n", id);
+    std::string section;
+    if (SBBulletinListItem* item = lock_->listView()->model()->itemOfBulletin(id); item && item->bulletin())
+        if (auto s = objc::send<Strong<NSString>>(item->bulletin(), "section"_sel)) section = s->str();
     bannerController_->removeBulletin(id);
     bool listed = listController_->removeBulletin(id);
     if (listed && ncOpen_) nc_->setItems(lock_->listView()->model()->items());
+    else if (listed) nc_->setNeedsItems();
+    // A desktop program's entry goes with its last notification.
+    if (listed && desktopApps_.bulletinGone(section, id)) apps_.remove(section);
     return listed;
 }
 
@@ -879,7 +916,9 @@ void SpringBoard::closeClearedDesktopNotifications(const std::string& identifier
         BBBulletin* b = item->bulletin();
         if (!b) continue;
         auto section = objc::send<Strong<NSString>>(b, "section"_sel);
-        if (identifier.empty() || (section && section->str() == identifier))
+        if (identifier.empty() || (section && section->str() == identifier)) {
             notificationServer_->notificationClosed(static_cast<uint32_t>(b->number()), NotificationServer::Dismissed);
+            notificationServer_->forget(static_cast<uint32_t>(b->number()));
+        }
     }
 }

@@ -49,6 +49,7 @@ void UITableView::registerMethods(objc::ClassBuilder<UITableView>& b) {
     b.method<&UITableView::reloadData>("reloadData");
     b.method<&UITableView::insertRowsAtIndexPathsWithRowAnimation>("insertRowsAtIndexPaths:withRowAnimation:");
     b.method<&UITableView::moveSectionToSection>("moveSection:toSection:");
+    b.method<&UITableView::reloadRowsAtIndexPathsWithRowAnimation>("reloadRowsAtIndexPaths:withRowAnimation:");
     b.method<&UITableView::numberOfSections>("numberOfSections");
     b.method<&UITableView::numberOfRowsInSection>("numberOfRowsInSection:");
     b.method<&UITableView::dequeueReusableCellWithIdentifier>("dequeueReusableCellWithIdentifier:");
@@ -224,6 +225,22 @@ void UITableView::keepVisibleRowsPast(const std::vector<Row>& inserted) {
     if (selected_) selected_ = moved(*selected_);
     if (highlighted_) highlighted_ = moved(*highlighted_);
     if (touchRow_) touchRow_ = moved(*touchRow_);
+}
+
+void UITableView::reloadRowsAtIndexPathsWithRowAnimation(NSArray* indexPaths, long) {
+    if (!indexPaths) return;
+    bool any = false;
+    for (size_t i = 0; i < indexPaths->count(); ++i) {
+        auto ip = objc::cast<NSIndexPath>(indexPaths->objectAtIndex(i));
+        if (!ip) continue;
+        auto it = visibleCells_.find(Row{ip->section(), ip->row()});
+        if (it == visibleCells_.end()) continue;
+        if (highlighted_ == it->first) highlighted_.reset();
+        enqueueCell(it->second);
+        visibleCells_.erase(it);
+        any = true;
+    }
+    if (any) setNeedsLayout();
 }
 
 void UITableView::moveSectionToSection(long section, long newSection) {

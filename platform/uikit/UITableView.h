@@ -80,6 +80,10 @@ public:
     // the sections from the old place to the new keep their heights and move with their
     // sections, whose headers (which belong to the place) are asked again. Out of range: a reload.
     void moveSectionToSection(long section, long newSection);
+    // "reloadRowsAtIndexPaths:withRowAnimation:": the rows keep their heights; those in view
+    // hand their cells back to the pool, and the data source is asked for them again at the
+    // next layout (without animation). Rows not in view, or out of range, need nothing.
+    void reloadRowsAtIndexPathsWithRowAnimation(NSArray* indexPaths, long animation);
     // "numberOfSections", "numberOfRowsInSection:" as last loaded.
     long numberOfSections();
     long numberOfRowsInSection(long section);

@@ -76,7 +76,7 @@ protected:
 };
 
 TEST_F(Apps, IconTapOpensTheAppWhichTakesTouchesTextAndKeysWhileBannersStayOnTop) {
-    ok({"boot", "--no-extension"});
+    ok({"boot", "--no-extension", "--hold-banners"});
     // The icon-only bundle does nothing.
     ok({"tap", std::to_string(kIconOnlyX), std::to_string(kIconOnlyY)});
     settle();
@@ -149,7 +149,7 @@ TEST_F(Apps, IconTapOpensTheAppWhichTakesTouchesTextAndKeysWhileBannersStayOnTop
 }
 
 TEST_F(Apps, HomeKeepsTheAppRunningAndASecondLaunchBringsItBack) {
-    ok({"boot", "--no-extension"});
+    ok({"boot", "--no-extension", "--hold-banners"});
     Result r = devicectl({"launch", kApp});
     ASSERT_EQ(r.code, 0) << r.err;
     settle();
@@ -195,7 +195,7 @@ TEST_F(Apps, ACrashingAppReturnsToTheHomeScreenAndARespringEndsApps) {
     fs::create_directories(libs);
     fs::copy_file(std::string(PARLUME_BUILD_DIR) + "/testlibs/SBProbe.dylib", libs + "/SBProbe.dylib");
     fs::copy_file(std::string(PARLUME_SOURCE_DIR) + "/platform/springboard/tests/SBProbe.plist", libs + "/SBProbe.plist");
-    ok({"boot", "--no-extension"});
+    ok({"boot", "--no-extension", "--hold-banners"});
     std::string springBoard = status("pid");
     ok({"launch", kApp});
     settle();
@@ -237,7 +237,7 @@ TEST_F(Apps, CommandsFailClearlyWhenTheyCannotBeCarriedOut) {
         EXPECT_NE(r.code, 0) << c.args[0];
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args[0] << ": " << r.err;
     }
-    ok({"boot", "--no-extension"});
+    ok({"boot", "--no-extension", "--hold-banners"});
     const Case booted[] = {
         {{"launch", "com.example.nothing"}, "no app com.example.nothing is installed"},
         {{"launch", "com.example.icononly"}, "has no program"},

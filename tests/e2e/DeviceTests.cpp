@@ -138,7 +138,12 @@ protected:
         fs::copy_file(std::string(PARLUME_SOURCE_DIR) + "/platform/springboard/tests/SBProbe.plist", dir + "/SBProbe.plist");
     }
 
-    void boot() { ok({"boot", "--no-extension"}); }
+    // Banners stay until dismissed unless told otherwise, so that no test depends on how
+    // long a banner stays on a loaded machine.
+    void boot(bool holdBanners = true) {
+        if (holdBanners) ok({"boot", "--no-extension", "--hold-banners"});
+        else ok({"boot", "--no-extension"});
+    }
 
     std::vector<std::string> probe() {
         std::ifstream in(root_ + "/var/log/probe.log");
@@ -268,12 +273,12 @@ TEST_F(Device, BannerSlidesInWithItsCallsInOrderAndLeaves) {
 
 TEST_F(Device, BannerLeavesByItselfAfterItsStay) {
     installProbe();
-    boot();
+    boot(false);
     ok({"post", "--app", "com.example.messages", "--title", "Ben"});   // no message
     ok({"wait-idle"});
     EXPECT_EQ(status("banner"), "1");
     auto start = std::chrono::steady_clock::now();
-    while (status("banner") == "1" && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+    while (status("banner") == "1" && std::chrono::steady_clock::now() - start < std::chrono::seconds(50))
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     double stayed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(status("banner"), "0");

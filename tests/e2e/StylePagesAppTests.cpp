@@ -33,7 +33,8 @@ class StylePagesOnDevice : public testsupport::BootedDeviceTest {
 protected:
     void SetUp() override {
         makeRoot("/tmp/parlume-app-e2e-XXXXXX");
-        ASSERT_EQ(ctl({"boot"}), 0);   // a fresh device: the app, the sample apps and photos with it
+        // A fresh device: the app, the sample apps and photos with it; banners stay until dismissed.
+        ASSERT_EQ(ctl({"boot", "--hold-banners"}), 0);
         ASSERT_NE(status().find("extensions=ParlumePro.dylib"), std::string::npos);
         // A picture newer than the samples, first in the library: left half red-brown, right half blue.
         std::vector<uint8_t> px;

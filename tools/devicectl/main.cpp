@@ -39,6 +39,7 @@ void usage(FILE* to = stderr) {
         "  boot [--window] [--no-extension]   start the device, return when SpringBoard is ready;\n"
         "                                     installs or updates ParlumePro and Parlume.app first\n"
         "       [--notification-server [--replace]]  SpringBoard serves the desktop's notifications\n"
+        "       [--hold-banners]             banners stay until dismissed (for tests; also PARLUME_HOLD_BANNERS=1)\n"
         "  shutdown                           stop the device\n"
         "  post --app ID [--title T] [--message M]\n"
         "  lock | unlock | nc open|close | scroll DY | clear | dismiss\n"
@@ -304,10 +305,11 @@ int main(int argc, char** argv) {
 
     std::map<std::string, std::string> opt;
     if (cmd == "boot") {
-        if (!options(opt, {}, {"--window", "--no-extension", "--notification-server", "--replace"})) return usageError(bad);
+        if (!options(opt, {}, {"--window", "--no-extension", "--notification-server", "--replace", "--hold-banners"})) return usageError(bad);
         if (opt.count("--replace") && !opt.count("--notification-server")) return usageError("--replace goes with --notification-server");
         // SpringBoard inherits the setting (and the session bus address) through the device's supervisor.
         if (opt.count("--notification-server")) setenv("PARLUME_NOTIFICATION_SERVER", opt.count("--replace") ? "replace" : "1", 1);
+        if (opt.count("--hold-banners")) setenv("PARLUME_HOLD_BANNERS", "1", 1);
         int booted = boot(root, opt.count("--window") > 0, opt.count("--no-extension") == 0);
         if (booted == 0 && std::getenv("PARLUME_NOTIFICATION_SERVER")) reportNotificationServer(root);
         return booted;

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -72,6 +73,40 @@ TEST_F(BulletinStoreTest, DamagedLinesAndALastLineCutShortAreDropped) {
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].id, 7);
     EXPECT_EQ(file(), good + "\n") << "compacted when read";
+}
+
+TEST_F(BulletinStoreTest, RemovalsAndReplacementsSurviveAReopenAndTheJournalIsCompacted) {
+    {
+        BulletinStore s;
+        s.open(path_);
+        for (long i = 1; i <= 4; ++i) ASSERT_TRUE(s.append({i, static_cast<double>(i), "com.example.mail", "t" + std::to_string(i), "m"}));
+        ASSERT_TRUE(s.remove(2));
+        ASSERT_TRUE(s.replace(3, "Bank", std::nullopt));
+        ASSERT_TRUE(s.replace(2, "gone", "already")) << "a bulletin no longer kept has nothing to record";
+        ASSERT_TRUE(s.remove(99));
+        EXPECT_EQ(s.count(), 3u);
+    }
+    // Read back as if SpringBoard had been killed right after the last change.
+    BulletinStore again;
+    auto back = again.open(path_);
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back[0].id, 1);
+    EXPECT_EQ(back[1].id, 3);
+    EXPECT_EQ(back[1].title, sbcontrol::Field{"Bank"});
+    EXPECT_FALSE(back[1].message.has_value());
+    EXPECT_EQ(back[2].id, 4);
+    EXPECT_EQ(file(), formatStoredBulletin(back[0]) + "\n" + formatStoredBulletin(back[1]) + "\n" + formatStoredBulletin(back[2]) + "\n")
+        << "the changes are folded into the bulletins when read";
+
+    // Many changes to few bulletins never grow the file past its bound of lines.
+    for (size_t i = 0; i < 3 * BulletinStore::kMaxBulletins; ++i) ASSERT_TRUE(again.replace(4, "v" + std::to_string(i), "m"));
+    std::string text = file();
+    size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    EXPECT_LE(lines, 2 * BulletinStore::kMaxBulletins);
+    BulletinStore third;
+    back = third.open(path_);
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back[2].title, sbcontrol::Field{"v" + std::to_string(3 * BulletinStore::kMaxBulletins - 1)});
 }
 
 TEST_F(BulletinStoreTest, OnlyTheNewestAreKept) {

@@ -91,7 +91,7 @@ TEST_F(ListUpdates, EachPostPlacesOneLockScreenRowAsAReloadWould) {
     EXPECT_EQ(placed, describe(list->tableView()));
 }
 
-TEST_F(ListUpdates, EachPostWithNotificationCentreOpenChangesOnlyItsSection) {
+TEST_F(ListUpdates, EachPostPlacesItsNotificationCentreRowAsARebuildWouldOpenOrClosed) {
     CGRect screen = CGRectMake(0, 0, 320, 568);
     auto added = UIView::create<NotificationCenterView>(screen);
     added->build();
@@ -108,6 +108,18 @@ TEST_F(ListUpdates, EachPostWithNotificationCentreOpenChangesOnlyItsSection) {
     rebuilt->setItems(newestFirst);
     for (NotificationCenterView* v : {added.get(), rebuilt.get()}) v->layoutIfNeeded();
     EXPECT_EQ(describe(added->tableView()), describe(rebuilt->tableView()));
+    // Posts while the sheet is closed keep its sections; opening lays out only what shows.
+    auto closed = UIView::create<NotificationCenterView>(screen);
+    closed->build();
+    closed->setHidden(true);
+    for (int i = 0; i < static_cast<int>(apps.size()); ++i) {
+        closed->addItem(newestFirst[apps.size() - 1 - static_cast<size_t>(i)]);
+        if (i % 5 == 2) closed->layoutIfNeeded();
+    }
+    closed->setHidden(false);
+    closed->prepareToOpen();
+    closed->layoutIfNeeded();
+    EXPECT_EQ(describe(closed->tableView()), describe(rebuilt->tableView()));
     // The same sections, rows and headers, in the same order.
     long sections = added->numberOfSectionsInTableView(nullptr);
     ASSERT_EQ(sections, rebuilt->numberOfSectionsInTableView(nullptr));

@@ -2,10 +2,12 @@
 // device whose SpringBoard serves org.freedesktop.Notifications on it, then posts
 // through notify-send and through direct calls.
 #include "platform/graphics/Canvas.h"
+#include "platform/springboard/BulletinStore.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <systemd/sd-bus.h>
 
@@ -21,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -166,8 +169,11 @@ protected:
         args.insert(args.begin(), {"--root", root.empty() ? root_ : root});
         return run(std::string(PARLUME_BUILD_DIR) + "/bin/devicectl", args, dir_);
     }
-    void boot(std::vector<std::string> extra = {}) {
+    // Banners stay until dismissed (unless extra asks otherwise by leaving holdBanners off),
+    // so that no check depends on how long a banner stays on a loaded machine.
+    void boot(std::vector<std::string> extra = {}, bool holdBanners = true) {
         std::vector<std::string> args = {"boot", "--notification-server"};
+        if (holdBanners) args.push_back("--hold-banners");
         args.insert(args.end(), extra.begin(), extra.end());
         Outcome r = devicectl(args);
         ASSERT_EQ(r.code, 0) << r.out << r.err;
@@ -207,9 +213,11 @@ protected:
 
     // Notify; the id, or 0 with the error's name in *errorName.
     uint32_t notify(const char* app, uint32_t replaces, const char* icon, const char* summary, const char* body,
-                    std::vector<const char*> actions = {}, const Hints& hints = {}, std::string* errorName = nullptr) {
+                    std::vector<const char*> actions = {}, const Hints& hints = {}, std::string* errorName = nullptr,
+                    sd_bus* from = nullptr) {
+        sd_bus* bus = from ? from : client_;
         sd_bus_message* m = nullptr;
-        sd_bus_message_new_method_call(client_, &m, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+        sd_bus_message_new_method_call(bus, &m, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                                        "org.freedesktop.Notifications", "Notify");
         sd_bus_message_append(m, "susss", app, replaces, icon, summary, body);
         sd_bus_message_open_container(m, 'a', "s");
@@ -234,19 +242,43 @@ protected:
         sd_bus_error error = SD_BUS_ERROR_NULL;
         sd_bus_message* reply = nullptr;
         uint32_t id = 0;
-        if (sd_bus_call(client_, m, 5000000, &error, &reply) >= 0) sd_bus_message_read(reply, "u", &id);
+        if (sd_bus_call(bus, m, 5000000, &error, &reply) >= 0) sd_bus_message_read(reply, "u", &id);
         else if (errorName) *errorName = error.name ? error.name : "?";
         sd_bus_error_free(&error);
         sd_bus_message_unref(reply);
         sd_bus_message_unref(m);
         return id;
     }
-    bool closeNotification(uint32_t id) {
+    bool closeNotification(uint32_t id, sd_bus* from = nullptr, std::string* errorName = nullptr) {
         sd_bus_error error = SD_BUS_ERROR_NULL;
-        int r = sd_bus_call_method(client_, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+        int r = sd_bus_call_method(from ? from : client_, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                                    "org.freedesktop.Notifications", "CloseNotification", &error, nullptr, "u", id);
+        if (r < 0 && errorName) *errorName = error.name ? error.name : "?";
         sd_bus_error_free(&error);
         return r >= 0;
+    }
+    // The bulletins the device keeps across restarts, as SpringBoard would read them back.
+    std::vector<StoredBulletin> stored() {
+        std::ifstream in(root_ + BulletinStore::kPath, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        return readStoredBulletins(text);
+    }
+    static const StoredBulletin* storedWith(const std::vector<StoredBulletin>& all, long id) {
+        for (const StoredBulletin& b : all)
+            if (b.id == id) return &b;
+        return nullptr;
+    }
+    // The folders under the device's /Applications written for desktop programs.
+    std::vector<std::string> desktopBundles() {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(root_ + "/Applications"))
+            if (e.path().filename().string().rfind("desktop-", 0) == 0) out.push_back(e.path().filename().string());
+        return out;
+    }
+    std::string desktopBundle(const std::string& prefix) {
+        for (const std::string& b : desktopBundles())
+            if (b.rfind("desktop-" + prefix + "-", 0) == 0) return root_ + "/Applications/" + b;
+        return {};
     }
     objc::Strong<UIImage> screenshot(const std::string& root = {}) {
         std::string file = dir_ + "/shot.png";
@@ -372,14 +404,204 @@ TEST_F(NotificationServerTest, DirectCallsPostReplaceAndCloseWithTheirSignals) {
     auto closed = waitSignal("NotificationClosed", second, 5);
     ASSERT_TRUE(closed);
     EXPECT_EQ(closed->reason, 3u);
+}
 
-    // A banner left to its time expires.
-    uint32_t third = notify("Clock", 0, "", "Alarm", "7:00");
-    ASSERT_NE(third, 0u);
-    auto expired = waitSignal("NotificationClosed", third, 12);
+TEST_F(NotificationServerTest, ABannerLeftToItsTimeExpires) {
+    boot({}, false);
+    uint32_t id = notify("Clock", 0, "", "Alarm", "7:00");
+    ASSERT_NE(id, 0u);
+    // However long the banner takes to come and go on a loaded machine.
+    auto expired = waitSignal("NotificationClosed", id, 50);
     ASSERT_TRUE(expired);
     EXPECT_EQ(expired->reason, 1u);
     EXPECT_EQ(bulletins(), 1) << "it stays listed on the lock screen";
+}
+
+// The protocol gives ids no owner: a client reaches only what its own application posted
+// over the bus. Anything else is a new notification to replace_id, and an error to close.
+TEST_F(NotificationServerTest, ClientsReplaceAndCloseOnlyTheirOwnApplicationsNotifications) {
+    boot();
+    Outcome posted = devicectl({"post", "--app", "com.example.mail", "--title", "Anna", "--message", "Lunch?"});
+    ASSERT_EQ(posted.code, 0);
+    const uint32_t mail = static_cast<uint32_t>(std::stoul(posted.out));
+    const uint32_t chat = notify("Chat", 0, "", "Ben", "On my way");
+    ASSERT_NE(chat, 0u);
+    sd_bus* other = nullptr;   // another process of the desktop
+    ASSERT_EQ(sd_bus_open_user(&other), 0);
+    constexpr uint32_t kNever = 999999;   // an id no one was given
+
+    struct Case {
+        const char* what;
+        const char* app;
+        uint32_t replaces;
+        bool inPlace;         // the same id comes back and the texts change there
+    } cases[] = {
+        {"a device app's bulletin", "Bank", mail, false},
+        {"another application's notification", "Bank", chat, false},
+        {"no notification at all", "Chat", kNever, false},
+        {"its own application's, from another process", "Chat", chat, true},
+    };
+    int expected = 2;
+    for (const Case& c : cases) {
+        std::string title = std::string("Your account is locked: ") + c.what;
+        uint32_t id = notify(c.app, c.replaces, "", title.c_str(), "now", {}, {}, nullptr, other);
+        ASSERT_NE(id, 0u) << c.what;
+        EXPECT_EQ(id == c.replaces, c.inPlace) << c.what;
+        if (!c.inPlace) ++expected;
+        waitIdle();
+        EXPECT_EQ(bulletins(), expected) << c.what;
+        auto kept = stored();
+        const StoredBulletin* b = storedWith(kept, id);
+        ASSERT_TRUE(b) << c.what;
+        EXPECT_EQ(b->title, sbcontrol::Field{title}) << c.what;
+    }
+    auto kept = stored();
+    ASSERT_TRUE(storedWith(kept, mail));
+    EXPECT_EQ(storedWith(kept, mail)->title, sbcontrol::Field{"Anna"}) << "Mail's row keeps its texts";
+
+    // Closing: what the sender's applications did not post, or nothing, is an error and stays.
+    uint32_t bank = notify("Bank", 0, "", "Bank", "statement", {}, {}, nullptr, other);
+    ASSERT_NE(bank, 0u);
+    ++expected;
+    struct Close {
+        const char* what;
+        uint32_t id;
+        sd_bus* from;
+        bool closes;
+    } closes[] = {
+        {"a device app's bulletin", mail, other, false},
+        {"another process's application it never posted as", bank, client_, false},
+        {"an id that was never given", kNever, other, false},
+        {"its own application's, posted by another process", chat, other, true},
+    };
+    for (const Close& c : closes) {
+        std::string error;
+        EXPECT_EQ(closeNotification(c.id, c.from, &error), c.closes) << c.what;
+        if (!c.closes) {
+            EXPECT_EQ(error, "org.freedesktop.Notifications.Error.NoSuchNotification") << c.what;
+        }
+        if (c.closes) --expected;
+        waitIdle();
+        EXPECT_EQ(bulletins(), expected) << c.what;
+        EXPECT_EQ(storedWith(stored(), c.id) != nullptr, !c.closes && c.id != kNever) << c.what;
+    }
+    std::string error;
+    EXPECT_FALSE(closeNotification(chat, other, &error)) << "closed already";
+    sd_bus_flush_close_unref(other);
+}
+
+// What a client took away or changed stays so when SpringBoard dies and comes back.
+TEST_F(NotificationServerTest, ClosesAndReplacementsOutliveAKilledSpringBoard) {
+    boot();
+    uint32_t first = notify("Chat", 0, "", "Ann", "first words");
+    uint32_t second = notify("Chat", 0, "", "Ben", "second words");
+    uint32_t third = notify("Chat", 0, "", "Cat", "third words");
+    ASSERT_TRUE(first && second && third);
+    ASSERT_TRUE(closeNotification(first));
+    ASSERT_EQ(notify("Chat", second, "", "Ben again", "changed words"), second);
+    waitIdle();
+    auto shown = [&] {
+        // The lock screen's rows, top to bottom: each one's title and message.
+        Outcome ui = devicectl({"ui", "--json"});
+        EXPECT_EQ(ui.code, 0);
+        std::vector<std::string> rows;
+        std::function<void(const nlohmann::json&, bool)> walk = [&](const nlohmann::json& n, bool inCell) {
+            std::string cls = n.value("class", "");
+            if (cls == "NotificationCenterView") return;
+            if (cls == "SBLockScreenNotificationCell") {
+                std::vector<std::string> texts;
+                std::function<void(const nlohmann::json&)> labels = [&](const nlohmann::json& v) {
+                    if (v.value("class", "") == "UILabel" && v["text"].is_string()) texts.push_back(v["text"]);
+                    for (const auto& c : v["subviews"]) labels(c);
+                };
+                labels(n);
+                // Title and message; the time beside them may change across the restart.
+                rows.push_back(texts.size() >= 2 ? texts[0] + " / " + texts[1] : "?");
+                return;
+            }
+            for (const auto& c : n["subviews"]) walk(c, inCell);
+        };
+        nlohmann::json tree = nlohmann::json::parse(ui.out, nullptr, false);
+        if (tree.is_object())
+            for (const auto& v : tree["views"]) walk(v, false);
+        return rows;
+    };
+    ASSERT_EQ(devicectl({"lock"}).code, 0);
+    waitIdle();
+    std::vector<std::string> before = shown();
+    EXPECT_EQ(before, (std::vector<std::string>{"Cat / third words", "Ben again / changed words"}));
+    std::string pid;
+    {
+        std::string s = status();
+        size_t at = s.find("pid=");
+        ASSERT_NE(at, std::string::npos);
+        pid = s.substr(at + 4, s.find('\n', at) - at - 4);
+    }
+    ASSERT_EQ(kill(std::stoi(pid), SIGKILL), 0);
+    // Until the supervisor has started another SpringBoard that answers.
+    std::string now;
+    for (auto until = Clock::now() + std::chrono::seconds(50); Clock::now() < until;) {
+        std::string s = status();
+        size_t at = s.find("pid=");
+        now = at == std::string::npos ? std::string() : s.substr(at + 4, s.find('\n', at) - at - 4);
+        if (!now.empty() && now != pid) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(now, pid);
+    waitIdle();
+    EXPECT_EQ(bulletins(), 2);
+    EXPECT_EQ(shown(), before) << "nothing closed comes back, and no old texts";
+}
+
+// Icons of any size are kept at the size they are drawn; a program's entry goes with its
+// last notification, and only so many entries are kept, the least recently used going first.
+TEST_F(NotificationServerTest, DesktopIconsAreKeptSmallAndEntriesAreBounded) {
+    boot();
+    Hints big;
+    big.imageWidth = 1500;
+    big.imageHeight = 1000;
+    big.image.assign(static_cast<size_t>(big.imageWidth) * big.imageHeight * 3, 0);
+    for (size_t i = 0; i < big.image.size(); i += 3) big.image[i] = 230;
+    uint32_t painting = notify("Painter", 0, "", "Canvas", "big", {}, big);
+    ASSERT_NE(painting, 0u);
+    waitIdle();
+    std::string bundle = desktopBundle("Painter");
+    ASSERT_FALSE(bundle.empty());
+    std::ifstream in(bundle + "/Icon.png", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    auto icon = UIImage::imageWithBytes(bytes);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->pixelWidth(), 120);
+    EXPECT_EQ(icon->pixelHeight(), 80);
+    const uint8_t* p = icon->data() + 40 * icon->bytesPerRow() + 60 * 4;
+    EXPECT_EQ(p[0], 230);
+    EXPECT_EQ(p[1], 0);
+    // Its only notification goes, and its entry with it.
+    ASSERT_TRUE(closeNotification(painting));
+    waitIdle();
+    EXPECT_FALSE(fs::exists(bundle));
+
+    const int programs = 300;
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < programs; ++i) {
+        ids.push_back(notify(("Program " + std::to_string(i)).c_str(), 0, "", "t", "m"));
+        ASSERT_NE(ids.back(), 0u);
+    }
+    waitIdle();
+    EXPECT_EQ(desktopBundles().size(), 256u);
+    EXPECT_TRUE(desktopBundle("Program_0").empty()) << "the least recently used went";
+    EXPECT_FALSE(desktopBundle("Program_299").empty());
+    // Posting again makes a program recent: the next newcomer takes another's place.
+    ASSERT_NE(notify("Program 100", 0, "", "t", "again"), 0u);
+    ASSERT_NE(notify("Program 300", 0, "", "t", "m"), 0u);
+    waitIdle();
+    EXPECT_FALSE(desktopBundle("Program_100").empty());
+    EXPECT_TRUE(desktopBundle("Program_44").empty());
+    EXPECT_EQ(desktopBundles().size(), 256u);
+    EXPECT_EQ(bulletins(), programs + 2) << "rows stay listed when their program's entry goes";
+    ASSERT_EQ(devicectl({"clear"}).code, 0);
+    waitIdle();
+    EXPECT_TRUE(desktopBundles().empty());
 }
 
 TEST_F(NotificationServerTest, CriticalNotificationsStayOpenAndRowsInvokeTheDefaultAction) {

@@ -754,6 +754,33 @@ TEST(TableUpdates, InsertedRowsLeaveTheCellsInViewWithTheirRows) {
     EXPECT_FALSE(cellShowing("100")->isSelected());
 }
 
+// Rows reloaded in view are asked for again, and only they: no height, no other row; rows
+// out of view or out of range ask nothing.
+TEST(TableUpdates, ReloadedRowsInViewAreAskedAgainAndNothingElse) {
+    auto source = make<IdentifiedSource>();
+    source->ids = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}};
+    auto table = UITableView::create(CGRectMake(0, 0, 320, 100), UITableViewStylePlain);
+    table->setDataSource(source);
+    table->setDelegate(source);
+    Layout before = layoutOf(table.get());
+    ASSERT_FALSE(before.shown.empty());
+    source->heightsAsked = source->cellsAsked = 0;
+    source->ids[0][0] = 91;   // same height (91 % 5 == 1 % 5): only what the row shows changes
+    table->reloadRowsAtIndexPathsWithRowAnimation(paths({{0, 0}, {0, 9}, {3, 0}}), 0);
+    Layout after = layoutOf(table.get());
+    EXPECT_EQ(source->cellsAsked, 1);
+    EXPECT_EQ(source->heightsAsked, 0);
+    EXPECT_EQ(after.rects, before.rects);
+    ASSERT_EQ(after.shown.size(), before.shown.size());
+    EXPECT_EQ(after.shown[0], "91");
+    for (size_t i = 1; i < after.shown.size(); ++i) EXPECT_EQ(after.shown[i], before.shown[i]);
+    // Every row in view, through the runtime.
+    source->cellsAsked = 0;
+    send(table, "reloadRowsAtIndexPaths:withRowAnimation:"_sel, static_cast<Object*>(table->indexPathsForVisibleRows().get()), 0L);
+    table->layoutIfNeeded();
+    EXPECT_EQ(static_cast<size_t>(source->cellsAsked), before.shown.size());
+}
+
 // Inserted rows and moved sections lay out exactly as a fresh table over the same data
 // would, asking only the new rows' heights; counts that do not add up reload instead.
 TEST(TableUpdates, InsertsAndMovesLayOutAsAFreshLoad) {
