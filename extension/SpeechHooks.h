@@ -17,7 +17,9 @@ objc::Strong<NSString> customMessage();
 
 // The sentence for a notification: "@Title" replaced by the app name, then
 // "@Producer" by the title, then "@Preview" by the message, each pass over the
-// text the previous one left. Nothing when the template or any input is missing.
+// text the previous one left, cut to the longest sentence spoken (the work stays
+// within that bound whatever the texts hold). Nothing when the template or any input
+// is missing.
 std::optional<std::string> speechSentence(const NSString* templateText, const NSString* appName,
                                           const NSString* title, const NSString* message);
 

@@ -25,8 +25,9 @@ unsigned long long maxJournalWavBytes() { return static_cast<unsigned long long>
 std::string limitSentence(std::string_view text, size_t maxChars) {
     // The byte where character maxChars starts, if there is one.
     size_t chars = 0, cut = std::string_view::npos;
+    CharacterStarts starts;
     for (size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (!starts.next(static_cast<unsigned char>(text[i]))) continue;
         if (chars++ == maxChars) { cut = i; break; }
     }
     if (cut == std::string_view::npos) return std::string(text);

@@ -52,10 +52,30 @@ double maxSpokenSeconds();
 size_t maxJournalWavFiles();
 unsigned long long maxJournalWavBytes();
 
+// Where characters start in UTF-8 text, fed byte by byte: a byte starts one unless
+// it continues the sequence its lead byte began. A stray continuation byte counts as
+// a character of its own, so no character spans more than four bytes and a cut by
+// characters also bounds the bytes.
+class CharacterStarts {
+public:
+    bool next(unsigned char byte) {
+        if ((byte & 0xC0) == 0x80 && continuing_ > 0) {
+            --continuing_;
+            return false;
+        }
+        continuing_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
+        return true;
+    }
+
+private:
+    int continuing_ = 0; // continuation bytes the current sequence may still take
+};
+
 // The text spoken for a sentence: the whole of it when it has at most maxChars
-// characters (UTF-8 code points), else its first maxChars cut back to the end of
-// the last whole word (at the limit itself when the run of text across it is longer
-// than any word, 64 characters).
+// characters (as CharacterStarts counts them), else its first maxChars cut back to
+// the end of the last whole word (at the limit itself when the run of text across it
+// is longer than any word, 64 characters). Only the text up to the first byte of
+// character maxChars decides the result.
 std::string limitSentence(std::string_view text, size_t maxChars);
 
 // The voice speed for a rate: 0 → 80, 0.5 → 175, 1 → 450 words per minute,

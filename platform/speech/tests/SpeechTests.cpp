@@ -508,6 +508,7 @@ TEST(SpeechLimits, ASentenceOverItsLimitIsCutAtAWordBoundary) {
         {"a " + std::string(100, 'x'), 80, "a " + std::string(78, 'x')},   // no word is that long
         {"caf\xC3\xA9 caf\xC3\xA9 caf\xC3\xA9", 9, "caf\xC3\xA9 caf\xC3\xA9"},   // characters, not bytes
         {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9"},                    // never half a character
+        {"\xC3\xA9\xA9\xA9" + std::string(8, '\x80'), 3, "\xC3\xA9\xA9\xA9"},  // stray continuation bytes count
         {"", 0, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(speech::limitSentence(c.text, c.limit), c.spoken) << c.text << " / " << c.limit;
