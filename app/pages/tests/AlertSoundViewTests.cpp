@@ -25,7 +25,7 @@ using objc::operator""_sel;
 namespace {
 
 constexpr const char* kDefaultText = "New @Title notification from: @Producer, @Preview.";   // the bundle's
-constexpr const char* kTestMessage = "This is how your notifications will sound.";
+constexpr const char* kTestMessage = "This is how your notifications will sound";   // the template adds the full stop
 
 // A bundle whose English table holds only these texts: a gettext catalogue written out.
 void writeCatalogue(const fs::path& bundle, const std::map<std::string, std::string>& texts) {
@@ -229,14 +229,15 @@ TEST_F(AlertSoundView, DoneSavesTheTemplateWithoutItsLineBreakAndEndsEditing) {
     loop_->advance(1);
     EXPECT_FALSE(UIKeyboard::keyboardInWindow(window_.get()));
 
-    // Edited again after that Done, saved with the on-screen Done key: still no line break.
+    // Edited again after that Done, saved with the on-screen Done key: no line break,
+    // and the words typed after the first Done do not join the ones before it.
     edit();
-    window_->sendText(" and @Producer");
+    window_->sendText("now");
     loop_->advance(1);
     UIKeyboard* keyboard = UIKeyboard::keyboardInWindow(window_.get());
     ASSERT_TRUE(keyboard);
     tap(keyboard->keyWithCap("Done"));
-    EXPECT_EQ(contents(store::kSpeechText), "Hi @Title and @Producer");
+    EXPECT_EQ(contents(store::kSpeechText), "Hi @Title now");
     EXPECT_FALSE(field()->isFirstResponder());
 
     // An empty field: zero bytes.
@@ -257,7 +258,7 @@ TEST_F(AlertSoundView, ATemplateOutsideAsciiFailsToSaveAndKeepsTheFile) {
     EXPECT_EQ(alertShown(), "Could not save|\u2639|OK");
     EXPECT_EQ(contents(store::kSpeechText), "Kept @Title");
     EXPECT_FALSE(field()->isFirstResponder());
-    EXPECT_EQ(fieldText(), "Kept @Title na\xc3\xafve\n");   // the field keeps what was typed
+    EXPECT_EQ(fieldText(), "Kept @Title na\xc3\xafve");   // the field keeps what was typed, no line break
     closeAlert();
 }
 

@@ -68,17 +68,27 @@ TEST_F(SpeechSettingsTest, DoneSavesTheFieldWithoutItsLineBreak) {
     EXPECT_TRUE(present(store::kSpeechText));
     EXPECT_EQ(fs::file_size(host(store::kSpeechText)), 0u);   // an empty field, zero bytes
 
-    // The field after an earlier Done holds that Done's line break; the file never does.
-    done = SpeechSettings::shouldChangeText(store_, "\n", "Hello\n @Title\n");
-    EXPECT_FALSE(done.writeFailed);
-    EXPECT_EQ(contents(store::kSpeechText), "Hello @Title");
-    done = SpeechSettings::shouldChangeText(store_, "\n", "\n");
-    EXPECT_EQ(fs::file_size(host(store::kSpeechText)), 0u);
+    // The field after an earlier Done holds that Done's line break; the file never does,
+    // and the words on either side of it stay apart.
+    const struct { const char* field; const char* stored; } fields[] = {
+        {"Hello @Title\nnow", "Hello @Title now"},
+        {"Hello\n\n\r\n@Title", "Hello @Title"},   // a run of them, one space
+        {"Hello @Title\n", "Hello @Title"},          // none at the end
+        {"\nHello", " Hello"},
+        {"\n", ""},
+    };
+    for (const auto& f : fields) {
+        done = SpeechSettings::shouldChangeText(store_, "\n", f.field);
+        EXPECT_FALSE(done.writeFailed);
+        EXPECT_TRUE(done.accept);
+        EXPECT_EQ(contents(store::kSpeechText), f.stored) << f.field;
+    }
 
     put(store::kSpeechText, "Kept");
     done = SpeechSettings::shouldChangeText(store_, "\n", "Na\xc3\xafve");
     EXPECT_TRUE(done.writeFailed);
     EXPECT_TRUE(done.resign);
+    EXPECT_FALSE(done.accept);   // its line break is not taken into the field
     EXPECT_EQ(contents(store::kSpeechText), "Kept");   // the file as it was
 }
 
