@@ -17,6 +17,25 @@ void setFirstSampleObserver(std::function<void(double)> observer) {
     detail::SpeechWorker::shared().setFirstSampleObserver(std::move(observer));
 }
 
+void setBacklogBound(double maxSeconds, std::function<std::string(size_t)> summary) {
+    detail::SpeechWorker::shared().setBacklogBound(maxSeconds, std::move(summary));
+}
+
+void holdSpeaking(bool held) { detail::SpeechWorker::shared().hold(held); }
+
+double speakingSeconds(std::string_view text, float rate) {
+    size_t words = 0, chars = 0;
+    bool inWord = false;
+    CharacterStarts starts;
+    for (char c : text) {
+        if (starts.next(static_cast<unsigned char>(c)) && ++chars > maxSpokenCharacters()) break;
+        bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+        if (!space && !inWord) ++words;
+        inWord = !space;
+    }
+    return static_cast<double>(words) * 60.0 / wordsPerMinute(rate);
+}
+
 size_t maxSpokenCharacters() { return static_cast<size_t>(PARLUME_MAX_SPOKEN_CHARS); }
 double maxSpokenSeconds() { return static_cast<double>(PARLUME_MAX_SPOKEN_SECONDS); }
 size_t maxJournalWavFiles() { return static_cast<size_t>(PARLUME_SPEECH_WAV_MAX_FILES); }

@@ -22,6 +22,7 @@ struct SpokenEntry {
     double time = 0;              // when it was asked for, seconds since 1970
     double firstSampleDelay = -1; // seconds from asking to the first sample, -1 when none was made
     bool stopped = false;         // cut short by stopSpeakingAtBoundary
+    bool skipped = false;         // dropped unsaid from a backlog over its bound (setBacklogBound)
 };
 
 // The journal's device paths.
@@ -39,6 +40,23 @@ bool waitUntilIdle(double timeoutSeconds);
 std::vector<SpokenEntry> readJournal();
 // The entries in a journal's text.
 std::vector<SpokenEntry> parseJournal(std::string_view text);
+
+// Bounds the process's backlog of speech. When the sentences waiting (asked for and
+// not begun) would take more than maxSeconds to say, the oldest of them are skipped:
+// each is journaled unsaid as skipped and its synthesiser told it was cancelled, and
+// one sentence, summary(how many were skipped), is said in their place, before the
+// newer ones. Later skips add to that sentence while it waits. The newest sentence is
+// never skipped. summary is called with the speech queue locked: it must only make
+// text. maxSeconds 0, the default, bounds nothing.
+void setBacklogBound(double maxSeconds, std::function<std::string(size_t skipped)> summary);
+
+// How long a sentence takes to say at a rate, before its samples are made: its words
+// (as far as it is spoken, see limitSentence) at the rate's words per minute.
+double speakingSeconds(std::string_view text, float rate);
+
+// While held, the worker starts no new sentence; those asked for wait in order. For
+// tests that look at what the backlog bound makes of a burst, whatever the speed.
+void holdSpeaking(bool held);
 
 // Called on the worker thread when the first sample of a sentence is made, with
 // the seconds since speakUtterance; null removes it. For latency measurements.

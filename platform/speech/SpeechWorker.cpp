@@ -102,11 +102,81 @@ void SpeechWorker::atExit() {
 }
 
 void SpeechWorker::enqueue(SpeechRequest request) {
+    request.seconds = speakingSeconds(request.text, request.rate);
     {
         std::lock_guard<std::mutex> g(lock_);
         queue_.push_back(std::move(request));
+        if (backlogSeconds_ > 0) boundBacklog();
     }
     wake_.notify_one();
+}
+
+void SpeechWorker::boundBacklog() {
+    double waiting = 0;
+    for (const SpeechRequest& r : queue_)
+        if (!r.skipped) waiting += r.seconds;
+    if (waiting <= backlogSeconds_) return;
+
+    // The summary waiting from an earlier skip, if any, is taken out and put back
+    // after the sentences it now stands for.
+    SpeechRequest summary;
+    bool hadSummary = false;
+    for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+        if (it->summarises == 0) continue;
+        summary = std::move(*it);
+        waiting -= summary.seconds;
+        queue_.erase(it);
+        hadSummary = true;
+        break;
+    }
+    size_t skipped = summary.summarises;
+    size_t after = 0; // where the summary goes: after the last skipped sentence
+    const auto summaryFor = [&](size_t count) { return backlogSummary_ ? backlogSummary_(count) : std::string(); };
+    double summarySeconds = hadSummary ? summary.seconds : 0;
+    for (size_t i = 0; i + 1 < queue_.size() && waiting + summarySeconds > backlogSeconds_; ++i) {
+        SpeechRequest& r = queue_[i];
+        after = i + 1;
+        if (r.skipped) continue;
+        r.skipped = true;
+        waiting -= r.seconds;
+        ++skipped;
+        summarySeconds = speakingSeconds(summaryFor(skipped), r.rate);
+        if (!hadSummary) {
+            // Said like the sentences it stands for, on their device.
+            summary.rate = r.rate;
+            summary.pitch = r.pitch;
+            summary.volume = r.volume;
+            summary.session = r.session;
+            summary.journalFile = r.journalFile;
+            summary.audioFolder = r.audioFolder;
+            hadSummary = true;
+        }
+    }
+    if (skipped == summary.summarises) {
+        // Nothing more could go (only the newest waits): the summary goes back as it was.
+        if (summary.summarises > 0) queue_.insert(queue_.begin() + static_cast<long>(after), std::move(summary));
+        return;
+    }
+    summary.summarises = skipped;
+    summary.text = summaryFor(skipped);
+    summary.seconds = speakingSeconds(summary.text, summary.rate);
+    summary.wallTime = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    summary.asked = std::chrono::steady_clock::now();
+    queue_.insert(queue_.begin() + static_cast<long>(after), std::move(summary));
+}
+
+void SpeechWorker::setBacklogBound(double maxSeconds, std::function<std::string(size_t)> summary) {
+    std::lock_guard<std::mutex> g(lock_);
+    backlogSeconds_ = std::isfinite(maxSeconds) && maxSeconds > 0 ? maxSeconds : 0;
+    backlogSummary_ = std::move(summary);
+}
+
+void SpeechWorker::hold(bool held) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        held_ = held;
+    }
+    wake_.notify_all();
 }
 
 bool SpeechWorker::stop(AVSpeechSynthesizer* synthesizer, AVSpeechBoundary boundary) {
@@ -173,7 +243,7 @@ void SpeechWorker::run() {
         SpeechRequest request;
         {
             std::unique_lock<std::mutex> g(lock_);
-            wake_.wait(g, [this] { return quit_ || !queue_.empty(); });
+            wake_.wait(g, [this] { return quit_ || (!queue_.empty() && !held_); });
             if (queue_.empty()) break; // quitting with nothing left
             request = std::move(queue_.front());
             queue_.pop_front();
@@ -182,8 +252,13 @@ void SpeechWorker::run() {
             stopNow_ = quit_; // exiting with sentences left: journal them without waiting
             stopAtWord_ = false;
         }
-        speak(request);
-        request.synthesizer->utteranceDone(request.utterance.get(), stopped_);
+        if (request.skipped) {
+            journalSkipped(request);
+            stopped_ = true;
+        } else {
+            speak(request);
+        }
+        if (request.synthesizer) request.synthesizer->utteranceDone(request.utterance.get(), stopped_);
         request = SpeechRequest{}; // let go of synthesiser and utterance before going idle
         {
             std::lock_guard<std::mutex> g(lock_);
@@ -241,6 +316,19 @@ int SpeechWorker::onSamples(const short* wav, int count, const void* rawEvents) 
     }
     if (stopHere) { stopped_ = true; return 1; }
     return 0;
+}
+
+void SpeechWorker::journalSkipped(SpeechRequest& r) {
+    SpokenEntry e;
+    e.text = limitSentence(r.text, maxSpokenCharacters());
+    e.rate = r.rate;
+    e.category = r.session.category;
+    e.options = r.session.options;
+    e.active = r.session.active;
+    e.time = r.wallTime;
+    e.skipped = true;
+    if (!appendLine(r.journalFile, journalLine(e, sampleRate_ > 0 ? sampleRate_ : 22050, 0)))
+        std::fprintf(stderr, "speech: could not append to %s\n", r.journalFile.c_str());
 }
 
 void SpeechWorker::speak(SpeechRequest& r) {

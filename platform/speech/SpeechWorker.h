@@ -33,6 +33,9 @@ struct SpeechRequest {
     std::string audioFolder;                       // host path of the WAV folder
     double wallTime = 0;                           // seconds since 1970 when queued
     std::chrono::steady_clock::time_point asked;   // for the first-sample delay
+    double seconds = 0;                            // how long it takes to say, estimated when queued
+    bool skipped = false;                          // dropped by the backlog bound: journaled unsaid
+    size_t summarises = 0;                         // the bound's own sentence: for this many skipped
 };
 
 class SpeechWorker {
@@ -45,6 +48,9 @@ public:
     bool stop(AVSpeechSynthesizer* synthesizer, AVSpeechBoundary boundary);
     bool waitUntilIdle(double timeoutSeconds);
     void setFirstSampleObserver(std::function<void(double)> observer);
+    // See speech::setBacklogBound and speech::holdSpeaking.
+    void setBacklogBound(double maxSeconds, std::function<std::string(size_t)> summary);
+    void hold(bool held);
 
     // Used by the espeak callback on the worker thread.
     int onSamples(const short* samples, int count, const void* events);
@@ -54,6 +60,12 @@ private:
     void run();
     void initialiseEngine();
     void speak(SpeechRequest& request);
+    void journalSkipped(SpeechRequest& request);
+    // With lock_ held, after a sentence was queued: marks the oldest waiting ones
+    // skipped while the backlog is over its bound, and puts the summary sentence
+    // right after the last skipped one. Skipped ones stay queued, in their place,
+    // until the worker journals them.
+    void boundBacklog();
     static void atExit();
 
     std::mutex lock_;                      // guards the fields down to current_
@@ -64,6 +76,9 @@ private:
     bool quit_ = false;                    // the process is exiting
     AVSpeechSynthesizer* current_ = nullptr; // whose request is being spoken
     std::shared_ptr<std::function<void(double)>> observer_; // first-sample probe
+    double backlogSeconds_ = 0;            // the most waiting speech, in seconds; 0 for no bound
+    std::function<std::string(size_t)> backlogSummary_; // the sentence said for skipped ones
+    bool held_ = false;                    // start no new sentence
 
     std::atomic<bool> stopNow_{false};     // cut the current request off
     std::atomic<bool> stopAtWord_{false};  // cut it before its next word

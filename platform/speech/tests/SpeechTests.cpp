@@ -558,3 +558,72 @@ TEST_F(SpeechTest, ASentenceOverTheLimitIsSpokenCutAndItsAudioBounded) {
     ASSERT_TRUE(w.valid);
     EXPECT_LE(static_cast<double>(w.samples.size()), speech::maxSpokenSeconds() * w.sampleRate);
 }
+
+namespace {
+
+TEST(SpeechBacklog, SpeakingTimeIsTheWordsAtTheRatesSpeed) {
+    EXPECT_DOUBLE_EQ(speech::speakingSeconds("one two  three\nfour", AVSpeechUtteranceMinimumSpeechRate), 4 * 60.0 / 80);
+    EXPECT_DOUBLE_EQ(speech::speakingSeconds("one two", AVSpeechUtteranceMaximumSpeechRate), 2 * 60.0 / 450);
+    EXPECT_DOUBLE_EQ(speech::speakingSeconds("  \n ", 0), 0);
+    // Only what is spoken counts: words past the longest sentence do not.
+    std::string many;
+    for (size_t i = 0; i < speech::maxSpokenCharacters(); ++i) many += "a ";
+    EXPECT_DOUBLE_EQ(speech::speakingSeconds(many, 0), static_cast<double>(speech::maxSpokenCharacters() / 2) * 60 / 80);
+}
+
+// A burst queued while the worker is held, so that what the bound does depends on
+// the sentences alone. Six words at the slowest rate take 4.5 s; the summary's two
+// words 1.5 s. Within 30 s: the summary and the six newest.
+TEST_F(SpeechTest, ABacklogOverItsBoundSkipsTheOldestAndSaysHowManyInstead) {
+    speech::setBacklogBound(30, [](size_t n) { return std::to_string(n) + " more"; });
+    auto synth = objc::make<AVSpeechSynthesizer>();
+    std::vector<std::string> cancelled;
+    synth->setDidCancel([&](AVSpeechUtterance* u) { cancelled.push_back(u->speechString()); });
+    std::vector<std::string> asked;
+    speech::holdSpeaking(true);
+    for (int i = 1; i <= 20; ++i) {
+        asked.push_back("sentence " + std::to_string(i) + " has six words here");
+        auto u = AVSpeechUtterance::utteranceWithString(asked.back());
+        u->setRate(AVSpeechUtteranceMinimumSpeechRate);
+        synth->speakUtterance(u);
+    }
+    speech::setBacklogBound(0, nullptr); // the bound works as sentences are asked for
+    speech::holdSpeaking(false);
+    ASSERT_TRUE(speech::waitUntilIdle(kWait));
+    EXPECT_FALSE(synth->isSpeaking());
+
+    // In order, each sentence once: the fourteen oldest skipped, then the summary,
+    // then the six newest said.
+    auto entries = speech::readJournal();
+    ASSERT_EQ(entries.size(), 21u);
+    for (size_t i = 0; i < 14; ++i) {
+        EXPECT_EQ(entries[i].text, asked[i]);
+        EXPECT_TRUE(entries[i].skipped);
+        EXPECT_EQ(entries[i].wavPath, "");
+        EXPECT_EQ(entries[i].firstSampleDelay, -1);
+    }
+    EXPECT_EQ(entries[14].text, "14 more");
+    EXPECT_FALSE(entries[14].skipped);
+    EXPECT_NE(entries[14].wavPath, "");
+    EXPECT_EQ(entries[14].rate, AVSpeechUtteranceMinimumSpeechRate);
+    for (size_t i = 15; i < 21; ++i) {
+        EXPECT_EQ(entries[i].text, asked[i - 1]);
+        EXPECT_FALSE(entries[i].skipped);
+        EXPECT_NE(entries[i].wavPath, "");
+    }
+    // The skipped ones end as cancelled, on the main loop.
+    NSRunLoop::mainRunLoop()->runOnce();
+    EXPECT_EQ(cancelled, std::vector<std::string>(asked.begin(), asked.begin() + 14));
+
+    // Unbounded again: a burst is said whole.
+    std::filesystem::remove_all(device::path("/var/log"));
+    speech::holdSpeaking(true);
+    for (int i = 0; i < 10; ++i) speak(synth, asked[static_cast<size_t>(i)]);
+    speech::holdSpeaking(false);
+    ASSERT_TRUE(speech::waitUntilIdle(kWait));
+    entries = speech::readJournal();
+    ASSERT_EQ(entries.size(), 10u);
+    for (const auto& e : entries) EXPECT_FALSE(e.skipped);
+}
+
+} // namespace
