@@ -30,6 +30,19 @@ std::optional<std::string> speechSentence(const NSString* templateText, const NS
 // audio session alone.
 void speakNotificationWith(const NSString* sectionIdentifier, const NSString* title, const NSString* message);
 
+// The extension's strings: a bundle of catalogues at this device path.
+inline constexpr const char* kStringsBundle = "/Library/Application Support/ParlumePro/ParlumePro.bundle";
+// The longest backlog of spoken notifications, in seconds of speech.
+inline constexpr double kSpeechBacklogSeconds = 30;
+
+// The sentence said instead of skipped notifications: "12 more notifications", the
+// extension's localised text (English while its bundle has none).
+std::string moreNotificationsSentence(size_t skipped);
+
+// Bounds the process's speech backlog to kSpeechBacklogSeconds, saying
+// moreNotificationsSentence for what it skips. Called once as the library loads.
+void boundSpeechBacklog();
+
 namespace speech {
 
 // ---- SBBulletinBannerController and SBLockScreenNotificationListController ----

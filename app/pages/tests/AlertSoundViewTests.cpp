@@ -2,6 +2,7 @@
 // switch's files, the Done key saving the template, and "Speak Test" through the speech
 // service, read back from the device's speech journal.
 #include "PageViewFixture.h"
+#include "tests/support/GettextCatalogue.h"
 
 #include "app/pages/alertSoundView.h"
 
@@ -26,32 +27,6 @@ namespace {
 
 constexpr const char* kDefaultText = "New @Title notification from: @Producer, @Preview.";   // the bundle's
 constexpr const char* kTestMessage = "This is how your notifications will sound";   // the template adds the full stop
-
-// A bundle whose English table holds only these texts: a gettext catalogue written out.
-void writeCatalogue(const fs::path& bundle, const std::map<std::string, std::string>& texts) {
-    std::map<std::string, std::string> all = texts;
-    all[""] = "Content-Type: text/plain; charset=UTF-8\n";   // the header entry sorts first
-    fs::create_directories(bundle / "locale/en/LC_MESSAGES");
-    const uint32_t n = static_cast<uint32_t>(all.size());
-    const uint32_t originals = 28, translations = originals + 8 * n;
-    uint32_t at = translations + 8 * n;
-    std::vector<uint32_t> words{0x950412de, 0, n, originals, translations, 0, at};
-    std::string strings;
-    std::vector<uint32_t> keyTable, valueTable;
-    for (const auto& [key, value] : all) {
-        keyTable.insert(keyTable.end(), {static_cast<uint32_t>(key.size()), at + static_cast<uint32_t>(strings.size())});
-        strings += key + '\0';
-    }
-    for (const auto& [key, value] : all) {
-        valueTable.insert(valueTable.end(), {static_cast<uint32_t>(value.size()), at + static_cast<uint32_t>(strings.size())});
-        strings += value + '\0';
-    }
-    words.insert(words.end(), keyTable.begin(), keyTable.end());
-    words.insert(words.end(), valueTable.begin(), valueTable.end());
-    std::ofstream out(bundle / "locale/en/LC_MESSAGES/Localizable.mo", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(words.data()), static_cast<std::streamsize>(words.size() * 4));
-    out << strings;
-}
 
 class AlertSoundView : public PageViewTest {
 protected:
@@ -265,7 +240,7 @@ TEST_F(AlertSoundView, ATemplateOutsideAsciiFailsToSaveAndKeepsTheFile) {
 TEST_F(AlertSoundView, ADragEndsEditingWithoutSavingAndSpeakTestSpeaksTheEdit) {
     // A test message that itself names placeholders keeps them as written.
     fs::path bundle = root_ / "TestBundle";
-    writeCatalogue(bundle, {{"ALERT_MESSAGE_TEST_MESSAGE", "says @Title and @Producer"}});
+    testsupport::writeCatalogue(bundle, {{"ALERT_MESSAGE_TEST_MESSAGE", "says @Title and @Producer"}});
     NSBundle::setMainBundlePath(bundle.string());
     put(store::kSpeechText, "Saved");
     build();
