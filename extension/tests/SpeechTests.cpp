@@ -136,8 +136,8 @@ TEST_F(SpeechTest, CustomMessageIsTheDefaultUntilATemplateIsSaved) {
 namespace {
 
 // A burst delivered while the speech worker is held, so that what the bound does
-// depends on the sentences alone: eight words at the slowest rate take 6 s, so
-// within 30 s wait the summary (2.25 s) and the four newest.
+// depends on the sentences alone: a sentence of 50 or 51 characters at the slowest
+// rate takes 7.5 s or more, so within 30 s wait the summary and the three newest.
 TEST_F(SpeechTest, ABurstOverTheBacklogBoundIsSummedUpInTheExtensionsWords) {
     put(store::kSpeechToggle);
     testsupport::writeCatalogue(device::path(parlume::kStringsBundle),
@@ -161,13 +161,13 @@ TEST_F(SpeechTest, ABurstOverTheBacklogBoundIsSummedUpInTheExtensionsWords) {
 
     std::vector<speech::SpokenEntry> entries = spoken();
     ASSERT_EQ(entries.size(), 13u);
-    for (size_t i = 0; i < 8; ++i) {
+    for (size_t i = 0; i < 9; ++i) {
         EXPECT_EQ(entries[i].text, asked[i]);
         EXPECT_TRUE(entries[i].skipped);
     }
-    EXPECT_EQ(entries[8].text, "8 further notifications");
-    EXPECT_FALSE(entries[8].skipped);
-    for (size_t i = 9; i < 13; ++i) {
+    EXPECT_EQ(entries[9].text, "9 further notifications");
+    EXPECT_FALSE(entries[9].skipped);
+    for (size_t i = 10; i < 13; ++i) {
         EXPECT_EQ(entries[i].text, asked[i - 1]);
         EXPECT_FALSE(entries[i].skipped);
     }

@@ -24,16 +24,17 @@ void setBacklogBound(double maxSeconds, std::function<std::string(size_t)> summa
 void holdSpeaking(bool held) { detail::SpeechWorker::shared().hold(held); }
 
 double speakingSeconds(std::string_view text, float rate) {
-    size_t words = 0, chars = 0;
-    bool inWord = false;
+    // The voice's words per minute are words of about five characters with their
+    // space; counting characters also counts long words and numbers as the longer
+    // speech they are (a sentence of notifications at the slowest rate comes out
+    // within a tenth of its samples).
+    constexpr double kCharactersPerWord = 5;
+    size_t chars = 0;
     CharacterStarts starts;
-    for (char c : text) {
+    for (char c : text)
         if (starts.next(static_cast<unsigned char>(c)) && ++chars > maxSpokenCharacters()) break;
-        bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-        if (!space && !inWord) ++words;
-        inWord = !space;
-    }
-    return static_cast<double>(words) * 60.0 / wordsPerMinute(rate);
+    chars = std::min(chars, maxSpokenCharacters());
+    return static_cast<double>(chars) * 60.0 / (kCharactersPerWord * wordsPerMinute(rate));
 }
 
 size_t maxSpokenCharacters() { return static_cast<size_t>(PARLUME_MAX_SPOKEN_CHARS); }

@@ -50,8 +50,9 @@ std::vector<SpokenEntry> parseJournal(std::string_view text);
 // text. maxSeconds 0, the default, bounds nothing.
 void setBacklogBound(double maxSeconds, std::function<std::string(size_t skipped)> summary);
 
-// How long a sentence takes to say at a rate, before its samples are made: its words
-// (as far as it is spoken, see limitSentence) at the rate's words per minute.
+// How long a sentence takes to say at a rate, before its samples are made: its
+// characters (as far as it is spoken, see limitSentence) at the rate's words per
+// minute, five characters a word.
 double speakingSeconds(std::string_view text, float rate);
 
 // While held, the worker starts no new sentence; those asked for wait in order. For
