@@ -105,64 +105,54 @@ void SpeechWorker::enqueue(SpeechRequest request) {
     request.seconds = speakingSeconds(request.text, request.rate);
     {
         std::lock_guard<std::mutex> g(lock_);
+        waitingSeconds_ += request.seconds;
         queue_.push_back(std::move(request));
-        if (backlogSeconds_ > 0) boundBacklog();
+        if (backlogSeconds_ > 0 && waitingSeconds_ > backlogSeconds_) boundBacklog();
     }
     wake_.notify_one();
 }
 
 void SpeechWorker::boundBacklog() {
-    double waiting = 0;
-    for (const SpeechRequest& r : queue_)
-        if (!r.skipped) waiting += r.seconds;
-    if (waiting <= backlogSeconds_) return;
-
-    // The summary waiting from an earlier skip, if any, is taken out and put back
-    // after the sentences it now stands for.
-    SpeechRequest summary;
-    bool hadSummary = false;
-    for (auto it = queue_.begin(); it != queue_.end(); ++it) {
-        if (it->summarises == 0) continue;
-        summary = std::move(*it);
-        waiting -= summary.seconds;
-        queue_.erase(it);
-        hadSummary = true;
-        break;
-    }
-    size_t skipped = summary.summarises;
-    size_t after = 0; // where the summary goes: after the last skipped sentence
-    const auto summaryFor = [&](size_t count) { return backlogSummary_ ? backlogSummary_(count) : std::string(); };
-    double summarySeconds = hadSummary ? summary.seconds : 0;
-    for (size_t i = 0; i + 1 < queue_.size() && waiting + summarySeconds > backlogSeconds_; ++i) {
-        SpeechRequest& r = queue_[i];
-        after = i + 1;
-        if (r.skipped) continue;
-        r.skipped = true;
-        waiting -= r.seconds;
+    // The queue holds the summary of earlier skips first, if it still waits, then the
+    // sentences in the order asked; the skipped ones wait apart, older than all of them.
+    const bool hadSummary = !queue_.empty() && queue_.front().summarises > 0;
+    const size_t firstSentence = hadSummary ? 1 : 0;
+    size_t skipped = hadSummary ? queue_.front().summarises : 0;
+    double summarySeconds = hadSummary ? queue_.front().seconds : 0;
+    const double before = summarySeconds;
+    std::string text;
+    const float rate = queue_[firstSentence].rate;
+    // The newest is never skipped.
+    while (waitingSeconds_ - before + summarySeconds > backlogSeconds_ && queue_.size() > firstSentence + 1) {
+        auto oldest = queue_.begin() + static_cast<long>(firstSentence);
+        waitingSeconds_ -= oldest->seconds;
+        oldest->skipped = true;
+        skipped_.push_back(std::move(*oldest));
+        queue_.erase(oldest);
         ++skipped;
-        summarySeconds = speakingSeconds(summaryFor(skipped), r.rate);
-        if (!hadSummary) {
-            // Said like the sentences it stands for, on their device.
-            summary.rate = r.rate;
-            summary.pitch = r.pitch;
-            summary.volume = r.volume;
-            summary.session = r.session;
-            summary.journalFile = r.journalFile;
-            summary.audioFolder = r.audioFolder;
-            hadSummary = true;
-        }
+        text = backlogSummary_ ? backlogSummary_(skipped) : std::string();
+        summarySeconds = speakingSeconds(text, rate);
     }
-    if (skipped == summary.summarises) {
-        // Nothing more could go (only the newest waits): the summary goes back as it was.
-        if (summary.summarises > 0) queue_.insert(queue_.begin() + static_cast<long>(after), std::move(summary));
-        return;
+    if (skipped == (hadSummary ? queue_.front().summarises : 0)) return;
+    if (!hadSummary) {
+        // Said like the sentences it stands for, on their device.
+        const SpeechRequest& like = skipped_.back();
+        SpeechRequest summary;
+        summary.rate = like.rate;
+        summary.pitch = like.pitch;
+        summary.volume = like.volume;
+        summary.session = like.session;
+        summary.journalFile = like.journalFile;
+        summary.audioFolder = like.audioFolder;
+        queue_.push_front(std::move(summary));
     }
+    SpeechRequest& summary = queue_.front();
     summary.summarises = skipped;
-    summary.text = summaryFor(skipped);
-    summary.seconds = speakingSeconds(summary.text, summary.rate);
+    summary.text = std::move(text);
+    summary.seconds = summarySeconds;
     summary.wallTime = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     summary.asked = std::chrono::steady_clock::now();
-    queue_.insert(queue_.begin() + static_cast<long>(after), std::move(summary));
+    waitingSeconds_ += summarySeconds - before;
 }
 
 void SpeechWorker::setBacklogBound(double maxSeconds, std::function<std::string(size_t)> summary) {
@@ -187,6 +177,7 @@ bool SpeechWorker::stop(AVSpeechSynthesizer* synthesizer, AVSpeechBoundary bound
         std::lock_guard<std::mutex> g(lock_);
         for (auto it = queue_.begin(); it != queue_.end();) {
             if (it->synthesizer.get() == synthesizer) {
+                waitingSeconds_ -= it->seconds;
                 dropped.push_back(std::move(*it));
                 it = queue_.erase(it);
             } else {
@@ -197,7 +188,8 @@ bool SpeechWorker::stop(AVSpeechSynthesizer* synthesizer, AVSpeechBoundary bound
             speakingNow = true;
             if (boundary == AVSpeechBoundaryWord) stopAtWord_ = true; else stopNow_ = true;
         }
-        if (queue_.empty() && !busy_) idle_.notify_all();
+        if (queue_.empty()) waitingSeconds_ = 0; // no rounding left behind
+        if (queue_.empty() && skipped_.empty() && !busy_) idle_.notify_all();
     }
     for (auto& r : dropped) r.synthesizer->utteranceDone(r.utterance.get(), true);
     return speakingNow || !dropped.empty();
@@ -208,7 +200,7 @@ bool SpeechWorker::waitUntilIdle(double timeoutSeconds) {
     auto deadline = std::chrono::steady_clock::now() +
                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                         std::chrono::duration<double>(std::max(0.0, timeoutSeconds)));
-    return idle_.wait_until(g, deadline, [this] { return queue_.empty() && !busy_; });
+    return idle_.wait_until(g, deadline, [this] { return queue_.empty() && skipped_.empty() && !busy_; });
 }
 
 void SpeechWorker::setFirstSampleObserver(std::function<void(double)> observer) {
@@ -243,10 +235,18 @@ void SpeechWorker::run() {
         SpeechRequest request;
         {
             std::unique_lock<std::mutex> g(lock_);
-            wake_.wait(g, [this] { return quit_ || (!queue_.empty() && !held_); });
-            if (queue_.empty()) break; // quitting with nothing left
-            request = std::move(queue_.front());
-            queue_.pop_front();
+            wake_.wait(g, [this] { return quit_ || ((!queue_.empty() || !skipped_.empty()) && !held_); });
+            if (!skipped_.empty()) {
+                // Older than everything queued: journaled first, in order.
+                request = std::move(skipped_.front());
+                skipped_.pop_front();
+            } else if (!queue_.empty()) {
+                request = std::move(queue_.front());
+                queue_.pop_front();
+                waitingSeconds_ = queue_.empty() ? 0 : waitingSeconds_ - request.seconds;
+            } else {
+                break; // quitting with nothing left
+            }
             busy_ = true;
             current_ = request.synthesizer.get();
             stopNow_ = quit_; // exiting with sentences left: journal them without waiting
@@ -264,13 +264,13 @@ void SpeechWorker::run() {
             std::lock_guard<std::mutex> g(lock_);
             busy_ = false;
             current_ = nullptr;
-            if (queue_.empty()) idle_.notify_all();
+            if (queue_.empty() && skipped_.empty()) idle_.notify_all();
         }
         // Once a burst has drained, its freed memory goes back to the system.
         bool drained;
         {
             std::lock_guard<std::mutex> g(lock_);
-            drained = queue_.empty();
+            drained = queue_.empty() && skipped_.empty();
         }
         if (drained) malloc_trim(0);
     }

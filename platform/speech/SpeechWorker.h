@@ -61,17 +61,18 @@ private:
     void initialiseEngine();
     void speak(SpeechRequest& request);
     void journalSkipped(SpeechRequest& request);
-    // With lock_ held, after a sentence was queued: marks the oldest waiting ones
-    // skipped while the backlog is over its bound, and puts the summary sentence
-    // right after the last skipped one. Skipped ones stay queued, in their place,
-    // until the worker journals them.
+    // With lock_ held, after a sentence was queued over the bound: moves the oldest
+    // waiting ones to skipped_ until the rest and the summary fit, and puts the
+    // summary at the front of the queue (or adds to the one there).
     void boundBacklog();
     static void atExit();
 
     std::mutex lock_;                      // guards the fields down to current_
     std::condition_variable wake_;         // work queued or quitting
     std::condition_variable idle_;         // the queue ran dry
-    std::deque<SpeechRequest> queue_;      // waiting, in the order asked
+    std::deque<SpeechRequest> queue_;      // waiting, in the order asked (a backlog summary first)
+    std::deque<SpeechRequest> skipped_;    // skipped by the backlog bound, older than all waiting
+    double waitingSeconds_ = 0;            // the estimated speech of queue_
     bool busy_ = false;                    // a request is being spoken
     bool quit_ = false;                    // the process is exiting
     AVSpeechSynthesizer* current_ = nullptr; // whose request is being spoken
