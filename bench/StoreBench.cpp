@@ -151,7 +151,7 @@ BENCHMARK(BM_BannerStyleAutoColourOnly);
 // The speech template filled from values that multiply placeholders, at the largest
 // each can be: a template and an app name of 64 KB (the longest text file read), a
 // title and a message of 8 KB (the longest bulletin texts). Goal: each fills in at
-// most 1 ms ("goal_ms"; "fill_ms" is the mean, "worst_ms" the slowest fill).
+// most 1 ms ("goal_ms"; "fill_ms" is the median fill, "p99_ms" the 99th percentile).
 struct SpeechFillCase {
     const char* name;
     std::string templ, title, producer, preview;
@@ -192,22 +192,29 @@ void BM_FillSpeechTemplateHostile(benchmark::State& state) {
     const SpeechFillCase c = speechFillCases().at(static_cast<size_t>(state.range(0)));
     state.SetLabel(c.name);
     size_t length = 0;
-    double ms = 0, worstMs = 0;
+    std::vector<double> ms;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         std::string sentence = store::fillSpeechTemplate(c.templ, c.title, c.producer, c.preview);
-        double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        ms += took;
-        worstMs = std::max(worstMs, took);
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         length = sentence.size();
         benchmark::DoNotOptimize(sentence);
     }
+    std::sort(ms.begin(), ms.end());
     state.counters["sentence_bytes"] = static_cast<double>(length);
-    state.counters["fill_ms"] = benchmark::Counter(ms, benchmark::Counter::kAvgIterations);
-    state.counters["worst_ms"] = worstMs;
+    state.counters["fill_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[ms.size() * 99 / 100];
     state.counters["goal_ms"] = 1.0;
 }
 BENCHMARK(BM_FillSpeechTemplateHostile)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+// The everyday fill: the default template and a notification's texts, as the speech hook makes it.
+void BM_FillSpeechTemplateDefault(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store::fillSpeechTemplate("New @Title notification from: @Producer, @Preview.", "Mail",
+                                                           "Anna", "Lunch?"));
+}
+BENCHMARK(BM_FillSpeechTemplateDefault);
 
 
 } // namespace

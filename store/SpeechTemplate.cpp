@@ -225,10 +225,35 @@ private:
     std::vector<Step> trace_;              // after each of its bytes
 };
 
+// Every target in text replaced, left to right and without overlaps, into out;
+// false as soon as out would pass budget bytes.
+bool replacedWithin(std::string_view text, std::string_view target, std::string_view replacement, size_t budget,
+                    std::string& out) {
+    out.clear();
+    size_t from = 0;
+    for (size_t at; (at = text.find(target, from)) != std::string_view::npos; from = at + target.size()) {
+        if (out.size() + (at - from) + replacement.size() > budget) return false;
+        out.append(text, from, at - from);
+        out.append(replacement);
+    }
+    if (out.size() + (text.size() - from) > budget) return false;
+    out.append(text.substr(from));
+    return true;
+}
+
 } // namespace
 
 std::string fillSpeechTemplate(std::string_view templateText, std::string_view title, std::string_view producer,
                                std::string_view preview, size_t maxChars) {
+    // Everyday sentences are short: the passes over whole texts are quickest while
+    // each stays within what a cut sentence can hold (a character is at most four
+    // bytes). Past that the chained passes take over, and do no more than the cut.
+    const size_t budget = 4 * (maxChars + 1);
+    std::string one, two, three;
+    if (replacedWithin(templateText, kTitlePlaceholder, title, budget, one) &&
+        replacedWithin(one, kProducerPlaceholder, producer, budget, two) &&
+        replacedWithin(two, kPreviewPlaceholder, preview, budget, three))
+        return speech::limitSentence(three, maxChars);
     return Fill(title, producer, preview, maxChars).run(templateText, maxChars);
 }
 
