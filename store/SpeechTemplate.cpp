@@ -2,7 +2,9 @@
 
 #include "platform/speech/Speech.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -248,6 +250,7 @@ std::string fillSpeechTemplate(std::string_view templateText, std::string_view t
     // Everyday sentences are short: the passes over whole texts are quickest while
     // each stays within what a cut sentence can hold (a character is at most four
     // bytes). Past that the chained passes take over, and do no more than the cut.
+    maxChars = std::min(maxChars, SIZE_MAX / 8); // no text in memory is longer: the same cut
     const size_t budget = 4 * (maxChars + 1);
     std::string one, two, three;
     if (replacedWithin(templateText, kTitlePlaceholder, title, budget, one) &&

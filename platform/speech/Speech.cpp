@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace speech {
 
@@ -18,7 +19,8 @@ void setFirstSampleObserver(std::function<void(double)> observer) {
 }
 
 void setBacklogBound(double maxSeconds, std::function<std::string(size_t)> summary) {
-    detail::SpeechWorker::shared().setBacklogBound(maxSeconds, std::move(summary));
+    if (!std::isfinite(maxSeconds) || maxSeconds <= 0) return detail::setBacklogBound(nullptr);
+    detail::setBacklogBound(std::make_shared<const detail::BacklogBound>(detail::BacklogBound{maxSeconds, std::move(summary)}));
 }
 
 void holdSpeaking(bool held) { detail::SpeechWorker::shared().hold(held); }

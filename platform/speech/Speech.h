@@ -47,7 +47,7 @@ std::vector<SpokenEntry> parseJournal(std::string_view text);
 // one sentence, summary(how many were skipped), is said in their place, before the
 // newer ones. Later skips add to that sentence while it waits. The newest sentence is
 // never skipped. summary is called with the speech queue locked: it must only make
-// text. maxSeconds 0, the default, bounds nothing.
+// text. maxSeconds 0, the default, bounds nothing. Setting it starts no speech.
 void setBacklogBound(double maxSeconds, std::function<std::string(size_t skipped)> summary);
 
 // How long a sentence takes to say at a rate, before its samples are made: its

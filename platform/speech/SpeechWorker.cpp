@@ -101,18 +101,40 @@ void SpeechWorker::atExit() {
     if (w->thread_.joinable()) w->thread_.join();
 }
 
+namespace {
+std::mutex& boundLock() {
+    static std::mutex* const m = new std::mutex; // outlives static destruction
+    return *m;
+}
+std::shared_ptr<const BacklogBound>& boundSlot() {
+    static auto* const slot = new std::shared_ptr<const BacklogBound>;
+    return *slot;
+}
+} // namespace
+
+void setBacklogBound(std::shared_ptr<const BacklogBound> bound) {
+    std::lock_guard<std::mutex> g(boundLock());
+    boundSlot() = std::move(bound);
+}
+
+std::shared_ptr<const BacklogBound> backlogBound() {
+    std::lock_guard<std::mutex> g(boundLock());
+    return boundSlot();
+}
+
 void SpeechWorker::enqueue(SpeechRequest request) {
     request.seconds = speakingSeconds(request.text, request.rate);
+    std::shared_ptr<const BacklogBound> bound = backlogBound();
     {
         std::lock_guard<std::mutex> g(lock_);
         waitingSeconds_ += request.seconds;
         queue_.push_back(std::move(request));
-        if (backlogSeconds_ > 0 && waitingSeconds_ > backlogSeconds_) boundBacklog();
+        if (bound && waitingSeconds_ > bound->maxSeconds) boundBacklog(*bound);
     }
     wake_.notify_one();
 }
 
-void SpeechWorker::boundBacklog() {
+void SpeechWorker::boundBacklog(const BacklogBound& bound) {
     // The queue holds the summary of earlier skips first, if it still waits, then the
     // sentences in the order asked; the skipped ones wait apart, older than all of them.
     const bool hadSummary = !queue_.empty() && queue_.front().summarises > 0;
@@ -123,14 +145,14 @@ void SpeechWorker::boundBacklog() {
     std::string text;
     const float rate = queue_[firstSentence].rate;
     // The newest is never skipped.
-    while (waitingSeconds_ - before + summarySeconds > backlogSeconds_ && queue_.size() > firstSentence + 1) {
+    while (waitingSeconds_ - before + summarySeconds > bound.maxSeconds && queue_.size() > firstSentence + 1) {
         auto oldest = queue_.begin() + static_cast<long>(firstSentence);
         waitingSeconds_ -= oldest->seconds;
         oldest->skipped = true;
         skipped_.push_back(std::move(*oldest));
         queue_.erase(oldest);
         ++skipped;
-        text = backlogSummary_ ? backlogSummary_(skipped) : std::string();
+        text = bound.summary ? bound.summary(skipped) : std::string();
         summarySeconds = speakingSeconds(text, rate);
     }
     if (skipped == (hadSummary ? queue_.front().summarises : 0)) return;
@@ -153,12 +175,6 @@ void SpeechWorker::boundBacklog() {
     summary.wallTime = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     summary.asked = std::chrono::steady_clock::now();
     waitingSeconds_ += summarySeconds - before;
-}
-
-void SpeechWorker::setBacklogBound(double maxSeconds, std::function<std::string(size_t)> summary) {
-    std::lock_guard<std::mutex> g(lock_);
-    backlogSeconds_ = std::isfinite(maxSeconds) && maxSeconds > 0 ? maxSeconds : 0;
-    backlogSummary_ = std::move(summary);
 }
 
 void SpeechWorker::hold(bool held) {

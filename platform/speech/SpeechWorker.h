@@ -20,6 +20,15 @@
 
 namespace speech::detail {
 
+// The backlog bound (speech::setBacklogBound), kept apart from the worker so that
+// setting it starts no thread and loads no voice in a process that never speaks.
+struct BacklogBound {
+    double maxSeconds = 0;                       // the most waiting speech; 0 for no bound
+    std::function<std::string(size_t)> summary;  // the sentence said for skipped ones
+};
+void setBacklogBound(std::shared_ptr<const BacklogBound> bound);
+std::shared_ptr<const BacklogBound> backlogBound();
+
 // Everything the worker needs, read on the caller's thread when it was queued.
 struct SpeechRequest {
     objc::Strong<AVSpeechSynthesizer> synthesizer; // kept alive until it is done
@@ -48,8 +57,7 @@ public:
     bool stop(AVSpeechSynthesizer* synthesizer, AVSpeechBoundary boundary);
     bool waitUntilIdle(double timeoutSeconds);
     void setFirstSampleObserver(std::function<void(double)> observer);
-    // See speech::setBacklogBound and speech::holdSpeaking.
-    void setBacklogBound(double maxSeconds, std::function<std::string(size_t)> summary);
+    // See speech::holdSpeaking.
     void hold(bool held);
 
     // Used by the espeak callback on the worker thread.
@@ -64,7 +72,7 @@ private:
     // With lock_ held, after a sentence was queued over the bound: moves the oldest
     // waiting ones to skipped_ until the rest and the summary fit, and puts the
     // summary at the front of the queue (or adds to the one there).
-    void boundBacklog();
+    void boundBacklog(const BacklogBound& bound);
     static void atExit();
 
     std::mutex lock_;                      // guards the fields down to current_
@@ -77,8 +85,6 @@ private:
     bool quit_ = false;                    // the process is exiting
     AVSpeechSynthesizer* current_ = nullptr; // whose request is being spoken
     std::shared_ptr<std::function<void(double)>> observer_; // first-sample probe
-    double backlogSeconds_ = 0;            // the most waiting speech, in seconds; 0 for no bound
-    std::function<std::string(size_t)> backlogSummary_; // the sentence said for skipped ones
     bool held_ = false;                    // start no new sentence
 
     std::atomic<bool> stopNow_{false};     // cut the current request off
