@@ -3,6 +3,7 @@
 #include "PagesFixture.h"
 
 #include "app/pages/SpeechSettings.h"
+#include "platform/speech/Speech.h"
 
 using namespace app;
 using namespace pagestest;
@@ -102,4 +103,11 @@ TEST(SpeechTestSentence, SampleValuesInOrder) {
         {"@Preview", "says @Title and @Producer", "says @Title and @Producer"},   // kept as written
     };
     for (const auto& c : cases) EXPECT_EQ(SpeechSettings::testSentence(c.field, c.message), c.sentence) << c.field;
+
+    // A field that multiplies the test message is spoken cut, as the extension's sentences are.
+    std::string field, spoken;
+    for (int i = 0; i < 20000; ++i) field += "@Preview ";
+    for (int i = 0; i < 20000; ++i) spoken += "says @Title ";
+    EXPECT_EQ(SpeechSettings::testSentence(field, "says @Title"),
+              speech::limitSentence(spoken, speech::maxSpokenCharacters()));
 }
