@@ -4,7 +4,8 @@
 // bulletins with the memory before, after and once they are cleared; bursts of 1,000
 // and 10,000 with and without the extension, a post while Notification Centre is open
 // over 10,000, Notification Centre's scroll frames over 1,000 rows, how soon the first
-// sentence after a boot starts to sound, and memory after a spoken burst of 10,000.
+// sentence after a boot starts to sound, memory after a spoken burst of 10,000, and a
+// post's reply with speech on beside off.
 // Figures of single runs on a shared machine are noisy: the bursts run five times
 // each (compare the medians), and their ratio is also measured pairwise on one device.
 #include "bench/BenchDevice.h"
@@ -414,6 +415,52 @@ void BM_SpeechBurstMemory(benchmark::State& state) {
     state.counters["drained_vs_before_pct"] = (after - before) * 100.0 / before;
 }
 BENCHMARK(BM_SpeechBurstMemory)->Arg(10000)->ArgName("posts")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A post's reply with speech on beside speech off, on one device: bursts of 100 posts
+// take turns with the speech switch's file there and gone, ten of each, so that the
+// machine's load falls on both. Every post is of an app that is spoken. Goal: speech
+// on does not slow the reply ("on_over_off" of the medians near 1).
+void BM_PostReplySpeechOnAndOff(benchmark::State& state) {
+    Device d;
+    const std::string toggle = d.root + "/var/mobile/Library/Preferences/Parlume/SpeechToggle.txt";
+    fs::create_directories(fs::path(toggle).parent_path());
+    if (d.run({"boot"}) != 0) { state.SkipWithError("boot failed"); return; }
+    d.request("lock");
+    std::vector<double> on, off;
+    int n = 0;
+    auto burst = [&](bool speech, std::vector<double>* into) {
+        if (speech) std::ofstream(toggle) << "Rip";
+        else fs::remove(toggle);
+        for (int i = 0; i < 100; ++i, ++n) {
+            auto t = Clock::now();
+            d.request(sbcontrol::formatLine("post", {std::string("com.example.mail"), "Sender " + std::to_string(n),
+                                                     "Message number " + std::to_string(n)}));
+            if (into) into->push_back(seconds(t) * 1e3);
+        }
+        while (d.statusValue("idle") != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        d.request("clear");
+    };
+    burst(true, nullptr);   // first-use costs out of the figures
+    for (auto _ : state) {
+        auto t = Clock::now();
+        for (int k = 0; k < 10; ++k) {
+            burst(false, &off);
+            burst(true, &on);
+        }
+        state.SetIterationTime(seconds(t));
+    }
+    auto at = [](std::vector<double> v, double q) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))];
+    };
+    state.counters["off_median_ms"] = at(off, 0.5);
+    state.counters["on_median_ms"] = at(on, 0.5);
+    state.counters["off_p90_ms"] = at(off, 0.9);
+    state.counters["on_p90_ms"] = at(on, 0.9);
+    state.counters["on_over_off"] = at(off, 0.5) > 0 ? at(on, 0.5) / at(off, 0.5) : 0;
+    state.counters["journal_lines"] = static_cast<double>(journalLines(d.root));
+}
+BENCHMARK(BM_PostReplySpeechOnAndOff)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

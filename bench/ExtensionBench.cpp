@@ -290,6 +290,7 @@ void timeAgainstBareCalls(benchmark::State& state, const Scene& scene, Make make
     const double n = static_cast<double>(state.iterations());
     state.counters["fs_calls"] = static_cast<double>(calls) / n;
     state.counters["bare_us"] = bareTime / n * 1e6;
+    state.counters["own_us"] = own / n * 1e6;
     state.counters["over_bare"] = bareTime > 0 ? own / bareTime : 0;
 }
 
@@ -336,6 +337,7 @@ struct BannerScene {
 void BM_BannerShowingColourStyle(benchmark::State& state) {
     BannerScene scene;
     timeAgainstBareCalls(state, scene, [&] { return scene.makeViews(); }, scene.recordHooked());
+    state.counters["goal_over_bare"] = 1.15;
 }
 BENCHMARK(BM_BannerShowingColourStyle)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -433,6 +435,7 @@ struct CellScene {
 void BM_LockScreenCellColourStyle(benchmark::State& state) {
     CellScene scene;
     timeAgainstBareCalls(state, scene, [] { return CellScene::makeList(); }, scene.recordHooked());
+    state.counters["goal_over_bare"] = 1.15;
 }
 BENCHMARK(BM_LockScreenCellColourStyle)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -487,6 +490,9 @@ struct SpeechScene {
 void BM_AddBulletinWithSpeech(benchmark::State& state) {
     SpeechScene scene;
     timeAgainstBareCalls(state, scene, [] { return SpeechScene::makeBulletin(); }, scene.recordHooked());
+    // Most of the hook's time is the product's own work (the sentence, the utterance,
+    // the queue), not file calls: its goal is an absolute one.
+    state.counters["goal_own_us"] = 6;
 }
 BENCHMARK(BM_AddBulletinWithSpeech)->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);
 

@@ -1,11 +1,13 @@
 // Figures of the preference store: dominant colour, channel sums, colour and
-// alpha texts, and the presence tests of the banner decision.
+// alpha texts, the presence tests of the banner decision, and the speech template
+// filled from hostile values.
 //
 //   store_bench                  the benchmarks
 //   store_bench --probe=N        only N banner decisions on a store holding just the
 //                                auto-colour marker, for counting system calls:
 //                                strace -f -c -e trace=%stat store_bench --probe=100000
 #include "store/ColorValues.h"
+#include "store/SpeechTemplate.h"
 #include "store/StyleDecisions.h"
 
 #include "platform/foundation/Device.h"
@@ -14,11 +16,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -141,6 +147,75 @@ void BM_BannerStyleAutoColourOnly(benchmark::State& state) {
     state.counters["presence_tests"] = benchmark::Counter(static_cast<double>(s.tests), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_BannerStyleAutoColourOnly);
+
+// The speech template filled from values that multiply placeholders, at the largest
+// each can be: a template and an app name of 64 KB (the longest text file read), a
+// title and a message of 8 KB (the longest bulletin texts). Goal: each fills in at
+// most 1 ms ("goal_ms"; "fill_ms" is the median fill, "p99_ms" the 99th percentile).
+struct SpeechFillCase {
+    const char* name;
+    std::string templ, title, producer, preview;
+};
+
+std::string repeatedTo(std::string_view piece, size_t bytes) {
+    std::string out;
+    while (out.size() + piece.size() <= bytes) out += piece;
+    return out;
+}
+
+std::vector<SpeechFillCase> speechFillCases() {
+    constexpr size_t kTextFile = 65536, kBulletinText = 8192;
+    std::vector<SpeechFillCase> cases;
+    // The attack as reported: 28 producers in the app name, 1,024 previews in the title.
+    cases.push_back({"app name of producers", "New @Title notification from: @Producer, @Preview.",
+                     repeatedTo("@Producer", 28 * 9), repeatedTo("@Preview", 1024 * 8), std::string(kBulletinText, 'x')});
+    cases.push_back({"template of producers", repeatedTo("@Producer", kTextFile), "Mail",
+                     repeatedTo("@Preview ", kBulletinText), repeatedTo("word ", kBulletinText)});
+    // Every value vanishes in the next pass, so nothing is ever spoken and the cut never ends the work.
+    cases.push_back({"values that vanish", repeatedTo("@Title", kTextFile), repeatedTo("@Producer", kTextFile),
+                     repeatedTo("@Preview", kBulletinText), ""});
+    // A template that meets the app name in every pair of part-read placeholders, so that
+    // each of the app name's 72 possible outcomes is worked out, each over the 64 KB of
+    // the app name, whose placeholders vanish.
+    std::string hunt;
+    const std::string producer = store::kProducerPlaceholder, preview = store::kPreviewPlaceholder;
+    while (hunt.size() < kTextFile - 64)
+        for (size_t a = 0; a < preview.size(); ++a)
+            for (size_t b = 0; b < producer.size(); ++b) hunt += "@Pre" + preview.substr(0, a) + producer.substr(0, b) + "@Title";
+    hunt.resize(kTextFile);
+    cases.push_back({"every pair of states", hunt, repeatedTo("@Producer", kTextFile),
+                     repeatedTo("@Preview", kBulletinText), ""});
+    return cases;
+}
+
+void BM_FillSpeechTemplateHostile(benchmark::State& state) {
+    const SpeechFillCase c = speechFillCases().at(static_cast<size_t>(state.range(0)));
+    state.SetLabel(c.name);
+    size_t length = 0;
+    std::vector<double> ms;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        std::string sentence = store::fillSpeechTemplate(c.templ, c.title, c.producer, c.preview);
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        length = sentence.size();
+        benchmark::DoNotOptimize(sentence);
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["sentence_bytes"] = static_cast<double>(length);
+    state.counters["fill_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[ms.size() * 99 / 100];
+    state.counters["goal_ms"] = 1.0;
+}
+BENCHMARK(BM_FillSpeechTemplateHostile)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+// The everyday fill: the default template and a notification's texts, as the speech hook makes it.
+void BM_FillSpeechTemplateDefault(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store::fillSpeechTemplate("New @Title notification from: @Producer, @Preview.", "Mail",
+                                                           "Anna", "Lunch?"));
+}
+BENCHMARK(BM_FillSpeechTemplateDefault);
+
 
 } // namespace
 

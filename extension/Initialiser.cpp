@@ -2,5 +2,9 @@
 // as the process starts, and the whole hook table goes in before SpringBoard
 // builds its first view.
 #include "extension/HookTable.h"
+#include "extension/SpeechHooks.h"
 
-__attribute__((constructor)) static void installParlumePro() { parlume::installHooks(); }
+__attribute__((constructor)) static void installParlumePro() {
+    parlume::installHooks();
+    parlume::boundSpeechBacklog();
+}

@@ -2,11 +2,13 @@
 
 #include "extension/ExtensionState.h"
 #include "extension/SpokenBulletins.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSString.h"
 #include "platform/speech/AVAudioSession.h"
 #include "platform/speech/AVSpeechSynthesizer.h"
 #include "platform/speech/AVSpeechUtterance.h"
+#include "platform/speech/Speech.h"
 #include "store/PreferenceFiles.h"
 #include "store/SpeechTemplate.h"
 
@@ -48,6 +50,40 @@ void speakNotificationWith(const NSString* sectionIdentifier, const NSString* ti
     utterance->initWithString(std::move(*sentence));
     utterance->setRate(AVSpeechUtteranceMinimumSpeechRate);
     synthesizer->speakUtterance(utterance);
+}
+
+namespace {
+
+struct MoreNotificationsTexts {
+    std::string one;   // for a single skipped notification
+    std::string many;  // "%d" stands for the count
+};
+
+MoreNotificationsTexts moreNotificationsTexts() {
+    MoreNotificationsTexts t{"1 more notification", "%d more notifications"};
+    if (Strong<NSBundle> bundle = NSBundle::bundleWithPath(device::path(kStringsBundle))) {
+        t.one = bundle->localizedStringForKey("SPEECH_ONE_MORE_NOTIFICATION", t.one, "");
+        t.many = bundle->localizedStringForKey("SPEECH_MORE_NOTIFICATIONS", t.many, "");
+    }
+    return t;
+}
+
+// The count put in as text: the catalogue's text is never a format.
+std::string withCount(const MoreNotificationsTexts& t, size_t skipped) {
+    if (skipped == 1) return t.one;
+    std::string out = t.many;
+    if (size_t at = out.find("%d"); at != std::string::npos) out.replace(at, 2, std::to_string(skipped));
+    return out;
+}
+
+} // namespace
+
+std::string moreNotificationsSentence(size_t skipped) { return withCount(moreNotificationsTexts(), skipped); }
+
+void boundSpeechBacklog() {
+    // Read once: the summary is made while the speech queue is locked.
+    ::speech::setBacklogBound(kSpeechBacklogSeconds,
+                              [texts = moreNotificationsTexts()](size_t skipped) { return withCount(texts, skipped); });
 }
 
 namespace speech {

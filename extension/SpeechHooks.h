@@ -17,7 +17,9 @@ objc::Strong<NSString> customMessage();
 
 // The sentence for a notification: "@Title" replaced by the app name, then
 // "@Producer" by the title, then "@Preview" by the message, each pass over the
-// text the previous one left. Nothing when the template or any input is missing.
+// text the previous one left, cut to the longest sentence spoken (the work stays
+// within that bound whatever the texts hold). Nothing when the template or any input
+// is missing.
 std::optional<std::string> speechSentence(const NSString* templateText, const NSString* appName,
                                           const NSString* title, const NSString* message);
 
@@ -27,6 +29,19 @@ std::optional<std::string> speechSentence(const NSString* templateText, const NS
 // inputs, an unknown app or an unreadable template speak nothing and leave the
 // audio session alone.
 void speakNotificationWith(const NSString* sectionIdentifier, const NSString* title, const NSString* message);
+
+// The extension's strings: a bundle of catalogues at this device path.
+inline constexpr const char* kStringsBundle = "/Library/Application Support/ParlumePro/ParlumePro.bundle";
+// The longest backlog of spoken notifications, in seconds of speech.
+inline constexpr double kSpeechBacklogSeconds = 30;
+
+// The sentence said instead of skipped notifications: "12 more notifications", the
+// extension's localised text (English while its bundle has none).
+std::string moreNotificationsSentence(size_t skipped);
+
+// Bounds the process's speech backlog to kSpeechBacklogSeconds, saying
+// moreNotificationsSentence for what it skips. Called once as the library loads.
+void boundSpeechBacklog();
 
 namespace speech {
 

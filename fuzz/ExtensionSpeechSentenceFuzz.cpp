@@ -1,8 +1,9 @@
 // The spoken sentence from a saved template and the bulletin's texts: any bytes
 // give a sentence or nothing, without a crash, and a template without "@" is
-// spoken unchanged.
+// spoken unchanged up to the longest sentence.
 #include "extension/SpeechHooks.h"
 #include "platform/foundation/NSString.h"
+#include "platform/speech/Speech.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto sentence = parlume::speechSentence(templ, NSString::string(parts[1]), NSString::string(parts[2]),
                                             NSString::string(parts[3]));
     if (!sentence) std::abort();
-    if (parts[0].find('@') == std::string::npos && *sentence != parts[0]) std::abort();
+    if (parts[0].find('@') == std::string::npos && *sentence != speech::limitSentence(parts[0], speech::maxSpokenCharacters()))
+        std::abort();
     return 0;
 }

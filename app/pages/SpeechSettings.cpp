@@ -28,14 +28,23 @@ SpeechSettings::Edit SpeechSettings::shouldChangeText(const store::PreferenceSto
     e.doneKey = true;
     e.writeFailed = !store.writeText(store::kSpeechText, storedTemplate(fieldText));
     e.resign = true;
+    // A refused template stays in the field as typed, for the user to correct.
+    e.accept = !e.writeFailed;
     return e;
 }
 
 std::string SpeechSettings::storedTemplate(std::string_view fieldText) {
+    auto lineBreak = [](char c) { return c == '\n' || c == '\r'; };
     std::string text;
     text.reserve(fieldText.size());
-    for (char c : fieldText)
-        if (c != '\n') text += c;
+    for (size_t i = 0; i < fieldText.size();) {
+        if (!lineBreak(fieldText[i])) {
+            text += fieldText[i++];
+            continue;
+        }
+        while (i < fieldText.size() && lineBreak(fieldText[i])) ++i;
+        if (i < fieldText.size()) text += ' ';   // words on either side stay apart
+    }
     return text;
 }
 

@@ -46,14 +46,16 @@ struct SpeechSettings {
         bool doneKey = false;        // the replacement was the Done key: the template was written (or not)
         bool writeFailed = false;    // show the saving alert
         bool resign = false;         // the text view resigns first responder
-        bool accept = true;          // the method's answer: always yes
+        bool accept = true;          // the method's answer: no only for the Done key of a refused
+                                     // template, whose line break would be left in the field
     };
     static Edit shouldChangeText(const store::PreferenceStore& store, std::string_view replacement,
                                  std::string_view fieldText);
 
-    // The template file's text for a field: the field without line breaks. The Done
-    // key's line break is taken into the field after each save, so a field edited
-    // after one Done holds it; the stored template never has one.
+    // The template file's text for a field: each run of line breaks one space, and
+    // none at the end. The Done key's line break is taken into the field after each
+    // save, so a field edited after one Done holds it between its words; those stay
+    // apart in the stored template, which never has a line break.
     static std::string storedTemplate(std::string_view fieldText);
 
     // The sentence of "Speak Test": the field's text, saved or not, with "@Title"

@@ -6,6 +6,10 @@
 #include "platform/foundation/NSString.h"
 #include "platform/speech/AVAudioSession.h"
 #include "platform/speech/Speech.h"
+#include "tests/support/GettextCatalogue.h"
+
+#include <clocale>
+#include <cstdlib>
 
 namespace {
 
@@ -125,6 +129,53 @@ TEST_F(SpeechTest, CustomMessageIsTheDefaultUntilATemplateIsSaved) {
     std::filesystem::remove(device::path(store::kSpeechText));
     std::filesystem::create_directory(device::path(store::kSpeechText));
     EXPECT_FALSE(parlume::customMessage());
+}
+
+} // namespace
+
+namespace {
+
+// A burst delivered while the speech worker is held, so that what the bound does
+// depends on the sentences alone: a sentence of 50 or 51 characters at the slowest
+// rate takes 7.5 s or more, so within 30 s wait the summary and the three newest.
+TEST_F(SpeechTest, ABurstOverTheBacklogBoundIsSummedUpInTheExtensionsWords) {
+    put(store::kSpeechToggle);
+    testsupport::writeCatalogue(device::path(parlume::kStringsBundle),
+                                {{"SPEECH_MORE_NOTIFICATIONS", "%d further notifications"}});
+    // Gettext translates only under a locale of a language.
+    std::string savedLocale = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C.UTF-8");
+    setenv("LANGUAGE", "en", 1);
+    parlume::boundSpeechBacklog();
+    unsetenv("LANGUAGE");
+    std::setlocale(LC_ALL, savedLocale.c_str());
+    speech::holdSpeaking(true);
+    std::vector<std::string> asked;
+    for (int i = 1; i <= 12; ++i) {
+        std::string message = "Lunch number " + std::to_string(i) + "?";
+        asked.push_back("New Mail notification from: Anna, " + message + ".");
+        deliver(BBBulletin::make("com.example.mail", "Anna", message.c_str()));   // both controllers: once
+    }
+    speech::setBacklogBound(0, nullptr);
+    speech::holdSpeaking(false);
+
+    std::vector<speech::SpokenEntry> entries = spoken();
+    ASSERT_EQ(entries.size(), 13u);
+    for (size_t i = 0; i < 9; ++i) {
+        EXPECT_EQ(entries[i].text, asked[i]);
+        EXPECT_TRUE(entries[i].skipped);
+    }
+    EXPECT_EQ(entries[9].text, "9 further notifications");
+    EXPECT_FALSE(entries[9].skipped);
+    for (size_t i = 10; i < 13; ++i) {
+        EXPECT_EQ(entries[i].text, asked[i - 1]);
+        EXPECT_FALSE(entries[i].skipped);
+    }
+}
+
+TEST(SpeechBacklogSentence, CountsInTheExtensionsEnglishWithoutItsStrings) {
+    EXPECT_EQ(parlume::moreNotificationsSentence(1), "1 more notification");
+    EXPECT_EQ(parlume::moreNotificationsSentence(12), "12 more notifications");
 }
 
 } // namespace

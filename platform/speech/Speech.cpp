@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace speech {
 
@@ -17,6 +18,27 @@ void setFirstSampleObserver(std::function<void(double)> observer) {
     detail::SpeechWorker::shared().setFirstSampleObserver(std::move(observer));
 }
 
+void setBacklogBound(double maxSeconds, std::function<std::string(size_t)> summary) {
+    if (!std::isfinite(maxSeconds) || maxSeconds <= 0) return detail::setBacklogBound(nullptr);
+    detail::setBacklogBound(std::make_shared<const detail::BacklogBound>(detail::BacklogBound{maxSeconds, std::move(summary)}));
+}
+
+void holdSpeaking(bool held) { detail::SpeechWorker::shared().hold(held); }
+
+double speakingSeconds(std::string_view text, float rate) {
+    // The voice's words per minute are words of about five characters with their
+    // space; counting characters also counts long words and numbers as the longer
+    // speech they are (a sentence of notifications at the slowest rate comes out
+    // within a tenth of its samples).
+    constexpr double kCharactersPerWord = 5;
+    size_t chars = 0;
+    CharacterStarts starts;
+    for (char c : text)
+        if (starts.next(static_cast<unsigned char>(c)) && ++chars > maxSpokenCharacters()) break;
+    chars = std::min(chars, maxSpokenCharacters());
+    return static_cast<double>(chars) * 60.0 / (kCharactersPerWord * wordsPerMinute(rate));
+}
+
 size_t maxSpokenCharacters() { return static_cast<size_t>(PARLUME_MAX_SPOKEN_CHARS); }
 double maxSpokenSeconds() { return static_cast<double>(PARLUME_MAX_SPOKEN_SECONDS); }
 size_t maxJournalWavFiles() { return static_cast<size_t>(PARLUME_SPEECH_WAV_MAX_FILES); }
@@ -25,8 +47,9 @@ unsigned long long maxJournalWavBytes() { return static_cast<unsigned long long>
 std::string limitSentence(std::string_view text, size_t maxChars) {
     // The byte where character maxChars starts, if there is one.
     size_t chars = 0, cut = std::string_view::npos;
+    CharacterStarts starts;
     for (size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (!starts.next(static_cast<unsigned char>(text[i]))) continue;
         if (chars++ == maxChars) { cut = i; break; }
     }
     if (cut == std::string_view::npos) return std::string(text);

@@ -22,6 +22,7 @@ struct SpokenEntry {
     double time = 0;              // when it was asked for, seconds since 1970
     double firstSampleDelay = -1; // seconds from asking to the first sample, -1 when none was made
     bool stopped = false;         // cut short by stopSpeakingAtBoundary
+    bool skipped = false;         // dropped unsaid from a backlog over its bound (setBacklogBound)
 };
 
 // The journal's device paths.
@@ -40,6 +41,24 @@ std::vector<SpokenEntry> readJournal();
 // The entries in a journal's text.
 std::vector<SpokenEntry> parseJournal(std::string_view text);
 
+// Bounds the process's backlog of speech. When the sentences waiting (asked for and
+// not begun) would take more than maxSeconds to say, the oldest of them are skipped:
+// each is journaled unsaid as skipped and its synthesiser told it was cancelled, and
+// one sentence, summary(how many were skipped), is said in their place, before the
+// newer ones. Later skips add to that sentence while it waits. The newest sentence is
+// never skipped. summary is called with the speech queue locked: it must only make
+// text. maxSeconds 0, the default, bounds nothing. Setting it starts no speech.
+void setBacklogBound(double maxSeconds, std::function<std::string(size_t skipped)> summary);
+
+// How long a sentence takes to say at a rate, before its samples are made: its
+// characters (as far as it is spoken, see limitSentence) at the rate's words per
+// minute, five characters a word.
+double speakingSeconds(std::string_view text, float rate);
+
+// While held, the worker starts no new sentence; those asked for wait in order. For
+// tests that look at what the backlog bound makes of a burst, whatever the speed.
+void holdSpeaking(bool held);
+
 // Called on the worker thread when the first sample of a sentence is made, with
 // the seconds since speakUtterance; null removes it. For latency measurements.
 void setFirstSampleObserver(std::function<void(double delaySeconds)> observer);
@@ -52,10 +71,30 @@ double maxSpokenSeconds();
 size_t maxJournalWavFiles();
 unsigned long long maxJournalWavBytes();
 
+// Where characters start in UTF-8 text, fed byte by byte: a byte starts one unless
+// it continues the sequence its lead byte began. A stray continuation byte counts as
+// a character of its own, so no character spans more than four bytes and a cut by
+// characters also bounds the bytes.
+class CharacterStarts {
+public:
+    bool next(unsigned char byte) {
+        if ((byte & 0xC0) == 0x80 && continuing_ > 0) {
+            --continuing_;
+            return false;
+        }
+        continuing_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
+        return true;
+    }
+
+private:
+    int continuing_ = 0; // continuation bytes the current sequence may still take
+};
+
 // The text spoken for a sentence: the whole of it when it has at most maxChars
-// characters (UTF-8 code points), else its first maxChars cut back to the end of
-// the last whole word (at the limit itself when the run of text across it is longer
-// than any word, 64 characters).
+// characters (as CharacterStarts counts them), else its first maxChars cut back to
+// the end of the last whole word (at the limit itself when the run of text across it
+// is longer than any word, 64 characters). Only the text up to the first byte of
+// character maxChars decides the result.
 std::string limitSentence(std::string_view text, size_t maxChars);
 
 // The voice speed for a rate: 0 → 80, 0.5 → 175, 1 → 450 words per minute,

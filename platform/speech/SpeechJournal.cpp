@@ -157,6 +157,7 @@ std::string journalLine(const SpokenEntry& e, int sampleRate, size_t sampleCount
     j["time"] = e.time;
     j["firstSampleDelay"] = e.firstSampleDelay;
     if (e.stopped) j["stopped"] = true;
+    if (e.skipped) j["skipped"] = true;
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -257,7 +258,7 @@ bool entryFrom(std::string_view line, SpokenEntry& e) {
         e.options = static_cast<unsigned long>(it->get<uint64_t>());
     }
     return readString(j, "category", e.category) && readString(j, "wav", e.wavPath) &&
-           readBool(j, "active", e.active) && readBool(j, "stopped", e.stopped) &&
+           readBool(j, "active", e.active) && readBool(j, "stopped", e.stopped) && readBool(j, "skipped", e.skipped) &&
            readNumber(j, "time", e.time) && readNumber(j, "firstSampleDelay", e.firstSampleDelay);
 }
 

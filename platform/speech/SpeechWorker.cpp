@@ -101,12 +101,88 @@ void SpeechWorker::atExit() {
     if (w->thread_.joinable()) w->thread_.join();
 }
 
+namespace {
+std::mutex& boundLock() {
+    static std::mutex* const m = new std::mutex; // outlives static destruction
+    return *m;
+}
+std::shared_ptr<const BacklogBound>& boundSlot() {
+    static auto* const slot = new std::shared_ptr<const BacklogBound>;
+    return *slot;
+}
+} // namespace
+
+void setBacklogBound(std::shared_ptr<const BacklogBound> bound) {
+    std::lock_guard<std::mutex> g(boundLock());
+    boundSlot() = std::move(bound);
+}
+
+std::shared_ptr<const BacklogBound> backlogBound() {
+    std::lock_guard<std::mutex> g(boundLock());
+    return boundSlot();
+}
+
 void SpeechWorker::enqueue(SpeechRequest request) {
+    request.seconds = speakingSeconds(request.text, request.rate);
+    std::shared_ptr<const BacklogBound> bound = backlogBound();
     {
         std::lock_guard<std::mutex> g(lock_);
+        waitingSeconds_ += request.seconds;
         queue_.push_back(std::move(request));
+        if (bound && waitingSeconds_ > bound->maxSeconds) boundBacklog(*bound);
     }
     wake_.notify_one();
+}
+
+void SpeechWorker::boundBacklog(const BacklogBound& bound) {
+    // The queue holds the summary of earlier skips first, if it still waits, then the
+    // sentences in the order asked; the skipped ones wait apart, older than all of them.
+    const bool hadSummary = !queue_.empty() && queue_.front().summarises > 0;
+    const size_t firstSentence = hadSummary ? 1 : 0;
+    size_t skipped = hadSummary ? queue_.front().summarises : 0;
+    double summarySeconds = hadSummary ? queue_.front().seconds : 0;
+    const double before = summarySeconds;
+    std::string text;
+    const float rate = queue_[firstSentence].rate;
+    // The newest is never skipped.
+    while (waitingSeconds_ - before + summarySeconds > bound.maxSeconds && queue_.size() > firstSentence + 1) {
+        auto oldest = queue_.begin() + static_cast<long>(firstSentence);
+        waitingSeconds_ -= oldest->seconds;
+        oldest->skipped = true;
+        skipped_.push_back(std::move(*oldest));
+        queue_.erase(oldest);
+        ++skipped;
+        text = bound.summary ? bound.summary(skipped) : std::string();
+        summarySeconds = speakingSeconds(text, rate);
+    }
+    if (skipped == (hadSummary ? queue_.front().summarises : 0)) return;
+    if (!hadSummary) {
+        // Said like the sentences it stands for, on their device.
+        const SpeechRequest& like = skipped_.back();
+        SpeechRequest summary;
+        summary.rate = like.rate;
+        summary.pitch = like.pitch;
+        summary.volume = like.volume;
+        summary.session = like.session;
+        summary.journalFile = like.journalFile;
+        summary.audioFolder = like.audioFolder;
+        queue_.push_front(std::move(summary));
+    }
+    SpeechRequest& summary = queue_.front();
+    summary.summarises = skipped;
+    summary.text = std::move(text);
+    summary.seconds = summarySeconds;
+    summary.wallTime = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    summary.asked = std::chrono::steady_clock::now();
+    waitingSeconds_ += summarySeconds - before;
+}
+
+void SpeechWorker::hold(bool held) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        held_ = held;
+    }
+    wake_.notify_all();
 }
 
 bool SpeechWorker::stop(AVSpeechSynthesizer* synthesizer, AVSpeechBoundary boundary) {
@@ -117,6 +193,7 @@ bool SpeechWorker::stop(AVSpeechSynthesizer* synthesizer, AVSpeechBoundary bound
         std::lock_guard<std::mutex> g(lock_);
         for (auto it = queue_.begin(); it != queue_.end();) {
             if (it->synthesizer.get() == synthesizer) {
+                waitingSeconds_ -= it->seconds;
                 dropped.push_back(std::move(*it));
                 it = queue_.erase(it);
             } else {
@@ -127,7 +204,8 @@ bool SpeechWorker::stop(AVSpeechSynthesizer* synthesizer, AVSpeechBoundary bound
             speakingNow = true;
             if (boundary == AVSpeechBoundaryWord) stopAtWord_ = true; else stopNow_ = true;
         }
-        if (queue_.empty() && !busy_) idle_.notify_all();
+        if (queue_.empty()) waitingSeconds_ = 0; // no rounding left behind
+        if (queue_.empty() && skipped_.empty() && !busy_) idle_.notify_all();
     }
     for (auto& r : dropped) r.synthesizer->utteranceDone(r.utterance.get(), true);
     return speakingNow || !dropped.empty();
@@ -138,7 +216,7 @@ bool SpeechWorker::waitUntilIdle(double timeoutSeconds) {
     auto deadline = std::chrono::steady_clock::now() +
                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                         std::chrono::duration<double>(std::max(0.0, timeoutSeconds)));
-    return idle_.wait_until(g, deadline, [this] { return queue_.empty() && !busy_; });
+    return idle_.wait_until(g, deadline, [this] { return queue_.empty() && skipped_.empty() && !busy_; });
 }
 
 void SpeechWorker::setFirstSampleObserver(std::function<void(double)> observer) {
@@ -173,29 +251,42 @@ void SpeechWorker::run() {
         SpeechRequest request;
         {
             std::unique_lock<std::mutex> g(lock_);
-            wake_.wait(g, [this] { return quit_ || !queue_.empty(); });
-            if (queue_.empty()) break; // quitting with nothing left
-            request = std::move(queue_.front());
-            queue_.pop_front();
+            wake_.wait(g, [this] { return quit_ || ((!queue_.empty() || !skipped_.empty()) && !held_); });
+            if (!skipped_.empty()) {
+                // Older than everything queued: journaled first, in order.
+                request = std::move(skipped_.front());
+                skipped_.pop_front();
+            } else if (!queue_.empty()) {
+                request = std::move(queue_.front());
+                queue_.pop_front();
+                waitingSeconds_ = queue_.empty() ? 0 : waitingSeconds_ - request.seconds;
+            } else {
+                break; // quitting with nothing left
+            }
             busy_ = true;
             current_ = request.synthesizer.get();
             stopNow_ = quit_; // exiting with sentences left: journal them without waiting
             stopAtWord_ = false;
         }
-        speak(request);
-        request.synthesizer->utteranceDone(request.utterance.get(), stopped_);
+        if (request.skipped) {
+            journalSkipped(request);
+            stopped_ = true;
+        } else {
+            speak(request);
+        }
+        if (request.synthesizer) request.synthesizer->utteranceDone(request.utterance.get(), stopped_);
         request = SpeechRequest{}; // let go of synthesiser and utterance before going idle
         {
             std::lock_guard<std::mutex> g(lock_);
             busy_ = false;
             current_ = nullptr;
-            if (queue_.empty()) idle_.notify_all();
+            if (queue_.empty() && skipped_.empty()) idle_.notify_all();
         }
         // Once a burst has drained, its freed memory goes back to the system.
         bool drained;
         {
             std::lock_guard<std::mutex> g(lock_);
-            drained = queue_.empty();
+            drained = queue_.empty() && skipped_.empty();
         }
         if (drained) malloc_trim(0);
     }
@@ -241,6 +332,19 @@ int SpeechWorker::onSamples(const short* wav, int count, const void* rawEvents) 
     }
     if (stopHere) { stopped_ = true; return 1; }
     return 0;
+}
+
+void SpeechWorker::journalSkipped(SpeechRequest& r) {
+    SpokenEntry e;
+    e.text = limitSentence(r.text, maxSpokenCharacters());
+    e.rate = r.rate;
+    e.category = r.session.category;
+    e.options = r.session.options;
+    e.active = r.session.active;
+    e.time = r.wallTime;
+    e.skipped = true;
+    if (!appendLine(r.journalFile, journalLine(e, sampleRate_ > 0 ? sampleRate_ : 22050, 0)))
+        std::fprintf(stderr, "speech: could not append to %s\n", r.journalFile.c_str());
 }
 
 void SpeechWorker::speak(SpeechRequest& r) {

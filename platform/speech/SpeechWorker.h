@@ -20,6 +20,15 @@
 
 namespace speech::detail {
 
+// The backlog bound (speech::setBacklogBound), kept apart from the worker so that
+// setting it starts no thread and loads no voice in a process that never speaks.
+struct BacklogBound {
+    double maxSeconds = 0;                       // the most waiting speech; 0 for no bound
+    std::function<std::string(size_t)> summary;  // the sentence said for skipped ones
+};
+void setBacklogBound(std::shared_ptr<const BacklogBound> bound);
+std::shared_ptr<const BacklogBound> backlogBound();
+
 // Everything the worker needs, read on the caller's thread when it was queued.
 struct SpeechRequest {
     objc::Strong<AVSpeechSynthesizer> synthesizer; // kept alive until it is done
@@ -33,6 +42,9 @@ struct SpeechRequest {
     std::string audioFolder;                       // host path of the WAV folder
     double wallTime = 0;                           // seconds since 1970 when queued
     std::chrono::steady_clock::time_point asked;   // for the first-sample delay
+    double seconds = 0;                            // how long it takes to say, estimated when queued
+    bool skipped = false;                          // dropped by the backlog bound: journaled unsaid
+    size_t summarises = 0;                         // the bound's own sentence: for this many skipped
 };
 
 class SpeechWorker {
@@ -45,6 +57,8 @@ public:
     bool stop(AVSpeechSynthesizer* synthesizer, AVSpeechBoundary boundary);
     bool waitUntilIdle(double timeoutSeconds);
     void setFirstSampleObserver(std::function<void(double)> observer);
+    // See speech::holdSpeaking.
+    void hold(bool held);
 
     // Used by the espeak callback on the worker thread.
     int onSamples(const short* samples, int count, const void* events);
@@ -54,16 +68,24 @@ private:
     void run();
     void initialiseEngine();
     void speak(SpeechRequest& request);
+    void journalSkipped(SpeechRequest& request);
+    // With lock_ held, after a sentence was queued over the bound: moves the oldest
+    // waiting ones to skipped_ until the rest and the summary fit, and puts the
+    // summary at the front of the queue (or adds to the one there).
+    void boundBacklog(const BacklogBound& bound);
     static void atExit();
 
     std::mutex lock_;                      // guards the fields down to current_
     std::condition_variable wake_;         // work queued or quitting
     std::condition_variable idle_;         // the queue ran dry
-    std::deque<SpeechRequest> queue_;      // waiting, in the order asked
+    std::deque<SpeechRequest> queue_;      // waiting, in the order asked (a backlog summary first)
+    std::deque<SpeechRequest> skipped_;    // skipped by the backlog bound, older than all waiting
+    double waitingSeconds_ = 0;            // the estimated speech of queue_
     bool busy_ = false;                    // a request is being spoken
     bool quit_ = false;                    // the process is exiting
     AVSpeechSynthesizer* current_ = nullptr; // whose request is being spoken
     std::shared_ptr<std::function<void(double)>> observer_; // first-sample probe
+    bool held_ = false;                    // start no new sentence
 
     std::atomic<bool> stopNow_{false};     // cut the current request off
     std::atomic<bool> stopAtWord_{false};  // cut it before its next word

@@ -61,10 +61,10 @@ struct Sample {
 };
 
 constexpr Sample kSamples[] = {
-    {"com.example.mail", "Anna", "Lunch at noon? The usual place."},
-    {"com.example.messages", "Ben", "On my way, ten minutes."},
-    {"com.example.calendar", "Team meeting", "Starts in 15 minutes in Room 4."},
-    {"com.example.weather", "Weather", "Rain expected from 3 pm."},
+    {"com.example.mail", "Anna", "Lunch at noon? The usual place"},
+    {"com.example.messages", "Ben", "On my way, ten minutes"},
+    {"com.example.calendar", "Team meeting", "Starts in 15 minutes in Room 4"},
+    {"com.example.weather", "Weather", "Rain expected from 3 pm"},
 };
 
 // What a user might have picked in the app: a tinted banner, tinted lock-screen cells,

@@ -160,6 +160,14 @@ bool installExtension(const std::string& root, const std::string& name) {
     std::string dylib = lib + "/" + name + ".dylib", filter = lib + "/" + name + ".plist";
     if (!fs::is_regular_file(dylib, ec) || !fs::is_regular_file(filter, ec)) return false;
     std::string dir = hostPath(root, "/Library/MobileSubstrate/DynamicLibraries");
+    // Its strings, when built: without them it speaks its English texts.
+    const std::string catalogue = "/locale/en/LC_MESSAGES/Localizable.mo";
+    std::string strings = lib + "/" + name + ".bundle" + catalogue;
+    if (fs::is_regular_file(strings, ec)) {
+        fs::path to = hostPath(root, "/Library/Application Support/" + name + "/" + name + ".bundle" + catalogue);
+        fs::create_directories(to.parent_path(), ec);
+        copyFileAtomically(strings, to.string(), 0644);
+    }
     // The library goes first so that the filter never names a missing file.
     return copyFileAtomically(dylib, dir + "/" + name + ".dylib", 0755) &&
            copyFileAtomically(filter, dir + "/" + name + ".plist", 0644);

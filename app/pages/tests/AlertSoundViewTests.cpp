@@ -2,6 +2,7 @@
 // switch's files, the Done key saving the template, and "Speak Test" through the speech
 // service, read back from the device's speech journal.
 #include "PageViewFixture.h"
+#include "tests/support/GettextCatalogue.h"
 
 #include "app/pages/alertSoundView.h"
 
@@ -25,33 +26,7 @@ using objc::operator""_sel;
 namespace {
 
 constexpr const char* kDefaultText = "New @Title notification from: @Producer, @Preview.";   // the bundle's
-constexpr const char* kTestMessage = "This is how your notifications will sound.";
-
-// A bundle whose English table holds only these texts: a gettext catalogue written out.
-void writeCatalogue(const fs::path& bundle, const std::map<std::string, std::string>& texts) {
-    std::map<std::string, std::string> all = texts;
-    all[""] = "Content-Type: text/plain; charset=UTF-8\n";   // the header entry sorts first
-    fs::create_directories(bundle / "locale/en/LC_MESSAGES");
-    const uint32_t n = static_cast<uint32_t>(all.size());
-    const uint32_t originals = 28, translations = originals + 8 * n;
-    uint32_t at = translations + 8 * n;
-    std::vector<uint32_t> words{0x950412de, 0, n, originals, translations, 0, at};
-    std::string strings;
-    std::vector<uint32_t> keyTable, valueTable;
-    for (const auto& [key, value] : all) {
-        keyTable.insert(keyTable.end(), {static_cast<uint32_t>(key.size()), at + static_cast<uint32_t>(strings.size())});
-        strings += key + '\0';
-    }
-    for (const auto& [key, value] : all) {
-        valueTable.insert(valueTable.end(), {static_cast<uint32_t>(value.size()), at + static_cast<uint32_t>(strings.size())});
-        strings += value + '\0';
-    }
-    words.insert(words.end(), keyTable.begin(), keyTable.end());
-    words.insert(words.end(), valueTable.begin(), valueTable.end());
-    std::ofstream out(bundle / "locale/en/LC_MESSAGES/Localizable.mo", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(words.data()), static_cast<std::streamsize>(words.size() * 4));
-    out << strings;
-}
+constexpr const char* kTestMessage = "This is how your notifications will sound";   // the template adds the full stop
 
 class AlertSoundView : public PageViewTest {
 protected:
@@ -229,14 +204,15 @@ TEST_F(AlertSoundView, DoneSavesTheTemplateWithoutItsLineBreakAndEndsEditing) {
     loop_->advance(1);
     EXPECT_FALSE(UIKeyboard::keyboardInWindow(window_.get()));
 
-    // Edited again after that Done, saved with the on-screen Done key: still no line break.
+    // Edited again after that Done, saved with the on-screen Done key: no line break,
+    // and the words typed after the first Done do not join the ones before it.
     edit();
-    window_->sendText(" and @Producer");
+    window_->sendText("now");
     loop_->advance(1);
     UIKeyboard* keyboard = UIKeyboard::keyboardInWindow(window_.get());
     ASSERT_TRUE(keyboard);
     tap(keyboard->keyWithCap("Done"));
-    EXPECT_EQ(contents(store::kSpeechText), "Hi @Title and @Producer");
+    EXPECT_EQ(contents(store::kSpeechText), "Hi @Title now");
     EXPECT_FALSE(field()->isFirstResponder());
 
     // An empty field: zero bytes.
@@ -257,14 +233,14 @@ TEST_F(AlertSoundView, ATemplateOutsideAsciiFailsToSaveAndKeepsTheFile) {
     EXPECT_EQ(alertShown(), "Could not save|\u2639|OK");
     EXPECT_EQ(contents(store::kSpeechText), "Kept @Title");
     EXPECT_FALSE(field()->isFirstResponder());
-    EXPECT_EQ(fieldText(), "Kept @Title na\xc3\xafve\n");   // the field keeps what was typed
+    EXPECT_EQ(fieldText(), "Kept @Title na\xc3\xafve");   // the field keeps what was typed, no line break
     closeAlert();
 }
 
 TEST_F(AlertSoundView, ADragEndsEditingWithoutSavingAndSpeakTestSpeaksTheEdit) {
     // A test message that itself names placeholders keeps them as written.
     fs::path bundle = root_ / "TestBundle";
-    writeCatalogue(bundle, {{"ALERT_MESSAGE_TEST_MESSAGE", "says @Title and @Producer"}});
+    testsupport::writeCatalogue(bundle, {{"ALERT_MESSAGE_TEST_MESSAGE", "says @Title and @Producer"}});
     NSBundle::setMainBundlePath(bundle.string());
     put(store::kSpeechText, "Saved");
     build();

@@ -194,7 +194,7 @@ TEST_F(PagesOnDevice, SpeechOnAndATemplateSavedWithDoneSpeakTheNextNotificationI
     std::vector<speech::SpokenEntry> entries = journal(2);
     ASSERT_EQ(entries.size(), 2u);
     // The field keeps the Done key's line break, and the try-out speaks the field as it is.
-    EXPECT_EQ(entries[0].text, "Heads up: Orange banana spy via Tovaret says This is how your notifications will sound.\n");
+    EXPECT_EQ(entries[0].text, "Heads up: Orange banana spy via Tovaret says This is how your notifications will sound\n");
     EXPECT_EQ(entries[1].text, "Heads up: Anna via Mail says Lunch?");
     for (const speech::SpokenEntry& e : entries) {
         EXPECT_EQ(e.rate, 0.0f);

@@ -3,6 +3,7 @@
 #include "PagesFixture.h"
 
 #include "app/pages/SpeechSettings.h"
+#include "platform/speech/Speech.h"
 
 using namespace app;
 using namespace pagestest;
@@ -68,17 +69,27 @@ TEST_F(SpeechSettingsTest, DoneSavesTheFieldWithoutItsLineBreak) {
     EXPECT_TRUE(present(store::kSpeechText));
     EXPECT_EQ(fs::file_size(host(store::kSpeechText)), 0u);   // an empty field, zero bytes
 
-    // The field after an earlier Done holds that Done's line break; the file never does.
-    done = SpeechSettings::shouldChangeText(store_, "\n", "Hello\n @Title\n");
-    EXPECT_FALSE(done.writeFailed);
-    EXPECT_EQ(contents(store::kSpeechText), "Hello @Title");
-    done = SpeechSettings::shouldChangeText(store_, "\n", "\n");
-    EXPECT_EQ(fs::file_size(host(store::kSpeechText)), 0u);
+    // The field after an earlier Done holds that Done's line break; the file never does,
+    // and the words on either side of it stay apart.
+    const struct { const char* field; const char* stored; } fields[] = {
+        {"Hello @Title\nnow", "Hello @Title now"},
+        {"Hello\n\n\r\n@Title", "Hello @Title"},   // a run of them, one space
+        {"Hello @Title\n", "Hello @Title"},          // none at the end
+        {"\nHello", " Hello"},
+        {"\n", ""},
+    };
+    for (const auto& f : fields) {
+        done = SpeechSettings::shouldChangeText(store_, "\n", f.field);
+        EXPECT_FALSE(done.writeFailed);
+        EXPECT_TRUE(done.accept);
+        EXPECT_EQ(contents(store::kSpeechText), f.stored) << f.field;
+    }
 
     put(store::kSpeechText, "Kept");
     done = SpeechSettings::shouldChangeText(store_, "\n", "Na\xc3\xafve");
     EXPECT_TRUE(done.writeFailed);
     EXPECT_TRUE(done.resign);
+    EXPECT_FALSE(done.accept);   // its line break is not taken into the field
     EXPECT_EQ(contents(store::kSpeechText), "Kept");   // the file as it was
 }
 
@@ -92,4 +103,11 @@ TEST(SpeechTestSentence, SampleValuesInOrder) {
         {"@Preview", "says @Title and @Producer", "says @Title and @Producer"},   // kept as written
     };
     for (const auto& c : cases) EXPECT_EQ(SpeechSettings::testSentence(c.field, c.message), c.sentence) << c.field;
+
+    // A field that multiplies the test message is spoken cut, as the extension's sentences are.
+    std::string field, spoken;
+    for (int i = 0; i < 20000; ++i) field += "@Preview ";
+    for (int i = 0; i < 20000; ++i) spoken += "says @Title ";
+    EXPECT_EQ(SpeechSettings::testSentence(field, "says @Title"),
+              speech::limitSentence(spoken, speech::maxSpokenCharacters()));
 }

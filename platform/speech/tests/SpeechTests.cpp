@@ -194,9 +194,13 @@ TEST_F(SpeechTest, ReleasedSynthesizerStillFinishesItsSentence) {
         auto u = AVSpeechUtterance::utteranceWithString("Dropped right away, spoken anyway.");
         weakSynth = objc::Weak<AVSpeechSynthesizer>(synth);
         weakUtterance = objc::Weak<AVSpeechUtterance>(u);
+        // Held, so that the sentence is still waiting when its synthesiser goes,
+        // however fast the worker would have said it.
+        speech::holdSpeaking(true);
         synth->speakUtterance(u.get());
         EXPECT_TRUE(synth->isSpeaking());
     }
+    speech::holdSpeaking(false);
     ASSERT_TRUE(speech::waitUntilIdle(kWait));
     auto entries = speech::readJournal();
     ASSERT_EQ(entries.size(), 1u);
@@ -508,6 +512,7 @@ TEST(SpeechLimits, ASentenceOverItsLimitIsCutAtAWordBoundary) {
         {"a " + std::string(100, 'x'), 80, "a " + std::string(78, 'x')},   // no word is that long
         {"caf\xC3\xA9 caf\xC3\xA9 caf\xC3\xA9", 9, "caf\xC3\xA9 caf\xC3\xA9"},   // characters, not bytes
         {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9"},                    // never half a character
+        {"\xC3\xA9\xA9\xA9" + std::string(8, '\x80'), 3, "\xC3\xA9\xA9\xA9"},  // stray continuation bytes count
         {"", 0, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(speech::limitSentence(c.text, c.limit), c.spoken) << c.text << " / " << c.limit;
@@ -557,3 +562,75 @@ TEST_F(SpeechTest, ASentenceOverTheLimitIsSpokenCutAndItsAudioBounded) {
     ASSERT_TRUE(w.valid);
     EXPECT_LE(static_cast<double>(w.samples.size()), speech::maxSpokenSeconds() * w.sampleRate);
 }
+
+namespace {
+
+TEST(SpeechBacklog, SpeakingTimeIsTheCharactersAtTheRatesSpeed) {
+    // Five characters a word: 80 words a minute at the slowest rate, 450 at the fastest.
+    EXPECT_DOUBLE_EQ(speech::speakingSeconds("one two  three\nfour", AVSpeechUtteranceMinimumSpeechRate), 19 * 60.0 / 400);
+    EXPECT_DOUBLE_EQ(speech::speakingSeconds("caf\xC3\xA9", AVSpeechUtteranceMaximumSpeechRate), 4 * 60.0 / 2250);
+    EXPECT_DOUBLE_EQ(speech::speakingSeconds("", 0), 0);
+    // Only what is spoken counts.
+    std::string many(3 * speech::maxSpokenCharacters(), 'a');
+    EXPECT_DOUBLE_EQ(speech::speakingSeconds(many, 0), static_cast<double>(speech::maxSpokenCharacters()) * 60 / 400);
+}
+
+// A burst queued while the worker is held, so that what the bound does depends on
+// the sentences alone. 49 characters at the slowest rate take 7.35 s, the summary's
+// seven 1.05 s: within 30 s wait the summary and the three newest.
+TEST_F(SpeechTest, ABacklogOverItsBoundSkipsTheOldestAndSaysHowManyInstead) {
+    speech::setBacklogBound(30, [](size_t n) { return std::to_string(n) + " more"; });
+    auto synth = objc::make<AVSpeechSynthesizer>();
+    std::vector<std::string> cancelled;
+    synth->setDidCancel([&](AVSpeechUtterance* u) { cancelled.push_back(u->speechString()); });
+    std::vector<std::string> asked;
+    for (int i = 1; i <= 20; ++i) {
+        asked.push_back("sentence " + std::to_string(100 + i) + " of a burst of twenty, all one length");
+        ASSERT_EQ(asked.back().size(), 49u);
+    }
+    speech::holdSpeaking(true);
+    for (const std::string& text : asked) {
+        auto u = AVSpeechUtterance::utteranceWithString(text);
+        u->setRate(AVSpeechUtteranceMinimumSpeechRate);
+        synth->speakUtterance(u);
+    }
+    speech::setBacklogBound(0, nullptr); // the bound works as sentences are asked for
+    speech::holdSpeaking(false);
+    ASSERT_TRUE(speech::waitUntilIdle(kWait));
+    EXPECT_FALSE(synth->isSpeaking());
+
+    // In order, each sentence once: the seventeen oldest skipped, then the summary,
+    // then the three newest said.
+    auto entries = speech::readJournal();
+    ASSERT_EQ(entries.size(), 21u);
+    for (size_t i = 0; i < 17; ++i) {
+        EXPECT_EQ(entries[i].text, asked[i]);
+        EXPECT_TRUE(entries[i].skipped);
+        EXPECT_EQ(entries[i].wavPath, "");
+        EXPECT_EQ(entries[i].firstSampleDelay, -1);
+    }
+    EXPECT_EQ(entries[17].text, "17 more");
+    EXPECT_FALSE(entries[17].skipped);
+    EXPECT_NE(entries[17].wavPath, "");
+    EXPECT_EQ(entries[17].rate, AVSpeechUtteranceMinimumSpeechRate);
+    for (size_t i = 18; i < 21; ++i) {
+        EXPECT_EQ(entries[i].text, asked[i - 1]);
+        EXPECT_FALSE(entries[i].skipped);
+        EXPECT_NE(entries[i].wavPath, "");
+    }
+    // The skipped ones end as cancelled, on the main loop.
+    NSRunLoop::mainRunLoop()->runOnce();
+    EXPECT_EQ(cancelled, std::vector<std::string>(asked.begin(), asked.begin() + 17));
+
+    // Unbounded again: a burst is said whole.
+    std::filesystem::remove_all(device::path("/var/log"));
+    speech::holdSpeaking(true);
+    for (int i = 0; i < 10; ++i) speak(synth, asked[static_cast<size_t>(i)]);
+    speech::holdSpeaking(false);
+    ASSERT_TRUE(speech::waitUntilIdle(kWait));
+    entries = speech::readJournal();
+    ASSERT_EQ(entries.size(), 10u);
+    for (const auto& e : entries) EXPECT_FALSE(e.skipped);
+}
+
+} // namespace
