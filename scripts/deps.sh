@@ -17,7 +17,7 @@ packages=(
   gettext psmisc procps
   python3 sox strace
   libsystemd-dev dbus-daemon libnotify-bin
-  man-db dpkg-dev
+  man-db dpkg-dev xvfb x11-utils
 )
 
 # Benchmark-only: OpenCV's box filter as the blur's yardstick. The build does without it.

@@ -5,7 +5,9 @@
 # file of the build tree. A private session bus that knows only the prefix's D-Bus
 # services starts the installed device on the first notify-send; the notification
 # becomes a bulletin; shutdown ends the device. Then the installed --help, manual page
-# and completion must agree on the commands, and the completion must complete.
+# and completion must agree on the commands, the completion must complete, and the
+# device's window (on a private X server, when there is one) must have the desktop
+# entry's StartupWMClass.
 set -euo pipefail
 build=$(cd "$1" && pwd -P)
 
@@ -38,9 +40,11 @@ if [ "$4" = hide ]; then
 fi
 
 dctl=$P/bin/devicectl
-busPid=
+busPid= xPid=
 cleanup() {
   "$dctl" shutdown >/dev/null 2>&1 || true
+  "$dctl" --root "$tmp/window-device" shutdown >/dev/null 2>&1 || true
+  if [ -n "$xPid" ]; then kill "$xPid" 2>/dev/null || true; wait "$xPid" 2>/dev/null || true; fi
   if [ -n "$busPid" ]; then kill "$busPid" 2>/dev/null || true; wait "$busPid" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
@@ -151,6 +155,26 @@ grep -qx "Exec=$dctl boot --window --notification-server" "$P/share/applications
 if command -v systemd-analyze >/dev/null; then
   MANPATH=$P/share/man systemd-analyze verify "$P/lib/systemd/user/parlume-notifications.service" ||
     fail "systemd-analyze verify finds fault with the unit"
+fi
+
+# The device's window has the class the desktop entry names (where a private X server can be had).
+if command -v Xvfb >/dev/null && command -v xwininfo >/dev/null && command -v xprop >/dev/null; then
+  Xvfb -displayfd 4 -nolisten tcp -screen 0 800x1300x24 4>"$tmp/display" 2>"$tmp/xvfb.log" &
+  xPid=$!
+  until [ -s "$tmp/display" ]; do
+    kill -0 "$xPid" 2>/dev/null || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
+    sleep 0.01
+  done
+  display=:$(head -n1 "$tmp/display")
+  DISPLAY=$display "$dctl" --root "$tmp/window-device" boot --window >/dev/null || fail "boot --window on Xvfb"
+  window=$(DISPLAY=$display xwininfo -root -tree | awk '/"Parlume"/ {print $1; exit}')
+  [ -n "$window" ] || fail "no window called Parlume on the X server"
+  class=$(sed -n 's/^StartupWMClass=//p' "$P/share/applications/parlume.desktop")
+  [ "$(DISPLAY=$display xprop -id "$window" WM_CLASS)" = "WM_CLASS(STRING) = \"$class\", \"$class\"" ] ||
+    fail "the window's class is not the desktop entry's $class: $(DISPLAY=$display xprop -id "$window" WM_CLASS)"
+  "$dctl" --root "$tmp/window-device" shutdown
+else
+  echo "note: Xvfb, xwininfo or xprop missing; the window's class is not checked"
 fi
 
 # shutdown ends the device the bus started.
