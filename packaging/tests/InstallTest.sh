@@ -4,7 +4,8 @@
 # (empty folders mounted over them); in any case no process of the device may map a
 # file of the build tree. A private session bus that knows only the prefix's D-Bus
 # services starts the installed device on the first notify-send; the notification
-# becomes a bulletin; shutdown ends the device. Then the installed --help, manual page
+# becomes a bulletin; shutdown ends the device; a device running without the server
+# makes the bus's start fail. Then the installed --help, manual page
 # and completion must agree on the commands, the completion must complete, and the
 # device's window (on a private X server, when there is one) must have the desktop
 # entry's StartupWMClass.
@@ -181,4 +182,14 @@ fi
 "$dctl" shutdown || fail "shutdown failed"
 if "$dctl" status >/dev/null 2>&1; then fail "the device still answers after shutdown"; fi
 [ ! -e "$root/var/run/launchd.pid" ] || fail "the supervisor's pid file stays after shutdown"
+
+# A device booted by hand without the server makes the bus's start fail (at once, not after
+# its timeout); shut down, the next notification starts it serving, with the old bulletins.
+"$dctl" boot >/dev/null || fail "a plain boot"
+if notify-send -a Mail "Anna" "Are you there?" 2>"$tmp/refused"; then fail "notify-send was answered by a device that does not serve"; fi
+grep -q "exited with status 1" "$tmp/refused" || fail "the bus's start did not fail as refused: $(cat "$tmp/refused")"
+"$dctl" shutdown
+notify-send -a Mail "Anna" "There you are" || fail "notify-send after the shutdown"
+grep -qx 'bulletins=3' <<<"$("$dctl" status)" || fail "expected the two kept bulletins and the new one: $("$dctl" status)"
+"$dctl" shutdown
 echo "ok: installed into $P and started by the bus"

@@ -122,6 +122,7 @@ int printReply(const std::optional<sbcontrol::Reply>& r, const std::string& root
 }
 
 void reportNotificationServer(const std::string& root);
+std::string notificationServerState(const std::string& root);
 
 // boot --foreground: this process becomes the device's supervisor, so that whoever started
 // it (a service manager, a terminal) holds the device's main process and its exit ends the
@@ -152,7 +153,7 @@ int superviseInForeground(const std::string& root, const SupervisorConfig& confi
     return runSupervisor(config);
 }
 
-int boot(const std::string& root, bool window, bool extension, bool foreground) {
+int boot(const std::string& root, bool window, bool extension, bool foreground, bool* wasRunning) {
     auto start = Clock::now();
     // One boot at a time per root: a second one waits here, then finds the device running.
     std::error_code dirError;
@@ -168,7 +169,11 @@ int boot(const std::string& root, bool window, bool extension, bool foreground) 
         return 1;
     }
     if (livePid(root, "launchd") != 0) {
-        if (waitReady(root, 0, 30)) { std::printf("already running\n"); return 0; }
+        if (waitReady(root, 0, 30)) {
+            std::printf("already running\n");
+            *wasRunning = true;
+            return 0;
+        }
         std::fputs("devicectl: the device runs but SpringBoard does not answer\n", stderr);
         return 1;
     }
@@ -233,13 +238,34 @@ int boot(const std::string& root, bool window, bool extension, bool foreground) 
     return 0;
 }
 
-// Says whether SpringBoard got the desktop's notification server name.
-void reportNotificationServer(const std::string& root) {
+// SpringBoard's notificationServer= status, or "off" when it was not asked to serve.
+std::string notificationServerState(const std::string& root) {
     std::optional<sbcontrol::Reply> r = ask(root, "status", 5);
     std::string state = "off";
     if (r && r->ok)
         for (const sbcontrol::Field& f : r->fields)
             if (f && f->rfind("notificationServer=", 0) == 0) state = f->substr(19);
+    return state;
+}
+
+// boot --notification-server of a device that was running already: 0 when it serves; else 1,
+// saying so, since whoever asked (the session bus starting the server, say) gets no server.
+int reportRunningNotificationServer(const std::string& root) {
+    std::string state = notificationServerState(root);
+    if (state == "serving") {
+        std::printf("notification server: serving org.freedesktop.Notifications\n");
+        return 0;
+    }
+    std::fprintf(stderr, "devicectl: the device at %s runs without serving the desktop's notifications (%s); "
+                         "shut it down (devicectl --root %s shutdown) and boot it with --notification-server\n",
+                 root.c_str(), state == "off" ? "it was booted without --notification-server" : ("notificationServer=" + state).c_str(),
+                 root.c_str());
+    return 1;
+}
+
+// Says whether SpringBoard got the desktop's notification server name.
+void reportNotificationServer(const std::string& root) {
+    std::string state = notificationServerState(root);
     if (state == "serving") std::printf("notification server: serving org.freedesktop.Notifications\n");
     else
         std::fprintf(stderr, "devicectl: notification server %s: another server owns org.freedesktop.Notifications (or there is no "
@@ -352,7 +378,9 @@ int main(int argc, char** argv) {
         // SpringBoard inherits the setting (and the session bus address) through the device's supervisor.
         if (opt.count("--notification-server")) setenv("PARLUME_NOTIFICATION_SERVER", opt.count("--replace") ? "replace" : "1", 1);
         bool foreground = opt.count("--foreground") > 0;
-        int booted = boot(root, opt.count("--window") > 0, opt.count("--no-extension") == 0, foreground);
+        bool wasRunning = false;
+        int booted = boot(root, opt.count("--window") > 0, opt.count("--no-extension") == 0, foreground, &wasRunning);
+        if (booted == 0 && wasRunning && std::getenv("PARLUME_NOTIFICATION_SERVER")) return reportRunningNotificationServer(root);
         if (booted == 0 && !foreground && std::getenv("PARLUME_NOTIFICATION_SERVER")) reportNotificationServer(root);
         return booted;
     }
