@@ -17,11 +17,16 @@ packages=(
   gettext psmisc procps
   python3 sox strace
   libsystemd-dev dbus-daemon libnotify-bin
+  man-db dpkg-dev xvfb x11-utils
 )
 
 # Benchmark-only: OpenCV's box filter as the blur's yardstick. The build does without it.
 if [ "${1:-}" = "--bench" ]; then
   packages+=(libopencv-imgproc-dev)
+fi
+# Package checks: lintian, which scripts/check-package.sh runs when it is installed.
+if [ "${1:-}" = "--package" ]; then
+  packages+=(lintian)
 fi
 
 missing=()

@@ -157,4 +157,19 @@ bool writeAppPictures(const std::string& bundleFolder, std::string* error) {
     return true;
 }
 
+bool writeDesktopIcons(const std::string& themeFolder, const std::string& name, std::string* error) {
+    for (int size : kDesktopIconSizes) {
+        std::string n = std::to_string(size);
+        fs::path dir = fs::path(themeFolder) / (n + "x" + n) / "apps";
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        // The 60-point icon at the scale that makes it exactly size pixels wide.
+        if (ec || !writeAppIcon(dir / (name + ".png"), size / 60.0)) {
+            if (error) *error = "cannot write " + (dir / (name + ".png")).string();
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace appresources

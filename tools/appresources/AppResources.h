@@ -10,4 +10,10 @@ namespace appresources {
 // FAQ/picture-colour.png under the bundle folder; false (with a reason) on failure.
 bool writeAppPictures(const std::string& bundleFolder, std::string* error);
 
+// The pixel sizes of the desktop's icon theme that the app icon is drawn at.
+inline constexpr int kDesktopIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+// Writes the app icon as <themeFolder>/<N>x<N>/apps/<name>.png for each of those sizes,
+// so that a desktop's launcher shows the device window with it; false (with a reason) on failure.
+bool writeDesktopIcons(const std::string& themeFolder, const std::string& name, std::string* error);
+
 } // namespace appresources

@@ -119,7 +119,35 @@ std::string programFolder() {
     return fs::path(buf).parent_path().string();
 }
 
-std::string libraryFolder() { return (fs::path(programFolder()).parent_path() / "lib").string(); }
+// Where an installed devicectl finds the rest, relative to its own folder (set by the build
+// from the install directories).
+#ifndef PARLUME_INSTALLED_LIBRARY_FOLDER
+#define PARLUME_INSTALLED_LIBRARY_FOLDER "../lib/parlume"
+#endif
+#ifndef PARLUME_INSTALLED_DATA_FOLDER
+#define PARLUME_INSTALLED_DATA_FOLDER "../share/parlume"
+#endif
+
+bool installedLayout() {
+    static const bool installed = [] {
+        std::error_code ec;
+        fs::path lib = fs::path(programFolder()) / PARLUME_INSTALLED_LIBRARY_FOLDER;
+        return fs::is_regular_file(lib / "SpringBoard", ec);
+    }();
+    return installed;
+}
+
+std::string libraryFolder() {
+    fs::path bin(programFolder());
+    return (installedLayout() ? (bin / PARLUME_INSTALLED_LIBRARY_FOLDER) : (bin.parent_path() / "lib")).lexically_normal().string();
+}
+
+std::string dataFolder() {
+    fs::path bin(programFolder());
+    return (installedLayout() ? (bin / PARLUME_INSTALLED_DATA_FOLDER).lexically_normal() : bin.parent_path()).string();
+}
+
+std::string springBoardProgram() { return (installedLayout() ? libraryFolder() : programFolder()) + "/SpringBoard"; }
 
 bool isNewDevice(const std::string& root) {
     std::error_code ec;
@@ -157,12 +185,13 @@ bool copyFileAtomically(const std::string& from, const std::string& to, unsigned
 bool installExtension(const std::string& root, const std::string& name) {
     std::string lib = libraryFolder();
     std::error_code ec;
-    std::string dylib = lib + "/" + name + ".dylib", filter = lib + "/" + name + ".plist";
+    std::string dylib = lib + "/" + name + ".dylib";
+    std::string filter = (installedLayout() ? dataFolder() : lib) + "/" + name + ".plist";
     if (!fs::is_regular_file(dylib, ec) || !fs::is_regular_file(filter, ec)) return false;
     std::string dir = hostPath(root, "/Library/MobileSubstrate/DynamicLibraries");
     // Its strings, when built: without them it speaks its English texts.
     const std::string catalogue = "/locale/en/LC_MESSAGES/Localizable.mo";
-    std::string strings = lib + "/" + name + ".bundle" + catalogue;
+    std::string strings = (installedLayout() ? dataFolder() : lib) + "/" + name + ".bundle" + catalogue;
     if (fs::is_regular_file(strings, ec)) {
         fs::path to = hostPath(root, "/Library/Application Support/" + name + "/" + name + ".bundle" + catalogue);
         fs::create_directories(to.parent_path(), ec);
@@ -175,7 +204,7 @@ bool installExtension(const std::string& root, const std::string& name) {
 
 bool installApp(const std::string& root, const std::string& name) {
     std::error_code ec;
-    fs::path from = fs::path(programFolder()).parent_path() / (name + ".app");
+    fs::path from = fs::path(dataFolder()) / (name + ".app");
     if (!fs::is_regular_file(from / "Info.plist", ec)) return false;
     fs::path apps = hostPath(root, "/Applications");
     fs::path target = apps / (name + ".app");
@@ -183,6 +212,10 @@ bool installApp(const std::string& root, const std::string& name) {
     fs::remove_all(fresh, ec);
     fs::remove_all(old, ec);
     fs::copy(from, fresh, fs::copy_options::recursive, ec);
+    // Installed, the program is kept with the other binaries, apart from the bundle's resources.
+    if (!ec && !fs::exists(fresh / name, ec) && fs::is_regular_file(fs::path(libraryFolder()) / name, ec) &&
+        !copyFileAtomically((fs::path(libraryFolder()) / name).string(), (fresh / name).string(), 0755))
+        ec = std::make_error_code(std::errc::io_error);
     if (ec) { fs::remove_all(fresh, ec); return false; }
     ::chmod(fresh.c_str(), 0755);
     if (fs::exists(target, ec)) fs::rename(target, old, ec);

@@ -14,21 +14,30 @@ std::string resolveRoot(const std::optional<std::string>& flag);
 // The host path of a device path ("/var/run/x" -> root + "/var/run/x").
 std::string hostPath(const std::string& root, const std::string& devicePath);
 
-// Folder holding this program, and the build's lib folder beside it.
+// Folder holding this program.
 std::string programFolder();
+// The product's folders, found from this program's place: in a build tree SpringBoard
+// sits beside devicectl in bin/, the libraries (platform, extension, media module) in
+// lib/ and Parlume.app at the top; in an installed prefix the programs and libraries
+// are in lib/parlume/ and the architecture-independent files (the bundle's resources,
+// the extension's filter) in share/parlume/, so any prefix works.
+bool installedLayout();
 std::string libraryFolder();
+std::string dataFolder();
+// Host path of the SpringBoard program.
+std::string springBoardProgram();
 
 // Whether the device has never been set up (no /Applications yet).
 bool isNewDevice(const std::string& root);
 // Creates the device's folders (mode 0755) and installs its /usr/bin/killall. False with a message on failure.
 bool prepareDevice(const std::string& root, std::string* error);
 
-// Copies <libraryFolder>/<name>.dylib and its filter <name>.plist into the device's
+// Copies <libraryFolder>/<name>.dylib and its filter <name>.plist (from dataFolder) into the device's
 // DynamicLibraries when the build has them; true when installed.
 bool installExtension(const std::string& root, const std::string& name);
-// Installs or updates the app bundle <programFolder>/../<name>.app as the device's
-// /Applications/<name>.app: copied beside it, then renamed into place, so a launch never
-// finds half a bundle. True when installed; false when the build has no such bundle.
+// Installs or updates the app bundle <dataFolder>/<name>.app as the device's
+// /Applications/<name>.app (with its program from libraryFolder when the bundle has none,
+// as installed): copied beside it, then renamed into place, so a launch never finds half a bundle. True when installed; false when the build has no such bundle.
 bool installApp(const std::string& root, const std::string& name);
 // Removes an installed extension; true when something was removed.
 bool removeExtension(const std::string& root, const std::string& name);

@@ -39,6 +39,13 @@ pid_t startSpringBoard(const SupervisorConfig& c, const sigset_t& original) {
     if (null >= 0) dup2(null, 0);
     setenv("PARLUME_DEVICE_ROOT", c.root.c_str(), 1);
     setenv("PARLUME_DISPLAY", c.window ? "window" : "offscreen", 1);
+    // The window's class (X11) and app id (Wayland), which the desktop entry's StartupWMClass names.
+    setenv("SDL_VIDEO_X11_WMCLASS", "parlume", 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", "parlume", 0);
+    if (!c.libraryPath.empty()) {
+        const char* old = std::getenv("LD_LIBRARY_PATH");
+        setenv("LD_LIBRARY_PATH", (c.libraryPath + (old && *old ? ":" + std::string(old) : "")).c_str(), 1);
+    }
     char* argv[] = {const_cast<char*>("SpringBoard"), nullptr};
     execv(c.springboard.c_str(), argv);
     std::fprintf(stderr, "launchd: cannot start %s: %s\n", c.springboard.c_str(), std::strerror(errno));

@@ -1,5 +1,6 @@
 // devicectl [--root DIR] COMMAND ...: boots, drives and shuts down a device.
 #include "AppCommands.h"
+#include "CommandTable.h"
 #include "DeviceRoot.h"
 #include "MediaModule.h"
 #include "Supervisor.h"
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,7 +41,8 @@ void usage(FILE* to = stderr) {
         "  boot [--window] [--no-extension]   start the device, return when SpringBoard is ready;\n"
         "                                     installs or updates ParlumePro and Parlume.app first\n"
         "       [--notification-server [--replace]]  SpringBoard serves the desktop's notifications\n"
-        "       [--hold-banners]             banners stay until dismissed (for tests; also PARLUME_HOLD_BANNERS=1)\n"
+        "       [--hold-banners]              banners stay until dismissed (for tests; also PARLUME_HOLD_BANNERS=1)\n"
+        "       [--foreground]                stay the device's supervisor until it stops (for a service manager)\n"
         "  shutdown                           stop the device\n"
         "  post --app ID [--title T] [--message M]\n"
         "  lock | unlock | nc open|close | scroll DY | clear | dismiss\n"
@@ -120,7 +123,39 @@ int printReply(const std::optional<sbcontrol::Reply>& r, const std::string& root
     return 0;
 }
 
-int boot(const std::string& root, bool window, bool extension) {
+void reportNotificationServer(const std::string& root);
+std::string notificationServerState(const std::string& root);
+
+// boot --foreground: this process becomes the device's supervisor, so that whoever started
+// it (a service manager, a terminal) holds the device's main process and its exit ends the
+// device. A child says when SpringBoard is ready, keeping the boot lock until then.
+int superviseInForeground(const std::string& root, const SupervisorConfig& config, int bootLock, Clock::time_point start) {
+    std::fflush(nullptr);
+    pid_t supervisor = getpid();
+    pid_t reporter = fork();
+    if (reporter < 0) { std::perror("devicectl: fork"); return 1; }
+    if (reporter == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != supervisor) _exit(1);
+        if (!waitReady(root, 0, 60)) {
+            std::fputs("devicectl: SpringBoard did not become ready; see var/log/SpringBoard.log\n", stderr);
+            _exit(1);
+        }
+        std::printf("ready in %.0f ms\n", since(start) * 1000);
+        if (std::getenv("PARLUME_NOTIFICATION_SERVER")) reportNotificationServer(root);
+        std::fflush(nullptr);
+        _exit(0);
+    }
+    ::close(bootLock);
+    // The supervisor's own messages go where a background boot puts them.
+    int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int log = open(hostPath(root, "/var/log/launchd.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (null >= 0) { dup2(null, 0); ::close(null); }
+    if (log >= 0) { dup2(log, 1); dup2(log, 2); ::close(log); }
+    return runSupervisor(config);
+}
+
+int boot(const std::string& root, bool window, bool extension, bool foreground, bool* wasRunning) {
     auto start = Clock::now();
     // One boot at a time per root: a second one waits here, then finds the device running.
     std::error_code dirError;
@@ -130,8 +165,17 @@ int boot(const std::string& root, bool window, bool extension) {
         std::fprintf(stderr, "devicectl: cannot lock %s: %s\n", hostPath(root, kBootLock).c_str(), std::strerror(errno));
         return 1;
     }
+    if (pid_t running = livePid(root, "launchd"); running != 0 && foreground) {
+        // Nothing to supervise here: the device's main process is another one.
+        std::fprintf(stderr, "devicectl: the device at %s already runs, supervised by pid %d\n", root.c_str(), static_cast<int>(running));
+        return 1;
+    }
     if (livePid(root, "launchd") != 0) {
-        if (waitReady(root, 0, 30)) { std::printf("already running\n"); return 0; }
+        if (waitReady(root, 0, 30)) {
+            std::printf("already running\n");
+            *wasRunning = true;
+            return 0;
+        }
         std::fputs("devicectl: the device runs but SpringBoard does not answer\n", stderr);
         return 1;
     }
@@ -143,11 +187,14 @@ int boot(const std::string& root, bool window, bool extension) {
     if (extension) installExtension(root, kExtension);
     else removeExtension(root, kExtension);
 
-    std::string springboard = programFolder() + "/SpringBoard";
+    std::string springboard = springBoardProgram();
     if (access(springboard.c_str(), X_OK) != 0) {
         std::fprintf(stderr, "devicectl: %s is missing\n", springboard.c_str());
         return 1;
     }
+    // Installed, the apps are copies inside the device, away from the libraries they link.
+    SupervisorConfig config{root, springboard, window, installedLayout() ? libraryFolder() : std::string(), -1};
+    if (foreground) return superviseInForeground(root, config, bootLock, start);
     std::fflush(nullptr);
     int reportPipe[2];
     if (pipe2(reportPipe, O_CLOEXEC) != 0) { std::perror("devicectl: pipe"); return 1; }
@@ -167,7 +214,8 @@ int boot(const std::string& root, bool window, bool extension) {
         close_range(4, ~0u, 0);
         // The device daemon's life is its own; a second fork keeps it from being the boot's child.
         if (fork() != 0) _exit(0);
-        _exit(runSupervisor({root, springboard, window, 3}));
+        config.reportFd = 3;
+        _exit(runSupervisor(config));
     }
     close(reportPipe[1]);
     int status = 0;
@@ -192,13 +240,34 @@ int boot(const std::string& root, bool window, bool extension) {
     return 0;
 }
 
-// Says whether SpringBoard got the desktop's notification server name.
-void reportNotificationServer(const std::string& root) {
+// SpringBoard's notificationServer= status, or "off" when it was not asked to serve.
+std::string notificationServerState(const std::string& root) {
     std::optional<sbcontrol::Reply> r = ask(root, "status", 5);
     std::string state = "off";
     if (r && r->ok)
         for (const sbcontrol::Field& f : r->fields)
             if (f && f->rfind("notificationServer=", 0) == 0) state = f->substr(19);
+    return state;
+}
+
+// boot --notification-server of a device that was running already: 0 when it serves; else 1,
+// saying so, since whoever asked (the session bus starting the server, say) gets no server.
+int reportRunningNotificationServer(const std::string& root) {
+    std::string state = notificationServerState(root);
+    if (state == "serving") {
+        std::printf("notification server: serving org.freedesktop.Notifications\n");
+        return 0;
+    }
+    std::fprintf(stderr, "devicectl: the device at %s runs without serving the desktop's notifications (%s); "
+                         "shut it down (devicectl --root %s shutdown) and boot it with --notification-server\n",
+                 root.c_str(), state == "off" ? "it was booted without --notification-server" : ("notificationServer=" + state).c_str(),
+                 root.c_str());
+    return 1;
+}
+
+// Says whether SpringBoard got the desktop's notification server name.
+void reportNotificationServer(const std::string& root) {
+    std::string state = notificationServerState(root);
     if (state == "serving") std::printf("notification server: serving org.freedesktop.Notifications\n");
     else
         std::fprintf(stderr, "devicectl: notification server %s: another server owns org.freedesktop.Notifications (or there is no "
@@ -285,6 +354,8 @@ int main(int argc, char** argv) {
     if (args.empty()) return usageError("no command given");
     std::string root = resolveRoot(rootFlag);
     std::string cmd = args[0];
+    const CommandInfo* command = findCommand(cmd);
+    if (!command) return usageError("unknown command " + cmd);
     std::vector<std::string> rest(args.begin() + 1, args.end());
     std::string bad;   // why options() refused the arguments
     auto options = [&](std::map<std::string, std::string>& out, std::vector<std::string> valued, std::vector<std::string> flags) {
@@ -305,13 +376,16 @@ int main(int argc, char** argv) {
 
     std::map<std::string, std::string> opt;
     if (cmd == "boot") {
-        if (!options(opt, {}, {"--window", "--no-extension", "--notification-server", "--replace", "--hold-banners"})) return usageError(bad);
+        if (!options(opt, command->valued, command->flags)) return usageError(bad);
         if (opt.count("--replace") && !opt.count("--notification-server")) return usageError("--replace goes with --notification-server");
         // SpringBoard inherits the setting (and the session bus address) through the device's supervisor.
         if (opt.count("--notification-server")) setenv("PARLUME_NOTIFICATION_SERVER", opt.count("--replace") ? "replace" : "1", 1);
         if (opt.count("--hold-banners")) setenv("PARLUME_HOLD_BANNERS", "1", 1);
-        int booted = boot(root, opt.count("--window") > 0, opt.count("--no-extension") == 0);
-        if (booted == 0 && std::getenv("PARLUME_NOTIFICATION_SERVER")) reportNotificationServer(root);
+        bool foreground = opt.count("--foreground") > 0;
+        bool wasRunning = false;
+        int booted = boot(root, opt.count("--window") > 0, opt.count("--no-extension") == 0, foreground, &wasRunning);
+        if (booted == 0 && wasRunning && std::getenv("PARLUME_NOTIFICATION_SERVER")) return reportRunningNotificationServer(root);
+        if (booted == 0 && !foreground && std::getenv("PARLUME_NOTIFICATION_SERVER")) reportNotificationServer(root);
         return booted;
     }
     if ((cmd == "shutdown" || cmd == "respring" || cmd == "lock" || cmd == "unlock" || cmd == "clear" ||
@@ -321,17 +395,17 @@ int main(int argc, char** argv) {
     if (cmd == "shutdown" && rest.empty()) return shutdown(root);
     if (cmd == "respring" && rest.empty()) return respring(root);
     if (cmd == "spoken") {
-        if (!options(opt, {"--since"}, {})) return usageError(bad);
+        if (!options(opt, command->valued, command->flags)) return usageError(bad);
         if (opt.count("--since") && !isNumber(opt["--since"])) return usageError("--since needs a time in seconds since 1970");
         return mediaSpoken(root, opt.count("--since") ? std::atof(opt["--since"].c_str()) : 0, printSpoken, nullptr);
     }
     if (cmd == "wait-idle") {
-        if (!options(opt, {"--timeout"}, {})) return usageError(bad);
+        if (!options(opt, command->valued, command->flags)) return usageError(bad);
         if (opt.count("--timeout") && !isNumber(opt["--timeout"])) return usageError("--timeout needs a number of seconds");
         return waitIdle(root, opt.count("--timeout") ? std::atof(opt["--timeout"].c_str()) : 15);
     }
     if (cmd == "post") {
-        if (!options(opt, {"--app", "--title", "--message"}, {})) return usageError(bad);
+        if (!options(opt, command->valued, command->flags)) return usageError(bad);
         if (!opt.count("--app")) return usageError("post needs --app ID");
         auto field = [&](const char* k) { return opt.count(k) ? sbcontrol::Field{opt[k]} : sbcontrol::Field{}; };
         return printReply(ask(root, sbcontrol::formatLine("post", {field("--app"), field("--title"), field("--message")})), root);
