@@ -214,12 +214,14 @@ int walkBeneath(int rootFd, const char* path, int flags, unsigned mode) {
             // The last component: a link is followed unless the caller said not to;
             // anything else is opened as asked, O_NOFOLLOW keeping a link that
             // appears meanwhile from being followed out of the root.
-            if (!(flags & O_NOFOLLOW) && ::fstatat(here(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+            // O_CREAT | O_EXCL never follows one either: it fails on any entry there.
+            const bool followLast = !(flags & O_NOFOLLOW) && !((flags & O_CREAT) && (flags & O_EXCL));
+            if (followLast && ::fstatat(here(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
                 if (!follow(here(), part.c_str())) return fail(errno);
                 continue;
             }
             int fd = ::openat(here(), part.c_str(), flags | O_NOFOLLOW, mode);
-            if (fd < 0 && errno == ELOOP && !(flags & O_NOFOLLOW)) {
+            if (fd < 0 && errno == ELOOP && followLast) {
                 rest.push_front(std::move(part));   // became a link since the look: look again
                 if (++links > kMaxLinks) return fail(ELOOP);
                 continue;
@@ -399,7 +401,7 @@ void forceWalkForTesting(bool walk) { walkForced.store(walk, std::memory_order_r
 
 void Location::hold(std::string_view p) {
     if (p.size() < sizeof inline_) {
-        std::memcpy(inline_, p.data(), p.size());
+        if (!p.empty()) std::memcpy(inline_, p.data(), p.size());
         inline_[p.size()] = '\0';
         path_ = inline_;
         return;
