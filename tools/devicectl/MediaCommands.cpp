@@ -104,9 +104,16 @@ int prefs(const std::string& root, const std::vector<std::string>& rest, int (*u
 } // namespace
 
 extern "C" int devicectl_media_prepareBoot(const char* root, int fresh) {
-    // What writers killed before their rename left behind goes at boot, too.
-    for (const char* folder : {store::kDirectory, "/var/mobile/Library/BulletinBoard"})
-        fileio::removeStaleTemporaries(hostPath(root, folder), fileio::kStaleTemporarySeconds);
+    // What writers killed before their rename left behind goes at boot, too, from the
+    // folders as the device reaches them (never through a link out of the root).
+    device::setRoot(root);
+    for (const char* folder : {store::kDirectory, "/var/mobile/Library/BulletinBoard"}) {
+        device::Location at(folder);
+        int fd = at.open(O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue;
+        fileio::removeStaleTemporariesAt(fd, ".", fileio::kStaleTemporarySeconds);
+        ::close(fd);
+    }
     std::string error;
     if (fresh && !(sampleapps::installSampleApps(root, &error) && sampleapps::installSamplePhotos(root, &error))) {
         std::fprintf(stderr, "devicectl: %s\n", error.c_str());
