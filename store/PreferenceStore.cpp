@@ -88,8 +88,8 @@ objc::Strong<NSData> PreferenceStore::storablePNG(const UIImage* image) {
     const double maxPixels = static_cast<double>(codec::maxPixels());
     objc::Strong<UIImage> smaller;
     const UIImage* current = image;
-    // Raw pixels that could not fit: judged from a sample first, and shrunk at once
-    // when the whole would pass the limit.
+    // A picture whose raw pixels pass the limit may have a PNG that does too: its size
+    // is told from a sample first, and the picture shrunk at once when it would.
     const double raw = static_cast<double>(image->pixelWidth()) * image->pixelHeight() * 4;
     if (raw <= maxPixels * 4 && raw > 0.9 * maxBytes) {
         const double estimate = estimatedPNGBytes(image);

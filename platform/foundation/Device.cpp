@@ -12,11 +12,11 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <mutex>
+#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-#include <optional>
 #include <vector>
 
 namespace device {
