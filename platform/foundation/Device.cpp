@@ -1,5 +1,7 @@
 #include "Device.h"
 
+#include "FileIO.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -395,6 +397,13 @@ std::optional<std::string> devicePathOf(std::string_view hostPath) {
     if (rest.empty()) return std::string("/");
     if (rest[0] != '/') return std::nullopt;
     return std::string(rest);
+}
+
+std::optional<std::vector<unsigned char>> readHostFile(const std::string& hostPath, size_t maxBytes) {
+    std::optional<std::string> inDevice = devicePathOf(hostPath);
+    if (!inDevice) return fileio::readRegularFile(hostPath, maxBytes);
+    Location at(*inDevice);
+    return fileio::readOpenedFile(at.open(fileio::kReadFlags), maxBytes);
 }
 
 void forceWalkForTesting(bool walk) { walkForced.store(walk, std::memory_order_relaxed); }

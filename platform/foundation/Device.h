@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace device {
 
@@ -53,6 +54,11 @@ std::optional<std::string> resolvedPath(std::string_view devicePath);
 // root itself); nothing for a path outside it or a relative one. With it a host path
 // that a bundle hands out is read the way a device path is, inside the root.
 std::optional<std::string> devicePathOf(std::string_view hostPath);
+
+// The whole regular file at a host path, as fileio::readRegularFile reads it, except
+// that a path inside the root is read as that device path: a bundle's file linked out
+// of the device is not read. Nothing for what readRegularFile refuses too.
+std::optional<std::vector<unsigned char>> readHostFile(const std::string& hostPath, size_t maxBytes);
 
 // A device path as the *at system calls take it. An absolute path is resolved
 // against rootDescriptor() with "." and ".." resolved lexically (the root itself is

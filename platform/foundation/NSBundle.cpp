@@ -254,14 +254,8 @@ Strong<NSBundle> NSBundle::bundleWithIdentifier(std::string_view identifier) {
 NSDictionary* NSBundle::infoDictionary() const {
     std::call_once(infoOnce_, [this] {
         // Bundle paths are host paths already; one found on the device reads through the root's descriptor.
-        if (deviceInfoPath_.empty()) {
-            // A bundle inside the device reads its Info.plist as a device file, inside the root.
-            std::string host = path_ + "/Info.plist";
-            std::optional<std::string> inDevice = device::devicePathOf(host);
-            device::Location at(inDevice ? std::string_view(*inDevice) : std::string_view());
-            info_ = parsedInfo(inDevice ? fileio::readOpenedFile(at.open(fileio::kReadFlags), fileio::maxTextFileBytes())
-                                        : fileio::readRegularFile(host, fileio::maxTextFileBytes()));
-        }
+        // A bundle inside the device reads its Info.plist as a device file, inside the root.
+        if (deviceInfoPath_.empty()) info_ = parsedInfo(device::readHostFile(path_ + "/Info.plist", fileio::maxTextFileBytes()));
         else info_ = deviceInfo(deviceInfoPath_);
     });
     return info_.get();

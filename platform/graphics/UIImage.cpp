@@ -55,10 +55,7 @@ std::map<std::string, Strong<UIImage>, std::less<>>& namedCache() {
 Strong<UIImage> loadBundleFile(const std::string& hostPath, double scale) {
     if (hostPath.empty()) return {};
     // A bundle inside the device is read as device files are, inside the root.
-    std::optional<std::string> inDevice = device::devicePathOf(hostPath);
-    device::Location at(inDevice ? std::string_view(*inDevice) : std::string_view());
-    std::optional<std::vector<unsigned char>> bytes =
-        inDevice ? fileio::readOpenedFile(at.open(fileio::kReadFlags), codec::maxBytes()) : fileio::readRegularFile(hostPath, codec::maxBytes());
+    std::optional<std::vector<unsigned char>> bytes = device::readHostFile(hostPath, codec::maxBytes());
     if (!bytes) return {};
     return UIImage::imageWithBytes(*bytes, scale);
 }

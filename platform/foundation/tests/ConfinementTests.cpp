@@ -134,6 +134,16 @@ TEST_P(Confinement, HostPathsAndProgramsResolveInsideTheRoot) {
     EXPECT_EQ(device::resolvedPath("/"), root_);
     EXPECT_EQ(device::devicePathOf(outside_), std::nullopt);
 
+    // A bundle's file by its host path: inside the root it is read as the device path.
+    put("/Applications/Own.app/Info.plist", "own");
+    link(outside_ + "/secret", "/Applications/Own.app/Linked.plist");
+    auto text = [](std::optional<std::vector<unsigned char>> b) {
+        return b ? std::optional<std::string>(std::string(b->begin(), b->end())) : std::nullopt;
+    };
+    EXPECT_EQ(text(device::readHostFile(root_ + "/Applications/Own.app/Info.plist", 100)), "own");
+    EXPECT_EQ(text(device::readHostFile(root_ + "/Applications/Own.app/Linked.plist", 100)), std::nullopt);
+    EXPECT_EQ(text(device::readHostFile(outside_ + "/secret", 100)), "host secret") << "a host path outside the device is the host's";
+
     // A program linked out of the device does not run.
     link("/bin/true", "/usr/bin/hosttrue");
     pid_t pid = 0;
