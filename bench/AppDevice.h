@@ -22,8 +22,9 @@ inline void prepareAppDevice(const std::string& rootName) {
     std::string root = (std::filesystem::temp_directory_path() / rootName).string();
     std::error_code ec;
     std::filesystem::create_directories(root + "/Applications", ec);
-    std::filesystem::remove(root + "/Applications/Parlume.app", ec);
-    std::filesystem::create_directory_symlink(PARLUME_APP_BUNDLE_DIR, root + "/Applications/Parlume.app", ec);
+    std::filesystem::remove_all(root + "/Applications/Parlume.app", ec);
+    // A copy: a link would lead out of the device root, which the device does not follow.
+    std::filesystem::copy(PARLUME_APP_BUNDLE_DIR, root + "/Applications/Parlume.app", std::filesystem::copy_options::recursive, ec);
     device::setRoot(root);
     NSBundle::setMainBundlePath(PARLUME_APP_BUNDLE_DIR);
 }

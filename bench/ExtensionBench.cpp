@@ -29,7 +29,10 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -60,11 +63,12 @@ F next(const char* name) {
 }
 
 struct Call {
-    enum Op { Open, Openat, Fstatat, Stat, Lstat, Fstat, Read, Close, Fdopendir, Readdir, Closedir, Opendir } op;
+    enum Op { Open, Openat, Openat2, Fstatat, Stat, Lstat, Fstat, Read, Close, Fdopendir, Readdir, Closedir, Opendir } op;
     int dir = 0;                 // the directory descriptor of an *at call
     std::string path;            // the path of a path-based call
     int flags = 0;               // open flags or fstatat flags
     mode_t mode = 0;             // the mode of an open that creates
+    uint64_t resolve = 0;        // openat2's resolve flags
     int fd = -1;                 // the descriptor a call took or gave, as recorded
     size_t count = 0;            // bytes asked of a read
     const void* handle = nullptr;// the directory stream a call took or gave, as recorded
@@ -97,6 +101,7 @@ struct Real {
     DIR* (*fdopendir)(int) = next<DIR* (*)(int)>("fdopendir");
     dirent* (*readdir)(DIR*) = next<dirent* (*)(DIR*)>("readdir");
     int (*closedir)(DIR*) = next<int (*)(DIR*)>("closedir");
+    long (*syscall)(long, ...) = next<long (*)(long, ...)>("syscall");
 };
 const Real& real() {
     static const Real r;
@@ -129,6 +134,7 @@ std::vector<Call> record(F&& f) {
 void replay(const std::vector<Call>& calls) {
     static char buffer[1 << 16];
     int fds[1024];
+    std::fill(std::begin(fds), std::end(fds), -1);   // a descriptor the recording never opened stays unknown
     std::vector<std::pair<const void*, DIR*>> dirs;
     auto live = [&](int fd) { return fd >= 0 && fd < 1024 ? fds[fd] : fd; };
     auto stream = [&](const void* h) -> DIR* {
@@ -139,6 +145,15 @@ void replay(const std::vector<Call>& calls) {
     for (const Call& c : calls) {
         switch (c.op) {
         case Call::Open: { int fd = ::open(c.path.c_str(), c.flags, c.mode); if (c.fd >= 0 && c.fd < 1024) fds[c.fd] = fd; break; }
+        case Call::Openat2: {
+            open_how how{};
+            how.flags = static_cast<uint64_t>(c.flags);
+            how.mode = c.mode;
+            how.resolve = c.resolve;
+            int fd = static_cast<int>(::syscall(SYS_openat2, c.dir, c.path.c_str(), &how, sizeof how));
+            if (c.fd >= 0 && c.fd < 1024) fds[c.fd] = fd;
+            break;
+        }
         case Call::Openat: { int fd = ::openat(c.dir, c.path.c_str(), c.flags, c.mode); if (c.fd >= 0 && c.fd < 1024) fds[c.fd] = fd; break; }
         case Call::Fstatat: ::fstatat(c.dir, c.path.c_str(), &st, c.flags); break;
         case Call::Stat: ::stat(c.path.c_str(), &st); break;
@@ -194,6 +209,26 @@ int openat(int dir, const char* path, int flags, ...) {
     int fd = real().openat(dir, path, flags, mode);
     note(Call::Openat, dir, path, flags, mode, fd, 0, nullptr);
     return fd;
+}
+// Device paths are opened with openat2, which the C library reaches only through syscall.
+long syscall(long number, ...) {
+    va_list ap;
+    va_start(ap, number);
+    long a[6];
+    for (long& v : a) v = va_arg(ap, long);
+    va_end(ap);
+    long r = real().syscall(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+    if (number == SYS_openat2) {
+        ++fsCalls;
+        const auto* how = reinterpret_cast<const open_how*>(a[2]);
+        if (recording) [[unlikely]] {
+            Call c = with(Call::Openat2, static_cast<int>(a[0]), reinterpret_cast<const char*>(a[1]), static_cast<int>(how->flags),
+                          static_cast<mode_t>(how->mode), static_cast<int>(r), 0, nullptr);
+            c.resolve = how->resolve;
+            recorded.push_back(std::move(c));
+        }
+    }
+    return r;
 }
 ssize_t read(int fd, void* buf, size_t count) {
     note(Call::Read, 0, nullptr, 0, 0, fd, count, nullptr);

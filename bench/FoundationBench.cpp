@@ -13,7 +13,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -99,6 +101,24 @@ void readBare(int dir, const char* p) {
     benchmark::DoNotOptimize(buf);
 }
 
+// The same read opened as device paths are, kept inside the root by the kernel.
+int openInRoot(int dir, const char* p, int flags) {
+    open_how how{};
+    how.flags = static_cast<uint64_t>(flags);
+    how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
+    return static_cast<int>(syscall(SYS_openat2, dir, p, &how, sizeof how));
+}
+void readBareInRoot(int dir, const char* p) {
+    char buf[64];
+    int fd = openInRoot(dir, p, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    fstat(fd, &st);
+    ssize_t n = read(fd, buf, sizeof buf);
+    close(fd);
+    benchmark::DoNotOptimize(n);
+    benchmark::DoNotOptimize(buf);
+}
+
 // The same calls plus the fstat that tells a regular file from a FIFO or device.
 void BM_ReadBareOpenFstatReadClose(benchmark::State& s) {
     std::string p = device::path((dev(), kFile));
@@ -130,7 +150,27 @@ void BM_ReadBareOpenatFstatReadCloseBelowRoot(benchmark::State& s) {
 }
 BENCHMARK(BM_ReadBareOpenatFstatReadCloseBelowRoot);
 
-// The store's read and the bare calls below the root taking turns in each iteration,
+// What keeping the walk inside the root costs: a presence test and a read as the
+// platform makes them (openat2 with RESOLVE_IN_ROOT), beside the plain calls above.
+void BM_PresenceBareOpenat2CloseBelowRoot(benchmark::State& s) {
+    int dir = rootDir();
+    const char* p = kFile + 1;
+    for (auto _ : s) {
+        int fd = openInRoot(dir, p, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        close(fd);
+        benchmark::DoNotOptimize(fd);
+    }
+}
+BENCHMARK(BM_PresenceBareOpenat2CloseBelowRoot);
+
+void BM_ReadBareOpenat2FstatReadCloseBelowRoot(benchmark::State& s) {
+    int dir = rootDir();
+    for (auto _ : s) readBareInRoot(dir, kFile + 1);
+}
+BENCHMARK(BM_ReadBareOpenat2FstatReadCloseBelowRoot);
+
+// The store's read and the bare calls below the root (opened inside it, as the store's
+// are) taking turns in each iteration,
 // so that load that comes and goes weighs on both: "over_bare" is their ratio.
 void BM_ReadTextPlainOverBareCalls(benchmark::State& s) {
     dev();
@@ -142,7 +182,7 @@ void BM_ReadTextPlainOverBareCalls(benchmark::State& s) {
         auto t0 = Clock::now();
         benchmark::DoNotOptimize(NSString::asciiContentsOfFile(kFile));
         auto t1 = Clock::now();
-        readBare(dir, p);
+        readBareInRoot(dir, p);
         auto t2 = Clock::now();
         plain += std::chrono::duration<double>(t1 - t0).count();
         bare += std::chrono::duration<double>(t2 - t1).count();

@@ -8,9 +8,11 @@
 //                                strace -f -c -e trace=%stat store_bench --probe=100000
 #include "store/ColorValues.h"
 #include "store/SpeechTemplate.h"
+#include "store/PreferenceStore.h"
 #include "store/StyleDecisions.h"
 
 #include "platform/foundation/Device.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 
@@ -216,6 +218,31 @@ void BM_FillSpeechTemplateDefault(benchmark::State& state) {
 }
 BENCHMARK(BM_FillSpeechTemplateDefault);
 
+// A photo saved as a picture setting: a noisy one (the worst for PNG) of 12 and 48
+// megapixels, stored so that it reads back. Counters: the stored size in pixels and
+// bytes beside the decoders' byte limit, and the share of the photo's pixels kept.
+void BM_StoreNoisyPhoto(benchmark::State& state) {
+    AutoColourDevice dev;
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+    std::mt19937_64 random(7);
+    for (size_t i = 0; i < px.size(); i += 8) {
+        uint64_t v = random() | 0xff000000ff000000ull;   // two opaque pixels
+        std::memcpy(px.data() + i, &v, 8);
+    }
+    objc::Strong<UIImage> photo = UIImage::imageWithPixels(w, h, 1, std::move(px));
+    store::PreferenceStore s;
+    for (auto _ : state)
+        if (!s.writePicture(store::kBannerImage, photo.get())) state.SkipWithError("not stored");
+    objc::Strong<UIImage> back = s.readPicture(store::kBannerImage);
+    if (!back) { state.SkipWithError("does not read back"); return; }
+    state.counters["stored_w"] = back->pixelWidth();
+    state.counters["stored_h"] = back->pixelHeight();
+    state.counters["stored_MB"] = static_cast<double>(fs::file_size(device::path(store::kBannerImage))) / 1e6;
+    state.counters["limit_MB"] = static_cast<double>(codec::maxBytes()) / 1e6;
+    state.counters["pixels_kept"] = static_cast<double>(back->pixelWidth()) * back->pixelHeight() / (static_cast<double>(w) * h);
+}
+BENCHMARK(BM_StoreNoisyPhoto)->Args({4032, 3024})->Args({8064, 6048})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "store/StyleDecisions.h"
 
 #include "platform/foundation/NSData.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 
@@ -77,8 +78,9 @@ std::string colourProblem(std::string_view text) {
     return "does not parse";
 }
 
-// Why an alpha text is not what the page accepts (a number from 0 to 1 and nothing else).
-std::string alphaProblem(std::string_view text) {
+// Why an alpha text is not what the page accepts (a number from 0 to 1 and nothing else);
+// of a stored file (stored), also what the extension makes of it.
+std::string alphaProblem(std::string_view text, bool stored) {
     size_t n = alphaPrefixLength(text);
     if (n == 0) return "no number at the start: the alpha reads as 0";
     if (text.front() == ' ' || text.front() == '\t' || text.front() == '\n') return "white space before the number";
@@ -88,7 +90,7 @@ std::string alphaProblem(std::string_view text) {
         return "text after the number: " + rest + (lineBreak ? " (echo adds a line break: use printf or devicectl prefs set)" : "");
     }
     float a = alphaFromText(text);
-    if (!(a >= 0 && a <= 1)) return number(a) + " is outside 0 to 1 (used as it stands)";
+    if (!(a >= 0 && a <= 1)) return number(a) + " is outside 0 to 1" + (stored ? " (used as it stands)" : "");
     return {};
 }
 
@@ -246,9 +248,11 @@ PreferenceState describePreference(const PreferenceStore& s, const PreferenceInf
         std::string_view bytes(reinterpret_cast<const char*>(data->bytes().data()), data->length());
         st.value = quotedBytes(bytes.substr(0, kShownBytes));
         if (bytes.size() > kShownBytes) st.value += " (" + std::to_string(bytes.size()) + " bytes, cut)";
-        switch (info.kind) {
+        if (info.kind != FileKind::Marker && bytes.size() > PreferenceStore::maxTextBytes()) {
+            st.problem = "more than the " + std::to_string(PreferenceStore::maxTextBytes()) + " bytes a reader reads: it reads as nothing";
+        } else switch (info.kind) {
         case FileKind::HexColour: st.problem = colourProblem(bytes); break;
-        case FileKind::Alpha: st.problem = alphaProblem(bytes); break;
+        case FileKind::Alpha: st.problem = alphaProblem(bytes, true); break;
         case FileKind::Template:
             if (!isAscii(bytes)) st.problem = "not ASCII: the app writes ASCII text only";
             break;
@@ -262,6 +266,10 @@ PreferenceState describePreference(const PreferenceStore& s, const PreferenceInf
 }
 
 TextWrite textToWrite(const PreferenceInfo& info, std::string_view value) {
+    // Longer than the readers read, the file would read as nothing.
+    if (info.kind != FileKind::Picture && value.size() > PreferenceStore::maxTextBytes())
+        return {std::nullopt, std::to_string(value.size()) + " bytes, more than the " + std::to_string(PreferenceStore::maxTextBytes()) +
+                                  " bytes a preference text may have to be read"};
     switch (info.kind) {
     case FileKind::HexColour: {
         std::optional<Rgb8> c = parseHexColor(value);
@@ -269,7 +277,7 @@ TextWrite textToWrite(const PreferenceInfo& info, std::string_view value) {
         return {formatHexColor(*c), {}};
     }
     case FileKind::Alpha: {
-        std::string why = alphaProblem(value);
+        std::string why = alphaProblem(value, false);
         if (!why.empty()) return {std::nullopt, "an alpha is a number from 0 to 1 such as 0.6: " + why};
         return {std::string(value), {}};
     }
@@ -295,10 +303,16 @@ std::string setText(const PreferenceStore& s, const PreferenceInfo& info, std::s
 
 std::string setPicture(const PreferenceStore& s, const PreferenceInfo& info, std::span<const uint8_t> bytes) {
     if (info.kind != FileKind::Picture) return "not a picture setting";
+    if (bytes.size() > codec::maxBytes())
+        return "the file is too large: " + std::to_string(bytes.size()) + " bytes, more than the " + std::to_string(codec::maxBytes()) +
+               " bytes a picture file may have";
     objc::Strong<UIImage> picture = UIImage::imageWithBytes(bytes);
-    if (!picture) return "the file does not decode as a PNG or JPEG picture";
+    if (!picture)
+        return "the file does not decode as a PNG or JPEG picture of at most " + std::to_string(codec::maxPixels()) + " pixels";
+    objc::Strong<NSData> png = PreferenceStore::storablePNG(picture.get());
+    if (!png) return "the picture cannot be stored as a PNG within the " + std::to_string(codec::maxBytes()) + " bytes the readers read";
     s.createDirectory();
-    if (!s.writePicture(info.path, picture.get())) return "cannot write " + name(info.path);
+    if (!s.writePNG(info.path, png.get())) return "cannot write " + name(info.path);
     return {};
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+class NSData;
 class UIImage;
 
 namespace store {
@@ -47,10 +48,21 @@ public:
     // small drawing of a large picture, without holding the large one.
     objc::Strong<UIImage> readPictureReduced(std::string_view path, int minSide) const;
 
-    // Atomic replacement; false (the old file kept) for text outside ASCII or a failed write.
+    // Atomic replacement; false (the old file kept) for text outside ASCII, text longer
+    // than the readers read (maxTextBytes()), or a failed write.
     bool writeText(std::string_view path, std::string_view text) const;
-    // The image as PNG, written atomically; false for no image or a failed write.
+    // The longest text readText reads, in bytes: a longer file reads as nothing.
+    static size_t maxTextBytes();
+    // The image as PNG, written atomically, so that readPicture reads it back: shrunk
+    // (its proportions kept) until its PNG is within the decoders' limits, and the
+    // written file read back before the result. False for no image, a picture that
+    // cannot be brought within the limits (the old file kept), or a failed write or read.
     bool writePicture(std::string_view path, const UIImage* image) const;
+    // The PNG writePicture stores for the image: the image's own when within the
+    // decoders' limits, else that of the image shrunk until it is; null when none is.
+    static objc::Strong<NSData> storablePNG(const UIImage* image);
+    // Writes a PNG made by storablePNG, then reads the file back; false when either fails.
+    bool writePNG(std::string_view path, const NSData* png) const;
     // False when the file could not be removed, also when there was none.
     bool remove(std::string_view path) const;
     // The preference folder with its parents; an existing folder is fine.

@@ -1,14 +1,23 @@
 #include "Device.h"
 
+#include "FileIO.h"
+
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <mutex>
+#include <optional>
 #include <pwd.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -119,6 +128,132 @@ std::string normalised(std::string_view p) {
     return out;
 }
 
+// How many links one open may pass through, as the kernel allows.
+constexpr int kMaxLinks = 40;
+
+std::atomic<bool> walkForced{false};
+
+long openat2Call(int dir, const char* path, int flags, unsigned mode) {
+    open_how how{};
+    how.flags = static_cast<uint64_t>(flags);
+    how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;   // the call refuses a mode it would not use
+    how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
+    return ::syscall(SYS_openat2, dir, path, &how, sizeof how);
+}
+
+// True when the kernel has openat2 and lets this process call it (a filter may
+// answer ENOSYS or EPERM for a call it does not know).
+bool kernelResolvesInRoot() {
+    static const bool known = [] {
+        long fd = openat2Call(AT_FDCWD, "/", O_PATH | O_CLOEXEC, 0);
+        if (fd < 0) return false;
+        ::close(static_cast<int>(fd));
+        return true;
+    }();
+    return known;
+}
+
+// Pushes the components of text in front of the rest, first component first.
+void pushFront(std::deque<std::string>& rest, std::string_view text) {
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == '/') ++i;
+        size_t j = i;
+        while (j < text.size() && text[j] != '/') ++j;
+        if (j > i) parts.emplace_back(text.substr(i, j - i));
+        i = j;
+    }
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) rest.push_front(std::move(*it));
+}
+
+std::optional<std::string> linkTarget(int dir, const char* name) {
+    std::string target(256, '\0');
+    for (;;) {
+        ssize_t n = ::readlinkat(dir, name, target.data(), target.size());
+        if (n < 0) return std::nullopt;
+        if (static_cast<size_t>(n) < target.size()) { target.resize(static_cast<size_t>(n)); return target; }
+        if (target.size() >= 65536) { errno = ENAMETOOLONG; return std::nullopt; }
+        target.resize(target.size() * 2);
+    }
+}
+
+// openat2's RESOLVE_IN_ROOT done by hand: one component at a time with O_NOFOLLOW,
+// links read and resolved against the root (absolute) or the folder reached
+// (relative), ".." no higher than the root.
+int walkBeneath(int rootFd, const char* path, int flags, unsigned mode) {
+    std::vector<int> folders;   // the folders walked into below the root, innermost last
+    auto here = [&] { return folders.empty() ? rootFd : folders.back(); };
+    auto fail = [&](int error) {
+        for (int fd : folders) ::close(fd);
+        errno = error;
+        return -1;
+    };
+    std::deque<std::string> rest;
+    pushFront(rest, path);
+    int links = 0;
+    auto follow = [&](int dir, const char* name) -> bool {
+        if (++links > kMaxLinks) { errno = ELOOP; return false; }
+        std::optional<std::string> target = linkTarget(dir, name);
+        if (!target) return false;
+        if (!target->empty() && (*target)[0] == '/') {
+            for (int fd : folders) ::close(fd);
+            folders.clear();
+        }
+        pushFront(rest, *target);
+        return true;
+    };
+    while (!rest.empty()) {
+        std::string part = std::move(rest.front());
+        rest.pop_front();
+        if (part == ".") continue;
+        if (part == "..") {
+            if (!folders.empty()) { ::close(folders.back()); folders.pop_back(); }
+            continue;
+        }
+        struct stat st;
+        if (rest.empty()) {
+            // The last component: a link is followed unless the caller said not to;
+            // anything else is opened as asked, O_NOFOLLOW keeping a link that
+            // appears meanwhile from being followed out of the root.
+            // O_CREAT | O_EXCL never follows one either: it fails on any entry there.
+            const bool followLast = !(flags & O_NOFOLLOW) && !((flags & O_CREAT) && (flags & O_EXCL));
+            if (followLast && ::fstatat(here(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+                if (!follow(here(), part.c_str())) return fail(errno);
+                continue;
+            }
+            int fd = ::openat(here(), part.c_str(), flags | O_NOFOLLOW, mode);
+            if (fd < 0 && errno == ELOOP && followLast) {
+                rest.push_front(std::move(part));   // became a link since the look: look again
+                if (++links > kMaxLinks) return fail(ELOOP);
+                continue;
+            }
+            int error = errno;
+            for (int f : folders) ::close(f);
+            errno = error;
+            return fd;
+        }
+        int fd = ::openat(here(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return fail(errno);
+        if (::fstat(fd, &st) != 0) { int e = errno; ::close(fd); return fail(e); }
+        if (S_ISLNK(st.st_mode)) {
+            bool ok = follow(fd, "");
+            int e = errno;
+            ::close(fd);
+            if (!ok) return fail(e);
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode)) { ::close(fd); return fail(ENOTDIR); }
+        folders.push_back(fd);
+    }
+    // The path ends at a folder reached (the root, or after "." or ".."): open that.
+    int fd = ::openat(here(), ".", flags, mode);
+    int error = errno;
+    for (int f : folders) ::close(f);
+    errno = error;
+    return fd;
+}
+
 } // namespace
 
 std::string defaultRoot() {
@@ -172,9 +307,110 @@ Location::Location(std::string_view devicePath) : dir_(AT_FDCWD), path_(inline_)
     hold(n.size() > 1 ? std::string_view(n).substr(1) : std::string_view("."));
 }
 
+Location::~Location() {
+    if (ownsParent_ && parent_ >= 0) ::close(parent_);
+}
+
+int Location::open(int flags, unsigned mode) const {
+    if (dir_ == AT_FDCWD) return ::openat(dir_, path_, flags, mode);
+    return openBeneath(dir_, path_, flags, mode);
+}
+
+const char* Location::name() const {
+    if (parent_ == -2) parent();
+    return name_.c_str();
+}
+
+int Location::parent() const {
+    if (parent_ != -2) return parent_;
+    std::string_view p = path_;
+    if (dir_ == AT_FDCWD) {
+        // A host path or one relative to the current directory: as it stands.
+        name_.assign(p);
+        parent_ = AT_FDCWD;
+        return parent_;
+    }
+    while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
+    const size_t slash = p.rfind('/');
+    if (slash == std::string_view::npos) {
+        name_.assign(p);
+        parent_ = dir_;
+        return parent_;
+    }
+    name_.assign(p.substr(slash + 1));
+    std::string folder(p.substr(0, slash));
+    parent_ = openBeneath(dir_, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ownsParent_ = parent_ >= 0;
+    return parent_;
+}
+
+int openBeneath(int rootFd, const char* path, int flags, unsigned mode) {
+    if (!path) { errno = EFAULT; return -1; }
+    if (!walkForced.load(std::memory_order_relaxed) && kernelResolvesInRoot()) {
+        // The kernel answers EAGAIN when a rename or mount raced the walk.
+        for (int attempt = 0;; ++attempt) {
+            long fd = openat2Call(rootFd, path, flags, mode);
+            if (fd >= 0 || errno != EAGAIN || attempt == 16) return static_cast<int>(fd);
+        }
+    }
+    return walkBeneath(rootFd, path, flags, mode);
+}
+
+namespace {
+std::optional<std::string> descriptorPath(int fd) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    std::string out(4096, '\0');
+    ssize_t n = ::readlink(link, out.data(), out.size());
+    if (n <= 0 || static_cast<size_t>(n) >= out.size()) return std::nullopt;
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+} // namespace
+
+std::optional<std::string> resolvedPath(std::string_view devicePath) {
+    if (devicePath.empty()) return std::nullopt;
+    if (devicePath[0] != '/') return std::string(devicePath);
+    Location at(devicePath);
+    int fd = at.open(O_PATH | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> found = descriptorPath(fd);
+    ::close(fd);
+    if (!found || at.dir() == AT_FDCWD) return found;
+    // The walk stayed inside the root; the name the kernel gives is checked against
+    // the root's all the same, since a file moved out meanwhile is named outside it.
+    std::optional<std::string> top = descriptorPath(at.dir());
+    if (!top) return std::nullopt;
+    // Given with the root as it is spelt (root()), so that cutting root() off gives the device path.
+    if (*top == "/") return root() == "/" ? found : root() + *found;
+    if (*found == *top) return root();
+    if (found->starts_with(*top + "/")) return (root() == "/" ? std::string() : root()) + found->substr(top->size());
+    return std::nullopt;
+}
+
+std::optional<std::string> devicePathOf(std::string_view hostPath) {
+    if (hostPath.empty() || hostPath[0] != '/') return std::nullopt;
+    const std::string& r = root();
+    if (r == "/") return std::string(hostPath);
+    if (!hostPath.starts_with(r)) return std::nullopt;
+    std::string_view rest = hostPath.substr(r.size());
+    if (rest.empty()) return std::string("/");
+    if (rest[0] != '/') return std::nullopt;
+    return std::string(rest);
+}
+
+std::optional<std::vector<unsigned char>> readHostFile(const std::string& hostPath, size_t maxBytes) {
+    std::optional<std::string> inDevice = devicePathOf(hostPath);
+    if (!inDevice) return fileio::readRegularFile(hostPath, maxBytes);
+    Location at(*inDevice);
+    return fileio::readOpenedFile(at.open(fileio::kReadFlags), maxBytes);
+}
+
+void forceWalkForTesting(bool walk) { walkForced.store(walk, std::memory_order_relaxed); }
+
 void Location::hold(std::string_view p) {
     if (p.size() < sizeof inline_) {
-        std::memcpy(inline_, p.data(), p.size());
+        if (!p.empty()) std::memcpy(inline_, p.data(), p.size());
         inline_[p.size()] = '\0';
         path_ = inline_;
         return;

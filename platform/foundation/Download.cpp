@@ -63,7 +63,8 @@ std::optional<std::vector<unsigned char>> fetch(std::string_view url, const Limi
         // Read by the platform's reader: inside the device root, never blocking on
         // a FIFO and never reading anything but a regular file.
         if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos) return std::nullopt;
-        auto body = fileio::readRegularFile(device::path(path), limits.maxBytes);
+        device::Location at(path);
+        auto body = fileio::readOpenedFile(at.open(fileio::kReadFlags), limits.maxBytes);
         if (!body) return std::nullopt;
         return body;
     }

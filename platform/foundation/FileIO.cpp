@@ -29,9 +29,9 @@ constexpr size_t kFirstChunk = 16 * 1024;
 constexpr size_t kSmallRead = 256;
 
 // Reads a regular file of at most maxBytes into any byte container with resize/data.
+// Takes the descriptor (opened with kReadFlags) and closes it.
 template <class Buffer>
-std::optional<Buffer> readInto(int dir, const char* path, size_t maxBytes) {
-    int fd = ::openat(dir, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+std::optional<Buffer> readOpened(int fd, size_t maxBytes) {
     if (fd < 0) return std::nullopt;
     struct stat st;
     // A file that says it is too large is refused unread; one that says less is
@@ -129,6 +129,11 @@ void syncFolderAt(int dir, const std::string& folder) {
     ::close(dfd);
 }
 
+template <class Buffer>
+std::optional<Buffer> readInto(int dir, const char* path, size_t maxBytes) {
+    return readOpened<Buffer>(::openat(dir, path, kReadFlags), maxBytes);
+}
+
 } // namespace
 
 size_t maxTextFileBytes() { return static_cast<size_t>(PARLUME_MAX_TEXT_FILE_BYTES); }
@@ -140,6 +145,14 @@ std::optional<std::vector<unsigned char>> readRegularFile(const std::string& hos
 
 std::optional<std::string> readRegularFileText(const std::string& hostPath, size_t maxBytes) {
     return readInto<std::string>(AT_FDCWD, hostPath.c_str(), maxBytes);
+}
+
+std::optional<std::vector<unsigned char>> readOpenedFile(int fd, size_t maxBytes) {
+    return readOpened<std::vector<unsigned char>>(fd, maxBytes);
+}
+
+std::optional<std::string> readOpenedFileText(int fd, size_t maxBytes) {
+    return readOpened<std::string>(fd, maxBytes);
 }
 
 std::optional<std::vector<unsigned char>> readRegularFileAt(int dir, const char* path, size_t maxBytes) {

@@ -3,6 +3,7 @@
 // NSFileManager, NSBundle): whole-file reads of regular files and atomic
 // replacement. All paths here are host paths (see device::path).
 #include <cstddef>
+#include <fcntl.h>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,6 +29,13 @@ std::optional<std::string> readRegularFileText(const std::string& hostPath, size
 // The same for a path relative to a directory descriptor (AT_FDCWD for the current directory).
 std::optional<std::vector<unsigned char>> readRegularFileAt(int dir, const char* path, size_t maxBytes);
 std::optional<std::string> readRegularFileTextAt(int dir, const char* path, size_t maxBytes);
+
+// The flags a whole-file read opens with: it never blocks on a FIFO or device.
+inline constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+// The same read of a descriptor opened with kReadFlags (device::Location::open), which
+// it closes; nothing for -1.
+std::optional<std::vector<unsigned char>> readOpenedFile(int fd, size_t maxBytes);
+std::optional<std::string> readOpenedFileText(int fd, size_t maxBytes);
 
 // Replaces hostPath with bytes, atomically: a temporary file named
 // temporaryNamePrefix(name) + six random characters is created exclusively in

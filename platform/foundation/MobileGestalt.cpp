@@ -32,7 +32,7 @@ std::string hostName() {
 objc::Strong<NSString> MGCopyAnswer(std::string_view question) {
     if (question != "ComputerName") return nullptr;
     device::Location at(kComputerNameDevicePath);
-    if (auto text = fileio::readRegularFileTextAt(at.dir(), at.path(), fileio::maxTextFileBytes())) {
+    if (auto text = fileio::readOpenedFileText(at.open(fileio::kReadFlags), fileio::maxTextFileBytes())) {
         while (!text->empty() && (text->back() == '\n' || text->back() == '\r' || text->back() == ' ' || text->back() == '\t'))
             text->pop_back();
         if (!text->empty() && text->size() <= 1024 && validUtf8(*text)) return NSString::string(*text);

@@ -125,18 +125,24 @@ Strong<NSDictionary> parsedInfo(const std::optional<std::vector<unsigned char>>&
 // The Info.plist at a device path, from the cache while the file is the one read.
 Strong<NSDictionary> deviceInfo(const std::string& devicePath) {
     device::Location at(devicePath);
+    int fd = at.open(fileio::kReadFlags);
     struct stat st;
-    if (::fstatat(at.dir(), at.path(), &st, 0) != 0)
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0) ::close(fd);
         return parsedInfo(std::nullopt);
+    }
     const FileIdentity identity = FileIdentity::of(st);
     BundleCache& cache = bundleCache();
     {
         std::lock_guard<std::mutex> lock(cache.lock);
         auto hit = cache.infos.find(devicePath);
-        if (hit != cache.infos.end() && hit->second.settled && hit->second.identity == identity) return hit->second.info;
+        if (hit != cache.infos.end() && hit->second.settled && hit->second.identity == identity) {
+            ::close(fd);
+            return hit->second.info;
+        }
     }
     const timespec now = wallNow();
-    Strong<NSDictionary> info = parsedInfo(fileio::readRegularFileAt(at.dir(), at.path(), fileio::maxTextFileBytes()));
+    Strong<NSDictionary> info = parsedInfo(fileio::readOpenedFile(fd, fileio::maxTextFileBytes()));
     // What was read may be newer than the identity taken before it: then the next
     // look finds a different identity and reads again, never the other way round.
     std::lock_guard<std::mutex> lock(cache.lock);
@@ -151,8 +157,11 @@ Strong<NSDictionary> deviceInfo(const std::string& devicePath) {
 std::shared_ptr<const std::vector<AppEntry>> installedApps() {
     static const char* const kApplications = "/Applications";
     device::Location at(kApplications);
+    int fd = at.open(O_PATH | O_CLOEXEC);
     struct stat st;
-    if (::fstatat(at.dir(), at.path(), &st, 0) != 0) return std::make_shared<const std::vector<AppEntry>>();
+    const bool seen = fd >= 0 && ::fstat(fd, &st) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!seen) return std::make_shared<const std::vector<AppEntry>>();
     const FileIdentity identity = FileIdentity::of(st);
     BundleCache& cache = bundleCache();
     {
@@ -221,8 +230,9 @@ Strong<NSBundle> NSBundle::bundleWithIdentifier(std::string_view identifier) {
     std::shared_ptr<const std::vector<AppEntry>> apps = installedApps();
     for (const AppEntry& app : *apps) {
         if (!app.isDirectory) {
-            // A link to a folder still makes a bundle, as the host path's stat follows it.
-            Strong<NSBundle> b = bundleWithPath(device::path(app.folder));
+            // A link to a folder still makes a bundle: the folder it leads to inside the device.
+            std::optional<std::string> folder = device::resolvedPath(app.folder);
+            Strong<NSBundle> b = folder ? bundleWithPath(*folder) : nullptr;
             if (b && b->bundleIdentifier() == identifier) return b;
             continue;
         }
@@ -244,7 +254,8 @@ Strong<NSBundle> NSBundle::bundleWithIdentifier(std::string_view identifier) {
 NSDictionary* NSBundle::infoDictionary() const {
     std::call_once(infoOnce_, [this] {
         // Bundle paths are host paths already; one found on the device reads through the root's descriptor.
-        if (deviceInfoPath_.empty()) info_ = parsedInfo(fileio::readRegularFile(path_ + "/Info.plist", fileio::maxTextFileBytes()));
+        // A bundle inside the device reads its Info.plist as a device file, inside the root.
+        if (deviceInfoPath_.empty()) info_ = parsedInfo(device::readHostFile(path_ + "/Info.plist", fileio::maxTextFileBytes()));
         else info_ = deviceInfo(deviceInfoPath_);
     });
     return info_.get();

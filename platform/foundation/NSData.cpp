@@ -45,14 +45,14 @@ Strong<NSData> NSData::dataWithContentsOfFile(std::string_view devicePath) {
 
 Strong<NSData> NSData::dataWithContentsOfFile(std::string_view devicePath, size_t maxBytes) {
     device::Location at(devicePath);
-    auto bytes = fileio::readRegularFileAt(at.dir(), at.path(), maxBytes);
+    auto bytes = fileio::readOpenedFile(at.open(fileio::kReadFlags), maxBytes);
     if (!bytes) return nullptr;
     return objc::make<NSData>(std::move(*bytes));
 }
 
 bool NSData::writeToFile(std::string_view devicePath, bool) const {
     device::Location at(devicePath);
-    return fileio::writeFileAtomicallyAt(at.dir(), at.path(), span());
+    return fileio::writeFileAtomicallyAt(at.parent(), at.name(), span());
 }
 
 Strong<NSData> NSData::dataWithContentsOfURL(std::string_view url) {

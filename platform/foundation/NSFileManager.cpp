@@ -63,57 +63,79 @@ NSFileManager* NSFileManager::defaultManager() {
     return shared;
 }
 
+// The entry itself (a last link not followed), reached without leaving the device root.
 bool NSFileManager::fileExistsAtPath(std::string_view devicePath) const {
     if (devicePath.empty()) return false;
     device::Location at(devicePath);
-    struct stat st;
-    return ::fstatat(at.dir(), at.path(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    int fd = at.open(O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
 
 bool NSFileManager::fileExistsAtPath(std::string_view devicePath, bool* isDirectory) const {
     if (isDirectory) *isDirectory = false;
     if (devicePath.empty()) return false;
     device::Location at(devicePath);
+    int fd = at.open(O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
     struct stat st;
-    if (::fstatat(at.dir(), at.path(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    if (isDirectory) *isDirectory = S_ISDIR(st.st_mode);
-    return true;
+    const bool ok = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (ok && isDirectory) *isDirectory = S_ISDIR(st.st_mode);
+    return ok;
 }
 
 bool NSFileManager::createDirectoryAtPath(std::string_view devicePath, bool withIntermediateDirectories) {
     if (devicePath.empty()) return false;
-    device::Location at(devicePath);
-    const int dir = at.dir();
-    std::string p = at.path();
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    auto make = [dir](const std::string& d) {
-        if (::mkdirat(dir, d.c_str(), 0755) != 0) return false;
-        ::fchmodat(dir, d.c_str(), 0755, 0);   // exact mode whatever the umask
+    // Each folder is made in its parent as reached inside the device root, and
+    // looked at as the walk finds it (links followed inside the root).
+    auto make = [](std::string_view folder) {
+        device::Location at(folder);
+        if (::mkdirat(at.parent(), at.name(), 0755) != 0) return false;
+        ::fchmodat(at.parent(), at.name(), 0755, 0);   // exact mode whatever the umask
         return true;
     };
+    auto isFolder = [](std::string_view folder, bool* exists) {
+        device::Location at(folder);
+        int fd = at.open(O_PATH | O_CLOEXEC);
+        *exists = fd >= 0;
+        if (fd < 0) return false;
+        struct stat st;
+        const bool dir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+        ::close(fd);
+        return dir;
+    };
+    std::string p(devicePath);
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
     if (!withIntermediateDirectories) return make(p);
-    struct stat st;
-    if (::fstatat(dir, p.c_str(), &st, 0) == 0) return S_ISDIR(st.st_mode);
+    // A root that does not exist yet is made first, as the host folders it names.
+    if (p[0] == '/' && device::rootDescriptor() < 0) {
+        const std::string& root = device::root();
+        for (size_t i = 1; i <= root.size(); ++i)
+            if (i == root.size() || root[i] == '/') ::mkdir(root.substr(0, i).c_str(), 0755);
+    }
+    bool exists = false;
+    if (isFolder(p, &exists)) return true;
+    if (exists) return false;
     // Create each missing ancestor from the top down.
     for (size_t i = 1; i <= p.size(); ++i) {
         if (i != p.size() && p[i] != '/') continue;
         std::string prefix = p.substr(0, i);
-        if (::fstatat(dir, prefix.c_str(), &st, 0) == 0) {
-            if (!S_ISDIR(st.st_mode)) return false;
-            continue;
-        }
+        if (isFolder(prefix, &exists)) continue;
+        if (exists) return false;
         if (!make(prefix) && errno != EEXIST) return false;
     }
-    return ::fstatat(dir, p.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+    return isFolder(p, &exists);
 }
 
 bool NSFileManager::removeItemAtPath(std::string_view devicePath) {
     if (devicePath.empty()) return false;
     device::Location at(devicePath);
     struct stat st;
-    if (::fstatat(at.dir(), at.path(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    if (!S_ISDIR(st.st_mode)) return ::unlinkat(at.dir(), at.path(), 0) == 0;
-    return removeTree(at.dir(), at.path());
+    if (::fstatat(at.parent(), at.name(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) return ::unlinkat(at.parent(), at.name(), 0) == 0;
+    return removeTree(at.parent(), at.name());
 }
 
 Strong<NSData> NSFileManager::contentsAtPath(std::string_view devicePath) const {
@@ -125,13 +147,13 @@ bool NSFileManager::createFileAtPath(std::string_view devicePath, const NSData* 
     std::span<const unsigned char> bytes;
     if (data) bytes = data->span();
     device::Location at(devicePath);
-    return fileio::writeFileAtomicallyAt(at.dir(), at.path(), bytes);
+    return fileio::writeFileAtomicallyAt(at.parent(), at.name(), bytes);
 }
 
 std::vector<std::string> NSFileManager::contentsOfDirectoryAtPath(std::string_view devicePath) const {
     std::vector<std::string> names;
     device::Location at(devicePath);
-    int fd = ::openat(at.dir(), at.path(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    int fd = at.open(O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return names;
     DIR* d = ::fdopendir(fd);
     if (!d) {

@@ -204,7 +204,7 @@ float NSString::floatValue() const { return parseLeading<float>(text_); }
 
 std::optional<std::string> NSString::asciiContentsOfFile(std::string_view devicePath) {
     device::Location at(devicePath);
-    auto text = fileio::readRegularFileTextAt(at.dir(), at.path(), fileio::maxTextFileBytes());
+    auto text = fileio::readOpenedFileText(at.open(fileio::kReadFlags), fileio::maxTextFileBytes());
     if (!text) return std::nullopt;
     for (char c : *text) if (static_cast<unsigned char>(c) > 127) return std::nullopt;
     return text;
@@ -221,13 +221,15 @@ bool NSString::writeToFileAtomicallyEncodingError(const NSString* devicePath, bo
     if (!devicePath) return false;
     if (encoding == NSASCIIStringEncoding) return writeToFile(devicePath->str(), atomically);
     if (encoding != NSUTF8StringEncoding) return false;
-    return fileio::writeFileAtomically(device::path(devicePath->str()), std::string_view(text_));
+    device::Location at(devicePath->str());
+    return fileio::writeFileAtomicallyAt(at.parent(), at.name(), std::string_view(text_));
 }
 
 Strong<NSString> NSString::stringWithContentsOfFileEncoding(std::string_view devicePath, unsigned long encoding) {
     if (encoding == NSASCIIStringEncoding) return stringWithContentsOfFile(devicePath);
     if (encoding != NSUTF8StringEncoding) return nullptr;
-    auto text = fileio::readRegularFileText(device::path(devicePath), fileio::maxTextFileBytes());
+    device::Location at(devicePath);
+    auto text = fileio::readOpenedFileText(at.open(fileio::kReadFlags), fileio::maxTextFileBytes());
     if (!text || !isValidUtf8(*text)) return nullptr;
     return objc::make<NSString>(std::move(*text));
 }
@@ -235,5 +237,5 @@ Strong<NSString> NSString::stringWithContentsOfFileEncoding(std::string_view dev
 bool NSString::writeToFile(std::string_view devicePath, bool) const {
     if (!isASCII()) return false;
     device::Location at(devicePath);
-    return fileio::writeFileAtomicallyAt(at.dir(), at.path(), std::string_view(text_));
+    return fileio::writeFileAtomicallyAt(at.parent(), at.name(), std::string_view(text_));
 }

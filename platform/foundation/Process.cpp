@@ -11,7 +11,10 @@ extern char** environ;
 
 int posix_spawn_device(pid_t* pid, std::string_view devicePath, const std::vector<std::string>& argv) {
     if (devicePath.empty() || argv.empty()) return EINVAL;
-    std::string program = device::path(devicePath);
+    // The program the path leads to inside the device, links resolved there.
+    std::optional<std::string> resolved = device::resolvedPath(devicePath);
+    if (!resolved) return ENOENT;
+    const std::string& program = *resolved;
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));

@@ -231,7 +231,7 @@ Strong<Object> propertyListFromBytes(std::span<const unsigned char> bytes) {
 
 Strong<Object> propertyListWithContentsOfFile(std::string_view devicePath) {
     device::Location at(devicePath);
-    auto bytes = fileio::readRegularFileAt(at.dir(), at.path(), fileio::maxTextFileBytes());
+    auto bytes = fileio::readOpenedFile(at.open(fileio::kReadFlags), fileio::maxTextFileBytes());
     if (!bytes) return nullptr;
     return propertyListFromBytes(*bytes);
 }

@@ -113,17 +113,21 @@ Response readFile(const std::string& url, const std::string& path, const Limits&
         r.errorCode = NSURLErrorFileDoesNotExist;
         return r;
     }
-    std::string host = device::path(path);
+    // Opened inside the device root, links included, and read from that one descriptor.
+    device::Location at(path);
+    int fd = at.open(fileio::kReadFlags);
     struct stat st{};
-    if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
         r.errorCode = NSURLErrorFileDoesNotExist;
         return r;
     }
     if (static_cast<unsigned long long>(st.st_size) > limits.maxBytes) {
+        ::close(fd);
         r.errorCode = NSURLErrorDataLengthExceedsMaximum;
         return r;
     }
-    auto body = fileio::readRegularFile(host, limits.maxBytes);
+    auto body = fileio::readOpenedFile(fd, limits.maxBytes);
     if (!body) r.errorCode = NSURLErrorNoPermissionsToReadFile;
     else if (body->size() > limits.maxBytes) r.errorCode = NSURLErrorDataLengthExceedsMaximum;
     else {

@@ -54,7 +54,8 @@ std::map<std::string, Strong<UIImage>, std::less<>>& namedCache() {
 // The picture of a bundle file (host path), at scale; null when missing or not decodable.
 Strong<UIImage> loadBundleFile(const std::string& hostPath, double scale) {
     if (hostPath.empty()) return {};
-    std::optional<std::vector<unsigned char>> bytes = fileio::readRegularFile(hostPath, codec::maxBytes());
+    // A bundle inside the device is read as device files are, inside the root.
+    std::optional<std::vector<unsigned char>> bytes = device::readHostFile(hostPath, codec::maxBytes());
     if (!bytes) return {};
     return UIImage::imageWithBytes(*bytes, scale);
 }
@@ -132,8 +133,8 @@ struct Summed {
 
 Summed summedImage(std::string_view devicePath, double scale) {
     Summed r;
-    std::string host = device::path(devicePath);
-    int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    device::Location at(devicePath);
+    int fd = at.open(fileio::kReadFlags);
     if (fd < 0) { r.refused = true; return r; }
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > codec::maxBytes()) {

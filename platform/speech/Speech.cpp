@@ -77,7 +77,7 @@ int wordsPerMinute(float rate) {
 
 std::vector<SpokenEntry> readJournal() {
     device::Location at(kJournalPath);
-    auto text = fileio::readRegularFileTextAt(at.dir(), at.path(), fileio::maxDataFileBytes());
+    auto text = fileio::readOpenedFileText(at.open(fileio::kReadFlags), fileio::maxDataFileBytes());
     return text ? parseJournal(*text) : std::vector<SpokenEntry>{};
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSString.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/UIColor.h"
@@ -32,9 +33,9 @@ objc::Strong<UIImage> loadIcon(const NSBundle* b) {
         std::error_code ec;
         if (!fs::is_regular_file(host, ec)) continue;
         // Host paths are turned back into device paths for the image loader.
-        std::string root = device::root();
-        std::string devicePath = root == "/" ? host : host.substr(root.size());
-        if (auto img = UIImage::imageWithContentsOfFile(devicePath)) return img;
+        std::optional<std::string> devicePath = device::devicePathOf(host);
+        if (!devicePath) continue;
+        if (auto img = UIImage::imageWithContentsOfFile(*devicePath)) return img;
     }
     return nullptr;
 }
@@ -54,15 +55,18 @@ std::string executableOf(const NSBundle* b) {
 
 void InstalledApps::reload() {
     apps_.clear();
-    std::string dir = device::path("/Applications");
-    std::vector<fs::path> bundles;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().extension() == ".app" && it->is_directory(ec)) bundles.push_back(it->path());
+    // Each bundle is the folder its entry leads to inside the device: a link to a
+    // folder elsewhere in the device is followed there, never out of the device.
+    std::vector<std::pair<fs::path, std::string>> bundles;   // the entry's name, the folder
+    for (const std::string& name : NSFileManager::defaultManager()->contentsOfDirectoryAtPath("/Applications")) {
+        if (fs::path(name).extension() != ".app") continue;
+        std::optional<std::string> folder = device::resolvedPath("/Applications/" + name);
+        std::error_code ec;
+        if (folder && fs::is_directory(fs::symlink_status(*folder, ec))) bundles.emplace_back(name, *folder);
     }
     std::sort(bundles.begin(), bundles.end());
-    for (const fs::path& p : bundles) {
-        auto b = NSBundle::bundleWithPath(p.string());
+    for (const auto& [p, folder] : bundles) {
+        auto b = NSBundle::bundleWithPath(folder);
         if (!b) continue;
         InstalledApp app;
         app.identifier = infoString(b.get(), "CFBundleIdentifier");
@@ -71,7 +75,7 @@ void InstalledApps::reload() {
         if (app.name.empty()) app.name = p.stem().string();
         app.icon = loadIcon(b.get());
         if (!app.icon) app.icon = genericIcon();
-        app.bundlePath = p.string();
+        app.bundlePath = folder;
         app.executable = executableOf(b.get());
         apps_.push_back(std::move(app));
     }

@@ -4,11 +4,13 @@
 #include <dlfcn.h>
 #include <plist/plist.h>
 
+#include "platform/foundation/Device.h"
 #include "platform/foundation/FileIO.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 void MSHookMessageEx(objc::Class* cls, objc::SEL sel, objc::IMP replacement, objc::IMP* previous) {
     if (!cls || !sel || !replacement) return;
@@ -49,6 +51,15 @@ std::vector<unsigned char> readAll(const std::string& path) {
     return bytes ? std::move(*bytes) : std::vector<unsigned char>{};
 }
 
+// A host path inside the device root as the device sees it: every link on the way
+// resolved inside the root, nothing when it leads nowhere there. Paths outside the
+// root are the host's own and stay as they are.
+std::optional<std::string> inDevice(const std::string& host) {
+    std::optional<std::string> devicePath = device::devicePathOf(host);
+    if (!devicePath) return host;
+    return device::resolvedPath(*devicePath);
+}
+
 } // namespace
 
 bool filterSelects(const std::vector<unsigned char>& bytes, const ProcessIdentity& who) {
@@ -70,7 +81,9 @@ bool filterSelects(const std::vector<unsigned char>& bytes, const ProcessIdentit
 
 std::vector<std::string> loadLibraries(const std::string& dir, const ProcessIdentity& who) {
     std::vector<std::string> opened;
-    DIR* d = opendir(dir.c_str());
+    std::optional<std::string> folder = inDevice(dir);
+    if (!folder) return opened;
+    DIR* d = opendir(folder->c_str());
     if (!d) return opened;
     std::vector<std::string> names;
     while (dirent* e = readdir(d)) {
@@ -81,7 +94,8 @@ std::vector<std::string> loadLibraries(const std::string& dir, const ProcessIden
     std::sort(names.begin(), names.end());
     for (const std::string& n : names) {
         std::string plistPath = dir + "/" + n;
-        std::vector<unsigned char> bytes = readAll(plistPath);
+        std::optional<std::string> plistFile = inDevice(*folder + "/" + n);
+        std::vector<unsigned char> bytes = plistFile ? readAll(*plistFile) : std::vector<unsigned char>{};
         plist_t probe = nullptr;
         if (!bytes.empty()) plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()), &probe);
         if (!probe) {
@@ -94,7 +108,12 @@ std::vector<std::string> loadLibraries(const std::string& dir, const ProcessIden
             continue;
         }
         std::string lib = dir + "/" + n.substr(0, n.size() - 6) + ".dylib";
-        void* h = dlopen(lib.c_str(), RTLD_NOW | RTLD_GLOBAL);
+        std::optional<std::string> libFile = inDevice(*folder + "/" + n.substr(0, n.size() - 6) + ".dylib");
+        if (!libFile) {
+            std::fprintf(stderr, "substrate: skipping %s: it leads nowhere inside the device\n", lib.c_str());
+            continue;
+        }
+        void* h = dlopen(libFile->c_str(), RTLD_NOW | RTLD_GLOBAL);
         if (!h) {
             std::fprintf(stderr, "substrate: skipping %s: %s\n", lib.c_str(), dlerror());
             continue;

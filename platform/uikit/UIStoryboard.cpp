@@ -1,5 +1,6 @@
 #include "UIStoryboard.h"
 
+#include "platform/foundation/Device.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSDictionary.h"
@@ -9,7 +10,6 @@
 #include "platform/uikit/UIViewController.h"
 
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <utility>
@@ -129,18 +129,14 @@ Strong<UIStoryboard> UIStoryboard::storyboardWithName(std::string_view name, NSB
                      bundle->bundlePath().c_str());
         return {};
     }
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> bytes;
-    char buf[65536];
-    while (in && bytes.size() <= kMaxFileBytes) {
-        in.read(buf, sizeof buf);
-        bytes.insert(bytes.end(), buf, buf + in.gcount());
-    }
+    // A regular file only (a FIFO cannot block the start), read inside the device
+    // root when the bundle is in the device; one byte past the limit tells a larger file.
+    std::optional<std::vector<unsigned char>> bytes = device::readHostFile(path, kMaxFileBytes + 1);
     std::string error;
     std::optional<StoryboardDescription> d;
-    if (bytes.size() > kMaxFileBytes) error = "larger than 1 MiB";
-    else if (in.bad()) error = "cannot be read";
-    else d = parseStoryboard(bytes, &error);
+    if (!bytes) error = "cannot be read (a regular file of at most 1 MiB)";
+    else if (bytes->size() > kMaxFileBytes) error = "larger than 1 MiB";
+    else d = parseStoryboard(*bytes, &error);
     if (!d) {
         std::fprintf(stderr, "UIStoryboard: %s: %s\n", path.c_str(), error.c_str());
         return {};

@@ -60,6 +60,9 @@ TEST_F(ReportTest, ContentIsJudgedAsTheAppWouldWriteIt) {
         {"UnicornEffect.txt", "", true, "", "random colour every 0.1 s"},
         {"SpeechText.txt", "caf\xc3\xa9", false, "not ASCII", "not used: SpeechToggle.txt is absent"},
         {"BannerImage.png", "not a picture", false, "does not decode", "black tint"},
+        // A number from 0 to 1, but longer than the reader reads: it reads as nothing.
+        {"BannerColourAlpha.txt", "0." + std::string(PreferenceStore::maxTextBytes(), '5'), false,
+         "more than the 65536 bytes a reader reads", "the file cannot be read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + quotedBytes(c.bytes));

@@ -4,6 +4,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/tests/DeviceFixture.h"
 #include "platform/foundation/FileIO.h"
+#include "platform/foundation/NSData.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/UIImage.h"
 
@@ -185,6 +186,60 @@ TEST_F(StoreTest, PicturesRoundTripAsPng) {
     EXPECT_FALSE(store_.readPicture(kLockScreenImage));
     fs::resize_file(host(kLockScreenImage), uintmax_t{1} << 40);
     EXPECT_FALSE(store_.readPicture(kLockScreenImage));
+}
+
+// A value the readers would not read is never stored: the old one keeps working.
+TEST_F(StoreTest, TextsLongerThanTheReadersReadAreRefusedAndTheOldFileStays) {
+    store_.createDirectory();
+    const size_t limit = PreferenceStore::maxTextBytes();
+    struct Case { const char* path; std::string old, longest; };
+    for (const Case& c : {Case{kBannerColourAlpha, "0.5", "0." + std::string(limit - 2, '5')},
+                          Case{kSpeechText, "@Title", std::string(limit - 6, ' ') + "@Title"}}) {
+        SCOPED_TRACE(c.path);
+        ASSERT_TRUE(store_.writeText(c.path, c.old));
+        EXPECT_FALSE(store_.writeText(c.path, c.longest + "5"));
+        EXPECT_EQ(store_.readText(c.path), c.old);
+        EXPECT_FALSE(store_.writeText(c.path, std::string(1 << 20, '1')));   // a megabyte typed
+        EXPECT_EQ(store_.readText(c.path), c.old);
+        // Exactly at the limit is stored and reads back.
+        ASSERT_TRUE(store_.writeText(c.path, c.longest));
+        EXPECT_EQ(store_.readText(c.path), c.longest);
+    }
+}
+
+namespace {
+// Random opaque pixels: the PNG of a noisy photo is about as large as its pixels.
+objc::Strong<UIImage> noise(int w, int h) {
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+    uint64_t x = 88172645463325252ull;
+    for (size_t i = 0; i < px.size(); i += 4) {
+        x ^= x << 13; x ^= x >> 7; x ^= x << 17;
+        px[i] = uint8_t(x); px[i + 1] = uint8_t(x >> 8); px[i + 2] = uint8_t(x >> 16); px[i + 3] = 255;
+    }
+    return UIImage::imageWithPixels(w, h, 1, std::move(px));
+}
+} // namespace
+
+// A picture whose PNG would pass the decoders' byte limit is stored shrunk, its
+// proportions kept, so that it reads back; one within the limits is stored whole.
+TEST_F(StoreTest, APictureIsStoredSoThatItReadsBack) {
+    store_.createDirectory();
+    objc::Strong<UIImage> big = noise(4400, 2640);   // 11.6 megapixels, a PNG of some 40 MB
+    ASSERT_TRUE(big);
+    ASSERT_TRUE(store_.writePicture(kBannerImage, big.get()));
+    EXPECT_LE(fs::file_size(host(kBannerImage)), codec::maxBytes());
+    objc::Strong<UIImage> back = store_.readPicture(kBannerImage);
+    ASSERT_TRUE(back);
+    EXPECT_LT(back->pixelWidth(), 4400);
+    EXPECT_GT(back->pixelWidth(), 3500) << "shrunk no more than the limit needs";
+    EXPECT_NEAR(double(back->pixelWidth()) / back->pixelHeight(), 4400.0 / 2640.0, 0.01);
+
+    objc::Strong<UIImage> small = noise(1000, 600);
+    ASSERT_TRUE(store_.writePicture(kBannerImage, small.get()));
+    back = store_.readPicture(kBannerImage);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pixelWidth(), 1000);
+    EXPECT_EQ(back->pixelHeight(), 600);
 }
 
 TEST_F(StoreTest, AReducedPictureKeepsItsColoursAndAtLeastTheSideAsked) {

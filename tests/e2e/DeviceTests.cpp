@@ -673,6 +673,61 @@ TEST_F(Device, PrefsExplainsTheFolderAndWritesAsTheAppWould) {
     EXPECT_NE(unset.out.find("extension: nothing is spoken"), std::string::npos) << unset.out;
 }
 
+// prefs set refuses what the readers would not read, with one message, and keeps the old file;
+// it reads pictures from regular files only, and writes nothing through a link out of the device.
+TEST_F(Device, PrefsSetRefusesWhatCannotBeReadBack) {
+    fs::create_directories(prefsDir());
+    auto file = [&](const std::string& name) {
+        std::ifstream in(prefsDir() + name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    { std::ofstream(prefsDir() + "BannerColourAlpha.txt") << "0.5"; }
+    { std::ofstream(prefsDir() + "SpeechText.txt") << "@Title"; }
+    ASSERT_EQ(mkfifo((root_ + "/fifo").c_str(), 0644), 0);          // no writer: a blocking open would hang
+    { std::ofstream(root_ + "/huge.jpg") << "\xff\xd8\xff"; }
+    fs::resize_file(root_ + "/huge.jpg", (40u << 20));             // a sparse 40 MB "JPEG"
+    { std::ofstream(prefsDir() + "LockScreenImage.png") << "the old picture"; }
+
+    struct Refused { std::vector<std::string> args; const char* reason; const char* file; std::string kept; };
+    const Refused refused[] = {
+        {{"BannerColourAlpha", "1.5"}, "an alpha is a number from 0 to 1 such as 0.6: 1.5 is outside 0 to 1\n",
+         "BannerColourAlpha.txt", "0.5"},
+        {{"SpeechText", std::string(70000, 'a')}, "70000 bytes, more than the 65536 bytes a preference text may have",
+         "SpeechText.txt", "@Title"},
+        {{"LockScreenImage", root_ + "/fifo"}, "is not a regular file", "LockScreenImage.png", "the old picture"},
+        {{"LockScreenImage", root_ + "/huge.jpg"}, "is too large: 41943040 bytes, more than the 33554432 bytes",
+         "LockScreenImage.png", "the old picture"},
+    };
+    for (const Refused& r : refused) {
+        std::vector<std::string> args = {"--root", root_, "prefs", "set"};
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        Both b = run(args);
+        SCOPED_TRACE(b.err);
+        EXPECT_EQ(b.code, 1);
+        EXPECT_EQ(b.err.rfind("devicectl: ", 0), 0u);
+        EXPECT_NE(b.err.find(r.reason), std::string::npos);
+        EXPECT_EQ(std::count(b.err.begin(), b.err.end(), '\n'), 1) << "one message";
+        EXPECT_EQ(b.err.find("used as it stands"), std::string::npos);
+        EXPECT_EQ(file(r.file), r.kept);
+    }
+
+    // The folder and the template lead out of the device: nothing is written there or read from there.
+    const std::string outside = root_ + "-outside";
+    fs::create_directories(outside);
+    { std::ofstream(outside + "/secret.txt") << "host secret"; }
+    fs::remove(prefsDir() + "SpeechText.txt");
+    fs::create_symlink(outside + "/secret.txt", prefsDir() + "SpeechText.txt");
+    Both listed = run({"--root", root_, "prefs"});
+    EXPECT_EQ(listed.out.find("host secret"), std::string::npos) << listed.out;
+    fs::remove_all(prefsDir());
+    fs::create_symlink(outside, root_ + "/var/mobile/Library/Preferences/Parlume");
+    Both set = run({"--root", root_, "prefs", "set", "BannerColour", "ff0000"});
+    EXPECT_EQ(set.code, 1) << set.out;
+    EXPECT_FALSE(fs::exists(outside + "/BannerColour.txt"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+    fs::remove_all(outside);
+}
+
 // What a new user meets first: reasons for usage errors, help, a device that is not running.
 TEST_F(Device, UsageErrorsSayWhyAndHelpGoesToStandardOutput) {
     struct Case { std::vector<std::string> args; const char* reason; };

@@ -7,22 +7,23 @@
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileIO.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/speech/Speech.h"
 #include "store/PreferenceReport.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace devicectl;
 
 namespace {
-
-// Largest picture file prefs set reads.
-constexpr std::streamsize kMaxPictureFileBytes = 64 << 20;
 
 void printPreference(const store::PreferenceStore& prefs, const store::PreferenceInfo& info) {
     store::PreferenceState st = store::describePreference(prefs, info);
@@ -66,17 +67,31 @@ int prefs(const std::string& root, const std::vector<std::string>& rest, int (*u
     std::string value = rest.size() == 3 ? rest[2] : std::string("on");
     std::string why;
     if (info->kind == store::FileKind::Picture) {
-        std::ifstream in(value, std::ios::binary);
-        if (!in) { std::fprintf(stderr, "devicectl: cannot read %s\n", value.c_str()); return 1; }
-        std::vector<uint8_t> bytes;
-        char buf[65536];
-        while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-            bytes.insert(bytes.end(), buf, buf + in.gcount());
-            if (static_cast<std::streamsize>(bytes.size()) > kMaxPictureFileBytes) {
-                std::fprintf(stderr, "devicectl: %s is larger than %lld bytes\n", value.c_str(), static_cast<long long>(kMaxPictureFileBytes));
-                return 1;
-            }
+        // Only a regular file is read (a FIFO would block for ever), and one the
+        // decoders refuse for its size is refused unread.
+        int fd = ::open(value.c_str(), fileio::kReadFlags);
+        struct stat st{};
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            if (fd >= 0) ::close(fd);
+            std::fprintf(stderr, "devicectl: cannot read %s\n", value.c_str());
+            return 1;
         }
+        if (!S_ISREG(st.st_mode)) {
+            ::close(fd);
+            std::fprintf(stderr, "devicectl: %s is not a regular file\n", value.c_str());
+            return 1;
+        }
+        const size_t limit = codec::maxBytes();
+        if (static_cast<uintmax_t>(st.st_size) > limit) {
+            ::close(fd);
+            std::fprintf(stderr, "devicectl: %s: %s is too large: %lld bytes, more than the %zu bytes a picture file may have\n",
+                         file.c_str(), value.c_str(), static_cast<long long>(st.st_size), limit);
+            return 1;
+        }
+        // One byte past the limit, so that a file that grew meanwhile is refused as too large.
+        std::optional<std::vector<unsigned char>> read = fileio::readOpenedFile(fd, limit + 1);
+        if (!read) { std::fprintf(stderr, "devicectl: cannot read %s\n", value.c_str()); return 1; }
+        std::vector<uint8_t> bytes(read->begin(), read->end());
         why = store::setPicture(prefs, *info, bytes);
     } else {
         why = store::setText(prefs, *info, value);
@@ -89,9 +104,16 @@ int prefs(const std::string& root, const std::vector<std::string>& rest, int (*u
 } // namespace
 
 extern "C" int devicectl_media_prepareBoot(const char* root, int fresh) {
-    // What writers killed before their rename left behind goes at boot, too.
-    for (const char* folder : {store::kDirectory, "/var/mobile/Library/BulletinBoard"})
-        fileio::removeStaleTemporaries(hostPath(root, folder), fileio::kStaleTemporarySeconds);
+    // What writers killed before their rename left behind goes at boot, too, from the
+    // folders as the device reaches them (never through a link out of the root).
+    device::setRoot(root);
+    for (const char* folder : {store::kDirectory, "/var/mobile/Library/BulletinBoard"}) {
+        device::Location at(folder);
+        int fd = at.open(O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue;
+        fileio::removeStaleTemporariesAt(fd, ".", fileio::kStaleTemporarySeconds);
+        ::close(fd);
+    }
     std::string error;
     if (fresh && !(sampleapps::installSampleApps(root, &error) && sampleapps::installSamplePhotos(root, &error))) {
         std::fprintf(stderr, "devicectl: %s\n", error.c_str());

@@ -42,6 +42,12 @@ TEST_F(AlphaSaveTest, TheTextIsStoredExactlyAsTyped) {
         EXPECT_FALSE(s.written) << rejected;
         EXPECT_EQ(contents(p.alpha), " 0.50xy");
     }
+    // A megabyte typed is a number from 0 to 1 all the same, but more than the reader
+    // reads: refused (the saving alert), the stored value kept.
+    s = AlphaEntry::save(store_, p, "0." + std::string(1 << 20, '5'));
+    EXPECT_EQ(s.entry.verdict, V::Accepted);
+    EXPECT_FALSE(s.written);
+    EXPECT_EQ(contents(p.alpha), " 0.50xy");
     removeFolder();
     s = AlphaEntry::save(store_, p, "0.3");
     EXPECT_EQ(s.entry.verdict, V::Accepted);

@@ -36,7 +36,8 @@ protected:
     // the build's addresses point.
     void installBundle() {
         std::filesystem::create_directories(root_ + "/Applications");
-        std::filesystem::create_directory_symlink(PARLUME_APP_BUNDLE_DIR, root_ + "/Applications/Parlume.app");
+        // A copy: a link would lead out of the device root, which the device does not follow.
+        std::filesystem::copy(PARLUME_APP_BUNDLE_DIR, root_ + "/Applications/Parlume.app", std::filesystem::copy_options::recursive);
     }
     // Every alert on screen dismissed, without its animation.
     void dismissAlerts() {

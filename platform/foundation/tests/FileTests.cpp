@@ -189,7 +189,7 @@ TEST_F(FileTest, ReadsOnlyRegularFilesAndNeverBlocks) {
     put("/r/binary", std::string("\x89PNG\0\xff", 6));
     put("/r/empty", "");
     ASSERT_EQ(mkfifo(host("/r/fifo").c_str(), 0644), 0);   // no writer: a blocking read would hang
-    ASSERT_EQ(symlink(host("/r/text").c_str(), host("/r/link").c_str()), 0);
+    ASSERT_EQ(symlink("/r/text", host("/r/link").c_str()), 0);   // the device's /r/text
 
     auto text = NSString::stringWithContentsOfFile("/r/text");
     ASSERT_TRUE(text);

@@ -1,5 +1,6 @@
 #include "platform/substrate/Substrate.h"
 #include "platform/foundation/FileIO.h"
+#include "platform/foundation/tests/DeviceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,49 @@ TEST(Substrate, LoaderOpensExactlyTheSelectedLibraries) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 5) << err;
     EXPECT_TRUE(substrate::loadLibraries((dir / "absent").string(), {"SpringBoard", ""}).empty());
     fs::remove_all(dir);
+}
+
+// In a device, the folder and its files are what the device has there: a folder, a
+// filter or a library linked out of the device root loads nothing.
+class SubstrateDevice : public DeviceTest {};
+TEST_F(SubstrateDevice, LoaderOpensNothingLinkedOutOfTheDevice) {
+    const fs::path outside = root_ + "-outside";
+    const fs::path libs = fs::path(PARLUME_BUILD_DIR) / "testlibs";
+    const std::string selecting = filter("<key>Executables</key><array><string>SpringBoard</string></array>");
+    fs::create_directories(outside);
+    for (const char* lib : {"TestLibA", "TestLibB", "TestLibC"}) {
+        fs::copy_file(libs / (std::string(lib) + ".dylib"), outside / (std::string(lib) + ".dylib"));
+        write(outside / (std::string(lib) + ".plist"), selecting);
+    }
+    const std::string folder = host("/Library/MobileSubstrate/DynamicLibraries");
+    const substrate::ProcessIdentity sb{"SpringBoard", "com.apple.springboard"};
+    fs::create_directories(fs::path(folder).parent_path());
+    fs::create_directory_symlink(outside, folder);
+    unsetenv("PARLUME_TESTLIB_LOADED");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(substrate::loadLibraries(folder, sb).empty());
+    testing::internal::GetCapturedStderr();
+
+    // A folder of its own: a library linked out is skipped, a filter linked out selects
+    // nothing, and a library linked inside the device loads from where the link leads.
+    fs::remove(folder);
+    fs::create_directories(folder);
+    write(fs::path(folder) / "TestLibA.plist", selecting);
+    fs::create_symlink(outside / "TestLibA.dylib", fs::path(folder) / "TestLibA.dylib");
+    fs::create_symlink(outside / "TestLibB.plist", fs::path(folder) / "TestLibB.plist");
+    fs::copy_file(libs / "TestLibB.dylib", fs::path(folder) / "TestLibB.dylib");
+    fs::create_directories(host("/opt"));
+    fs::copy_file(libs / "TestLibC.dylib", host("/opt/TestLibC.dylib"));
+    write(fs::path(folder) / "TestLibC.plist", selecting);
+    fs::create_symlink("/opt/TestLibC.dylib", fs::path(folder) / "TestLibC.dylib");
+    testing::internal::CaptureStderr();
+    std::vector<std::string> opened = substrate::loadLibraries(folder, sb);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(opened, std::vector<std::string>{folder + "/TestLibC.dylib"}) << err;
+    EXPECT_EQ(std::string(std::getenv("PARLUME_TESTLIB_LOADED") ? std::getenv("PARLUME_TESTLIB_LOADED") : ""), "TestLibC");
+    EXPECT_NE(err.find("TestLibA.dylib: it leads nowhere inside the device"), std::string::npos) << err;
+    EXPECT_NE(err.find("TestLibB.plist"), std::string::npos) << err;
+    fs::remove_all(outside);
 }
 
 // A filter file above the text limit is skipped unread, however it is padded,
