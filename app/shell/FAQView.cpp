@@ -10,7 +10,11 @@
 #include "platform/foundation/NSURLRequest.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIWebView.h"
+
+#include <algorithm>
 
 using objc::Strong;
 using objc::operator""_sel;
@@ -52,6 +56,17 @@ void FAQView::loadingStage() {
     objc::send(faqWebView_, "setDelegate:"_sel, static_cast<objc::Object*>(this));
     objc::send(faqWebView_, "setBackgroundColor:"_sel, UIColor::clearColor().get());
     objc::send(faqWebView_, "setOpaque:"_sel, false);
+    // The page runs below the bottom of the screen by as much as it starts below the top;
+    // that much room under the content lets all of it scroll into view.
+    CGRect frame = objc::send<CGRect>(this, "frame"_sel);
+    CGRect screen = objc::send<CGRect>(UIScreen::mainScreen(), "bounds"_sel);
+    double below = std::max(0.0, frame.origin.y + frame.size.height - (screen.origin.y + screen.size.height));
+    Strong<UIScrollView> scroll = objc::send<Strong<UIScrollView>>(faqWebView_, "scrollView"_sel);
+    if (scroll && below > 0) {
+        UIEdgeInsets inset = objc::send<UIEdgeInsets>(scroll, "contentInset"_sel);
+        inset.bottom = below;
+        objc::send(scroll, "setContentInset:"_sel, inset);
+    }
     objc::send(this, "addSubview:"_sel, faqWebView_.get());
 }
 

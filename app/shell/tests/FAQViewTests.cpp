@@ -253,6 +253,36 @@ TEST_F(FAQPage, ShippedPageRendersWithItsHeadingColourAndPicture) {
     EXPECT_FALSE(near(rgbAt(shot.get(), (23 + 290) * 2, (100 + 55) * 2), sun, 60));
 }
 
+TEST_F(FAQPage, ShippedPageScrollsToItsEndAndKeepsThePathInItsPanel) {
+    installBundle();
+    makeWindow();
+    // Where the app puts its pages: below the navigation bar, as tall as the screen.
+    page = makeView<FAQView>(CGRectMake(0, 70, W, H));
+    send(page, sel("loadingStage"));
+    window->addSubview(page.get());
+    ASSERT_TRUE(loaded());
+    UIWebView* web = page->faqWebView().get();
+    EXPECT_EQ(web->frame(), CGRectMake(0, 0, W, H)) << "the frames stay";
+    UIScrollView* scroll = web->scrollView().get();
+    EXPECT_EQ(scroll->contentInset().bottom, 70);
+
+    // Scrolled as far as it goes, the page's last point is on the screen.
+    scroll->setContentOffset(scroll->maximumContentOffset());
+    EXPECT_LE(70 + scroll->contentSize().height - scroll->contentOffset().y, H);
+
+    // The settings path, in the code colour, stays inside its panel (10 points from the right).
+    std::optional<double> heading = web->document()->anchorTop("settings");
+    ASSERT_TRUE(heading);
+    scroll->setContentOffset({0, *heading - 20});
+    Strong<UIImage> shot = uikit::renderViewToImage(page.get(), 2);
+    int inside = 0, outside = 0;
+    for (int y = 20 * 2; y < 160 * 2; ++y)
+        for (int x = 0; x < W * 2; ++x)
+            if (near(rgbAt(shot.get(), x, y), {0x9f, 0xe6, 0xff}, 30)) ++(x < (W - 10) * 2 ? inside : outside);
+    EXPECT_GT(inside, 100) << "the path is drawn";
+    EXPECT_EQ(outside, 0) << "the path runs past its panel";
+}
+
 TEST_F(FAQPage, AFailingLinkOnTheShippedPageShowsTheAlertAgain) {
     const std::string folder = std::string(PARLUME_APP_BUNDLE_DIR) + "/FAQ/";
     LoopbackServer server({
