@@ -118,6 +118,18 @@ struct PangoText {
         return offset + before * kZeroWidthSpace.size();
     }
 
+    // The offset of the text given at an index of the text handed to Pango.
+    size_t unmap(size_t index) const {
+        // Spaces inserted before index: the k-th stands at insertedAfter[k] + k spaces in.
+        size_t lo = 0, hi = insertedAfter.size();
+        while (lo < hi) {
+            size_t mid = (lo + hi) / 2;
+            if (insertedAfter[mid] + mid * kZeroWidthSpace.size() < index) lo = mid + 1;
+            else hi = mid;
+        }
+        return std::min(kept, index - std::min(index, lo * kZeroWidthSpace.size()));
+    }
+
 private:
     static bool hasLongRun(std::string_view s) {
         size_t run = 0;
@@ -414,6 +426,30 @@ CGSize Canvas::measureText(const std::string& utf8, const UIFont* font, double m
     CGSize size = logicalSize(layout);
     g_object_unref(layout);
     return size;
+}
+
+Canvas::TextLines Canvas::lineStarts(const std::string& utf8, const UIFont* font, double width) {
+    TextLines out;
+    thread_local PangoContext* ctx = [] {
+        PangoContext* c = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        configureContext(c);
+        return c;
+    }();
+    PangoLayout* layout = pango_layout_new(ctx);
+    PangoText laid(utf8, width, 0);
+    configureLayout(layout, laid, font, width, 0);
+    PangoLayoutIter* it = pango_layout_get_iter(layout);
+    do {
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(it, nullptr, &logical);
+        out.starts.push_back(laid.unmap(static_cast<size_t>(std::max(0, line ? line->start_index : 0))));
+        out.tops.push_back(static_cast<double>(logical.y) / PANGO_SCALE);
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
+    out.height = logicalSize(layout).height;
+    g_object_unref(layout);
+    return out;
 }
 
 int Canvas::missingGlyphCount(const std::string& utf8, const UIFont* font) {
