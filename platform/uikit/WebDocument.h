@@ -10,6 +10,7 @@
 // budget below is not built at all (exceedsBudget), tables nested deeper than
 // kMaxTableNesting lay out as blocks, and elements nested deeper than kMaxNesting go.
 #include "platform/graphics/Geometry.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/objc/Object.h"
 
 #include <map>
@@ -20,7 +21,6 @@
 #include <vector>
 
 class Canvas;
-class UIImage;
 
 class WebDocument {
 public:
