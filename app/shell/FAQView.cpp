@@ -14,8 +14,6 @@
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIWebView.h"
 
-#include <algorithm>
-
 using objc::Strong;
 using objc::operator""_sel;
 
@@ -58,9 +56,8 @@ void FAQView::loadingStage() {
     objc::send(faqWebView_, "setOpaque:"_sel, false);
     // The page runs below the bottom of the screen by as much as it starts below the top;
     // that much room under the content lets all of it scroll into view.
-    CGRect frame = objc::send<CGRect>(this, "frame"_sel);
-    CGRect screen = objc::send<CGRect>(UIScreen::mainScreen(), "bounds"_sel);
-    double below = std::max(0.0, frame.origin.y + frame.size.height - (screen.origin.y + screen.size.height));
+    double below = app::belowScreen(objc::send<CGRect>(this, "frame"_sel),
+                                    objc::send<CGRect>(UIScreen::mainScreen(), "bounds"_sel));
     Strong<UIScrollView> scroll = objc::send<Strong<UIScrollView>>(faqWebView_, "scrollView"_sel);
     if (scroll && below > 0) {
         UIEdgeInsets inset = objc::send<UIEdgeInsets>(scroll, "contentInset"_sel);

@@ -84,8 +84,6 @@ public:
     void tapAtDocumentPoint(CGPoint p);
     // The document shown, null before the first page (for tests and benchmarks).
     WebDocument* document() const { return document_.get(); }
-    // A layout of the page is being made or waits to be.
-    bool isLayingOut() const { return layoutRunning_ || layoutDue_; }
     // Draws the page part within clip (document coordinates); used by the page view.
     void drawDocument(Canvas& canvas, CGRect clip);
 
