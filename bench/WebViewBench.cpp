@@ -136,7 +136,14 @@ std::vector<CostlyPage> costlyPages() {
     };
     std::string words;
     for (size_t i = 0; words.size() < 2000000 - 16; ++i) words += "word" + std::to_string(i % 1000) + " ";
+    auto pageOfLinks = [&] {
+        // A page at the element budget that draws much: list items with links, every one in view at some point.
+        std::string out = "<ul>";
+        for (size_t i = 0; i < WebDocument::kMaxElements / 2 - 10; ++i) out += "<li><a href=#x>item</a>";
+        return out + "</ul>";
+    };
     return {
+        {"links_at_budget", pageOfLinks()},
         {"tables_nested_24", repeat("<table><tr><td>", 24) + "x" + repeat("</td></tr></table>", 24)},
         {"table_50000_rows", "<table>" + repeat("<tr><td>row</td><td>cell</td></tr>", 50000) + "</table>"},
         {"row_of_150000_cells", "<table><tr>" + repeat("<td>x", 150000) + "</tr></table>"},
@@ -179,7 +186,12 @@ void BM_CostlyPage(benchmark::State& state) {
     long rssBefore = 0, peak = 0;
     bool failed = false;
     auto html = NSString::string(page.html);
+    // Text drawn once before, as the app has by then: the threads' fonts are loaded.
+    web->loadHTMLStringBaseURL(NSString::string("<p>Questions <b>and</b> <i>answers</i></p>").get(), nullptr);
+    while (web->isLoading()) loop->runUntil(loop->now() + 0.001);
+    window->renderFrame();
     for (auto _ : state) {
+        WebDocument* before = web->document();
         resetPeakRSS();
         rssBefore = peakRSSkB();
         auto start = std::chrono::steady_clock::now();
@@ -193,7 +205,8 @@ void BM_CostlyPage(benchmark::State& state) {
         }
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         peak = peakRSSkB();
-        failed = !web->document() || web->document()->exceedsBudget() || web->isLoading();
+        // A page over the budget fails and leaves the page before it shown.
+        failed = web->document() == before || web->isLoading();
         // Back to an empty page, laid out, so that the next round starts from the same place.
         web->loadHTMLStringBaseURL(NSString::string("").get(), nullptr);
         while (web->isLoading()) loop->runUntil(loop->now() + 0.001);
@@ -208,7 +221,7 @@ void BM_CostlyPage(benchmark::State& state) {
     state.counters["main_pass_goal_ms"] = 50;
     state.counters["shown"] = failed ? 0 : 1;
 }
-BENCHMARK(BM_CostlyPage)->DenseRange(0, 5)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CostlyPage)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ScrollFrameAtScale2(benchmark::State& state) {
     auto window = UIWindow::create();

@@ -51,9 +51,10 @@ public:
     // The text of <title>, empty when none.
     const std::string& title() const;
     // True when the page has more elements or words than a page may have; it stays blank.
+    // The budget also bounds drawing, which visits every element of the page each frame.
     bool exceedsBudget() const;
-    static constexpr size_t kMaxElements = 30000;
-    static constexpr size_t kMaxWords = 100000;
+    static constexpr size_t kMaxElements = 10000;
+    static constexpr size_t kMaxWords = 30000;
     // Tables inside this many tables lay out as blocks (each level of table nesting
     // doubles the layout's work).
     static constexpr size_t kMaxTableNesting = 3;
