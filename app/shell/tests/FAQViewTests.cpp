@@ -192,6 +192,9 @@ TEST_F(FAQPage, LoadsItsAddressInAClearWebViewFillingThePage) {
 }
 
 TEST_F(FAQPage, AFailedFirstLoadShowsTheAlertWithTheErrorsDescription) {
+    std::string huge = "<body>";
+    for (size_t i = 0; i <= WebDocument::kMaxElements; ++i) huge += "<p>Question</p>";
+    LoopbackServer server({{"/huge.html", {"text/html", huge}}});
     const struct {
         std::string url;
         std::string message;
@@ -199,6 +202,7 @@ TEST_F(FAQPage, AFailedFirstLoadShowsTheAlertWithTheErrorsDescription) {
         {"http://127.0.0.1:" + std::to_string(LoopbackServer::refusedPort()) + "/faq.html", kCannotConnect},
         {"file:///Applications/Parlume.app/FAQ/index.html", "The requested URL was not found on this server."},
         {"ftp://127.0.0.1/faq.html", "unsupported URL"},
+        {server.url("/huge.html"), "resource exceeds maximum size"},   // more than a page may lay out
     };
     for (const auto& c : cases) {
         build(c.url);
