@@ -88,6 +88,7 @@ void UITextField::setFont(UIFont* font) {
     Strong<UIFont> f = font ? Strong<UIFont>(font) : UIFont::systemFontOfSize(17);
     if (f.get() == font_.get()) return;
     font_ = f;
+    widthFont_ = nullptr;   // measured again with it
     setNeedsDisplay();
 }
 

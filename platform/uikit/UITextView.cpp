@@ -89,6 +89,7 @@ void UITextView::setFont(UIFont* font) {
     Strong<UIFont> f = font ? Strong<UIFont>(font) : UIFont::systemFontOfSize(12);
     if (f.get() == font_.get()) return;
     font_ = f;
+    laidWidth_ = -1;   // laid out again with it
     setNeedsLayout();
     setNeedsDisplay();
 }

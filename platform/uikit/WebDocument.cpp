@@ -99,7 +99,8 @@ std::string lower(std::string s) {
 // The installed family for a CSS family list: the generic names and the common
 // families of the web map onto Inter (sans), DejaVu Serif and DejaVu Sans Mono.
 std::string mapFamilies(const char* faceName) {
-    static const std::map<std::string, std::string> known = {
+    // Never destroyed, as every table here: the layout worker may be inside a page at exit.
+    static const auto& known = *new std::map<std::string, std::string>{
         {"sans-serif", "Inter"}, {"system-ui", "Inter"}, {"-apple-system", "Inter"},
         {"blinkmacsystemfont", "Inter"}, {"helvetica", "Inter"}, {"helvetica neue", "Inter"},
         {"arial", "Inter"}, {"verdana", "Inter"}, {"tahoma", "Inter"}, {"segoe ui", "Inter"},
@@ -394,7 +395,7 @@ void setColor(cairo_t* cr, const litehtml::web_color& c) {
 }
 
 bool isVoidElement(std::string_view name) {
-    static const std::unordered_set<std::string_view> names = {"area", "base", "br", "col", "embed", "hr", "img",
+    static const auto& names = *new std::unordered_set<std::string_view>{"area", "base", "br", "col", "embed", "hr", "img",
         "input", "link", "meta", "param", "source", "track", "wbr", "basefont", "frame", "keygen"};
     return names.count(name) > 0;
 }

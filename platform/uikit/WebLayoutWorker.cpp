@@ -1,32 +1,47 @@
 #include "WebLayoutWorker.h"
 
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
 
 namespace {
 
+void stopAtExit();
+
 struct Queue {
-    std::mutex mutex;                              // guards jobs
-    std::condition_variable ready;                 // a job was queued
+    std::mutex mutex;                              // guards the fields below
+    std::condition_variable ready;                 // a job was queued, or the process ends
+    std::condition_variable idle;                  // the running job ended
     std::deque<std::function<void()>> jobs;        // waiting, oldest first
+    bool running = false;                          // a job is running
+    bool stopped = false;                          // the process is ending: no more jobs
 
     Queue() {
-        // Detached: it waits for work for the life of the process, which ends it.
+        // Detached: it waits for work for the life of the process. At exit the job it is in
+        // ends before the libraries' objects it uses are destroyed, and no other starts.
         std::thread([this] { work(); }).detach();
+        std::atexit(&stopAtExit);
     }
     void work() {
         for (;;) {
             std::function<void()> job;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                ready.wait(lock, [this] { return !jobs.empty(); });
+                ready.wait(lock, [this] { return !jobs.empty() || stopped; });
+                if (stopped) return;
                 job = std::move(jobs.front());
                 jobs.pop_front();
+                running = true;
             }
             job();
             job = nullptr;   // what the job holds goes here, not on the next caller's thread
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                running = false;
+            }
+            idle.notify_all();
         }
     }
 };
@@ -36,6 +51,14 @@ Queue& queue() {
     return *q;
 }
 
+void stopAtExit() {
+    Queue& q = queue();
+    std::unique_lock<std::mutex> lock(q.mutex);
+    q.stopped = true;
+    q.ready.notify_all();
+    q.idle.wait(lock, [&] { return !q.running; });
+}
+
 } // namespace
 
 void WebLayoutWorker::run(std::function<void()> job) {
@@ -43,6 +66,7 @@ void WebLayoutWorker::run(std::function<void()> job) {
     Queue& q = queue();
     {
         std::lock_guard<std::mutex> lock(q.mutex);
+        if (q.stopped) return;
         q.jobs.push_back(std::move(job));
     }
     q.ready.notify_one();

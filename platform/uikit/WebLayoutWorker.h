@@ -1,7 +1,8 @@
 #pragma once
 // The thread that builds and lays out web pages, so that no page, however costly, holds up
 // the main run loop: one thread for the process, running its jobs one at a time in the
-// order they came. Jobs report back by posting to the main run loop themselves.
+// order they came. Jobs report back by posting to the main run loop themselves. At exit,
+// the job running ends before the process's objects are destroyed, and no other starts.
 #include <functional>
 #include <memory>
 

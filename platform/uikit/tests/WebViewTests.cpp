@@ -11,6 +11,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/WebDocument.h"
+#include "platform/uikit/WebLayoutWorker.h"
 #include "tests/support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -390,6 +391,42 @@ TEST_F(WebViewTest, PagesSwapInWhenLaidOutAndOverBudgetOnesFail) {
     web_->goBack();
     ASSERT_TRUE(waitForLoad());
     EXPECT_FALSE(web_->canGoBack()) << "the pages that failed are no entries of the history";
+}
+
+// A process that ends while a page is being laid out lets that layout finish before the
+// objects made before it (the libraries' own among them) are destroyed.
+namespace {
+std::atomic<bool> g_layoutRunning{false};   // the job below is inside its pages
+std::atomic<bool> g_sentinelGone{false};    // the object made before it was destroyed
+struct ExitSentinel {
+    ~ExitSentinel() {
+        g_sentinelGone = true;
+        // Destroyed under a running layout: stays until the layout has seen it.
+        while (g_layoutRunning) std::this_thread::yield();
+    }
+};
+} // namespace
+
+TEST(WebLayoutWorker, ExitWaitsForTheLayoutRunning) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static ExitSentinel sentinel;   // made before the worker's first job
+            std::string page;
+            for (size_t i = 0; i < WebDocument::kMaxElements / 3; ++i) page += "<p>Some <b>words</b> of text</p>";
+            WebLayoutWorker::run([&] {
+                g_layoutRunning = true;
+                for (int i = 0; i < 3 && !g_sentinelGone; ++i) {
+                    WebDocument doc(page, "about:blank");
+                    doc.layout(320, 480);
+                }
+                if (g_sentinelGone) std::_Exit(3);
+                g_layoutRunning = false;
+            });
+            while (!g_layoutRunning) std::this_thread::yield();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(WebDocument, TablesDeepInsideTablesLayOutAsBlocks) {
