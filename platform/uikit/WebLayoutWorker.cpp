@@ -29,8 +29,9 @@ struct Queue {
             std::function<void()> job;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                ready.wait(lock, [this] { return !jobs.empty() || stopped; });
-                if (stopped) return;
+                // Once the process is ending the thread waits here for good, its own objects
+                // kept (they are the process's until it is gone).
+                ready.wait(lock, [this] { return !jobs.empty() && !stopped; });
                 job = std::move(jobs.front());
                 jobs.pop_front();
                 running = true;
@@ -55,7 +56,6 @@ void stopAtExit() {
     Queue& q = queue();
     std::unique_lock<std::mutex> lock(q.mutex);
     q.stopped = true;
-    q.ready.notify_all();
     q.idle.wait(lock, [&] { return !q.running; });
 }
 
