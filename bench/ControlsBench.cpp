@@ -19,6 +19,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <string>
+
 using namespace objc;
 
 namespace {
@@ -94,6 +97,56 @@ void BM_TypeCharacter(benchmark::State& state) {
     NSRunLoop::mainRunLoop()->useRealClock();
 }
 BENCHMARK(BM_TypeCharacter)->Unit(benchmark::kMicrosecond);
+
+// 64 KB typed one character at a time into the text view (range 0) or a text field
+// (range 1), a frame drawn after every 1024 (64 frames: a second's worth at 60 Hz): the
+// whole time (goal 1 s) and the time a
+// character of the first and of the last 4 KB took, which stay the same at any length.
+void BM_Type64KB(benchmark::State& state) {
+    constexpr size_t kBytes = 64 * 1024, kSpan = 4096, kFrameEvery = 1024;
+    const std::string words = "the quick brown fox jumps over the lazy dog ";
+    double total = 0, firstUs = 0, lastUs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Scene s = buildScene(0);
+        UIView* target = s.text.get();
+        Strong<UITextField> field;
+        if (state.range(0) == 1) {
+            field = UIView::create<UITextField>(CGRectMake(20, 250, 280, 30));
+            field->setBorderStyle(UITextBorderStyleRoundedRect);
+            s.window->addSubview(field);
+            field->becomeFirstResponder();
+            target = field.get();
+        } else {
+            s.text->setTextString("");
+        }
+        s.window->renderFrame();
+        state.ResumeTiming();
+        auto start = std::chrono::steady_clock::now(), spanStart = start;
+        for (size_t i = 0; i < kBytes; ++i) {
+            s.window->sendText(std::string(1, words[i % words.size()]));
+            if ((i + 1) % kFrameEvery == 0) s.window->renderFrame();
+            if (i + 1 == kSpan || i + 1 == kBytes) {
+                auto now = std::chrono::steady_clock::now();
+                double us = std::chrono::duration<double, std::micro>(now - spanStart).count() / kSpan;
+                (i + 1 == kSpan ? firstUs : lastUs) = us;
+            }
+            if (i + 1 == kBytes - kSpan) spanStart = std::chrono::steady_clock::now();
+        }
+        total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        Strong<NSString> typed = objc::send<Strong<NSString>>(target, objc::sel("text"));
+        if (!typed || typed->str().size() != kBytes) state.SkipWithError("the text did not take every character");
+        NSRunLoop::mainRunLoop()->useRealClock();
+        state.ResumeTiming();
+    }
+    state.SetLabel(state.range(0) == 1 ? "text field" : "text view");
+    state.counters["total_s"] = total;
+    state.counters["goal_s"] = 1;
+    state.counters["first_4KB_us_per_char"] = firstUs;
+    state.counters["last_4KB_us_per_char"] = lastUs;
+}
+BENCHMARK(BM_Type64KB)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

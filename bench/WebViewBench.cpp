@@ -3,6 +3,7 @@
 // layout at 320 points, and one scroll frame of the window at scale 2.
 // PARLUME_WEB_BENCH_PNG=<file> also writes the first screen of the page there.
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSString.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/foundation/NSURLRequest.h"
 #include "platform/graphics/ImageCodec.h"
@@ -15,7 +16,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 using objc::Strong;
@@ -119,6 +122,106 @@ void BM_ParseFAQPage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ParseFAQPage)->Unit(benchmark::kMillisecond);
+
+// Pages made to cost: what each does to a load (to webViewDidFinishLoad: or the failure),
+// the process's peak memory meanwhile, and the longest pass of the main run loop, which
+// draws a frame each pass as the app does. Goals: 2 s and 300 MB a page, 50 ms a pass.
+struct CostlyPage { const char* name; std::string html; };
+std::vector<CostlyPage> costlyPages() {
+    auto repeat = [](const std::string& s, size_t n) {
+        std::string out;
+        out.reserve(s.size() * n);
+        for (size_t i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    std::string words;
+    for (size_t i = 0; words.size() < 2000000 - 16; ++i) words += "word" + std::to_string(i % 1000) + " ";
+    auto pageOfLinks = [&] {
+        // A page at the element budget that draws much: list items with links, every one in view at some point.
+        std::string out = "<ul>";
+        for (size_t i = 0; i < WebDocument::kMaxElements / 2 - 10; ++i) out += "<li><a href=#x>item</a>";
+        return out + "</ul>";
+    };
+    return {
+        {"links_at_budget", pageOfLinks()},
+        {"tables_nested_24", repeat("<table><tr><td>", 24) + "x" + repeat("</td></tr></table>", 24)},
+        {"table_50000_rows", "<table>" + repeat("<tr><td>row</td><td>cell</td></tr>", 50000) + "</table>"},
+        {"row_of_150000_cells", "<table><tr>" + repeat("<td>x", 150000) + "</tr></table>"},
+        {"words_2MB", words},
+        // The most a page may hold, inside as many tables as stay tables.
+        {"elements_at_budget_in_tables",
+         repeat("<table><tr><td>", WebDocument::kMaxTableNesting) + "<table>" +
+             repeat("<tr><td>cell</td><td>cell</td></tr>", (WebDocument::kMaxElements - 20) / 3) + "</table>" +
+             repeat("</td></tr></table>", WebDocument::kMaxTableNesting)},
+        {"words_at_budget", repeat("answer ", WebDocument::kMaxWords - 10)},
+    };
+}
+
+long peakRSSkB() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atol(line + 6);
+    std::fclose(f);
+    return kb;
+}
+
+void resetPeakRSS() {
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+void BM_CostlyPage(benchmark::State& state) {
+    CostlyPage page = costlyPages()[static_cast<size_t>(state.range(0))];
+    state.SetLabel(page.name);
+    auto window = UIWindow::create();
+    auto web = UIView::create<UIWebView>(CGRectMake(0, 20, 320, 548));
+    window->addSubview(web.get());
+    NSRunLoop* loop = NSRunLoop::mainRunLoop();
+    double longestPass = 0, seconds = 0;
+    long rssBefore = 0, peak = 0;
+    bool failed = false;
+    auto html = NSString::string(page.html);
+    // Text drawn once before, as the app has by then: the threads' fonts are loaded.
+    web->loadHTMLStringBaseURL(NSString::string("<p>Questions <b>and</b> <i>answers</i></p>").get(), nullptr);
+    while (web->isLoading()) loop->runUntil(loop->now() + 0.001);
+    window->renderFrame();
+    for (auto _ : state) {
+        WebDocument* before = web->document();
+        resetPeakRSS();
+        rssBefore = peakRSSkB();
+        auto start = std::chrono::steady_clock::now();
+        web->loadHTMLStringBaseURL(html.get(), nullptr);
+        auto until = start + std::chrono::seconds(60);
+        while (web->isLoading() && std::chrono::steady_clock::now() < until) {
+            auto passStart = std::chrono::steady_clock::now();
+            loop->runUntil(loop->now() + 0.001);
+            window->renderFrame();
+            longestPass = std::max(longestPass, std::chrono::duration<double>(std::chrono::steady_clock::now() - passStart).count());
+        }
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        peak = peakRSSkB();
+        // A page over the budget fails and leaves the page before it shown.
+        failed = web->document() == before || web->isLoading();
+        // Back to an empty page, laid out, so that the next round starts from the same place.
+        web->loadHTMLStringBaseURL(NSString::string("").get(), nullptr);
+        while (web->isLoading()) loop->runUntil(loop->now() + 0.001);
+    }
+    state.counters["page_bytes"] = static_cast<double>(page.html.size());
+    state.counters["load_s"] = seconds;
+    state.counters["load_goal_s"] = 2;
+    state.counters["peak_rss_MB"] = static_cast<double>(peak) / 1024;
+    state.counters["rss_before_MB"] = static_cast<double>(rssBefore) / 1024;
+    state.counters["rss_goal_MB"] = 300;
+    state.counters["longest_main_pass_ms"] = longestPass * 1000;
+    state.counters["main_pass_goal_ms"] = 50;
+    state.counters["shown"] = failed ? 0 : 1;
+}
+BENCHMARK(BM_CostlyPage)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ScrollFrameAtScale2(benchmark::State& state) {
     auto window = UIWindow::create();

@@ -15,6 +15,8 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
 #include "platform/substrate/Substrate.h"
+#include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIWindow.h"
@@ -66,6 +68,49 @@ void BM_WelcomePageLoadingStageWithBundledFeed(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_WelcomePageLoadingStageWithBundledFeed)->Unit(benchmark::kMillisecond);
+
+// A feed at its size limit made to cost: ten rows, the first with a 100,000-character title
+// (one word) and a 7.5 MB message. Figures: loadingStage to the first frame on screen
+// (goal 1 s) and a tap on the first row to the frame showing its alert (goal 100 ms).
+void BM_WelcomePageWithHostileFeed(benchmark::State& state) {
+    prepare();
+    std::string message;
+    while (message.size() < 7500000) message += "a long message that goes on and on ";
+    std::string feed = "[{\"title\":\"" + std::string(100000, 'T') + "\",\"message\":\"" + message + "\"}";
+    for (int i = 1; i < 10; ++i) feed += ",{\"title\":\"Item " + std::to_string(i) + "\",\"message\":\"Text\"}";
+    feed += "]";
+    LoopbackServer server({{"/feed.json", {"application/json", feed}}});
+    Strong<UIWindow> window = UIWindow::create();
+    double shownSeconds = 0, alertMs = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        auto page = makeView<mainView>(CGRectMake(0, 0, 320, 568));
+        page->setFeedURL(server.url("/feed.json"));
+        send(page, sel("loadingStage"));
+        window->addSubview(page.get());
+        window->layoutIfNeeded();
+        window->renderFrame();
+        shownSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+        start = std::chrono::steady_clock::now();
+        page->tableViewDidSelectRowAtIndexPath(page->tableView(), NSIndexPath::indexPathForRow(0, 0).get());
+        window->layoutIfNeeded();
+        window->renderFrame();
+        alertMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+
+        state.PauseTiming();
+        if (UIAlertView* alert = UIAlertView::visibleAlert()) alert->dismissWithClickedButtonIndexAnimated(0, false);
+        NSRunLoop::mainRunLoop()->runUntil(NSRunLoop::mainRunLoop()->now() + 0.01);
+        page->removeFromSuperview();
+        state.ResumeTiming();
+    }
+    state.counters["feed_MB"] = static_cast<double>(feed.size()) / 1e6;
+    state.counters["shown_s"] = shownSeconds;
+    state.counters["shown_goal_s"] = 1;
+    state.counters["alert_ms"] = alertMs;
+    state.counters["alert_goal_ms"] = 100;
+}
+BENCHMARK(BM_WelcomePageWithHostileFeed)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // One start-up: the building phase, timed in real time, against a feed that never answers.
 void BM_BuildingPhaseWithSilentFeedServer(benchmark::State& state) {

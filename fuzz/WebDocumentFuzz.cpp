@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,21 +22,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return std::vector<unsigned char>(png.begin(), png.end());
     }();
 
-    WebDocument doc("<link rel=stylesheet href=\"/s.css\">" + html, "http://fuzz.test/dir/page.html");
+    const std::string page = "<link rel=stylesheet href=\"/s.css\">" + html;
+    WebDocument doc(page, "http://fuzz.test/dir/page.html");
+    // What arrived, for the page built again from it as the web view's layout worker does.
+    std::vector<WebDocument::Body> arrived;
     // Two rounds: the linked sheet (and what it imports), then what the built page asks for.
     for (int round = 0; round < 3; ++round) {
         for (const auto& url : doc.takeRequests()) {
-            if (url == "http://fuzz.test/s.css") {
-                std::vector<unsigned char> body(css.begin(), css.end());
-                doc.addResource(url, &body);
-            } else if (url.size() % 2) {
-                doc.addResource(url, &picture);
-            } else {
-                std::vector<unsigned char> body(css.begin(), css.end());
-                doc.addResource(url, &body);   // a style sheet, or an image that does not decode
-            }
+            std::vector<unsigned char> body = url.size() % 2 && url != "http://fuzz.test/s.css"
+                                                  ? picture
+                                                  : std::vector<unsigned char>(css.begin(), css.end());
+            // A style sheet, a picture, or an image that does not decode.
+            doc.addResource(url, &body);
+            arrived.push_back({url, std::make_shared<const std::vector<unsigned char>>(std::move(body))});
         }
         doc.layout(round == 1 ? 57 : 320, 480);
+    }
+    auto decoded = std::make_shared<WebDocument::DecodedImages>();
+    for (int round = 0; round < 2; ++round) {
+        WebDocument again(page, "http://fuzz.test/dir/page.html", arrived, decoded);
+        again.layout(round ? 57 : 320, 480);
+        Canvas small(16, 16, 1);
+        again.draw(small, CGRectMake(0, 0, 16, 16));
     }
     Canvas canvas(64, 64, 1);
     doc.draw(canvas, CGRectMake(0, 0, 64, 64));

@@ -10,6 +10,8 @@
 #include "platform/foundation/NSURLRequest.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIWebView.h"
 
 using objc::Strong;
@@ -52,6 +54,16 @@ void FAQView::loadingStage() {
     objc::send(faqWebView_, "setDelegate:"_sel, static_cast<objc::Object*>(this));
     objc::send(faqWebView_, "setBackgroundColor:"_sel, UIColor::clearColor().get());
     objc::send(faqWebView_, "setOpaque:"_sel, false);
+    // The page runs below the bottom of the screen by as much as it starts below the top;
+    // that much room under the content lets all of it scroll into view.
+    double below = app::belowScreen(objc::send<CGRect>(this, "frame"_sel),
+                                    objc::send<CGRect>(UIScreen::mainScreen(), "bounds"_sel));
+    Strong<UIScrollView> scroll = objc::send<Strong<UIScrollView>>(faqWebView_, "scrollView"_sel);
+    if (scroll && below > 0) {
+        UIEdgeInsets inset = objc::send<UIEdgeInsets>(scroll, "contentInset"_sel);
+        inset.bottom = below;
+        objc::send(scroll, "setContentInset:"_sel, inset);
+    }
     objc::send(this, "addSubview:"_sel, faqWebView_.get());
 }
 

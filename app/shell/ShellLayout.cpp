@@ -22,4 +22,8 @@ CGRect ShellLayout::menuPanel() const { return CGRectMake(0, 100, width, 302); }
 CGRect ShellLayout::separator(int k) const { return CGRectMake(0, 100 + 50.0 * k, width / 2 - 20, 2); }
 CGRect ShellLayout::menuRow(int k) const { return CGRectMake(0, 102 + 50.0 * k, width / 2, 48); }
 
+double belowScreen(CGRect page, CGRect screen) {
+    return std::max(0.0, page.origin.y + page.size.height - (screen.origin.y + screen.size.height));
+}
+
 } // namespace app

@@ -34,6 +34,10 @@ struct ShellLayout {
     CGRect menuRow(int k) const;       // k = 0…5: (0, 102 + 50k, W/2, 48)
 };
 
+// How far a page's frame runs below the bottom of the screen (0 when it does not): the room
+// a scroll view filling the page needs under its content for all of it to scroll into view.
+double belowScreen(CGRect pageFrame, CGRect screen);
+
 // The loading screen: both labels fade in over 1.0 s (ease-in), then out over
 // 1.0 s (ease-out); the interface is built when the fade-out ends.
 inline constexpr double kLoadingFadeIn = 1.0;

@@ -101,6 +101,15 @@ void mainView::loadingStage() {
     objc::send(tableView_, "setDataSource:"_sel, static_cast<objc::Object*>(this));
     objc::send(tableView_, "setDelegate:"_sel, static_cast<objc::Object*>(this));
     objc::send(tableView_, "setBackgroundColor:"_sel, UIColor::clearColor().get());
+    // The page runs below the screen by as much as it starts below its top: the table gets
+    // that much room under its rows, so that the last of them scrolls into view.
+    double below = app::belowScreen(objc::send<CGRect>(this, "frame"_sel),
+                                    objc::send<CGRect>(UIScreen::mainScreen(), "bounds"_sel));
+    if (below > 0) {
+        UIEdgeInsets inset = objc::send<UIEdgeInsets>(tableView_, "contentInset"_sel);
+        inset.bottom = below;
+        objc::send(tableView_, "setContentInset:"_sel, inset);
+    }
     objc::send(newsView_, "addSubview:"_sel, tableView_.get());
 }
 

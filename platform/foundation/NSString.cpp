@@ -89,7 +89,13 @@ size_t utf8OffsetOfUtf16Index(std::string_view s, size_t index) {
 
 NSString::NSString(std::string utf8) : text_(std::move(utf8)), length_(utf16Length(text_)) {}
 
+NSString::NSString(std::string utf8, size_t utf16Length) : text_(std::move(utf8)), length_(utf16Length) {}
+
 Strong<NSString> NSString::string(std::string_view utf8) { return objc::make<NSString>(std::string(utf8)); }
+
+Strong<NSString> NSString::stringWithLength(std::string utf8, size_t utf16Length) {
+    return objc::make<NSString>(std::move(utf8), utf16Length);
+}
 
 bool NSString::isEqualToString(const NSString* other) const { return other && other->text_ == text_; }
 

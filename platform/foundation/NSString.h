@@ -17,8 +17,11 @@ class NSString : public objc::NSObject {
 public:
     NSString() = default;
     explicit NSString(std::string utf8);
+    // Text whose UTF-16 length the caller has counted already, as it built the text.
+    NSString(std::string utf8, size_t utf16Length);
 
     static objc::Strong<NSString> string(std::string_view utf8);
+    static objc::Strong<NSString> stringWithLength(std::string utf8, size_t utf16Length);
     // Runtime: "length"; the number of UTF-16 units.
     size_t length() const { return length_; }
     const std::string& str() const { return text_; }

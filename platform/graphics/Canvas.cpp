@@ -71,11 +71,100 @@ void configureContext(PangoContext* ctx) {
     pango_context_set_round_glyph_positions(ctx, FALSE);
 }
 
-void configureLayout(PangoLayout* layout, const std::string& utf8, const UIFont* font, double width, int lines) {
+// The text as it is handed to Pango, whose cost must stay linear in the text's length:
+// - a text of at most `lines` lines shows no more than kBytesPerLine bytes a line, so the
+//   rest is left out before layout (it would only end in the ellipsis);
+// - Pango breaks a word that is longer than a line by trying ever shorter pieces of it,
+//   which is quadratic in the word's length, so a run of more than kLongRun characters
+//   without a blank gets a zero-width space after each character: the same lines, broken
+//   where the characters fill them, found in one pass.
+struct PangoText {
+    static constexpr size_t kBytesPerLine = 4096;
+    static constexpr size_t kLongRun = 128;
+    static constexpr std::string_view kZeroWidthSpace = "\u200B";
+
+    std::string text;                 // what Pango lays out
+    std::vector<size_t> insertedAfter; // offsets of the text given after which a space went in
+    size_t kept = 0;                  // bytes of the text given that are laid out
+
+    PangoText(const std::string& utf8, double width, int lines) {
+        size_t keep = utf8.size();
+        if (width > 0 && lines > 0 && keep / static_cast<size_t>(lines) > kBytesPerLine) {
+            keep = static_cast<size_t>(lines) * kBytesPerLine;
+            while (keep > 0 && (static_cast<unsigned char>(utf8[keep]) & 0xC0) == 0x80) --keep;
+        }
+        kept = keep;
+        std::string_view shown(utf8.data(), keep);
+        if (width <= 0 || lines == 1 || !hasLongRun(shown)) {
+            text.assign(shown);
+            return;
+        }
+        text.reserve(shown.size() + shown.size() / 2);
+        size_t runStart = 0;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            char c = shown[i];
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                appendRun(shown.substr(runStart, i - runStart), runStart);
+                text += c;
+                runStart = i + 1;
+            }
+        }
+        appendRun(shown.substr(runStart), runStart);
+    }
+    // Where an offset of the text given lies in the text handed to Pango.
+    size_t map(size_t offset) const {
+        if (offset >= kept) return text.size();
+        size_t before = static_cast<size_t>(std::lower_bound(insertedAfter.begin(), insertedAfter.end(), offset) - insertedAfter.begin());
+        return offset + before * kZeroWidthSpace.size();
+    }
+
+    // The offset of the text given at an index of the text handed to Pango.
+    size_t unmap(size_t index) const {
+        // Spaces inserted before index: the k-th stands at insertedAfter[k] + k spaces in.
+        size_t lo = 0, hi = insertedAfter.size();
+        while (lo < hi) {
+            size_t mid = (lo + hi) / 2;
+            if (insertedAfter[mid] + mid * kZeroWidthSpace.size() < index) lo = mid + 1;
+            else hi = mid;
+        }
+        return std::min(kept, index - std::min(index, lo * kZeroWidthSpace.size()));
+    }
+
+private:
+    static bool hasLongRun(std::string_view s) {
+        size_t run = 0;
+        for (char c : s) {
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') run = 0;
+            else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && ++run > kLongRun) return true;
+        }
+        return false;
+    }
+    void appendRun(std::string_view run, size_t at) {
+        if (g_utf8_strlen(run.data(), static_cast<gssize>(run.size())) <= static_cast<glong>(kLongRun)) {
+            text.append(run);
+            return;
+        }
+        for (size_t i = 0; i < run.size();) {
+            size_t next = static_cast<size_t>(g_utf8_next_char(run.data() + i) - run.data());
+            next = std::min(next, run.size());
+            text.append(run.substr(i, next - i));
+            // Not before a combining mark, which belongs to the character before it.
+            bool markNext = next < run.size() &&
+                            g_unichar_ismark(g_utf8_get_char_validated(run.data() + next, static_cast<gssize>(run.size() - next)));
+            if (next < run.size() && !markNext) {
+                text.append(kZeroWidthSpace);
+                insertedAfter.push_back(at + next);
+            }
+            i = next;
+        }
+    }
+};
+
+void configureLayout(PangoLayout* layout, const PangoText& laid, const UIFont* font, double width, int lines) {
     PangoFontDescription* fd = pango_font_description_from_string(font ? font->pangoDescription().c_str() : "Inter, 17px");
     pango_layout_set_font_description(layout, fd);
     pango_font_description_free(fd);
-    pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+    pango_layout_set_text(layout, laid.text.data(), static_cast<int>(laid.text.size()));
     if (width > 0) {
         pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
         if (lines != 1) pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
@@ -333,10 +422,34 @@ CGSize Canvas::measureText(const std::string& utf8, const UIFont* font, double m
         return c;
     }();
     PangoLayout* layout = pango_layout_new(ctx);
-    configureLayout(layout, utf8, font, maxWidth, numberOfLines);
+    configureLayout(layout, PangoText(utf8, maxWidth, numberOfLines), font, maxWidth, numberOfLines);
     CGSize size = logicalSize(layout);
     g_object_unref(layout);
     return size;
+}
+
+Canvas::TextLines Canvas::lineStarts(const std::string& utf8, const UIFont* font, double width) {
+    TextLines out;
+    thread_local PangoContext* ctx = [] {
+        PangoContext* c = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        configureContext(c);
+        return c;
+    }();
+    PangoLayout* layout = pango_layout_new(ctx);
+    PangoText laid(utf8, width, 0);
+    configureLayout(layout, laid, font, width, 0);
+    PangoLayoutIter* it = pango_layout_get_iter(layout);
+    do {
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(it, nullptr, &logical);
+        out.starts.push_back(laid.unmap(static_cast<size_t>(std::max(0, line ? line->start_index : 0))));
+        out.tops.push_back(static_cast<double>(logical.y) / PANGO_SCALE);
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
+    out.height = logicalSize(layout).height;
+    g_object_unref(layout);
+    return out;
 }
 
 int Canvas::missingGlyphCount(const std::string& utf8, const UIFont* font) {
@@ -347,7 +460,7 @@ int Canvas::missingGlyphCount(const std::string& utf8, const UIFont* font) {
         return c;
     }();
     PangoLayout* layout = pango_layout_new(ctx);
-    configureLayout(layout, utf8, font, 0, 1);
+    configureLayout(layout, PangoText(utf8, 0, 1), font, 0, 1);
     int missing = pango_layout_get_unknown_glyphs_count(layout);
     g_object_unref(layout);
     return missing;
@@ -362,11 +475,12 @@ CGRect Canvas::caretRect(const std::string& utf8, const UIFont* font, double wid
     }();
     PangoLayout* layout = pango_layout_new(ctx);
     // An empty text still has a line, whose height the caret takes.
-    configureLayout(layout, utf8, font, width, numberOfLines);
+    PangoText laid(utf8, width, numberOfLines);
+    configureLayout(layout, laid, font, width, numberOfLines);
     pango_layout_set_alignment(layout, align == TextAlignment::Center ? PANGO_ALIGN_CENTER
                                        : align == TextAlignment::Right ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
     PangoRectangle strong, weak;
-    int index = static_cast<int>(std::min(byteIndex, utf8.size()));
+    int index = static_cast<int>(laid.map(std::min(byteIndex, utf8.size())));
     pango_layout_get_cursor_pos(layout, index, &strong, &weak);
     g_object_unref(layout);
     return {{double(strong.x) / PANGO_SCALE, double(strong.y) / PANGO_SCALE}, {0, double(strong.height) / PANGO_SCALE}};
@@ -378,18 +492,19 @@ void Canvas::layoutAndShow(const std::string& utf8, const std::vector<TextRun>* 
     PangoLayout* layout = pango_cairo_create_layout(cr_);
     configureContext(pango_layout_get_context(layout));
     pango_layout_context_changed(layout);
-    configureLayout(layout, utf8, font, rect.size.width, numberOfLines);
+    PangoText laid(utf8, rect.size.width, numberOfLines);
+    configureLayout(layout, laid, font, rect.size.width, numberOfLines);
     pango_layout_set_alignment(layout, align == TextAlignment::Center ? PANGO_ALIGN_CENTER
                                        : align == TextAlignment::Right ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
     if (runs && !runs->empty()) {
         PangoAttrList* attrs = pango_attr_list_new();
         for (const TextRun& run : *runs) {
             if (!run.color || run.start >= utf8.size()) continue;
-            size_t end = std::min(utf8.size(), run.start + std::min(run.length, utf8.size()));
+            size_t end = laid.map(std::min(utf8.size(), run.start + std::min(run.length, utf8.size())));
             const UIColor* c = run.color.get();
             PangoAttribute* fg = pango_attr_foreground_new(channel16(c->red()), channel16(c->green()), channel16(c->blue()));
             PangoAttribute* fa = pango_attr_foreground_alpha_new(std::max<uint16_t>(1, channel16(c->alpha())));
-            fg->start_index = fa->start_index = static_cast<guint>(run.start);
+            fg->start_index = fa->start_index = static_cast<guint>(laid.map(run.start));
             fg->end_index = fa->end_index = static_cast<guint>(end);
             pango_attr_list_insert(attrs, fg);
             pango_attr_list_insert(attrs, fa);

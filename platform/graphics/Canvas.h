@@ -72,6 +72,15 @@ public:
 
     // Size of the laid-out text; maxWidth <= 0 means unbounded; numberOfLines 0 means any.
     static CGSize measureText(const std::string& utf8, const UIFont* font, double maxWidth, int numberOfLines = 0);
+    // The lines of the text as drawText lays it out in that width with any number of lines,
+    // top aligned: the byte offset of the text where each begins and the top of each; and
+    // the height of them all.
+    struct TextLines {
+        std::vector<size_t> starts;   // byte offsets, the first 0
+        std::vector<double> tops;     // points from the top of the first line
+        double height = 0;
+    };
+    static TextLines lineStarts(const std::string& utf8, const UIFont* font, double width);
     // How many characters of the text no installed font of the font's family list can show.
     static int missingGlyphCount(const std::string& utf8, const UIFont* font);
     // Lays the text out in rect's width (wrapping by words when more than one line is

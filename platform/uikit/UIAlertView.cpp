@@ -1,5 +1,7 @@
 #include "UIAlertView.h"
 
+#include "platform/graphics/Canvas.h"
+
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSString.h"
 #include "platform/graphics/UIColor.h"
@@ -83,6 +85,28 @@ AlertQueue& queue() {
 }
 
 Strong<UIColor> separatorColor() { return UIColor::colorWithWhite(0.75, 1); }
+
+constexpr long kMaxBalancedLines = 4;        // titles of more lines wrap as they come
+constexpr size_t kMaxBalancedBytes = 512;    // nor do titles longer than this
+
+// The narrowest width, at most width, at which text takes no more lines than at width: the
+// lines of a wrapping title come out of even length instead of leaving a word alone on
+// the last one. Text that fits one line, or takes many, keeps the whole width.
+double balancedWidth(const std::string& text, const UIFont* font, double width) {
+    if (text.empty() || text.size() > kMaxBalancedBytes) return width;
+    double lineHeight = Canvas::measureText("X", font, 0, 1).height;
+    if (lineHeight <= 0) return width;
+    auto lines = [&](double w) { return std::lround(Canvas::measureText(text, font, w, 0).height / lineHeight); };
+    long n = lines(width);
+    if (n < 2 || n > kMaxBalancedLines) return width;
+    double lo = width / static_cast<double>(n + 1), hi = width;
+    while (hi - lo > 0.5) {
+        double mid = (lo + hi) / 2;
+        if (lines(mid) <= n) hi = mid;
+        else lo = mid;
+    }
+    return std::min(width, std::ceil(hi));
+}
 
 } // namespace
 
@@ -303,10 +327,12 @@ double UIAlertView::layoutContents(bool apply) {
     double y = kTop;
     for (UILabel* l : {titleLabel_.get(), messageLabel_.get()}) {
         bool empty = !l->text() || l->text()->length() == 0;
-        double h = empty ? 0 : l->sizeThatFits(CGSizeMake(textWidth, 0)).height;
+        // The title wraps in balanced lines, centred as its one line would be.
+        double w = !empty && l == titleLabel_.get() ? balancedWidth(l->text()->str(), l->font().get(), textWidth) : textWidth;
+        double h = empty ? 0 : l->sizeThatFits(CGSizeMake(w, 0)).height;
         if (apply) {
             l->setHidden(empty);
-            l->setFrame(CGRectMake(kPadding, y, textWidth, h));
+            l->setFrame(CGRectMake(kPadding + (textWidth - w) / 2, y, w, h));
         }
         if (!empty) y += h + kTextGap;
     }

@@ -58,7 +58,7 @@ void UITextField::registerMethods(objc::ClassBuilder<UITextField>& b) {
 OBJC_CLASS_DEFINE(UITextField, UIControl)
 
 UITextField::UITextField()
-    : text_(NSString::string("")), font_(UIFont::systemFontOfSize(17)), textColor_(UIColor::blackColor()) {}
+    : font_(UIFont::systemFontOfSize(17)), textColor_(UIColor::blackColor()) {}
 
 UITextField::~UITextField() {
     if (editing_)
@@ -67,11 +67,10 @@ UITextField::~UITextField() {
 
 // Properties.
 
-Strong<NSString> UITextField::text() { return text_; }
+Strong<NSString> UITextField::text() { return text_.string(); }
 void UITextField::setText(NSString* text) {
-    Strong<NSString> t = text ? Strong<NSString>(text) : NSString::string("");
-    if (t->isEqualToString(text_.get())) return;
-    text_ = t;
+    if (text_.equals(text)) return;
+    text_.set(text);
     caret_.restart();
     setNeedsDisplay();
 }
@@ -89,6 +88,7 @@ void UITextField::setFont(UIFont* font) {
     Strong<UIFont> f = font ? Strong<UIFont>(font) : UIFont::systemFontOfSize(17);
     if (f.get() == font_.get()) return;
     font_ = f;
+    widthFont_ = nullptr;   // measured again with it
     setNeedsDisplay();
 }
 
@@ -184,15 +184,15 @@ void UITextField::insertText(NSString* text) {
     // One line: line breaks typed or pasted in become spaces.
     std::string s = text->str();
     std::replace(s.begin(), s.end(), '\n', ' ');
-    replace(NSMakeRange(text_->length(), 0), s);
+    replace(NSMakeRange(text_.length(), 0), s);
 }
 
 void UITextField::deleteBackward() {
-    if (text_->length() == 0) return;
-    replace(uikit::rangeOfLastCharacter(text_->str()), "");
+    if (text_.length() == 0) return;
+    replace(text_.lastCharacter(), "");
 }
 
-bool UITextField::hasText() { return text_->length() > 0; }
+bool UITextField::hasText() { return text_.length() > 0; }
 
 void UITextField::replace(NSRange range, std::string_view replacement) {
     Strong<UITextField> keep(this);
@@ -201,7 +201,7 @@ void UITextField::replace(NSRange range, std::string_view replacement) {
     if (d && objc::respondsToSelector(d.get(), sel) &&
         !objc::send<bool>(d, sel, static_cast<UITextField*>(this), range, NSString::string(replacement)))
         return;
-    text_ = NSString::string(uikit::replacingRange(text_->str(), range, replacement));
+    text_.replace(range, replacement);
     caret_.restart();
     setNeedsDisplay();
     sendActionsForControlEvents(UIControlEventEditingChanged);
@@ -227,23 +227,45 @@ CGRect UITextField::textRect() {
 }
 
 std::string UITextField::shownText() const {
-    if (!secure_) return text_->str();
-    std::string dots;
-    for (size_t i = 0, n = text_->length(); i < n; ++i) dots += "\u2022";
-    return dots;
+    const std::string& text = text_.utf8();
+    if (secure_) {
+        std::string dots;
+        for (size_t i = 0, n = std::min(text_.length(), kShownBytes / 3); i < n; ++i) dots += "\u2022";
+        return dots;
+    }
+    if (text.size() <= kShownBytes) return text;
+    auto lead = [&](size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80; };
+    if (editing_) {
+        size_t from = text.size() - kShownBytes;
+        while (from < text.size() && !lead(from)) ++from;
+        return text.substr(from);
+    }
+    size_t to = kShownBytes;
+    while (to > 0 && !lead(to)) --to;
+    return text.substr(0, to);
+}
+
+double UITextField::shownWidth() {
+    if (widthRevision_ != text_.revision() || widthFont_ != font_.get() || widthEditing_ != editing_ ||
+        widthSecure_ != secure_) {
+        shownWidth_ = Canvas::measureText(shownText(), font_.get(), 0, 1).width;
+        widthRevision_ = text_.revision();
+        widthFont_ = font_.get();
+        widthEditing_ = editing_;
+        widthSecure_ = secure_;
+    }
+    return shownWidth_;
 }
 
 double UITextField::textOffset() {
     if (!editing_) return 0;
     CGRect r = textRect();
-    double w = Canvas::measureText(shownText(), font_.get(), 0, 1).width;
-    return std::max(0.0, w + kCaretWidth - r.size.width);
+    return std::max(0.0, shownWidth() + kCaretWidth - r.size.width);
 }
 
 CGRect UITextField::caretRect() {
     CGRect r = textRect();
-    std::string s = shownText();
-    double w = Canvas::measureText(s, font_.get(), 0, 1).width;
+    double w = shownWidth();
     double lineHeight = Canvas::caretRect("", font_.get(), 0, TextAlignment::Left, 1, 0).size.height;
     double x = r.origin.x;
     double room = r.size.width - kCaretWidth;
@@ -278,7 +300,7 @@ void UITextField::draw(Canvas& canvas) {
         double offset = textOffset();
         if (offset > 0) {
             // Scrolled: laid out from the left, moved so the end stays in view.
-            double w = Canvas::measureText(s, font_.get(), 0, 1).width;
+            double w = shownWidth();
             CGRect moved{{r.origin.x - offset, r.origin.y}, {w + 1, r.size.height}};
             canvas.drawText(s, font_.get(), textColor_.get(), moved, TextAlignment::Left, 1);
         } else {

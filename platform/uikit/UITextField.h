@@ -81,12 +81,21 @@ public:
     void touchesEnded(UITouch& touch) override;
     void draw(Canvas& canvas) override;
 
+    // A text longer than this shows only its end while editing (where the caret is) and its
+    // start otherwise: more never fits the field, and laying it out would cost as it grows.
+    static constexpr size_t kShownBytes = 2048;
+
 private:
     void replace(NSRange range, std::string_view replacement);
     std::string shownText() const;
+    double shownWidth();   // of shownText(), kept until it changes
     double textOffset();   // how far the text is moved left to keep the caret in view
 
-    objc::Strong<NSString> text_;          // never null
+    uikit::EditableText text_;             // what was typed
+    double shownWidth_ = 0;                // shownText()'s width, while the key below holds
+    uint64_t widthRevision_ = ~uint64_t{0}; // text_.revision() it was measured at
+    const UIFont* widthFont_ = nullptr;    // the font it was measured with
+    bool widthEditing_ = false, widthSecure_ = false; // editing_ and secure_ then
     objc::Strong<NSString> placeholder_;   // shown in grey while the text is empty
     objc::Strong<UIFont> font_;            // never null
     objc::Strong<UIColor> textColor_;      // never null

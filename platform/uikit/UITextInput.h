@@ -5,10 +5,12 @@
 #include "platform/foundation/NSTimer.h"
 #include "platform/objc/Runtime.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
+class NSString;
 class UIColor;
 class UIView;
 class UIWindow;
@@ -37,6 +39,31 @@ struct TextInputTraits {
 NSRange rangeOfLastCharacter(std::string_view utf8);
 // text with the UTF-16 range replaced (the range clamped to the text).
 std::string replacingRange(std::string_view utf8, NSRange range, std::string_view replacement);
+
+// The text of a view that takes typing: UTF-8 with its UTF-16 length, edited in place, so
+// that typing or deleting at the end costs the same at any length. The NSString the view
+// hands out is made when asked for and shared until the next change.
+class EditableText {
+public:
+    EditableText() = default;
+    const std::string& utf8() const { return text_; }
+    size_t length() const { return length_; }              // UTF-16 units
+    objc::Strong<NSString> string();
+    void set(const NSString* text);                          // null: the empty text
+    bool equals(const NSString* text) const;
+    // Replaces the UTF-16 range (clamped to the text).
+    void replace(NSRange range, std::string_view replacement);
+    // The range of the last character, as rangeOfLastCharacter gives it.
+    NSRange lastCharacter() const;
+    // How many edits were made: layouts made for one count stand while it holds.
+    uint64_t revision() const { return revision_; }
+
+private:
+    std::string text_;                 // the text
+    size_t length_ = 0;                // its UTF-16 units
+    objc::Strong<NSString> string_;    // made from text_ since the last change, or null
+    uint64_t revision_ = 0;            // bumped by every change
+};
 
 // The delegate's answer about sender, or yes when it has no such method.
 template <class Sender>

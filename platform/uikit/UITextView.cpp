@@ -57,8 +57,7 @@ void UITextView::registerMethods(objc::ClassBuilder<UITextView>& b) {
 }
 OBJC_CLASS_DEFINE(UITextView, UIScrollView)
 
-UITextView::UITextView()
-    : text_(NSString::string("")), font_(UIFont::systemFontOfSize(12)), textColor_(UIColor::blackColor()) {}
+UITextView::UITextView() : font_(UIFont::systemFontOfSize(12)), textColor_(UIColor::blackColor()) {}
 
 UITextView::~UITextView() {
     if (editing_)
@@ -75,11 +74,10 @@ Strong<objc::Object> UITextView::initWithFrame(CGRect frame) {
 
 // Properties.
 
-Strong<NSString> UITextView::text() { return text_; }
+Strong<NSString> UITextView::text() { return text_.string(); }
 void UITextView::setText(NSString* text) {
-    Strong<NSString> t = text ? Strong<NSString>(text) : NSString::string("");
-    if (t->isEqualToString(text_.get())) return;
-    text_ = t;
+    if (text_.equals(text)) return;
+    text_.set(text);
     caret_.restart();
     setNeedsLayout();
     setNeedsDisplay();
@@ -91,6 +89,7 @@ void UITextView::setFont(UIFont* font) {
     Strong<UIFont> f = font ? Strong<UIFont>(font) : UIFont::systemFontOfSize(12);
     if (f.get() == font_.get()) return;
     font_ = f;
+    laidWidth_ = -1;   // laid out again with it
     setNeedsLayout();
     setNeedsDisplay();
 }
@@ -173,15 +172,15 @@ bool UITextView::isFirstResponder() { return editing_; }
 
 void UITextView::insertText(NSString* text) {
     if (!text || text->length() == 0) return;
-    replace(NSMakeRange(text_->length(), 0), text->str());
+    replace(NSMakeRange(text_.length(), 0), text->str());
 }
 
 void UITextView::deleteBackward() {
-    if (text_->length() == 0) return;
-    replace(uikit::rangeOfLastCharacter(text_->str()), "");
+    if (text_.length() == 0) return;
+    replace(text_.lastCharacter(), "");
 }
 
-bool UITextView::hasText() { return text_->length() > 0; }
+bool UITextView::hasText() { return text_.length() > 0; }
 
 void UITextView::replace(NSRange range, std::string_view replacement) {
     Strong<UITextView> keep(this);
@@ -191,10 +190,11 @@ void UITextView::replace(NSRange range, std::string_view replacement) {
         !objc::send<bool>(d, ask, static_cast<UITextView*>(this), range, NSString::string(replacement)))
         return;
     // The delegate may have changed the text meanwhile: the range applies to it as it is now.
-    text_ = NSString::string(uikit::replacingRange(text_->str(), range, replacement));
+    text_.replace(range, replacement);
     caret_.restart();
-    updateContentSize();
-    if (editing_) scrollToCaret();
+    // The content size and the scroll follow at the next layout, once for all the edits before it.
+    if (editing_) scrollPending_ = true;
+    setNeedsLayout();
     setNeedsDisplay();
     tellDelegate(d.get(), "textViewDidChange:"_sel, this);
 }
@@ -203,17 +203,86 @@ void UITextView::replace(NSRange range, std::string_view replacement) {
 
 double UITextView::textWidth() { return std::max(1.0, bounds().size.width - 2 * kInsetSide); }
 
+void UITextView::layOutText() {
+    double width = textWidth();
+    const std::string& text = text_.utf8();
+    if (width != laidWidth_ || font_.get() != laidFont_) {
+        pieces_.clear();
+        laidText_.clear();
+        laidRevision_ = ~uint64_t{0};
+    }
+    if (laidRevision_ == text_.revision() && !pieces_.empty()) return;
+    // Pieces wholly before the first changed byte stay, but for the last of them when the
+    // change is in the first line after it: that line's first word may move up onto it.
+    size_t same = static_cast<size_t>(
+        std::mismatch(laidText_.begin(), laidText_.begin() + static_cast<long>(std::min(laidText_.size(), text.size())),
+                      text.begin()).first - laidText_.begin());
+    if (pieces_.empty() || laidText_.size() != text.size() || same != text.size()) {
+        bool firstLineChanged = true;
+        while (!pieces_.empty() && pieces_.back().end >= same) {
+            firstLineChanged = same <= pieces_.back().firstLineEnd;
+            pieces_.pop_back();
+        }
+        if (!pieces_.empty() && firstLineChanged) pieces_.pop_back();
+        size_t start = pieces_.empty() ? 0 : pieces_.back().end;
+        double top = pieces_.empty() ? 0 : pieces_.back().top + pieces_.back().height;
+        for (;;) {
+            size_t end = std::min(text.size(), start + kPieceBytes);
+            while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+            std::string piece = text.substr(start, end - start);
+            Canvas::TextLines lines = Canvas::lineStarts(piece, font_.get(), width);
+            auto firstLineEnd = [&](size_t pieceEnd) {
+                return lines.starts.size() > 1 ? std::min(pieceEnd, start + lines.starts[1]) : pieceEnd;
+            };
+            if (end == text.size()) {
+                pieces_.push_back({start, end, top, lines.height, firstLineEnd(end)});
+                break;
+            }
+            // All its lines but the last, which the text after it may change; best ended after
+            // a blank, so that a word broken over lines is laid out in one piece.
+            size_t cut = 0;
+            for (size_t k = lines.starts.size(); k-- > 1;) {
+                size_t at = lines.starts[k];
+                if (at > 0 && at < piece.size() && (piece[at - 1] == ' ' || piece[at - 1] == '\n')) { cut = k; break; }
+            }
+            if (cut == 0 && lines.starts.size() > 1) cut = lines.starts.size() - 1;
+            if (cut == 0) {
+                // One line that the piece does not even fill: taken whole.
+                pieces_.push_back({start, end, top, lines.height, end});
+                top += lines.height;
+                start = end;
+                continue;
+            }
+            size_t next = start + lines.starts[cut];
+            pieces_.push_back({start, next, top, lines.tops[cut], firstLineEnd(next)});
+            top += lines.tops[cut];
+            start = next;
+        }
+    }
+    laidText_ = text;
+    laidRevision_ = text_.revision();
+    laidWidth_ = width;
+    laidFont_ = font_.get();
+}
+
+double UITextView::textHeight() {
+    layOutText();
+    return pieces_.empty() ? 0 : pieces_.back().top + pieces_.back().height;
+}
+
 CGRect UITextView::caretRect() {
-    CGRect c = Canvas::caretRect(text_->str(), font_.get(), textWidth(), canvasAlignment(alignment_), 0, text_->str().size());
+    layOutText();
+    const Piece last = pieces_.empty() ? Piece{0, 0, 0, 0, 0} : pieces_.back();
+    std::string tail = text_.utf8().substr(last.start, last.end - last.start);
+    CGRect c = Canvas::caretRect(tail, font_.get(), textWidth(), canvasAlignment(alignment_), 0, tail.size());
     double x = std::min(c.origin.x, textWidth() - kCaretWidth);
-    return {{kInsetSide + std::max(0.0, x), kInsetTop + c.origin.y}, {kCaretWidth, c.size.height}};
+    return {{kInsetSide + std::max(0.0, x), kInsetTop + last.top + c.origin.y}, {kCaretWidth, c.size.height}};
 }
 
 void UITextView::updateContentSize() {
     CGRect caret = caretRect();
-    double textHeight = std::max(Canvas::measureText(text_->str(), font_.get(), textWidth(), 0).height,
-                                 caret.maxY() - kInsetTop);
-    CGSize size{bounds().size.width, std::ceil(textHeight + 2 * kInsetTop)};
+    double height = std::max(textHeight(), caret.maxY() - kInsetTop);
+    CGSize size{bounds().size.width, std::ceil(height + 2 * kInsetTop)};
     if (!(size == contentSize())) setContentSize(size);
 }
 
@@ -229,6 +298,10 @@ void UITextView::scrollToCaret() {
 void UITextView::layoutSubviews() {
     objc::sendSuper(this, UITextView::classObject(), "layoutSubviews"_sel);
     updateContentSize();
+    if (scrollPending_) {
+        scrollPending_ = false;
+        if (editing_) scrollToCaret();
+    }
 }
 
 // Touches.
@@ -257,12 +330,23 @@ void UITextView::touchesEnded(UITouch& touch) {
 // Drawing, in content coordinates.
 
 void UITextView::draw(Canvas& canvas) {
-    CGSize content = contentSize();
-    CGRect r{{kInsetSide, kInsetTop}, {textWidth(), std::max(content.height, bounds().size.height)}};
-    if (text_->length() > 0)
-        canvas.drawText(text_->str(), font_.get(), textColor_.get(), r, canvasAlignment(alignment_), 0, true);
-    else if (placeholder_ && placeholder_->length() > 0)
+    if (text_.length() > 0) {
+        // Only the pieces in view are drawn.
+        layOutText();
+        CGRect visible = bounds();
+        for (const Piece& p : pieces_) {
+            double y = kInsetTop + p.top;
+            if (y + p.height < visible.minY()) continue;
+            if (y > visible.maxY()) break;
+            CGRect r{{kInsetSide, y}, {textWidth(), p.height}};
+            canvas.drawText(text_.utf8().substr(p.start, p.end - p.start), font_.get(), textColor_.get(), r,
+                            canvasAlignment(alignment_), 0, true);
+        }
+    } else if (placeholder_ && placeholder_->length() > 0) {
+        CGSize content = contentSize();
+        CGRect r{{kInsetSide, kInsetTop}, {textWidth(), std::max(content.height, bounds().size.height)}};
         canvas.drawText(placeholder_->str(), font_.get(), UIColor::colorWithWhite(0.7, 1).get(), r,
                         canvasAlignment(alignment_), 0, true);
+    }
     if (caret_.visible()) canvas.fillRect(caretRect(), uikit::CaretBlink::colour().get());
 }

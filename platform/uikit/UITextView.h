@@ -10,6 +10,9 @@
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextInput.h"
 
+#include <string>
+#include <vector>
+
 class NSString;
 class UIColor;
 class UIFont;
@@ -86,13 +89,31 @@ public:
     void touchesEnded(UITouch& touch) override;
     void draw(Canvas& canvas) override;
 
+    // The text laid out in pieces of whole lines, so that an edit lays out again only from
+    // the piece it falls in: typing at the end lays out the last piece or two, however
+    // long the text. Layout waits for layoutSubviews or drawing, not for each keystroke.
+    static constexpr size_t kPieceBytes = 2048;
+
 private:
+    struct Piece {
+        size_t start, end;   // bytes of the text
+        double top, height;  // points, from the top of the first line
+        size_t firstLineEnd; // where its second line starts (end when it has one line)
+    };
     void replace(NSRange range, std::string_view replacement);
     double textWidth();
     void updateContentSize();
     void scrollToCaret();
+    void layOutText();
+    double textHeight();
 
-    objc::Strong<NSString> text_;          // never null
+    uikit::EditableText text_;             // what was typed
+    std::vector<Piece> pieces_;            // text_ laid out, in order, covering it
+    std::string laidText_;                 // the text pieces_ were made for
+    uint64_t laidRevision_ = ~uint64_t{0}; // text_.revision() of laidText_
+    double laidWidth_ = -1;                // the width they were made for
+    const UIFont* laidFont_ = nullptr;     // the font they were made with
+    bool scrollPending_ = false;           // an edit while editing: the caret comes into view
     objc::Strong<NSString> placeholder_;   // shown while the text is empty
     objc::Strong<UIFont> font_;            // never null
     objc::Strong<UIColor> textColor_;      // never null

@@ -8,8 +8,10 @@
 #include "platform/foundation/URLLoader.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/WebDocument.h"
+#include "platform/uikit/WebLayoutWorker.h"
 
 #include <algorithm>
 #include <cairo.h>
@@ -141,6 +143,7 @@ UIWebView::UIWebView() = default;
 UIWebView::~UIWebView() {
     cancelLoads();
     if (pageView_) pageView_->owner = nullptr;
+    WebLayoutWorker::dispose(std::move(document_));
 }
 
 Strong<objc::Object> UIWebView::initWithFrame(CGRect frame) {
@@ -182,9 +185,9 @@ void UIWebView::loadHTMLStringBaseURL(NSString* html, NSURL* baseURL) {
     timeout_ = NSURLRequest::defaultTimeoutInterval();
     loading_ = true;
     tellDelegate("webViewDidStartLoad:");
-    showDocument(std::make_unique<WebDocument>(html ? html->str() : std::string(), base));
-    startResourceLoads();
-    finishIfDone();
+    pageMove_ = HistoryMove::Reload;   // a string is no entry of the history
+    pageShownURL_.clear();
+    startPage(html ? html->str() : std::string(), base);
 }
 
 bool UIWebView::delegateAllows(NSURLRequest* request, UIWebViewNavigationType type) {
@@ -232,48 +235,126 @@ void UIWebView::pageArrived(urlloader::Response& r, HistoryMove move) {
         if (asked.find('#') != std::string::npos && shown.find('#') == std::string::npos)
             shown += "#" + urlloader::fragmentOf(asked);
     }
-    switch (move) {
-    case HistoryMove::New:
-        history_.resize(static_cast<size_t>(historyIndex_ + 1));
-        history_.push_back(shown);
-        historyIndex_ = static_cast<long>(history_.size()) - 1;
-        break;
-    case HistoryMove::Back: historyIndex_ = std::max(0L, historyIndex_ - 1); break;
-    case HistoryMove::Forward:
-        historyIndex_ = std::min(static_cast<long>(history_.size()) - 1, historyIndex_ + 1);
-        break;
-    case HistoryMove::Reload: break;
-    }
+    pageMove_ = move;
+    pageShownURL_ = shown;
+    std::string url = urlloader::withoutFragment(shown);
     std::string page = pageFor(r);
-    auto doc = std::make_unique<WebDocument>(page, urlloader::withoutFragment(shown));
     if (r.contentType.rfind("image/", 0) == 0) {
-        doc->takeRequests();
-        doc->addResource(urlloader::withoutFragment(r.url), &r.body);
+        // The picture is the page's one image, already here.
+        std::string image = urlloader::withoutFragment(r.url);
+        startPage(std::move(page), url);
+        bodies_[image] = std::make_shared<const std::vector<unsigned char>>(std::move(r.body));
+        asked_.insert(image);
+    } else {
+        startPage(std::move(page), url);
+    }
+    pendingFragment_ = urlloader::fragmentOf(shown);
+}
+
+void UIWebView::startPage(std::string html, std::string url) {
+    ++generation_;
+    pageHTML_ = std::make_shared<const std::string>(std::move(html));
+    pageURL_ = std::move(url);
+    bodies_.clear();
+    asked_.clear();
+    decoded_ = std::make_shared<WebDocument::DecodedImages>();
+    pageShown_ = false;
+    // Laid out after the current turn, so that what the caller adds to the page first
+    // (a picture that is the page) is part of the first layout.
+    objc::Weak<UIWebView> weak(this);
+    uint64_t generation = generation_;
+    layoutDue_ = true;
+    NSRunLoop::mainRunLoop()->post([weak, generation] {
+        Strong<UIWebView> self = weak.lock();
+        if (!self || self->generation_ != generation || self->layoutRunning_) return;
+        self->layoutDue_ = false;
+        self->scheduleLayout();
+    });
+}
+
+void UIWebView::scheduleLayout() {
+    if (!pageHTML_) return;
+    if (layoutRunning_) {
+        layoutDue_ = true;   // once the running one is in
+        return;
+    }
+    layoutDue_ = false;
+    layoutRunning_ = true;
+    CGSize size = bounds().size;
+    laidOutWidth_ = size.width;
+    std::vector<WebDocument::Body> arrived;
+    arrived.reserve(bodies_.size());
+    for (const auto& [url, body] : bodies_) arrived.push_back({url, body});
+    objc::Weak<UIWebView> weak(this);
+    NSRunLoop* main = NSRunLoop::mainRunLoop();
+    WebLayoutWorker::run([weak, main, generation = generation_, html = pageHTML_, url = pageURL_,
+                          arrived = std::move(arrived), decoded = decoded_, size] {
+        auto doc = std::make_shared<WebDocument>(*html, url, arrived, decoded);
+        doc->layout(size.width, size.height);
+        std::vector<std::string> requests = doc->takeRequests();
+        main->post([weak, generation, doc = std::move(doc), requests = std::move(requests)]() mutable {
+            if (Strong<UIWebView> self = weak.lock()) self->layoutFinished(generation, std::move(doc), std::move(requests));
+            else WebLayoutWorker::dispose(std::move(doc));
+        });
+    });
+}
+
+void UIWebView::layoutFinished(uint64_t generation, std::shared_ptr<WebDocument> doc, std::vector<std::string> requests) {
+    layoutRunning_ = false;
+    if (generation != generation_) {
+        // A page no longer wanted; the one wanted now may be waiting for the worker.
+        WebLayoutWorker::dispose(std::move(doc));
+        if (layoutDue_) scheduleLayout();
+        return;
+    }
+    if (doc->exceedsBudget()) {
+        WebLayoutWorker::dispose(std::move(doc));
+        bool wasLoading = loading_;
+        cancelLoads();
+        pageHTML_ = nullptr;
+        if (wasLoading) tellDelegateFailure(NSURLErrorDataLengthExceedsMaximum);
+        return;
+    }
+    if (!pageShown_) {
+        switch (pageMove_) {
+        case HistoryMove::New:
+            history_.resize(static_cast<size_t>(historyIndex_ + 1));
+            history_.push_back(pageShownURL_);
+            historyIndex_ = static_cast<long>(history_.size()) - 1;
+            break;
+        case HistoryMove::Back: historyIndex_ = std::max(0L, historyIndex_ - 1); break;
+        case HistoryMove::Forward:
+            historyIndex_ = std::min(static_cast<long>(history_.size()) - 1, historyIndex_ + 1);
+            break;
+        case HistoryMove::Reload: break;
+        }
     }
     showDocument(std::move(doc));
-    pendingFragment_ = urlloader::fragmentOf(shown);
-    if (scrollToFragment(pendingFragment_)) pendingFragment_.clear();
+    for (auto& url : requests)
+        if (asked_.insert(url).second) queued_.push_back(std::move(url));
     startResourceLoads();
+    if (layoutDue_ || laidOutWidth_ != bounds().size.width) scheduleLayout();
     finishIfDone();
 }
 
-void UIWebView::showDocument(std::unique_ptr<WebDocument> doc) {
-    document_ = std::move(doc);
-    laidOutWidth_ = -1;
-    relayoutDocument();
-    if (scrollView_) scrollView_->setContentOffset(scrollView_->minimumContentOffset());
-}
-
-void UIWebView::relayoutDocument() {
-    if (!document_ || !scrollView_) return;
-    CGSize size = bounds().size;
-    document_->layout(size.width, size.height);
-    laidOutWidth_ = size.width;
+void UIWebView::showDocument(std::shared_ptr<WebDocument> doc) {
+    bool first = !pageShown_;
+    pageShown_ = true;
+    CGPoint offset = scrollView_ ? scrollView_->contentOffset() : CGPoint{0, 0};
+    WebLayoutWorker::dispose(std::exchange(document_, std::move(doc)));
+    if (!scrollView_) return;
     CGSize content = document_->contentSize();
-    content.width = size.width;   // the page scrolls vertically only
+    content.width = bounds().size.width;   // the page scrolls vertically only
     scrollView_->setContentSize(content);
     pageView_->setFrame(CGRect{{0, 0}, content});
     pageView_->setNeedsDisplay();
+    if (!pendingFragment_.empty() && scrollToFragment(pendingFragment_)) pendingFragment_.clear();
+    else if (first) scrollView_->setContentOffset(scrollView_->minimumContentOffset());
+    else {
+        // A layout of the same page keeps the place the reader was at, as far as it goes.
+        CGPoint lo = scrollView_->minimumContentOffset(), hi = scrollView_->maximumContentOffset();
+        scrollView_->setContentOffset(CGPoint{lo.x, std::clamp(offset.y, lo.y, std::max(lo.y, hi.y))});
+    }
 }
 
 void UIWebView::layoutSubviews() {
@@ -281,7 +362,7 @@ void UIWebView::layoutSubviews() {
     if (!scrollView_) return;
     CGRect b = bounds();
     scrollView_->setFrame(CGRect{{0, 0}, b.size});
-    if (b.size.width != laidOutWidth_ || (document_ && document_->needsLayout())) relayoutDocument();
+    if (b.size.width != laidOutWidth_ && pageHTML_) scheduleLayout();
 }
 
 void UIWebView::drawDocument(Canvas& canvas, CGRect clip) {
@@ -291,53 +372,36 @@ void UIWebView::drawDocument(Canvas& canvas, CGRect clip) {
 }
 
 void UIWebView::startResourceLoads() {
-    if (!document_) return;
-    for (auto& url : document_->takeRequests()) queued_.push_back(std::move(url));
+    if (!pageHTML_) return;
     urlloader::Limits limits = urlloader::defaultLimits();
     limits.timeoutSeconds = timeout_ > 0 ? timeout_ : limits.timeoutSeconds;
     objc::Weak<UIWebView> weak(this);
+    bool refused = false;
     while (resourceTasks_.size() < kParallelLoads && !queued_.empty()) {
         std::string url = queued_.front();
         queued_.erase(queued_.begin());
         // A page from the network reads no files of the device.
-        if (isFileURL(url) && !isFileURL(document_->url())) {
-            document_->addResource(url, nullptr);
+        if (isFileURL(url) && !isFileURL(pageURL_)) {
+            bodies_[url] = nullptr;
+            refused = true;
             continue;
         }
         resourceTasks_[url] = urlloader::load(url, limits, [weak, url](urlloader::Response r) {
             if (Strong<UIWebView> self = weak.lock()) self->resourceArrived(url, r);
         });
     }
+    if (refused) scheduleLayout();
 }
 
 void UIWebView::resourceArrived(const std::string& url, urlloader::Response& r) {
     resourceTasks_.erase(url);
-    if (!document_) return;
+    if (!pageHTML_) return;
     bool ok = r.errorCode == 0 && r.status < 400;
-    document_->addResource(url, ok ? &r.body : nullptr);
-    if (document_->needsLayout()) {
-        // Resources that arrive together share one layout; the last one lays out at once.
-        if (resourceTasks_.empty() || relayoutPosted_) relayoutKeepingOffset();
-        else {
-            relayoutPosted_ = true;
-            objc::Weak<UIWebView> weak(this);
-            NSRunLoop::mainRunLoop()->post([weak] {
-                Strong<UIWebView> self = weak.lock();
-                if (!self) return;
-                self->relayoutPosted_ = false;
-                if (self->document_ && self->document_->needsLayout()) self->relayoutKeepingOffset();
-            });
-        }
-    }
+    bodies_[url] = ok ? std::make_shared<const std::vector<unsigned char>>(std::move(r.body)) : nullptr;
+    // Resources that arrive while a layout runs share the next one.
+    scheduleLayout();
     startResourceLoads();
     finishIfDone();
-}
-
-void UIWebView::relayoutKeepingOffset() {
-    CGPoint offset = scrollView_->contentOffset();
-    relayoutDocument();
-    if (!pendingFragment_.empty() && scrollToFragment(pendingFragment_)) pendingFragment_.clear();
-    else scrollView_->setContentOffset(offset);
 }
 
 bool UIWebView::scrollToFragment(const std::string& fragment) {
@@ -350,8 +414,7 @@ bool UIWebView::scrollToFragment(const std::string& fragment) {
 }
 
 void UIWebView::finishIfDone() {
-    if (!loading_ || pageTask_ || !resourceTasks_.empty() || !queued_.empty()) return;
-    if (document_ && document_->needsLayout()) relayoutKeepingOffset();
+    if (!loading_ || pageTask_ || !resourceTasks_.empty() || !queued_.empty() || layoutRunning_ || layoutDue_) return;
     loading_ = false;
     tellDelegate("webViewDidFinishLoad:");
 }
@@ -364,6 +427,9 @@ void UIWebView::cancelLoads() {
     queued_.clear();
     loading_ = false;
     pendingFragment_.clear();
+    // Layouts of what was loading are dropped when they come in; the page shown stays.
+    ++generation_;
+    layoutDue_ = false;
 }
 
 void UIWebView::stopLoading() { cancelLoads(); }
@@ -393,8 +459,6 @@ void UIWebView::tapAtDocumentPoint(CGPoint p) {
     if (!document_) return;
     auto link = document_->linkAt(p);
     if (!link) return;
-    // Scripts never run, so a script link does nothing.
-    if (link->rfind("javascript:", 0) == 0) return;
     // A page from the network opens no files of the device.
     if (isFileURL(*link) && !isFileURL(document_->url())) {
         tellDelegateFailure(NSURLErrorNoPermissionsToReadFile);

@@ -3,7 +3,9 @@
 // a file URL's path is a device path), lays them out at its own width (1 CSS pixel = 1
 // point), draws them at the screen's scale and scrolls them vertically in its scroll
 // view. Style sheets and images of a page load in parallel and the page is laid out
-// again as each arrives. A tap on a link follows it inside the view; a fragment link
+// again as they arrive. Pages are parsed, styled and laid out on the layout worker
+// (WebLayoutWorker), never on the main thread, which keeps drawing the page shown until
+// the new layout is in; a page over the layout budget fails as too large. A tap on a link follows it inside the view; a fragment link
 // scrolls to its anchor. Scripts never run.
 //
 // The delegate (not retained) is sent, on the main thread and only when it responds:
@@ -15,13 +17,16 @@
 // the server sent it and is no failure.
 #include "platform/uikit/UIView.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 class NSError;
 class NSString;
+class UIImage;
 class NSURL;
 class NSURLRequest;
 class UIScrollView;
@@ -90,12 +95,13 @@ private:
     void navigate(const std::string& url, UIWebViewNavigationType type, HistoryMove move, double timeout);
     bool delegateAllows(NSURLRequest* request, UIWebViewNavigationType type);
     void pageArrived(urlloader::Response& response, HistoryMove move);
-    void showDocument(std::unique_ptr<WebDocument> doc);
+    void startPage(std::string html, std::string url);
+    void scheduleLayout();
+    void layoutFinished(uint64_t generation, std::shared_ptr<WebDocument> doc, std::vector<std::string> requests);
+    void showDocument(std::shared_ptr<WebDocument> doc);
     void startResourceLoads();
     void resourceArrived(const std::string& url, urlloader::Response& response);
-    void relayoutDocument();
     bool scrollToFragment(const std::string& fragment);
-    void relayoutKeepingOffset();
     void cancelLoads();
     void finishIfDone();
     void tellDelegate(const char* selector);
@@ -104,7 +110,7 @@ private:
     objc::Strong<UIScrollView> scrollView_;          // scrolls the page view
     objc::Strong<_UIWebDocumentView> pageView_;      // draws the document
     objc::Weak<objc::Object> delegate_;              // told about loads
-    std::unique_ptr<WebDocument> document_;          // the page shown, or null
+    std::shared_ptr<WebDocument> document_;          // the page shown, or null; main thread only
     objc::Strong<NSURLRequest> request_;             // of the page shown or loading
     std::vector<std::string> history_;               // URLs of the pages shown, oldest first
     long historyIndex_ = -1;                         // the page shown in history_, -1 for none
@@ -114,7 +120,19 @@ private:
     double timeout_ = 0;                             // seconds, of the current request
     bool loading_ = false;                           // between didStart and didFinish/didFail
     bool opaque_ = true;                             // see setOpaque:
-    double laidOutWidth_ = -1;                       // width of the last layout
-    bool relayoutPosted_ = false;                    // a layout for arrived resources is due
+    double laidOutWidth_ = -1;                       // width of the last layout asked for
     std::string pendingFragment_;                    // anchor to show once the page is built
+
+    // The page being built: what each layout job starts from.
+    std::shared_ptr<const std::string> pageHTML_;    // its HTML, null before the first page
+    std::string pageURL_;                            // its URL, without fragment
+    std::map<std::string, std::shared_ptr<const std::vector<unsigned char>>> bodies_; // arrived, by URL (null: failed)
+    std::set<std::string> asked_;                    // sub-resources asked for, each once
+    std::shared_ptr<std::map<std::string, objc::Strong<UIImage>>> decoded_; // pictures, touched by the worker only
+    uint64_t generation_ = 0;                        // of the page; layouts of older ones are dropped
+    bool layoutRunning_ = false;                     // a job is on the worker
+    bool layoutDue_ = false;                         // another layout is needed after it
+    bool pageShown_ = false;                         // the page has shown its first layout
+    HistoryMove pageMove_ = HistoryMove::Reload;     // what showing the page does to the history
+    std::string pageShownURL_;                       // the history entry of the page (fragment kept)
 };

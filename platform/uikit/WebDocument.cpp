@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cairo.h>
+#include <cctype>
 #include <cmath>
 #include <glib.h>
 #include <map>
@@ -79,8 +80,10 @@ constexpr size_t kMaxAdvances = 4096;       // code points measured exactly, per
 constexpr size_t kMaxImagePixels = 16 * 1024 * 1024;  // a page's picture, decoded
 constexpr size_t kMaxPagePixels = 48 * 1024 * 1024;   // all pictures of a page, decoded
 
+// The user-agent sheet parsed once per thread that builds pages, so that no two threads
+// share litehtml's objects; never destroyed, as the documents built with it keep it.
 litehtml::context& sharedContext() {
-    static litehtml::context* ctx = [] {
+    thread_local litehtml::context* ctx = [] {
         auto* c = new litehtml::context;
         c->load_master_stylesheet(kUserAgentCSS);
         return c;
@@ -96,7 +99,8 @@ std::string lower(std::string s) {
 // The installed family for a CSS family list: the generic names and the common
 // families of the web map onto Inter (sans), DejaVu Serif and DejaVu Sans Mono.
 std::string mapFamilies(const char* faceName) {
-    static const std::map<std::string, std::string> known = {
+    // Never destroyed, as every table here: the layout worker may be inside a page at exit.
+    static const auto& known = *new std::map<std::string, std::string>{
         {"sans-serif", "Inter"}, {"system-ui", "Inter"}, {"-apple-system", "Inter"},
         {"blinkmacsystemfont", "Inter"}, {"helvetica", "Inter"}, {"helvetica neue", "Inter"},
         {"arial", "Inter"}, {"verdana", "Inter"}, {"tahoma", "Inter"}, {"segoe ui", "Inter"},
@@ -122,18 +126,11 @@ std::string mapFamilies(const char* faceName) {
     return "Inter";
 }
 
-// A face at a size: its description, metrics, and caches of advances and shaped words,
-// shared by every page of the process (laying out and drawing a page again reuse them).
-struct FontFace;
-// Every face alive, so that the shaped words of all of them share one bound.
-std::set<FontFace*>& liveFaces() {
-    static auto* faces = new std::set<FontFace*>;   // never destroyed: faces outlive static destruction
-    return *faces;
-}
-size_t g_shapedCount = 0;   // shaped words kept by all faces
-
+// A face at a size: its description, metrics, and caches of advances and shaped words.
+// Faces belong to one thread's text cache (below): a page is laid out on one thread and
+// may be drawn on another, and Pango objects never cross between threads.
 struct FontFace {
-    FontFace() { liveFaces().insert(this); }
+    FontFace() = default;
     FontFace(const FontFace&) = delete;
     FontFace& operator=(const FontFace&) = delete;
     PangoFontDescription* desc = nullptr;               // family, weight, style, size
@@ -143,59 +140,88 @@ struct FontFace {
     std::unordered_map<std::string, PangoLayout*> shaped; // word -> its layout
     void dropShaped() {
         for (auto& [_, l] : shaped) g_object_unref(l);
-        g_shapedCount -= std::min(g_shapedCount, shaped.size());
         shaped.clear();
     }
     ~FontFace() {
-        liveFaces().erase(this);
         dropShaped();
         if (desc) pango_font_description_free(desc);
     }
 };
 
-// A font handed to litehtml: a face with the decoration of the text.
-struct Font {
-    std::shared_ptr<FontFace> face;   // shared by equal fonts
-    unsigned decoration = 0;          // litehtml font_decoration_* bits
-};
+constexpr size_t kMaxFaces = 256;   // faces kept for later pages, per thread
 
-// The text context of every page: unhinted metrics, so that they scale with the screen.
-PangoContext* pangoContext() {
-    static PangoContext* ctx = [] {
-        PangoContext* c = pango_font_map_create_context(pango_cairo_font_map_get_default());
+// One thread's text machinery: its Pango context (on the thread's own font map) and the
+// faces made on it, kept for later pages as Pango keeps its own font caches.
+struct TextCache {
+    PangoContext* context = nullptr;                                  // unhinted metrics
+    std::unordered_map<std::string, std::unique_ptr<FontFace>> faces; // by font key
+    size_t shapedCount = 0;                                           // shaped words of all faces
+    uint64_t generation = 1;                                          // bumped when faces go
+
+    TextCache() {
+        // Unhinted metrics, so that they scale with the screen.
+        context = pango_font_map_create_context(pango_cairo_font_map_get_default());
         cairo_font_options_t* opts = cairo_font_options_create();
         cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
         cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_NONE);
         cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
-        pango_cairo_context_set_font_options(c, opts);
+        pango_cairo_context_set_font_options(context, opts);
         cairo_font_options_destroy(opts);
-        return c;
-    }();
-    return ctx;
+    }
+    ~TextCache() {
+        faces.clear();
+        if (context) g_object_unref(context);
+    }
+    TextCache(const TextCache&) = delete;
+    TextCache& operator=(const TextCache&) = delete;
+};
+
+TextCache& textCache() {
+    thread_local TextCache cache;
+    return cache;
 }
 
-constexpr size_t kMaxFaces = 256;   // faces kept for later pages
+// A font handed to litehtml: which face, and the decoration of the text. The face itself
+// is looked up in the text cache of the thread that uses the font, and remembered for it.
+struct Font {
+    std::string key;              // family|size|weight[i]
+    std::string family;           // installed family
+    int size = 16;                // CSS px
+    int weight = 400;             // 100 … 1000
+    bool italic = false;
+    unsigned decoration = 0;      // litehtml font_decoration_* bits
+    FontFace* face = nullptr;     // in faceCache's faces, while faceGeneration holds
+    const TextCache* faceCache = nullptr;
+    uint64_t faceGeneration = 0;
+};
 
-std::shared_ptr<FontFace> faceFor(const std::string& family, int size, int weight, bool italic) {
-    // Kept for the life of the process, as Pango keeps its own font caches.
-    static auto& faces = *new std::map<std::string, std::shared_ptr<FontFace>>;
-    std::string key = family + "|" + std::to_string(size) + "|" + std::to_string(weight) + (italic ? "i" : "");
-    auto it = faces.find(key);
-    if (it != faces.end()) return it->second;
-    if (faces.size() >= kMaxFaces) faces.clear();   // fonts in use keep their faces
-    auto f = std::make_shared<FontFace>();
-    f->size = size;
-    f->desc = pango_font_description_new();
-    pango_font_description_set_family(f->desc, (family + ",Inter,DejaVu Sans").c_str());
-    pango_font_description_set_weight(f->desc, static_cast<PangoWeight>(weight));
-    pango_font_description_set_style(f->desc, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    pango_font_description_set_absolute_size(f->desc, f->size * PANGO_SCALE);
-    PangoFontMetrics* m = pango_context_get_metrics(pangoContext(), f->desc, nullptr);
-    f->ascent = static_cast<double>(pango_font_metrics_get_ascent(m)) / PANGO_SCALE;
-    f->descent = static_cast<double>(pango_font_metrics_get_descent(m)) / PANGO_SCALE;
-    pango_font_metrics_unref(m);
-    faces.emplace(key, f);
-    return f;
+FontFace& faceOf(Font& font) {
+    TextCache& cache = textCache();
+    if (font.face && font.faceCache == &cache && font.faceGeneration == cache.generation) return *font.face;
+    auto it = cache.faces.find(font.key);
+    if (it == cache.faces.end()) {
+        if (cache.faces.size() >= kMaxFaces) {
+            cache.faces.clear();   // fonts that used them look their faces up again
+            cache.shapedCount = 0;
+            ++cache.generation;
+        }
+        auto f = std::make_unique<FontFace>();
+        f->size = font.size;
+        f->desc = pango_font_description_new();
+        pango_font_description_set_family(f->desc, (font.family + ",Inter,DejaVu Sans").c_str());
+        pango_font_description_set_weight(f->desc, static_cast<PangoWeight>(font.weight));
+        pango_font_description_set_style(f->desc, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        pango_font_description_set_absolute_size(f->desc, f->size * PANGO_SCALE);
+        PangoFontMetrics* m = pango_context_get_metrics(cache.context, f->desc, nullptr);
+        f->ascent = static_cast<double>(pango_font_metrics_get_ascent(m)) / PANGO_SCALE;
+        f->descent = static_cast<double>(pango_font_metrics_get_descent(m)) / PANGO_SCALE;
+        pango_font_metrics_unref(m);
+        it = cache.faces.emplace(font.key, std::move(f)).first;
+    }
+    font.face = it->second.get();
+    font.faceCache = &cache;
+    font.faceGeneration = cache.generation;
+    return *font.face;
 }
 
 double advance(FontFace& f, uint32_t cp) {
@@ -205,7 +231,7 @@ double advance(FontFace& f, uint32_t cp) {
     if (f.advances.size() >= kMaxAdvances) return f.size * (g_unichar_iswide(cp) ? 1.0 : 0.55);
     char buf[8];
     int n = g_unichar_to_utf8(cp, buf);
-    PangoLayout* l = pango_layout_new(pangoContext());
+    PangoLayout* l = pango_layout_new(textCache().context);
     pango_layout_set_font_description(l, f.desc);
     pango_layout_set_text(l, buf, n);
     PangoRectangle logical;
@@ -219,9 +245,12 @@ double advance(FontFace& f, uint32_t cp) {
 PangoLayout* shape(FontFace& f, const char* text) {
     auto it = f.shaped.find(text);
     if (it != f.shaped.end()) return it->second;
-    if (g_shapedCount >= kMaxLayoutCache)
-        for (FontFace* face : liveFaces()) face->dropShaped();
-    PangoLayout* l = pango_layout_new(pangoContext());
+    TextCache& cache = textCache();
+    if (cache.shapedCount >= kMaxLayoutCache) {
+        for (auto& [_, face] : cache.faces) face->dropShaped();
+        cache.shapedCount = 0;
+    }
+    PangoLayout* l = pango_layout_new(cache.context);
     pango_layout_set_font_description(l, f.desc);
     if (g_utf8_validate(text, -1, nullptr)) pango_layout_set_text(l, text, -1);
     else {
@@ -231,16 +260,85 @@ PangoLayout* shape(FontFace& f, const char* text) {
         g_free(valid);
     }
     f.shaped.emplace(text, l);
-    ++g_shapedCount;
+    ++cache.shapedCount;
     return l;
 }
 
 struct Resource {
-    bool isStyleSheet = false;          // else an image
+    enum class Kind { Unknown, StyleSheet, Image };
+    Kind kind = Kind::Unknown;          // Unknown: arrived before the page said what it is
     bool arrived = false;               // the load ended (body or failure)
+    std::shared_ptr<const std::vector<unsigned char>> body; // kept until its kind is known
     std::string css;                    // a style sheet's text
     objc::Strong<UIImage> image;        // a decoded image, null when it failed
 };
+
+// Whether the page stays within the elements and words a page may have: start tags and
+// runs of text between blanks, counted as the parser will make nodes of them.
+bool withinBudget(std::string_view html) {
+    size_t elements = 0, words = 0;
+    bool inWord = false;
+    for (size_t i = 0, n = html.size(); i < n; ++i) {
+        char c = html[i];
+        if (c == '<' && i + 1 < n && std::isalpha(static_cast<unsigned char>(html[i + 1]))) {
+            if (++elements > WebDocument::kMaxElements) return false;
+            size_t end = html.find('>', i);
+            if (end == std::string_view::npos) break;
+            i = end;
+            inWord = false;
+            continue;
+        }
+        bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+        if (!blank && !inWord && ++words > WebDocument::kMaxWords) return false;
+        inWord = !blank;
+    }
+    return true;
+}
+
+// litehtml keeps an element's display in a protected member; this reaches it so that a
+// built page's tables can be laid out as blocks without styling the page again.
+struct DisplayAccess : litehtml::html_tag {
+    static litehtml::style_display litehtml::html_tag::*member() { return &DisplayAccess::m_display; }
+};
+
+bool isTableBox(litehtml::style_display d) {
+    return d == litehtml::display_table || d == litehtml::display_inline_table;
+}
+bool isTablePart(litehtml::style_display d) {
+    return d == litehtml::display_table_row || d == litehtml::display_table_row_group ||
+           d == litehtml::display_table_header_group || d == litehtml::display_table_footer_group ||
+           d == litehtml::display_table_cell || d == litehtml::display_table_caption ||
+           d == litehtml::display_table_column || d == litehtml::display_table_column_group;
+}
+
+// Tables inside kMaxTableNesting tables, and their rows and cells, become blocks (their
+// columns go): a table lays its cells out twice, so each level doubles the work.
+void capTableNesting(const litehtml::element::ptr& root) {
+    struct Item { litehtml::element::ptr el; size_t tables; bool flattened; };
+    std::vector<Item> stack{{root, 0, false}};
+    while (!stack.empty()) {
+        Item item = std::move(stack.back());
+        stack.pop_back();
+        size_t tables = item.tables;
+        bool flattened = false;
+        litehtml::style_display d = item.el->get_display();
+        auto* tag = dynamic_cast<litehtml::html_tag*>(item.el.get());
+        if (isTableBox(d)) {
+            if (tables >= WebDocument::kMaxTableNesting) {
+                if (tag) tag->*DisplayAccess::member() = litehtml::display_block;
+                flattened = true;
+            } else {
+                ++tables;
+            }
+        } else if (isTablePart(d) && item.flattened) {
+            bool column = d == litehtml::display_table_column || d == litehtml::display_table_column_group;
+            if (tag) tag->*DisplayAccess::member() = column ? litehtml::display_none : litehtml::display_block;
+            flattened = true;
+        }
+        for (size_t i = item.el->get_children_count(); i-- > 0;)
+            if (auto child = item.el->get_child(static_cast<int>(i))) stack.push_back({child, tables, flattened});
+    }
+}
 
 // Width × height from a PNG's or JPEG's header, without decoding; 0 when not found.
 size_t headerPixels(const std::vector<unsigned char>& b) {
@@ -297,7 +395,7 @@ void setColor(cairo_t* cr, const litehtml::web_color& c) {
 }
 
 bool isVoidElement(std::string_view name) {
-    static const std::unordered_set<std::string_view> names = {"area", "base", "br", "col", "embed", "hr", "img",
+    static const auto& names = *new std::unordered_set<std::string_view>{"area", "base", "br", "col", "embed", "hr", "img",
         "input", "link", "meta", "param", "source", "track", "wbr", "basefont", "frame", "keygen"};
     return names.count(name) > 0;
 }
@@ -344,6 +442,21 @@ std::vector<std::string> linkedStyleSheets(std::string_view html) {
     return out;
 }
 
+// A link with a scheme but no hierarchy ("javascript:void(0)", "data:text/html,…"), which
+// resolving against the page does not take, as written; empty for anything else.
+std::string opaqueURL(const char* href) {
+    std::string_view h(href);
+    while (!h.empty() && static_cast<unsigned char>(h.front()) <= ' ') h.remove_prefix(1);
+    while (!h.empty() && static_cast<unsigned char>(h.back()) <= ' ') h.remove_suffix(1);
+    size_t colon = h.find(':');
+    if (colon == 0 || colon == std::string_view::npos || !std::isalpha(static_cast<unsigned char>(h[0]))) return {};
+    for (size_t i = 0; i < colon; ++i) {
+        char c = h[i];
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return {};
+    }
+    return std::string(h);
+}
+
 } // namespace
 
 struct WebDocument::Impl final : litehtml::document_container {
@@ -363,6 +476,8 @@ struct WebDocument::Impl final : litehtml::document_container {
     bool relayout = false;                             // an image arrived
     double viewportWidth = 320, viewportHeight = 480;  // CSS px
     double laidOutWidth = -1;                          // width of the last render
+    bool tooLarge = false;                             // over the budget: never built
+    std::shared_ptr<WebDocument::DecodedImages> decoded; // pictures shared with other documents, or null
 
     ~Impl() {
         doc.reset();   // hands its fonts back first
@@ -370,10 +485,12 @@ struct WebDocument::Impl final : litehtml::document_container {
     }
 
     void build() {
+        if (tooLarge) return;
         importedThisBuild.clear();
         base = url;
         doc.reset();
         doc = litehtml::document::createFromUTF8(html.c_str(), this, &sharedContext());
+        if (doc && doc->root()) capTableNesting(doc->root());
         rebuild = false;
         relayout = true;
     }
@@ -385,11 +502,55 @@ struct WebDocument::Impl final : litehtml::document_container {
     }
 
     void want(const std::string& abs, bool styleSheet) {
-        if (abs.empty() || resources.count(abs) || resources.size() >= kMaxResources) return;
+        if (abs.empty()) return;
+        auto it = resources.find(abs);
+        if (it != resources.end()) {
+            // A body that came before the page said what it is takes its kind now.
+            if (it->second.kind == Resource::Kind::Unknown) classify(abs, it->second, styleSheet);
+            return;
+        }
+        if (resources.size() >= kMaxResources) return;
         Resource r;
-        r.isStyleSheet = styleSheet;
+        r.kind = styleSheet ? Resource::Kind::StyleSheet : Resource::Kind::Image;
         resources.emplace(abs, std::move(r));
         requests.push_back(abs);
+    }
+
+    // Takes a body that arrived for the resource at url.
+    void take(const std::string& url, Resource& r, const std::vector<unsigned char>& body) {
+        if (r.kind == Resource::Kind::StyleSheet) {
+            r.css.assign(body.begin(), body.end());
+            if (r.css.find('\0') != std::string::npos) r.css.resize(r.css.find('\0'));
+            if (!r.css.empty() && !waitingForSheets) rebuild = true;
+            return;
+        }
+        if (decoded) {
+            auto known = decoded->find(url);
+            if (known != decoded->end()) {
+                r.image = known->second;
+                if (r.image) countPixels(r);
+                return;
+            }
+        }
+        // Pictures too large for the page's budget stay undecoded, as broken ones do.
+        size_t pixels = headerPixels(body);
+        if (pixels > kMaxImagePixels || decodedPixels + pixels > kMaxPagePixels) return;
+        r.image = UIImage::imageWithBytes(std::span<const uint8_t>(body.data(), body.size()), 1);
+        if (decoded) (*decoded)[url] = r.image;
+        if (r.image) countPixels(r);
+    }
+    void countPixels(Resource& r) {
+        decodedPixels += static_cast<size_t>(r.image->pixelWidth()) * static_cast<size_t>(r.image->pixelHeight());
+        if (decodedPixels > kMaxPagePixels) {
+            r.image = nullptr;
+            return;
+        }
+        relayout = true;
+    }
+    void classify(const std::string& url, Resource& r, bool styleSheet) {
+        r.kind = styleSheet ? Resource::Kind::StyleSheet : Resource::Kind::Image;
+        auto body = std::move(r.body);
+        if (body) take(url, r, *body);
     }
 
     static Font* font(litehtml::uint_ptr h) { return reinterpret_cast<Font*>(h); }
@@ -407,9 +568,12 @@ struct WebDocument::Impl final : litehtml::document_container {
                                    unsigned int decoration, litehtml::font_metrics* fm) override {
         auto f = std::make_unique<Font>();
         f->decoration = decoration;
-        f->face = faceFor(mapFamilies(faceName), std::clamp(size, 1, 2000), std::clamp(weight, 100, 1000),
-                          italic == litehtml::fontStyleItalic);
-        const FontFace& face = *f->face;
+        f->family = mapFamilies(faceName);
+        f->size = std::clamp(size, 1, 2000);
+        f->weight = std::clamp(weight, 100, 1000);
+        f->italic = italic == litehtml::fontStyleItalic;
+        f->key = f->family + "|" + std::to_string(f->size) + "|" + std::to_string(f->weight) + (f->italic ? "i" : "");
+        const FontFace& face = faceOf(*f);
         if (fm) {
             fm->ascent = static_cast<int>(std::lround(face.ascent));
             fm->descent = static_cast<int>(std::lround(face.descent));
@@ -428,7 +592,8 @@ struct WebDocument::Impl final : litehtml::document_container {
         Font* f = font(h);
         if (!f || !text) return 0;
         double w = 0;
-        for (auto* p = reinterpret_cast<const unsigned char*>(text); *p;) w += advance(*f->face, nextCodePoint(p));
+        FontFace& face = faceOf(*f);
+        for (auto* p = reinterpret_cast<const unsigned char*>(text); *p;) w += advance(face, nextCodePoint(p));
         return static_cast<int>(std::ceil(w - 0.01));
     }
     void draw_text(litehtml::uint_ptr hdc, const char* text, litehtml::uint_ptr h, litehtml::web_color color,
@@ -438,22 +603,23 @@ struct WebDocument::Impl final : litehtml::document_container {
         if (!f || !cr || !text || !*text || color.alpha == 0) return;
         bool blank = std::all_of(text, text + std::strlen(text), [](char c) { return c == ' ' || c == '\t' || c == '\n'; });
         if (blank && !f->decoration) return;
+        FontFace& face = faceOf(*f);
         cairo_save(cr);
         applyClips(cr);
         setColor(cr, color);
-        double baseline = pos.y + pos.height - std::lround(f->face->descent);
+        double baseline = pos.y + pos.height - std::lround(face.descent);
         if (!blank) {
-            PangoLayout* l = shape(*f->face, text);
+            PangoLayout* l = shape(face, text);
             cairo_move_to(cr, pos.x, baseline - static_cast<double>(pango_layout_get_baseline(l)) / PANGO_SCALE);
             pango_cairo_show_layout(cr, l);
         }
-        double thickness = std::max(1.0, f->face->size / 14);
+        double thickness = std::max(1.0, face.size / 14);
         auto line = [&](double y) {
             cairo_rectangle(cr, pos.x, y, pos.width, thickness);
             cairo_fill(cr);
         };
         if (f->decoration & litehtml::font_decoration_underline) line(baseline + thickness);
-        if (f->decoration & litehtml::font_decoration_linethrough) line(baseline - f->face->size * 0.3);
+        if (f->decoration & litehtml::font_decoration_linethrough) line(baseline - face.size * 0.3);
         if (f->decoration & litehtml::font_decoration_overline) line(pos.y);
         cairo_restore(cr);
     }
@@ -649,7 +815,8 @@ struct WebDocument::Impl final : litehtml::document_container {
             return;
         }
         // Each style sheet applies once a build, which also ends sheets that import themselves.
-        if (!it->second.isStyleSheet || it->second.css.empty() || importedThisBuild.count(abs) ||
+        if (it->second.kind == Resource::Kind::Unknown) classify(abs, it->second, true);
+        if (it->second.kind != Resource::Kind::StyleSheet || it->second.css.empty() || importedThisBuild.count(abs) ||
             importedThisBuild.size() >= kMaxImportsPerBuild)
             return;
         importedThisBuild.insert(abs);
@@ -686,10 +853,26 @@ struct WebDocument::Impl final : litehtml::document_container {
     }
 };
 
-WebDocument::WebDocument(std::string_view html, std::string url) : impl_(std::make_unique<Impl>()) {
+WebDocument::WebDocument(std::string_view html, std::string url) : WebDocument(html, std::move(url), {}, nullptr) {}
+
+WebDocument::WebDocument(std::string_view html, std::string url, const std::vector<Body>& arrived,
+                         std::shared_ptr<DecodedImages> decoded)
+    : impl_(std::make_unique<Impl>()) {
     impl_->url = std::move(url);
-    impl_->html = limitNesting(html, kMaxNesting);
     impl_->base = impl_->url;
+    impl_->decoded = std::move(decoded);
+    if (!withinBudget(html)) {
+        impl_->tooLarge = true;
+        return;
+    }
+    impl_->html = limitNesting(html, kMaxNesting);
+    for (const Body& b : arrived) {
+        if (b.url.empty() || impl_->resources.size() >= kMaxResources) continue;
+        Resource r;
+        r.arrived = true;
+        r.body = b.bytes;
+        impl_->resources.emplace(b.url, std::move(r));
+    }
     for (const auto& href : linkedStyleSheets(impl_->html)) impl_->want(impl_->absolute(href.c_str(), nullptr), true);
     impl_->waitingForSheets = !impl_->requests.empty();
     if (!impl_->waitingForSheets) impl_->build();
@@ -700,6 +883,7 @@ WebDocument::~WebDocument() = default;
 const std::string& WebDocument::url() const { return impl_->url; }
 const std::string& WebDocument::baseURL() const { return impl_->base; }
 const std::string& WebDocument::title() const { return impl_->title; }
+bool WebDocument::exceedsBudget() const { return impl_->tooLarge; }
 
 std::vector<std::string> WebDocument::takeRequests() { return std::exchange(impl_->requests, {}); }
 
@@ -713,24 +897,7 @@ void WebDocument::addResource(const std::string& url, const std::vector<unsigned
         impl_->waitingForSheets = false;
         impl_->rebuild = true;
     }
-    if (!body) return;
-    if (r.isStyleSheet) {
-        r.css.assign(body->begin(), body->end());
-        if (r.css.find('\0') != std::string::npos) r.css.resize(r.css.find('\0'));
-        if (!r.css.empty() && !impl_->waitingForSheets) impl_->rebuild = true;
-    } else {
-        // Pictures too large for the page's budget stay undecoded, as broken ones do.
-        size_t pixels = headerPixels(*body);
-        if (pixels > kMaxImagePixels || impl_->decodedPixels + pixels > kMaxPagePixels) return;
-        r.image = UIImage::imageWithBytes(std::span<const uint8_t>(body->data(), body->size()), 1);
-        if (!r.image) return;
-        impl_->decodedPixels += static_cast<size_t>(r.image->pixelWidth()) * static_cast<size_t>(r.image->pixelHeight());
-        if (impl_->decodedPixels > kMaxPagePixels) {
-            r.image = nullptr;
-            return;
-        }
-        impl_->relayout = true;
-    }
+    if (body) impl_->take(url, r, *body);
 }
 
 void WebDocument::setNeedsLayout() { impl_->relayout = true; }
@@ -745,7 +912,11 @@ void WebDocument::layout(double width, double viewportHeight) {
     impl_->viewportHeight = viewportHeight;
     if (impl_->rebuild) impl_->build();
     if (!impl_->doc || impl_->waitingForSheets) return;
-    if (resized) impl_->doc->media_changed();
+    if (resized) {
+        // Styles are worked out again for the new viewport, tables as they were written.
+        impl_->doc->media_changed();
+        if (impl_->doc->root()) capTableNesting(impl_->doc->root());
+    }
     if (!impl_->relayout && !resized && impl_->laidOutWidth == width) return;
     impl_->doc->render(static_cast<int>(width));
     impl_->laidOutWidth = width;
@@ -779,6 +950,7 @@ std::optional<std::string> WebDocument::linkAt(CGPoint p) const {
         const char* href = el->get_attr("href");
         if (tag && lower(tag) == "a" && href) {
             std::string abs = urlloader::resolve(impl_->base, href);
+            if (abs.empty()) abs = opaqueURL(href);   // "javascript:…", "data:…": loads that fail
             if (abs.empty()) return std::nullopt;
             return abs;
         }

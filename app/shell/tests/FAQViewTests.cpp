@@ -192,6 +192,9 @@ TEST_F(FAQPage, LoadsItsAddressInAClearWebViewFillingThePage) {
 }
 
 TEST_F(FAQPage, AFailedFirstLoadShowsTheAlertWithTheErrorsDescription) {
+    std::string huge = "<body>";
+    for (size_t i = 0; i <= WebDocument::kMaxElements; ++i) huge += "<p>Question</p>";
+    LoopbackServer server({{"/huge.html", {"text/html", huge}}});
     const struct {
         std::string url;
         std::string message;
@@ -199,6 +202,7 @@ TEST_F(FAQPage, AFailedFirstLoadShowsTheAlertWithTheErrorsDescription) {
         {"http://127.0.0.1:" + std::to_string(LoopbackServer::refusedPort()) + "/faq.html", kCannotConnect},
         {"file:///Applications/Parlume.app/FAQ/index.html", "The requested URL was not found on this server."},
         {"ftp://127.0.0.1/faq.html", "unsupported URL"},
+        {server.url("/huge.html"), "resource exceeds maximum size"},   // more than a page may lay out
     };
     for (const auto& c : cases) {
         build(c.url);
@@ -251,6 +255,36 @@ TEST_F(FAQPage, ShippedPageRendersWithItsHeadingColourAndPicture) {
     }
     // Beside the picture the dark panel, not the picture's colours.
     EXPECT_FALSE(near(rgbAt(shot.get(), (23 + 290) * 2, (100 + 55) * 2), sun, 60));
+}
+
+TEST_F(FAQPage, ShippedPageScrollsToItsEndAndKeepsThePathInItsPanel) {
+    installBundle();
+    makeWindow();
+    // Where the app puts its pages: below the navigation bar, as tall as the screen.
+    page = makeView<FAQView>(CGRectMake(0, 70, W, H));
+    send(page, sel("loadingStage"));
+    window->addSubview(page.get());
+    ASSERT_TRUE(loaded());
+    UIWebView* web = page->faqWebView().get();
+    EXPECT_EQ(web->frame(), CGRectMake(0, 0, W, H)) << "the frames stay";
+    UIScrollView* scroll = web->scrollView().get();
+    EXPECT_EQ(scroll->contentInset().bottom, 70);
+
+    // Scrolled as far as it goes, the page's last point is on the screen.
+    scroll->setContentOffset(scroll->maximumContentOffset());
+    EXPECT_LE(70 + scroll->contentSize().height - scroll->contentOffset().y, H);
+
+    // The settings path, in the code colour, stays inside its panel (10 points from the right).
+    std::optional<double> heading = web->document()->anchorTop("settings");
+    ASSERT_TRUE(heading);
+    scroll->setContentOffset({0, *heading - 20});
+    Strong<UIImage> shot = uikit::renderViewToImage(page.get(), 2);
+    int inside = 0, outside = 0;
+    for (int y = 20 * 2; y < 160 * 2; ++y)
+        for (int x = 0; x < W * 2; ++x)
+            if (near(rgbAt(shot.get(), x, y), {0x9f, 0xe6, 0xff}, 30)) ++(x < (W - 10) * 2 ? inside : outside);
+    EXPECT_GT(inside, 100) << "the path is drawn";
+    EXPECT_EQ(outside, 0) << "the path runs past its panel";
 }
 
 TEST_F(FAQPage, AFailingLinkOnTheShippedPageShowsTheAlertAgain) {

@@ -38,3 +38,29 @@ TEST(NewsFeed, NoDownloadGivesTheOfflineRow) {
     EXPECT_EQ(feedItems(bytes("<html>"), localized), std::vector<FeedItem>{});
     EXPECT_EQ(feedItems(bytes(R"([{"title":"a","message":"b"}])"), localized), (std::vector<FeedItem>{{"a", "b"}}));
 }
+
+TEST(NewsFeed, LongTextsAreCutWithAnEllipsis) {
+    const std::string e = "\u2026";
+    struct Case { std::string text; size_t max; std::string shown; };
+    const Case cases[] = {
+        {"short", 10, "short"},
+        {"exactly10!", 10, "exactly10!"},
+        {"one two three four", 15, "one two three" + e},      // at the blank in the last fifth
+        {"abcdefghijk", 10, "abcdefghi" + e},                 // no blank near: at a character
+        {"abcdefg   hijk", 10, "abcdefg" + e},                // blanks before the cut go
+        {"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", 10,
+         "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9" + e},   // characters, not bytes
+        {"", 10, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shownFeedText(c.text, c.max), c.shown) << c.text;
+
+    // A feed's texts come cut to what an alert holds.
+    std::string title(100000, 'T'), message;
+    while (message.size() < 7500000) message += "words of a message ";
+    auto items = parse("[{\"title\":\"" + title + "\",\"message\":\"" + message + "\"}]");
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].title, std::string(kMaxFeedTitleCharacters - 1, 'T') + e);
+    EXPECT_LE(items[0].message.size(), kMaxFeedMessageCharacters + 2);
+    EXPECT_EQ(items[0].message.rfind(e), items[0].message.size() - e.size());
+    EXPECT_EQ(items[0].message.compare(0, 18, "words of a message"), 0);
+}

@@ -197,6 +197,25 @@ TEST_F(WelcomePage, NoAnswerGivesTheOfflineRowAndItsAlert) {
     EXPECT_EQ(alert->buttonTitleAtIndex(0)->str(), "Dismiss");
 }
 
+TEST_F(WelcomePage, TheLastRowScrollsIntoViewOnAPageBelowTheBar) {
+    LoopbackServer server({{"/feed.json", {"application/json", [] {
+        std::string feed = "[";
+        for (int i = 0; i < 40; ++i) feed += std::string(i ? "," : "") + R"({"title":"Item )" + std::to_string(i) + R"(","message":"m"})";
+        return feed + "]";
+    }()}}});
+    // Where the app puts its pages: below the navigation bar, as tall as the screen.
+    page = makeView<mainView>(CGRectMake(0, 70, W, H));
+    page->setFeedURL(server.url("/feed.json"));
+    send(page, sel("loadingStage"));
+    window->addSubview(page.get());
+    window->layoutIfNeeded();
+    UITableView* table = page->tableView();
+    EXPECT_EQ(table->frame(), CGRectMake(0, 0, W, H)) << "the frames stay";
+    EXPECT_EQ(table->contentInset().bottom, 70);
+    table->setContentOffset(table->maximumContentOffset());
+    EXPECT_LE(70 + table->contentSize().height - table->contentOffset().y, H) << "the last row ends on the screen";
+}
+
 TEST_F(WelcomePage, PanelTableAndRowsHaveThePagesLook) {
     std::string feed = "[";
     for (int i = 0; i < 40; ++i) feed += std::string(i ? "," : "") + R"({"title":"Item )" + std::to_string(i) + R"(","message":"m"})";

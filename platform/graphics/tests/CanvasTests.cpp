@@ -205,6 +205,72 @@ TEST(Canvas, TextMeasuresAndDrawsWithRunColours) {
     EXPECT_GT(blue, 30);
 }
 
+// Texts of any length lay out in lines that fill the width: a word longer than many lines
+// breaks where its characters fill them, a text of a few lines leaves out what they cannot
+// show, and carets and colour runs keep their places in the text as given.
+TEST(Canvas, LongTextsWrapFillingTheirLines) {
+    Strong<UIFont> font = UIFont::systemFontOfSize(16);
+    const double width = 200;
+    double line = Canvas::measureText("X", font, 0, 1).height;
+    double charWidth = Canvas::measureText("MMMMMMMMMM", font, 0, 1).width / 10;
+    struct Case { std::string text; int lines; };
+    auto words = [](size_t n) { std::string s; while (s.size() < n) s += "lorem ipsum "; return s; };
+    const Case cases[] = {
+        {std::string(3000, 'M'), 0},
+        {"short " + std::string(3000, 'M') + " tail", 0},
+        {std::string(2000, 'M') + "\n" + std::string(500, 'M'), 0},
+        {std::string(2000000, 'M'), 3},
+        {words(2000000), 2},
+    };
+    for (const auto& c : cases) {
+        CGSize size = Canvas::measureText(c.text, font, width, c.lines);
+        EXPECT_LE(size.width, width) << c.text.size();
+        long lines = std::lround(size.height / line);
+        if (c.lines > 0) {
+            EXPECT_EQ(lines, c.lines) << c.text.size();
+            continue;
+        }
+        // As many lines as the characters need at the width, give or take one a paragraph.
+        double perLine = std::floor(width / charWidth);
+        double expected = 0;
+        size_t start = 0;
+        for (size_t nl = c.text.find('\n'); ; nl = c.text.find('\n', start)) {
+            size_t end = nl == std::string::npos ? c.text.size() : nl;
+            expected += std::ceil(static_cast<double>(end - start) / perLine);
+            if (nl == std::string::npos) break;
+            start = nl + 1;
+        }
+        EXPECT_NEAR(static_cast<double>(lines), expected, 2.0 + expected * 0.02) << c.text.size();
+        // The caret after the last character stands on the last line, right of its text.
+        CGRect caret = Canvas::caretRect(c.text, font, width, TextAlignment::Left, 0, c.text.size());
+        EXPECT_NEAR(caret.origin.y, size.height - line, line / 2) << c.text.size();
+        EXPECT_GT(caret.origin.x, 0) << c.text.size();
+    }
+
+    // A colour run over the second half of a long word colours the lower lines only.
+    Strong<UIFont> small = UIFont::systemFontOfSize(8);
+    Canvas canvas(static_cast<int>(width), 200, 1);
+    std::string word(300, 'M');
+    canvas.drawAttributedText(word, {{150, 150, UIColor::redColor()}}, small, UIColor::blueColor(),
+                              CGRectMake(0, 0, width, 200), TextAlignment::Left, 0, true);
+    int topRed = 0, topBlue = 0, bottomRed = 0, bottomBlue = 0;
+    line = Canvas::measureText("X", small, 0, 1).height;
+    double half = Canvas::measureText(word, small, width, 0).height / 2;
+    for (int y = 0; y < canvas.pixelHeight(); ++y)
+        for (int x = 0; x < canvas.pixelWidth(); ++x) {
+            uint32_t p = canvas.pixelAt(x, y);
+            if (alphaOf(p) < 200) continue;
+            bool red = redOf(p) > 200 && ((p >> 8) & 0xff) < 50, blue = ((p >> 8) & 0xff) > 200 && redOf(p) < 50;
+            bool top = y < half - line;
+            bool bottom = y > half + line;
+            topRed += top && red; topBlue += top && blue; bottomRed += bottom && red; bottomBlue += bottom && blue;
+        }
+    EXPECT_EQ(topRed, 0);
+    EXPECT_EQ(bottomBlue, 0);
+    EXPECT_GT(topBlue, 100);
+    EXPECT_GT(bottomRed, 100);
+}
+
 TEST(Canvas, BlurRectStaysInsideAndShadowSpreads) {
     Canvas c(40, 20, 1);
     c.fillRect(CGRectMake(0, 0, 20, 20), UIColor::whiteColor());

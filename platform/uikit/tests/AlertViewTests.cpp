@@ -5,6 +5,7 @@
 #include "platform/foundation/NSString.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIFont.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UILabel.h"
@@ -256,6 +257,47 @@ TEST_F(Alerts, BoxLayout) {
     EXPECT_NEAR(midY(many->frame()), 284, 0.5);
     EXPECT_LT(pointOf("C").y, pointOf("Cancel").y);
     many->dismissWithClickedButtonIndexAnimated(0, false);
+}
+
+// A title that wraps is laid out in lines of even length, at the narrowest width that
+// keeps its number of lines; one that fits a line, or takes many, keeps the box's width.
+TEST_F(Alerts, TitlesWrapInBalancedLines) {
+    const double textWidth = UIAlertView::kWidth - 32;
+    Strong<UIFont> bold = UIFont::boldSystemFontOfSize(17);
+    double line = Canvas::measureText("X", bold.get(), 0, 1).height;
+    struct Case { std::string title; bool balanced; };
+    const Case cases[] = {
+        {"Background alpha, from 0 to 1", true},          // a lone "1" at the whole width
+        {"Tovaret", false},
+        {"Choose the colour of the banners and of the lock screen's cells", true},
+        {std::string(40, 'W'), true},                    // one long word, broken
+        {[] { std::string s; for (int i = 0; i < 60; ++i) s += "word "; return s; }(), false},
+    };
+    for (const auto& c : cases) {
+        auto alert = UIAlertView::create(c.title, "", log, "OK", {});
+        alert->show();
+        window->layoutIfNeeded();
+        UILabel* title = nullptr;
+        for (const auto& v : alert->subviews())
+            if (auto* l = objc::cast<UILabel>(v.get()); l && l->text() && l->text()->str() == c.title) title = l;
+        ASSERT_TRUE(title) << c.title;
+        CGRect f = title->frame();
+        long lines = std::lround(Canvas::measureText(c.title, bold.get(), textWidth, 0).height / line);
+        EXPECT_NEAR(f.origin.x + f.size.width / 2, UIAlertView::kWidth / 2, 0.5) << c.title;
+        EXPECT_EQ(std::lround(f.size.height / line), lines) << "as many lines as at the whole width: " << c.title;
+        if (c.balanced) {
+            EXPECT_GE(lines, 2) << c.title;
+            EXPECT_LT(f.size.width, textWidth) << c.title;
+            // Narrower still, it would take another line: no width is left over.
+            EXPECT_GT(std::lround(Canvas::measureText(c.title, bold.get(), f.size.width - 2, 0).height / line), lines) << c.title;
+            // So the last line carries about its share, not a lone word.
+            double oneLine = Canvas::measureText(c.title, bold.get(), 0, 1).width;
+            EXPECT_LT(f.size.width, oneLine / static_cast<double>(lines) * 1.35) << c.title;
+        } else {
+            EXPECT_DOUBLE_EQ(f.size.width, textWidth) << c.title;
+        }
+        alert->dismissWithClickedButtonIndexAnimated(0, false);
+    }
 }
 
 // The alert keeps touches to itself: nothing beneath it reacts, and a touch that leaves

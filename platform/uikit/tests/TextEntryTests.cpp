@@ -7,6 +7,11 @@
 #include "platform/uikit/UIWindow.h"
 
 #include <SDL2/SDL.h>
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/UIFont.h"
+#include "platform/uikit/ViewRenderer.h"
+#include <cmath>
+#include "platform/graphics/UIImage.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -210,6 +215,103 @@ TEST_F(TextEntry, LongTextScrollsToKeepTheCaretInView) {
     EXPECT_GT(top, 0);
     EXPECT_GE(caret.minY(), top);
     EXPECT_LE(caret.maxY(), top + 50);
+}
+
+TEST(EditableText, EditsKeepTheTextAndItsLengthInStep) {
+    struct Case { std::string start; NSRange range; std::string replacement; std::string result; };
+    const Case cases[] = {
+        {"abc", {3, 0}, "d", "abcd"},                          // typing at the end
+        {"ab\u00e9", {2, 1}, "", "ab"},                         // deleting a two-byte character
+        {"a\U0001F600", {1, 2}, "", "a"},                       // a surrogate pair is one character
+        {"a\U0001F600b", {1, 2}, "x", "axb"},                   // replacing inside
+        {"abc", {1, 0}, "\u00e9\u00e9", "a\u00e9\u00e9bc"},
+        {"abc", {7, 4}, "!", "abc!"},                          // past the end: clamped
+        {"", {0, 0}, "", ""},
+    };
+    for (const auto& c : cases) {
+        uikit::EditableText t;
+        Strong<NSString> start = NSString::string(c.start);
+        t.set(start.get());
+        EXPECT_TRUE(t.equals(start.get()));
+        uint64_t before = t.revision();
+        t.replace(c.range, c.replacement);
+        EXPECT_EQ(t.utf8(), c.result) << c.start;
+        EXPECT_EQ(t.length(), NSString::string(c.result)->length()) << c.start;
+        Strong<NSString> shown = t.string();
+        EXPECT_EQ(shown->str(), c.result);
+        EXPECT_EQ(shown->length(), t.length());
+        EXPECT_EQ(t.string().get(), shown.get()) << "shared until the next change";
+        EXPECT_GT(t.revision(), before);
+    }
+    uikit::EditableText t;
+    t.set(NSString::string("x\U0001F600").get());
+    EXPECT_EQ(t.lastCharacter(), (NSRange{1, 2}));
+}
+
+// A long text laid out piece by piece as it is typed and deleted comes out as the whole
+// text laid out at once: as tall, with the caret after its last line.
+TEST_F(TextEntry, LongTextsLayOutAsTheWholeText) {
+    auto big = UIView::create<UITextView>(CGRectMake(0, 0, 320, 200));
+    window->addSubview(big);
+    ASSERT_TRUE(send<bool>(big, sel("becomeFirstResponder")));
+    const double width = 320 - 2 * UITextView::kInsetSide;
+    std::string typed;
+    auto check = [&](const char* when, bool edited = true) {
+        window->layoutIfNeeded();
+        Strong<UIFont> font = big->font();
+        double whole = Canvas::measureText(typed, font.get(), width, 0).height;
+        double line = Canvas::measureText("X", font.get(), 0, 1).height;
+        EXPECT_EQ(big->text()->str(), typed) << when;
+        EXPECT_NEAR(big->contentSize().height, std::ceil(whole + 2 * UITextView::kInsetTop), line) << when;
+        CGRect caret = big->caretRect();
+        EXPECT_NEAR(caret.maxY(), UITextView::kInsetTop + whole, line) << when;
+        if (edited) {
+            EXPECT_LE(caret.maxY() + UITextView::kInsetTop, big->contentOffset().y + 200 + 0.5) << "in view " << when;
+        }
+    };
+    std::string source;
+    for (int i = 0; source.size() < 5 * UITextView::kPieceBytes; ++i) {
+        source += i % 7 == 6 ? "paragraph\n" : "some words of text ";
+        if (i == 40) source += std::string(400, 'W') + " ";   // a word over several lines
+    }
+    for (size_t i = 0; i < source.size(); ++i) {
+        window->sendText(source.substr(i, 1));
+        typed += source[i];
+        if (i % 700 == 0) window->layoutIfNeeded();
+    }
+    check("typed");
+    for (int i = 0; i < 3000; ++i) {
+        window->sendKey("Backspace");
+        typed.pop_back();
+        if (i % 500 == 0) window->layoutIfNeeded();
+    }
+    check("deleted back");
+    big->setTextString(source.substr(1000));
+    typed = source.substr(1000);
+    check("set anew", false);
+    window->sendText("\nend");
+    typed += "\nend";
+    check("typed on");
+    auto shot = uikit::renderViewToImage(big.get(), 1);
+    ASSERT_TRUE(shot);
+}
+
+TEST_F(TextEntry, LongTextInAFieldShowsItsEndWhileEditing) {
+    auto field = UIView::create<UITextField>(CGRectMake(10, 300, 200, 30));
+    window->addSubview(field);
+    ASSERT_TRUE(send<bool>(field, sel("becomeFirstResponder")));
+    std::string typed(3 * UITextField::kShownBytes, 'a');
+    for (size_t i = 0; i < typed.size(); i += 64) window->sendText(typed.substr(i, 64));
+    window->sendText("\u00e9nd");
+    typed += "\u00e9nd";
+    EXPECT_EQ(field->text()->str(), typed);
+    EXPECT_EQ(field->text()->length(), typed.size() - 1);
+    CGRect caret = field->caretRect();
+    EXPECT_GT(caret.minX(), 150) << "the end, where the caret is, in view";
+    EXPECT_LE(caret.maxX(), 200);
+    window->sendKey("Backspace");
+    EXPECT_EQ(field->text()->str(), typed.substr(0, typed.size() - 1));
+    ASSERT_TRUE(uikit::renderViewToImage(field.get(), 1));
 }
 
 TEST_F(TextEntry, TheCaretBlinksWhileEditing) {

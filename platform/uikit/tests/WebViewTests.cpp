@@ -11,6 +11,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/WebDocument.h"
+#include "platform/uikit/WebLayoutWorker.h"
 #include "tests/support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -311,7 +312,7 @@ TEST_F(WebViewTest, FileURLsLoadFromTheDeviceRoot) {
 
 TEST_F(WebViewTest, HostilePagesNeitherCrashNorHang) {
     std::string deep;
-    for (int i = 0; i < 100000; ++i) deep += "<div><span>";
+    for (size_t i = 0; i < WebDocument::kMaxElements / 2 - 10; ++i) deep += "<div><span>";   // far past the nesting limit
     std::string huge(5 * 1024 * 1024, 'a');
     LoopbackServer server({
         {"/deep", {"text/html", deep + "bottom"}},
@@ -331,6 +332,134 @@ TEST_F(WebViewTest, HostilePagesNeitherCrashNorHang) {
     }
     EXPECT_EQ(recorder_->events.back(), "finish");
     EXPECT_EQ(server.hits("/loop.css"), 1);
+}
+
+TEST_F(WebViewTest, ScriptAndDataLinksFailAsUnsupported) {
+    LoopbackServer server({{"/p", {"text/html",
+                                   "<body style=\"margin:0\"><a href=\" javascript:void(0)\" style=\"display:block;height:50px\">J</a>"
+                                   "<a href=\"data:text/html,<b>x</b>\" style=\"display:block;height:50px\">D</a>"
+                                   "<a href=\"JavaScript:alert(1)\" style=\"display:block;height:50px\">K</a></body>"}}});
+    load(server.url("/p"));
+    ASSERT_TRUE(waitForLoad());
+    struct Case { double y; std::string url; };
+    for (const Case& c : {Case{25, "javascript:void(0)"}, Case{75, "data:text/html,<b>x</b>"}, Case{125, "JavaScript:alert(1)"}}) {
+        recorder_->events.clear();
+        window_->sendTouch(CGPointMake(20, c.y));
+        ASSERT_TRUE(waitForLoad()) << c.url;
+        ASSERT_EQ(recorder_->events.size(), 3u) << c.url;
+        EXPECT_EQ(recorder_->events[0].rfind("should 0 ", 0), 0u) << c.url;
+        EXPECT_EQ(recorder_->events[1], "start") << c.url;
+        EXPECT_EQ(recorder_->events[2], "fail -1002 unsupported URL") << c.url;
+        EXPECT_EQ(web_->document()->url(), server.url("/p")) << "the page stays";
+    }
+    EXPECT_EQ(server.hits("/p"), 1);
+}
+
+// Pages are laid out away from the main thread: the page shown stays until the next
+// one's layout is in, and a page over the layout budget fails with the page shown kept.
+TEST_F(WebViewTest, PagesSwapInWhenLaidOutAndOverBudgetOnesFail) {
+    std::string many = "<body>";
+    for (size_t i = 0; i <= WebDocument::kMaxElements; ++i) many += "<b>x</b>";
+    std::string words;
+    for (size_t i = 0; i <= WebDocument::kMaxWords; ++i) words += "w ";
+    LoopbackServer server({
+        {"/a", {"text/html", "<body style=\"margin:0;background:#ff0000\">A</body>"}},
+        {"/many", {"text/html", many}},
+        {"/words", {"text/html", words}},
+    });
+    load(server.url("/a"));
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_EQ(rgbAt(200, 300), 0xff0000u);
+
+    web_->loadHTMLStringBaseURL(NSString::string("<body style=\"background:#0000ff\">B</body>").get(), nullptr);
+    EXPECT_TRUE(web_->isLoading());
+    EXPECT_EQ(web_->document()->url(), server.url("/a")) << "shown until the next page is laid out";
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_EQ(rgbAt(200, 300), 0x0000ffu);
+
+    load(server.url("/a"));
+    ASSERT_TRUE(waitForLoad());
+    for (const char* path : {"/many", "/words"}) {
+        recorder_->events.clear();
+        load(server.url(path));
+        ASSERT_TRUE(waitForLoad(20)) << path;
+        EXPECT_EQ(recorder_->events.back(), "fail -1103 resource exceeds maximum size") << path;
+        EXPECT_EQ(recorder_->count("finish"), 0u) << path;
+        EXPECT_EQ(web_->document()->url(), server.url("/a")) << path;
+        EXPECT_EQ(rgbAt(200, 300), 0xff0000u) << path;
+    }
+    web_->goBack();
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_FALSE(web_->canGoBack()) << "the pages that failed are no entries of the history";
+}
+
+// A process that ends while a page is being laid out lets that layout finish before the
+// objects made before it (the libraries' own among them) are destroyed.
+namespace {
+std::atomic<bool> g_layoutRunning{false};   // the job below is inside its pages
+std::atomic<bool> g_sentinelGone{false};    // the object made before it was destroyed
+struct ExitSentinel {
+    ~ExitSentinel() {
+        g_sentinelGone = true;
+        // Destroyed under a running layout: stays until the layout has seen it.
+        while (g_layoutRunning) std::this_thread::yield();
+    }
+};
+} // namespace
+
+TEST(WebLayoutWorker, ExitWaitsForTheLayoutRunning) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static ExitSentinel sentinel;   // made before the worker's first job
+            std::string page;
+            for (size_t i = 0; i < WebDocument::kMaxElements / 3; ++i) page += "<p>Some <b>words</b> of text</p>";
+            WebLayoutWorker::run([&] {
+                g_layoutRunning = true;
+                for (int i = 0; i < 3 && !g_sentinelGone; ++i) {
+                    WebDocument doc(page, "about:blank");
+                    doc.layout(320, 480);
+                }
+                if (g_sentinelGone) std::_Exit(3);
+                g_layoutRunning = false;
+            });
+            while (!g_layoutRunning) std::this_thread::yield();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(WebDocument, TablesDeepInsideTablesLayOutAsBlocks) {
+    // Two cells side by side in a table inside `depth` tables: beside each other while the
+    // table stays a table, one under the other once it is a block.
+    struct Case { std::string open, cell, close; size_t depth; bool sideBySide; };
+    const std::string t = "<table><tr><td>", te = "</td></tr></table>";
+    const std::string c = "<div style=\"display:table\"><div style=\"display:table-cell\">", ce = "</div></div>";
+    const Case cases[] = {
+        {t, "<table><tr><td id=a>A</td><td id=b>B</td></tr></table>", te, 0, true},
+        {t, "<table><tr><td id=a>A</td><td id=b>B</td></tr></table>", te, WebDocument::kMaxTableNesting - 1, true},
+        {t, "<table><tr><td id=a>A</td><td id=b>B</td></tr></table>", te, WebDocument::kMaxTableNesting, false},
+        {t, "<table><tr><td id=a>A</td><td id=b>B</td></tr></table>", te, 24, false},
+        {c, "<div style=\"display:table\"><div id=a style=\"display:table-cell\">A</div>"
+            "<div id=b style=\"display:table-cell\">B</div></div>", ce, WebDocument::kMaxTableNesting - 1, true},
+        {c, "<div style=\"display:table\"><div id=a style=\"display:table-cell\">A</div>"
+            "<div id=b style=\"display:table-cell\">B</div></div>", ce, 24, false},
+    };
+    for (const auto& k : cases) {
+        std::string html;
+        for (size_t i = 0; i < k.depth; ++i) html += k.open;
+        html += k.cell;
+        for (size_t i = 0; i < k.depth; ++i) html += k.close;
+        // The same at a second width: styles worked out again keep the tables capped.
+        for (double width : {320.0, 200.0}) {
+            WebDocument doc(html, "about:blank");
+            doc.layout(width, 480);
+            auto a = doc.anchorTop("a"), b = doc.anchorTop("b");
+            ASSERT_TRUE(a && b) << k.depth;
+            EXPECT_EQ(*a == *b, k.sideBySide) << k.depth << " " << k.cell << " at " << width;
+            if (width == 320) doc.layout(200, 480);
+        }
+    }
 }
 
 TEST(WebDocument, NestingIsLimited) {
