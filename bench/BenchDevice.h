@@ -3,48 +3,23 @@
 // device root, one line to SpringBoard's control socket, a status field as a number,
 // and a device in a temporary root that goes with its benchmark.
 #include "platform/springboard/ControlProtocol.h"
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tests/support/ProgramRun.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace benchdevice {
 
 // devicectl --root root args: its exit status, -1 when it did not start or exit. Its
 // standard output goes into *out, or nowhere without one.
 inline int devicectl(const std::string& root, std::vector<std::string> args, std::string* out = nullptr) {
-    std::string exe = std::string(PARLUME_BUILD_DIR) + "/bin/devicectl";
-    args.insert(args.begin(), {"devicectl", "--root", root});
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int p[2];
-    if (pipe2(p, O_CLOEXEC) != 0) return -1;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, p[1], 1);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    close(p[1]);
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while (rc == 0 && (n = read(p[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-    close(p[0]);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (out) *out = std::move(text);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    testsupport::RunOptions options;
+    options.keepErrors = false;
+    testsupport::CtlResult r = testsupport::runDevicectl(root, std::move(args), options);
+    if (out && r.code != -1) *out = std::move(r.out);
+    return r.code;
 }
 
 // One line to the device's control socket; the reply, empty when there is none.

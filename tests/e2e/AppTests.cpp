@@ -229,8 +229,8 @@ TEST_F(Apps, CommandsFailClearlyWhenTheyCannotBeCarriedOut) {
         std::string message;             // part of what it says
     };
     const Case notBooted[] = {
-        {{"launch", kApp}, "not booted"}, {{"home"}, "not booted"}, {{"type", "x"}, "not booted"},
-        {{"ui"}, "not booted"}, {{"tap", "--text", "Count: 0"}, "not booted"},
+        {{"launch", kApp}, "is not running"}, {{"home"}, "is not running"}, {{"type", "x"}, "is not running"},
+        {{"ui"}, "is not running"}, {{"tap", "--text", "Count: 0"}, "is not running"},
     };
     for (const Case& c : notBooted) {
         Result r = devicectl(c.args);

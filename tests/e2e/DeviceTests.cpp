@@ -2,6 +2,7 @@
 // drives it, and looks at screenshots, files and what the probe extension recorded.
 #include "platform/graphics/UIImage.h"
 #include "platform/springboard/ControlProtocol.h"
+#include "tests/support/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
@@ -25,15 +26,12 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int code = -1;       // exit status
-    std::string out;     // standard output
-};
+// A devicectl run: its exit status and standard output (its errors are the test's).
+using Result = testsupport::CtlResult;
 
 struct Rgb {
     double r, g, b;
@@ -79,50 +77,14 @@ protected:
     }
 
     Result devicectl(std::vector<std::string> args, const std::string& root = {}) {
-        std::string exe = std::string(PARLUME_BUILD_DIR) + "/bin/devicectl";
-        args.insert(args.begin(), {"devicectl", "--root", root.empty() ? root_ : root});
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int pipeFd[2];
-        if (pipe2(pipeFd, O_CLOEXEC) != 0) return {};
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, pipeFd[1], 1);
-        posix_spawn_file_actions_addclose(&fa, pipeFd[0]);
-        pid_t pid = 0;
-        int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        close(pipeFd[1]);
-        Result r;
-        if (rc != 0) { close(pipeFd[0]); return r; }
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(pipeFd[0], buf, sizeof buf)) > 0) r.out.append(buf, n);
-        close(pipeFd[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
+        testsupport::RunOptions options;
+        options.keepErrors = false;
+        return testsupport::runDevicectl(root.empty() ? root_ : root, std::move(args), options);
     }
 
     // devicectl with standard output and standard error apart.
-    struct Both {
-        int code = -1;     // exit status
-        std::string out;   // standard output
-        std::string err;   // standard error
-    };
-    Both run(std::vector<std::string> args) {
-        std::string outFile = root_ + "/.out", errFile = root_ + "/.err";
-        std::string cmd = std::string(PARLUME_BUILD_DIR) + "/bin/devicectl";
-        for (const std::string& a : args) cmd += " '" + a + "'";
-        int status = std::system((cmd + " >" + outFile + " 2>" + errFile).c_str());
-        auto slurp = [](const std::string& f) {
-            std::ifstream in(f, std::ios::binary);
-            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        };
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(outFile), slurp(errFile)};
-    }
+    using Both = testsupport::CtlResult;
+    Both run(std::vector<std::string> args) { return testsupport::runProgram(testsupport::buildProgram("devicectl"), std::move(args)); }
     std::string prefsDir() const { return root_ + "/var/mobile/Library/Preferences/Parlume/"; }
 
     void ok(std::vector<std::string> args) {
@@ -762,11 +724,11 @@ TEST_F(Device, UsageErrorsSayWhyAndHelpGoesToStandardOutput) {
         std::string exe = std::string(PARLUME_BUILD_DIR) + "/bin/" + program;
         if (!fs::exists(exe)) continue;
         SCOPED_TRACE(program);
-        std::string out = root_ + "/help.txt";
-        int status = std::system(("cd " + root_ + " && timeout 20 " + exe + " --help >" + out + " 2>/dev/null").c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        std::ifstream in(out);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        testsupport::RunOptions inRoot;
+        inRoot.folder = root_;
+        testsupport::CtlResult help = testsupport::runProgram("timeout", {"20", exe, "--help"}, inRoot);
+        EXPECT_EQ(help.code, 0);
+        const std::string& text = help.out;
         EXPECT_EQ(text.rfind("usage: ", 0), 0u) << text;
         EXPECT_FALSE(fs::exists(root_ + "/--help"));
     }
@@ -793,20 +755,15 @@ TEST_F(Device, TheMediaModuleIsFoundInTheLibraryFolderOrBesideTheProgram) {
             fs::copy_file(build + "/lib/devicectl_media.so", dir / l.module);
         }
         std::string device = (dir / "device").string();
-        auto run = [&](const std::string& args) {
-            std::string out = (dir / "out").string(), err = (dir / "err").string();
-            int status = std::system(((dir / l.program).string() + " --root " + device + " " + args + " >" + out + " 2>" + err).c_str());
-            auto slurp = [](const std::string& f) {
-                std::ifstream in(f, std::ios::binary);
-                return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            };
-            return Both{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+        auto run = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), {"--root", device});
+            return testsupport::runProgram((dir / l.program).string(), std::move(args));
         };
-        Both status = run("status");
+        Both status = run({"status"});
         EXPECT_EQ(status.code, 1);
         EXPECT_EQ(status.err, "devicectl: the device at " + device + " is not running; start it with: devicectl --root " + device + " boot\n");
-        Both set = run("prefs set BannerColour ff0000");
-        Both spoken = run("spoken");
+        Both set = run({"prefs", "set", "BannerColour", "ff0000"});
+        Both spoken = run({"spoken"});
         if (l.module) {
             EXPECT_EQ(set.code, 0) << set.err;
             EXPECT_EQ(set.out.rfind("BannerColour.txt  hex colour", 0), 0u) << set.out;

@@ -2,11 +2,11 @@
 // control socket, concurrent boots, resprings in a row) stays reachable and
 // loses nothing.
 #include "platform/springboard/ControlProtocol.h"
+#include "tests/support/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
@@ -50,42 +49,21 @@ protected:
         fs::remove_all(root_, ec);
     }
 
-    // Starts devicectl with its standard output on a pipe; the pipe's read end.
-    pid_t spawn(std::vector<std::string> args, int* out) {
-        std::string exe = std::string(PARLUME_BUILD_DIR) + "/bin/devicectl";
-        args.insert(args.begin(), {"devicectl", "--root", root_});
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int p[2];
-        if (pipe2(p, O_CLOEXEC) != 0) return -1;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, p[1], 1);
-        pid_t pid = -1;
-        if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&fa);
-        close(p[1]);
-        *out = p[0];
-        return pid;
+    // Starts devicectl with its standard output on a pipe; its errors are the test's.
+    testsupport::ProgramRun spawn(std::vector<std::string> args) {
+        testsupport::RunOptions options;
+        options.keepErrors = false;
+        args.insert(args.begin(), {"--root", root_});
+        return testsupport::ProgramRun(testsupport::buildProgram("devicectl"), std::move(args), options);
     }
-    static Outcome finish(pid_t pid, int out, Clock::time_point start) {
-        Outcome r;
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(out, buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
-        close(out);
-        int status = 0;
-        if (pid > 0) waitpid(pid, &status, 0);
-        r.code = pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        return r;
+    static Outcome finish(testsupport::ProgramRun& run, Clock::time_point start) {
+        testsupport::CtlResult r = run.finish();
+        return {r.code, std::move(r.out), std::chrono::duration<double, std::milli>(Clock::now() - start).count()};
     }
     Outcome devicectl(std::vector<std::string> args) {
         auto start = Clock::now();
-        int out = -1;
-        pid_t pid = spawn(std::move(args), &out);
-        return finish(pid, out, start);
+        testsupport::ProgramRun run = spawn(std::move(args));
+        return finish(run, start);
     }
     void ok(std::vector<std::string> args) {
         Outcome r = devicectl(args);
@@ -185,15 +163,11 @@ TEST_F(HostileLoad, ARequestWithoutItsNewlineIsAnsweredAtEndOfInput) {
 
 TEST_F(HostileLoad, ConcurrentBootsOfOneRootStartOneDevice) {
     auto start = Clock::now();
-    std::vector<std::pair<pid_t, int>> boots;
-    for (int i = 0; i < 4; ++i) {
-        int out = -1;
-        pid_t pid = spawn({"boot", "--no-extension"}, &out);
-        boots.push_back({pid, out});
-    }
+    std::vector<testsupport::ProgramRun> boots;
+    for (int i = 0; i < 4; ++i) boots.push_back(spawn({"boot", "--no-extension"}));
     int ready = 0, already = 0;
-    for (auto [pid, out] : boots) {
-        Outcome r = finish(pid, out, start);
+    for (testsupport::ProgramRun& boot : boots) {
+        Outcome r = finish(boot, start);
         EXPECT_EQ(r.code, 0) << r.out;
         ready += r.out.rfind("ready in", 0) == 0;
         already += r.out == "already running\n";
@@ -361,12 +335,9 @@ TEST_F(HostileLoad, LookingCommandsWaitForTheSpringBoardThatIsComingBack) {
 
     std::vector<std::vector<std::string>> commands = {
         {"status"}, {"wait-idle"}, {"ui", "--json"}, {"screenshot", root_ + "/back.png"}};
-    std::vector<std::pair<pid_t, int>> running;
+    std::vector<testsupport::ProgramRun> running;
     auto start = Clock::now();
-    for (const auto& c : commands) {
-        int out = -1;
-        running.emplace_back(spawn(c, &out), out);
-    }
+    for (const auto& c : commands) running.push_back(spawn(c));
     // Each has found SpringBoard away: it has ended (the fault) or sleeps before its next try.
 #if defined(__x86_64__)
     const std::string sleeping = "230";   // clock_nanosleep
@@ -375,7 +346,8 @@ TEST_F(HostileLoad, LookingCommandsWaitForTheSpringBoardThatIsComingBack) {
 #else
     const std::string sleeping = "";
 #endif
-    for (const auto& [pid, out] : running) {
+    for (const testsupport::ProgramRun& command : running) {
+        pid_t pid = command.pid();
         for (int i = 0; i < 4000; ++i) {
             siginfo_t info{};
             if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) break;
@@ -390,7 +362,7 @@ TEST_F(HostileLoad, LookingCommandsWaitForTheSpringBoardThatIsComingBack) {
     }
     ASSERT_EQ(kill(static_cast<pid_t>(launchd), SIGCONT), 0);
     for (size_t i = 0; i < running.size(); ++i) {
-        Outcome r = finish(running[i].first, running[i].second, start);
+        Outcome r = finish(running[i], start);
         EXPECT_EQ(r.code, 0) << commands[i][0] << ": " << r.out;
     }
     EXPECT_NE(status("pid"), std::to_string(springBoard));

@@ -2,14 +2,13 @@
 // A test fixture for tests that boot a device in a temporary root and drive it through
 // devicectl: runs of devicectl, its status, the `ui --json` tree and taps on its views,
 // screenshots and their pixels, files on the device.
+#include "ProgramRun.h"
+
 #include "platform/graphics/UIImage.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,16 +23,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace testsupport {
-
-// What one devicectl run gave.
-struct CtlResult {
-    int code = -1;     // exit status (-1: did not start or did not exit)
-    std::string out;   // standard output
-    std::string err;   // standard error
-};
 
 // One pixel of a screenshot, 0…255 per channel.
 struct Pixel {
@@ -187,35 +177,9 @@ protected:
 
 private:
     CtlResult spawn(std::vector<std::string> args, bool keepErrors) {
-        std::string exe = std::string(PARLUME_BUILD_DIR) + "/bin/devicectl";
-        args.insert(args.begin(), {"devicectl", "--root", root_});
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        // The device's programs keep the caches of fontconfig, Pango and the session bus
-        // to the end, which the sanitizer build's leak checker would report.
-        std::string lsan = std::string("LSAN_OPTIONS=suppressions=") + PARLUME_SOURCE_DIR + "/scripts/lsan.supp:print_suppressions=0";
-        std::vector<char*> env;
-        for (char** e = environ; *e; ++e)
-            if (std::string_view(*e).rfind("LSAN_OPTIONS=", 0) != 0) env.push_back(*e);
-        env.push_back(lsan.data());
-        env.push_back(nullptr);
-        std::string outFile = root_ + "/.out", errFile = root_ + "/.err";
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (keepErrors) posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = 0;
-        int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), env.data());
-        posix_spawn_file_actions_destroy(&fa);
-        CtlResult r;
-        if (rc != 0) return r;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = slurp(outFile);
-        if (keepErrors) r.err = slurp(errFile);
-        return r;
+        RunOptions options;
+        options.keepErrors = keepErrors;
+        return runDevicectl(root_, std::move(args), options);
     }
 };
 
