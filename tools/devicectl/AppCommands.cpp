@@ -1,5 +1,6 @@
 #include "AppCommands.h"
 
+#include "ControlClient.h"
 #include "DeviceRoot.h"
 
 #include "platform/springboard/ControlProtocol.h"
@@ -16,22 +17,6 @@ namespace devicectl {
 
 namespace {
 
-std::optional<sbcontrol::Reply> ask(const std::string& root, const std::string& line, double timeout = 30) {
-    std::optional<std::string> raw = sbcontrol::roundTripRetryingBusy(hostPath(root, sbcontrol::kSocketPath), line, timeout);
-    if (!raw) return std::nullopt;
-    return sbcontrol::parseReply(*raw);
-}
-
-int printReply(const std::optional<sbcontrol::Reply>& r) {
-    if (!r) { std::fputs("devicectl: SpringBoard does not answer\n", stderr); return 1; }
-    if (!r->ok) {
-        std::fprintf(stderr, "devicectl: %s\n", !r->fields.empty() && r->fields[0] ? r->fields[0]->c_str() : "error");
-        return 1;
-    }
-    for (const sbcontrol::Field& f : r->fields) std::printf("%s\n", f ? f->c_str() : "-");
-    return 0;
-}
-
 // Length of the valid UTF-8 sequence at the start of s, 0 when there is none.
 size_t utf8Length(std::string_view s) {
     auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
@@ -44,33 +29,17 @@ size_t utf8Length(std::string_view s) {
     return n;
 }
 
-bool notBooted(const std::string& root) {
-    if (livePid(root, "launchd") != 0) return false;
-    std::fputs("devicectl: the device is not booted (devicectl boot starts it)\n", stderr);
-    return true;
-}
-
 // The front process's tree as JSON text, or nullopt after saying why.
 std::optional<std::string> uiJSON(const std::string& root) {
     std::optional<sbcontrol::Reply> r = askAcrossRestarts(root, "ui", 30);
     if (!r || !r->ok || r->fields.empty() || !r->fields[0]) {
-        printReply(r);
+        printReply(r, root);
         return std::nullopt;
     }
     return *r->fields[0];
 }
 
 } // namespace
-
-std::optional<sbcontrol::Reply> askAcrossRestarts(const std::string& root, const std::string& line, double timeout) {
-    auto start = std::chrono::steady_clock::now();
-    auto spent = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-    for (;;) {
-        std::optional<sbcontrol::Reply> r = ask(root, line, std::max(timeout - spent(), 0.1));
-        if (r || spent() >= timeout || livePid(root, "launchd") == 0) return r;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
 
 std::string escapedText(std::string_view text, bool quotes) {
     std::string out;
@@ -139,7 +108,7 @@ void printNode(const nlohmann::json& n, int depth) {
 }
 
 int ui(const std::string& root, bool json) {
-    if (notBooted(root)) return 1;
+    if (!isRunning(root)) return notRunning(root);
     std::optional<std::string> text = uiJSON(root);
     if (!text) return 1;
     if (json) { std::printf("%s\n", text->c_str()); return 0; }
@@ -189,7 +158,7 @@ bool sameLine(const std::vector<size_t>& a, const std::vector<size_t>& b) {
 }
 
 int tapText(const std::string& root, const std::string& text, long index) {
-    if (notBooted(root)) return 1;
+    if (!isRunning(root)) return notRunning(root);
     nlohmann::json doc;
     // A tree that is SpringBoard's only because the app did not answer says nothing of the
     // app's views: a busy app is given a few seconds to answer.
@@ -227,7 +196,7 @@ int tapText(const std::string& root, const std::string& text, long index) {
 
     // The touch must reach that view (or what holds it, or what it holds), not one over it.
     std::optional<sbcontrol::Reply> hit = ask(root, sbcontrol::formatLine("hit", {std::string(x), std::string(y)}));
-    if (!hit || !hit->ok || hit->fields.empty() || !hit->fields[0]) return printReply(hit);
+    if (!hit || !hit->ok || hit->fields.empty() || !hit->fields[0]) return printReply(hit, root);
     nlohmann::json reach = nlohmann::json::parse(*hit->fields[0], nullptr, false);
     if (reach.is_discarded() || !reach.is_object()) { std::fputs("devicectl: SpringBoard sent a malformed answer\n", stderr); return 1; }
     const auto& view = reach["view"];
@@ -247,7 +216,7 @@ int tapText(const std::string& root, const std::string& text, long index) {
                      escapedText(text, true).c_str(), x, y, what.c_str());
         return 1;
     }
-    return printReply(ask(root, sbcontrol::formatLine("tap", {std::string(x), std::string(y), std::string("1")})));
+    return printReply(ask(root, sbcontrol::formatLine("tap", {std::string(x), std::string(y), std::string("1")})), root);
 }
 
 } // namespace
@@ -264,57 +233,37 @@ void appUsage(std::FILE* to) {
         to);
 }
 
-bool runAppCommand(const std::string& root, const std::string& cmd, const std::vector<std::string>& args, int* status) {
-    auto done = [&](int s) {
-        *status = s;
-        return true;
-    };
-    auto usageError = [&] {
-        std::fputs("usage:\n", stderr);
-        appUsage(stderr);
-        return done(2);
-    };
-    if (cmd == "launch" || cmd == "type" || cmd == "key" || cmd == "press") {
-        if (args.size() != 1) return usageError();
-        if (notBooted(root)) return done(1);
-        return done(printReply(ask(root, sbcontrol::formatLine(cmd, {args[0]}))));
+int sendToFront(const std::string& root, const std::string& cmd, const std::string& argument) {
+    if (!isRunning(root)) return notRunning(root);
+    return printReply(ask(root, sbcontrol::formatLine(cmd, {argument})), root);
+}
+
+int goHome(const std::string& root) {
+    if (!isRunning(root)) return notRunning(root);
+    return printReply(ask(root, "home"), root);
+}
+
+namespace {
+
+// The trees are the apps' own descriptions: one of the wrong shape fails the command, nothing more.
+template <class Run>
+int guarded(Run run) {
+    try {
+        return run();
+    } catch (const nlohmann::json::exception&) {
+        std::fputs("devicectl: the view tree is malformed\n", stderr);
+        return 1;
     }
-    if (cmd == "home") {
-        if (!args.empty()) return usageError();
-        if (notBooted(root)) return done(1);
-        return done(printReply(ask(root, cmd)));
-    }
-    // The trees are the apps' own descriptions: one of the wrong shape fails the command, nothing more.
-    auto guarded = [&](auto run) {
-        try {
-            return done(run());
-        } catch (const nlohmann::json::exception&) {
-            std::fputs("devicectl: the view tree is malformed\n", stderr);
-            return done(1);
-        }
-    };
-    if (cmd == "ui") {
-        if (args.size() > 1 || (args.size() == 1 && args[0] != "--json")) return usageError();
-        return guarded([&] { return ui(root, !args.empty()); });
-    }
-    if (cmd == "tap" && !args.empty() && args[0] == "--text") {
-        std::optional<std::string> text;
-        long index = 0;
-        for (size_t i = 0; i < args.size(); i += 2) {
-            if (i + 1 >= args.size()) return usageError();
-            if (args[i] == "--text") {
-                text = args[i + 1];
-            } else if (args[i] == "--index") {
-                char* end = nullptr;
-                index = std::strtol(args[i + 1].c_str(), &end, 10);
-                if (args[i + 1].empty() || *end) return usageError();
-            } else {
-                return usageError();
-            }
-        }
-        return guarded([&] { return tapText(root, *text, index); });
-    }
-    return false;
+}
+
+} // namespace
+
+int showTree(const std::string& root, bool json) {
+    return guarded([&] { return ui(root, json); });
+}
+
+int tapShowing(const std::string& root, const std::string& text, long index) {
+    return guarded([&] { return tapText(root, text, index); });
 }
 
 } // namespace devicectl

@@ -1,22 +1,22 @@
 #pragma once
 // devicectl's commands for apps on the device: launch, home, type, key, tap --text and ui.
-#include "platform/springboard/ControlProtocol.h"
-
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace devicectl {
 
-// Runs cmd when it is one of these commands (setting *status to the exit status: 0, 1 on
-// failure, 2 on a usage error) and returns true; false when cmd is another command.
-bool runAppCommand(const std::string& root, const std::string& cmd, const std::vector<std::string>& args, int* status);
-// Asks SpringBoard one request. While it does not answer but the device's supervisor
-// runs (bringing SpringBoard back after a respring or a crash), asks again until timeout
-// seconds have passed; nullopt when no SpringBoard answered by then.
-std::optional<sbcontrol::Reply> askAcrossRestarts(const std::string& root, const std::string& line, double timeout);
+// Each returns the exit status: 0, or 1 after saying why. Their arguments are checked
+// already (CommandTable).
+// launch, type, key and press: the one argument goes to SpringBoard as it is.
+int sendToFront(const std::string& root, const std::string& cmd, const std::string& argument);
+// home: the home screen.
+int goHome(const std::string& root);
+// ui [--json]: the front process's view tree, as text or as JSON.
+int showTree(const std::string& root, bool json);
+// tap --text TEXT [--index K]: taps the index-th visible view showing text, front to back.
+int tapShowing(const std::string& root, const std::string& text, long index);
 
 // Their lines of the usage text.
 void appUsage(std::FILE* to);

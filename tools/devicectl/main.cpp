@@ -1,6 +1,7 @@
 // devicectl [--root DIR] COMMAND ...: boots, drives and shuts down a device.
 #include "AppCommands.h"
 #include "CommandTable.h"
+#include "ControlClient.h"
 #include "DeviceRoot.h"
 #include "MediaModule.h"
 #include "Supervisor.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -66,30 +68,9 @@ int usageError(const std::string& reason) {
     return 2;
 }
 
-// Says that the device does not run; 1.
-int notRunning(const std::string& root) {
-    std::fprintf(stderr, "devicectl: the device at %s is not running; start it with: devicectl --root %s boot\n",
-                 root.c_str(), root.c_str());
-    return 1;
-}
-
-// Whether a text is a whole decimal number (what the control protocol accepts).
-bool isNumber(const std::string& s) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    std::strtod(s.c_str(), &end);
-    return end == s.c_str() + s.size();
-}
-
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 std::string socketPath(const std::string& root) { return hostPath(root, sbcontrol::kSocketPath); }
-
-std::optional<sbcontrol::Reply> ask(const std::string& root, const std::string& line, double timeout = 30) {
-    std::optional<std::string> raw = sbcontrol::roundTripRetryingBusy(socketPath(root), line, timeout);
-    if (!raw) return std::nullopt;
-    return sbcontrol::parseReply(*raw);
-}
 
 // The pid that SpringBoard reports, or 0 while it does not answer.
 long springBoardPid(const std::string& root) {
@@ -109,18 +90,6 @@ bool waitReady(const std::string& root, long previous, double timeout) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return false;
-}
-
-// With the root, a missing answer from a device that does not run says so.
-int printReply(const std::optional<sbcontrol::Reply>& r, const std::string& root = {}) {
-    if (!r && !root.empty() && livePid(root, "launchd") == 0) return notRunning(root);
-    if (!r) { std::fputs("devicectl: SpringBoard does not answer\n", stderr); return 1; }
-    if (!r->ok) {
-        std::fprintf(stderr, "devicectl: %s\n", !r->fields.empty() && r->fields[0] ? r->fields[0]->c_str() : "error");
-        return 1;
-    }
-    for (const sbcontrol::Field& f : r->fields) std::printf("%s\n", f ? f->c_str() : "-");
-    return 0;
 }
 
 void reportNotificationServer(const std::string& root);
@@ -296,7 +265,7 @@ int shutdown(const std::string& root) {
 }
 
 int respring(const std::string& root) {
-    if (livePid(root, "launchd") == 0) return notRunning(root);
+    if (!isRunning(root)) return notRunning(root);
     long before = springBoardPid(root);
     if (before == 0) { std::fputs("devicectl: SpringBoard does not answer\n", stderr); return 1; }
     auto start = Clock::now();
@@ -320,7 +289,7 @@ int waitIdle(const std::string& root, double timeout) {
     while (since(start) < timeout) {
         // A SpringBoard being brought back (after a respring) is waited for, within the timeout.
         std::optional<sbcontrol::Reply> r = askAcrossRestarts(root, "status", timeout - since(start));
-        if (!r && livePid(root, "launchd") == 0) return notRunning(root);
+        if (!r && !isRunning(root)) return notRunning(root);
         if (!r || !r->ok) { std::fputs("devicectl: SpringBoard does not answer\n", stderr); return 1; }
         for (const sbcontrol::Field& f : r->fields)
             if (f && *f == "idle=1") return 0;
@@ -338,6 +307,98 @@ void printSpoken(const char* text, size_t size, void*) {
 
 int usageErrorFromModule(const char* reason) { return usageError(reason); }
 
+int bootCommand(const std::string& root, Arguments& a) {
+    if (a.has("--replace") && !a.has("--notification-server")) return usageError("--replace goes with --notification-server");
+    // SpringBoard inherits the setting (and the session bus address) through the device's supervisor.
+    if (a.has("--notification-server")) setenv("PARLUME_NOTIFICATION_SERVER", a.has("--replace") ? "replace" : "1", 1);
+    if (a.has("--hold-banners")) setenv("PARLUME_HOLD_BANNERS", "1", 1);
+    bool foreground = a.has("--foreground");
+    bool wasRunning = false;
+    int booted = boot(root, a.has("--window"), !a.has("--no-extension"), foreground, &wasRunning);
+    if (booted == 0 && wasRunning && std::getenv("PARLUME_NOTIFICATION_SERVER")) return reportRunningNotificationServer(root);
+    if (booted == 0 && !foreground && std::getenv("PARLUME_NOTIFICATION_SERVER")) reportNotificationServer(root);
+    return booted;
+}
+
+int postCommand(const std::string& root, Arguments& a) {
+    if (!a.has("--app")) return usageError("post needs --app ID");
+    auto field = [&](const char* k) { return a.has(k) ? sbcontrol::Field{a.options[k]} : sbcontrol::Field{}; };
+    return printReply(ask(root, sbcontrol::formatLine("post", {field("--app"), field("--title"), field("--message")})), root);
+}
+
+int spokenCommand(const std::string& root, Arguments& a) {
+    if (a.has("--since") && !isNumber(a.options["--since"])) return usageError("--since needs a time in seconds since 1970");
+    return mediaSpoken(root, a.has("--since") ? std::atof(a.options["--since"].c_str()) : 0, printSpoken, nullptr);
+}
+
+int waitIdleCommand(const std::string& root, Arguments& a) {
+    if (a.has("--timeout") && !isNumber(a.options["--timeout"])) return usageError("--timeout needs a number of seconds");
+    return waitIdle(root, a.has("--timeout") ? std::atof(a.options["--timeout"].c_str()) : 15);
+}
+
+int tapCommand(const std::string& root, Arguments& a) {
+    if (a.has("--text")) {
+        long index = 0;
+        if (a.has("--index")) {
+            const std::string& k = a.options["--index"];
+            char* end = nullptr;
+            index = std::strtol(k.c_str(), &end, 10);
+            if (k.empty() || *end) return usageError("--index needs a whole number");
+        }
+        return tapShowing(root, a.options["--text"], index);
+    }
+    if (a.has("--index")) return usageError("--index goes with --text");
+    std::vector<std::string>& xy = a.free;
+    if (xy.size() == 2) xy.push_back("1");
+    return printReply(ask(root, sbcontrol::formatLine("tap", {xy[0], xy[1], xy[2]})), root);
+}
+
+int screenshotCommand(const std::string& root, Arguments& a) {
+    std::error_code ec;
+    std::string file = std::filesystem::absolute(a.free[0], ec).string();
+    return printReply(askAcrossRestarts(root, sbcontrol::formatLine("screenshot", {file}), 30), root);
+}
+
+// A request of the command's word and its free arguments, as they are.
+int forward(const std::string& root, const std::string& cmd, const Arguments& a) {
+    std::vector<sbcontrol::Field> fields(a.free.begin(), a.free.end());
+    return printReply(ask(root, sbcontrol::formatLine(cmd, fields)), root);
+}
+
+using Handler = std::function<int(const std::string& root, Arguments& a)>;
+
+// What each command of the table does, once its arguments are checked.
+const std::map<std::string, Handler>& handlers() {
+    auto forwarding = [](const char* cmd) { return [cmd](const std::string& root, Arguments& a) { return forward(root, cmd, a); }; };
+    auto toFront = [](const char* cmd) { return [cmd](const std::string& root, Arguments& a) { return sendToFront(root, cmd, a.free[0]); }; };
+    static const std::map<std::string, Handler> table = {
+        {"boot", bootCommand},
+        {"shutdown", [](const std::string& root, Arguments&) { return shutdown(root); }},
+        {"post", postCommand},
+        {"lock", forwarding("lock")},
+        {"unlock", forwarding("unlock")},
+        {"nc", forwarding("nc")},
+        {"scroll", forwarding("scroll")},
+        {"clear", forwarding("clear")},
+        {"dismiss", forwarding("dismiss")},
+        {"tap", tapCommand},
+        {"drag", forwarding("drag")},
+        {"screenshot", screenshotCommand},
+        {"respring", [](const std::string& root, Arguments&) { return respring(root); }},
+        {"spoken", spokenCommand},
+        {"status", [](const std::string& root, Arguments&) { return printReply(askAcrossRestarts(root, "status", 30), root); }},
+        {"wait-idle", waitIdleCommand},
+        {"prefs", [](const std::string& root, Arguments& a) { return mediaPrefs(root, a.free, usageErrorFromModule); }},
+        {"launch", toFront("launch")},
+        {"home", [](const std::string& root, Arguments&) { return goHome(root); }},
+        {"type", toFront("type")},
+        {"key", toFront("key")},
+        {"press", toFront("press")},
+        {"ui", [](const std::string& root, Arguments& a) { return showTree(root, a.has("--json")); }},
+    };
+    return table;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -353,91 +414,13 @@ int main(int argc, char** argv) {
     }
     if (args.empty()) return usageError("no command given");
     std::string root = resolveRoot(rootFlag);
-    std::string cmd = args[0];
-    const CommandInfo* command = findCommand(cmd);
-    if (!command) return usageError("unknown command " + cmd);
-    std::vector<std::string> rest(args.begin() + 1, args.end());
-    std::string bad;   // why options() refused the arguments
-    auto options = [&](std::map<std::string, std::string>& out, std::vector<std::string> valued, std::vector<std::string> flags) {
-        for (size_t i = 0; i < rest.size(); ++i) {
-            bool known = false;
-            for (const std::string& f : flags)
-                if (rest[i] == f) { out[f].assign(1, '1'); known = true; }
-            for (const std::string& v : valued) {
-                if (rest[i] != v) continue;
-                if (i + 1 >= rest.size()) { bad = v + " needs a value"; return false; }
-                out[v] = rest[++i];
-                known = true;
-            }
-            if (!known) { bad = (rest[i].rfind("-", 0) == 0 ? "unknown option " : "unexpected argument ") + rest[i]; return false; }
-        }
-        return true;
-    };
-
-    std::map<std::string, std::string> opt;
-    if (cmd == "boot") {
-        if (!options(opt, command->valued, command->flags)) return usageError(bad);
-        if (opt.count("--replace") && !opt.count("--notification-server")) return usageError("--replace goes with --notification-server");
-        // SpringBoard inherits the setting (and the session bus address) through the device's supervisor.
-        if (opt.count("--notification-server")) setenv("PARLUME_NOTIFICATION_SERVER", opt.count("--replace") ? "replace" : "1", 1);
-        if (opt.count("--hold-banners")) setenv("PARLUME_HOLD_BANNERS", "1", 1);
-        bool foreground = opt.count("--foreground") > 0;
-        bool wasRunning = false;
-        int booted = boot(root, opt.count("--window") > 0, opt.count("--no-extension") == 0, foreground, &wasRunning);
-        if (booted == 0 && wasRunning && std::getenv("PARLUME_NOTIFICATION_SERVER")) return reportRunningNotificationServer(root);
-        if (booted == 0 && !foreground && std::getenv("PARLUME_NOTIFICATION_SERVER")) reportNotificationServer(root);
-        return booted;
-    }
-    if ((cmd == "shutdown" || cmd == "respring" || cmd == "lock" || cmd == "unlock" || cmd == "clear" ||
-         cmd == "dismiss" || cmd == "status") && !rest.empty())
-        return usageError(cmd + " takes no arguments");
-    if (cmd == "prefs") return mediaPrefs(root, rest, usageErrorFromModule);
-    if (cmd == "shutdown" && rest.empty()) return shutdown(root);
-    if (cmd == "respring" && rest.empty()) return respring(root);
-    if (cmd == "spoken") {
-        if (!options(opt, command->valued, command->flags)) return usageError(bad);
-        if (opt.count("--since") && !isNumber(opt["--since"])) return usageError("--since needs a time in seconds since 1970");
-        return mediaSpoken(root, opt.count("--since") ? std::atof(opt["--since"].c_str()) : 0, printSpoken, nullptr);
-    }
-    if (cmd == "wait-idle") {
-        if (!options(opt, command->valued, command->flags)) return usageError(bad);
-        if (opt.count("--timeout") && !isNumber(opt["--timeout"])) return usageError("--timeout needs a number of seconds");
-        return waitIdle(root, opt.count("--timeout") ? std::atof(opt["--timeout"].c_str()) : 15);
-    }
-    if (cmd == "post") {
-        if (!options(opt, command->valued, command->flags)) return usageError(bad);
-        if (!opt.count("--app")) return usageError("post needs --app ID");
-        auto field = [&](const char* k) { return opt.count(k) ? sbcontrol::Field{opt[k]} : sbcontrol::Field{}; };
-        return printReply(ask(root, sbcontrol::formatLine("post", {field("--app"), field("--title"), field("--message")})), root);
-    }
-    // The app commands (tap --text among them) check their own arguments.
-    if (int status = 0; runAppCommand(root, cmd, rest, &status)) return status;
-    if (cmd == "screenshot" && rest.size() != 1) return usageError("screenshot needs FILE.png");
-    if ((cmd == "tap" && rest.size() != 2 && rest.size() != 3) || (cmd == "drag" && rest.size() != 4))
-        return usageError(cmd == "tap" ? "tap needs X Y [COUNT]" : "drag needs X1 Y1 X2 Y2");
-    if ((cmd == "nc" || cmd == "scroll") && rest.size() != 1)
-        return usageError(cmd == "nc" ? "nc needs open or close" : "scroll needs DY, in points");
-    if (cmd == "tap" || cmd == "drag" || cmd == "scroll")
-        for (const std::string& a : rest)
-            if (!isNumber(a)) return usageError(cmd + ": " + a + " is not a number");
-    if (cmd == "nc" && rest[0] != "open" && rest[0] != "close") return usageError("nc needs open or close, not " + rest[0]);
-    if (cmd == "screenshot" && rest.size() == 1) {
-        std::error_code ec;
-        std::string file = std::filesystem::absolute(rest[0], ec).string();
-        return printReply(askAcrossRestarts(root, sbcontrol::formatLine("screenshot", {file}), 30), root);
-    }
-    if (cmd == "tap" && (rest.size() == 2 || rest.size() == 3)) {
-        if (rest.size() == 2) rest.push_back("1");
-        return printReply(ask(root, sbcontrol::formatLine(cmd, {rest[0], rest[1], rest[2]})), root);
-    }
-    if (cmd == "drag" && rest.size() == 4)
-        return printReply(ask(root, sbcontrol::formatLine(cmd, {rest[0], rest[1], rest[2], rest[3]})), root);
-    if ((cmd == "nc" || cmd == "scroll") && rest.size() == 1)
-        return printReply(ask(root, sbcontrol::formatLine(cmd, {rest[0]})), root);
-    if (cmd == "status" && rest.empty()) return printReply(askAcrossRestarts(root, cmd, 30), root);
-    if ((cmd == "lock" || cmd == "unlock" || cmd == "clear" || cmd == "dismiss") && rest.empty())
-        return printReply(ask(root, cmd), root);
-    return usageError("unknown command " + cmd);
+    const CommandInfo* command = findCommand(args[0]);
+    auto handler = command ? handlers().find(command->name) : handlers().end();
+    if (handler == handlers().end()) return usageError("unknown command " + args[0]);
+    Arguments checked;
+    std::string why;
+    if (!checkArguments(*command, std::vector<std::string>(args.begin() + 1, args.end()), &checked, &why)) return usageError(why);
+    return handler->second(root, checked);
 }
 
 // Fontconfig keeps its configuration cache for the life of the process; the leak
