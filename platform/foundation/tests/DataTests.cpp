@@ -14,6 +14,7 @@
 #include "platform/foundation/NSURL.h"
 #include "platform/foundation/Process.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/URLLoader.h"
 #include "tests/support/LoopbackServer.h"
 
 #include <chrono>
@@ -289,14 +290,21 @@ TEST_F(BundleTest, LocalisedStringsFallBackToTheKey) {
     setlocale(LC_ALL, savedLocale.c_str());
 }
 
-// The download tests' server: a feed, a redirect to it, a body declared too large, one
-// that grows too large in chunks, and one that stalls halfway.
+// The download tests' server: a feed, a redirect to it, a chain of redirects to it
+// (/hop/N takes N), a body declared too large, one that grows too large in chunks,
+// and one that stalls halfway.
 struct TinyServer : LoopbackServer {
     TinyServer()
         : LoopbackServer({{"/feed.json", {"", R"([{"title":"t","message":"m"}])"}},
                           {"/moved", {"", "", 302, "Location: /feed.json\r\n"}},
                           {"/big", {"", std::string(5000, 'x')}}},
                          [](const std::string& path, Reply& reply) {
+                             if (path.rfind("/hop/", 0) == 0) {
+                                 int left = std::atoi(path.c_str() + 5);
+                                 std::string next = left > 1 ? "/hop/" + std::to_string(left - 1) : "/feed.json";
+                                 reply.send("HTTP/1.1 302 Found\r\nLocation: " + next + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                                 return true;
+                             }
                              if (path == "/chunked-big") {
                                  reply.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
                                  for (int i = 0; i < 10; ++i) reply.send("3e8\r\n" + std::string(1000, 'y') + "\r\n");
@@ -331,6 +339,14 @@ TEST_F(DownloadTest, DownloadsOverLoopback) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(download::fetch(server.url("/stall"), small)) << "a stalled body times out";
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// A download follows as many redirects as a web view's load does, and fails past them.
+TEST_F(DownloadTest, RedirectsAreFollowedUpToTheWebLimit) {
+    TinyServer server;
+    long most = urlloader::defaultLimits().maxRedirects;
+    EXPECT_TRUE(download::fetch(server.url("/hop/" + std::to_string(most)))) << most << " redirects";
+    EXPECT_FALSE(download::fetch(server.url("/hop/" + std::to_string(most + 1)))) << most + 1 << " redirects";
 }
 
 TEST_F(DownloadTest, FailuresGiveNothing) {
