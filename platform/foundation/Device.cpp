@@ -1,5 +1,6 @@
 #include "Device.h"
 
+#include "DefaultDeviceRoot.h"
 #include "FileIO.h"
 
 #include <atomic>
@@ -15,7 +16,6 @@
 #include <linux/openat2.h>
 #include <mutex>
 #include <optional>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -256,17 +256,7 @@ int walkBeneath(int rootFd, const char* path, int flags, unsigned mode) {
 
 } // namespace
 
-std::string defaultRoot() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/parlume/device";
-    std::string home;
-    if (const char* h = std::getenv("HOME"); h && *h) home = h;
-    else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) home = pw->pw_dir;
-    else home = "/";
-    home = trimmed(home);
-    if (home == "/") home.clear();
-    return home + "/.local/share/parlume/device";
-}
+std::string defaultRoot() { return defaultDeviceRoot(); }
 
 const std::string& root() { return storage(); }
 

@@ -15,7 +15,7 @@ namespace device {
 const std::string& root();
 // Replaces the root; an empty text means defaultRoot(), a relative one is made absolute.
 void setRoot(std::string root);
-// $XDG_DATA_HOME/parlume/device, or ~/.local/share/parlume/device.
+// $XDG_DATA_HOME/parlume/device, or ~/.local/share/parlume/device (DefaultDeviceRoot.h).
 std::string defaultRoot();
 // Consumes "--root DIR" or "--root=DIR" from argv (shifting the rest down and
 // lowering argc), else takes PARLUME_DEVICE_ROOT, else defaultRoot(). Call at the

@@ -1,5 +1,6 @@
 // End-to-end: each test boots its own device in a temporary root through devicectl,
 // drives it, and looks at screenshots, files and what the probe extension recorded.
+#include "platform/foundation/DefaultDeviceRoot.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/springboard/ControlProtocol.h"
 #include "tests/support/ProgramRun.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -21,6 +23,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -732,6 +735,48 @@ TEST_F(Device, UsageErrorsSayWhyAndHelpGoesToStandardOutput) {
         EXPECT_EQ(text.rfind("usage: ", 0), 0u) << text;
         EXPECT_FALSE(fs::exists(root_ + "/--help"));
     }
+}
+
+// Without --root, devicectl finds the device where the platform does: an absolute
+// XDG_DATA_HOME, else the home folder (HOME, else the password database's); a relative
+// XDG_DATA_HOME is ignored.
+TEST_F(Device, WithoutARootDevicectlUsesThePlatformsDefaultRoot) {
+    const passwd* pw = getpwuid(getuid());
+    ASSERT_TRUE(pw && pw->pw_dir);
+    std::string account = std::string(pw->pw_dir) == "/" ? "" : pw->pw_dir;
+    // This process's own settings, restored at the end.
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const char* name : {"XDG_DATA_HOME", "HOME"}) {
+        const char* v = std::getenv(name);
+        saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+    struct Case { std::vector<std::string> environment; std::string root; };
+    const Case cases[] = {
+        {{"XDG_DATA_HOME=" + root_ + "/xdg", "HOME=" + root_ + "/home"}, root_ + "/xdg/parlume/device"},
+        {{"XDG_DATA_HOME=relative/data", "HOME=" + root_ + "/home"}, root_ + "/home/.local/share/parlume/device"},
+        {{"XDG_DATA_HOME=", "HOME=" + root_ + "/home/"}, root_ + "/home/.local/share/parlume/device"},
+        {{"XDG_DATA_HOME", "HOME"}, account + "/.local/share/parlume/device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.environment[0] + " " + c.environment[1]);
+        testsupport::RunOptions options;
+        options.environment = c.environment;
+        options.environment.push_back("PARLUME_DEVICE_ROOT");
+        // The platform's own rule, in the same environment, agrees.
+        for (const std::string& e : c.environment) {
+            size_t eq = e.find('=');
+            if (eq == std::string::npos) unsetenv(e.c_str());
+            else setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
+        }
+        std::string platform = device::defaultDeviceRoot();
+        Both b = testsupport::runProgram(testsupport::buildProgram("devicectl"), {"status"}, options);
+        for (const std::string& e : c.environment) unsetenv(e.substr(0, e.find('=')).c_str());
+        EXPECT_EQ(platform, c.root);
+        EXPECT_EQ(b.code, 1);
+        EXPECT_EQ(b.err, "devicectl: the device at " + c.root + " is not running; start it with: devicectl --root " + c.root + " boot\n");
+    }
+    for (const auto& [name, value] : saved)
+        if (value) setenv(name.c_str(), value->c_str(), 1);
 }
 
 // The commands that need pictures, speech or the store load devicectl's media module from

@@ -1,5 +1,7 @@
 #include "DeviceRoot.h"
 
+#include "platform/foundation/DefaultDeviceRoot.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -91,14 +93,7 @@ std::string resolveRoot(const std::optional<std::string>& flag) {
     std::string root;
     if (flag && !flag->empty()) root = *flag;
     else if (const char* env = std::getenv("PARLUME_DEVICE_ROOT"); env && *env) root = env;
-    else {
-        const char* xdg = std::getenv("XDG_DATA_HOME");
-        if (xdg && *xdg) root = std::string(xdg) + "/parlume/device";
-        else {
-            const char* home = std::getenv("HOME");
-            root = std::string(home && *home ? home : "/tmp") + "/.local/share/parlume/device";
-        }
-    }
+    else root = device::defaultDeviceRoot();
     std::error_code ec;
     fs::path p = fs::absolute(root, ec);
     std::string out = (ec ? fs::path(root) : p.lexically_normal()).string();

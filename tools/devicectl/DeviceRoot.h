@@ -7,8 +7,8 @@
 
 namespace devicectl {
 
-// --root if given, else $PARLUME_DEVICE_ROOT, else $XDG_DATA_HOME/parlume/device
-// (~/.local/share/parlume/device); made absolute.
+// --root if given, else $PARLUME_DEVICE_ROOT, else the platform's default root
+// (device::defaultDeviceRoot()); made absolute.
 std::string resolveRoot(const std::optional<std::string>& flag);
 
 // The host path of a device path ("/var/run/x" -> root + "/var/run/x").
