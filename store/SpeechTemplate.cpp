@@ -65,7 +65,7 @@ constexpr size_t kPreviewStates = 8;  // "@Preview": 0 to 7
 // The start of a text, up to a number of characters; it is full once a character
 // beyond them comes, and takes nothing more.
 struct Output {
-    explicit Output(size_t limit) : limit(limit) {}
+    explicit Output(size_t most) : limit(most) {}
     void put(unsigned char b) {
         if (full) return;
         if (starts.next(b)) {

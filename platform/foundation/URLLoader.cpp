@@ -231,7 +231,7 @@ Response fetch(const std::string& url, const Limits& limits, const std::atomic<b
             if (cs != std::string::npos) {
                 std::string v = t.substr(cs + 8);
                 v = v.substr(0, v.find(';'));
-                std::erase_if(v, [](char c) { return c == '"' || c == '\'' || c == ' '; });
+                std::erase_if(v, [](char ch) { return ch == '"' || ch == '\'' || ch == ' '; });
                 r.charset = v;
             }
         }

@@ -516,8 +516,8 @@ struct WebDocument::Impl final : litehtml::document_container {
         requests.push_back(abs);
     }
 
-    // Takes a body that arrived for the resource at url.
-    void take(const std::string& url, Resource& r, const std::vector<unsigned char>& body) {
+    // Takes a body that arrived for the resource at address.
+    void take(const std::string& address, Resource& r, const std::vector<unsigned char>& body) {
         if (r.kind == Resource::Kind::StyleSheet) {
             r.css.assign(body.begin(), body.end());
             if (r.css.find('\0') != std::string::npos) r.css.resize(r.css.find('\0'));
@@ -525,7 +525,7 @@ struct WebDocument::Impl final : litehtml::document_container {
             return;
         }
         if (decoded) {
-            auto known = decoded->find(url);
+            auto known = decoded->find(address);
             if (known != decoded->end()) {
                 r.image = known->second;
                 if (r.image) countPixels(r);
@@ -536,7 +536,7 @@ struct WebDocument::Impl final : litehtml::document_container {
         size_t pixels = headerPixels(body);
         if (pixels > kMaxImagePixels || decodedPixels + pixels > kMaxPagePixels) return;
         r.image = UIImage::imageWithBytes(std::span<const uint8_t>(body.data(), body.size()), 1);
-        if (decoded) (*decoded)[url] = r.image;
+        if (decoded) (*decoded)[address] = r.image;
         if (r.image) countPixels(r);
     }
     void countPixels(Resource& r) {
@@ -547,10 +547,10 @@ struct WebDocument::Impl final : litehtml::document_container {
         }
         relayout = true;
     }
-    void classify(const std::string& url, Resource& r, bool styleSheet) {
+    void classify(const std::string& address, Resource& r, bool styleSheet) {
         r.kind = styleSheet ? Resource::Kind::StyleSheet : Resource::Kind::Image;
         auto body = std::move(r.body);
-        if (body) take(url, r, *body);
+        if (body) take(address, r, *body);
     }
 
     static Font* font(litehtml::uint_ptr h) { return reinterpret_cast<Font*>(h); }

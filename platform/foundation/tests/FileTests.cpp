@@ -89,13 +89,13 @@ TEST_F(DeviceTest, LocationsResolveAgainstTheRootsDescriptor) {
     // and names that only begin with dots are left alone.
     for (size_t k = 1; k < 40; ++k) {
         const std::string head(k, 'a');
-        struct Case { std::string in, out; };
-        for (const Case& c : {Case{"/" + head + "/./b/cdefghijklmnop", head + "/b/cdefghijklmnop"},
-                              Case{"/" + head + "//b/cdefghijklmnop", head + "/b/cdefghijklmnop"},
-                              Case{"/" + head + "/../b/cdefghijklmnop", "b/cdefghijklmnop"},
-                              Case{"/cdefghijklmnopq/" + head + "/.", "cdefghijklmnopq/" + head},
-                              Case{"/cdefghijklmnopq/" + head + "/..", "cdefghijklmnopq"},
-                              Case{"/" + head + "/.b/..c/...", head + "/.b/..c/..."}}) {
+        struct LongCase { std::string in, out; };
+        for (const LongCase& c : {LongCase{"/" + head + "/./b/cdefghijklmnop", head + "/b/cdefghijklmnop"},
+                                  LongCase{"/" + head + "//b/cdefghijklmnop", head + "/b/cdefghijklmnop"},
+                                  LongCase{"/" + head + "/../b/cdefghijklmnop", "b/cdefghijklmnop"},
+                                  LongCase{"/cdefghijklmnopq/" + head + "/.", "cdefghijklmnopq/" + head},
+                                  LongCase{"/cdefghijklmnopq/" + head + "/..", "cdefghijklmnopq"},
+                                  LongCase{"/" + head + "/.b/..c/...", head + "/.b/..c/..."}}) {
             device::Location at(c.in);
             EXPECT_STREQ(at.path(), c.out.c_str()) << c.in;
         }

@@ -116,6 +116,6 @@ TEST_P(LockScreenList, AReusedCellDoesNotKeepAnEarlierRowsFade) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hooks, LockScreenList, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "WithBouncingTurnedOff" : "Stock"; });
+                         [](const auto& p) { return p.param ? "WithBouncingTurnedOff" : "Stock"; });
 
 } // namespace

@@ -256,14 +256,14 @@ TEST_F(PhotoDevice, PickerFlowThroughTheDelegate) {
 
     auto window = UIWindow::create();
     window->makeKeyAndVisible();
-    auto root = UIViewController::create<UIViewController>();
-    window->addSubview(root->view());
+    auto presenter = UIViewController::create<UIViewController>();
+    window->addSubview(presenter->view());
     auto page = make<PickerPage>();
     auto open = [&] {
         auto picker = UIViewController::create<UIImagePickerController>();
         send(picker, "setSourceType:"_sel, long(UIImagePickerControllerSourceTypePhotoLibrary));
         send(picker, "setDelegate:"_sel, static_cast<Object*>(page.get()));
-        root->presentViewController(picker, true);
+        presenter->presentViewController(picker, true);
         NSRunLoop::mainRunLoop()->advance(0.5);
         EXPECT_TRUE(waitForThumbnails(picker->pickerView()));
         window->layoutIfNeeded();
@@ -271,7 +271,7 @@ TEST_F(PhotoDevice, PickerFlowThroughTheDelegate) {
     };
 
     auto picker = open();
-    EXPECT_EQ(root->presentedViewController().get(), picker.get());
+    EXPECT_EQ(presenter->presentedViewController().get(), picker.get());
     EXPECT_TRUE(picker->view()->isDescendantOfView(window));
     EXPECT_EQ(picker->pickerView()->shownPictures(), (std::vector<std::string>{lib("orange.png"), lib("teal.jpg")}));
     UIImageView* teal = picker->pickerView()->grid()->cellForPhoto(2);
@@ -282,14 +282,14 @@ TEST_F(PhotoDevice, PickerFlowThroughTheDelegate) {
     EXPECT_EQ(page->image->pixelWidth(), 64);
     EXPECT_NEAR(page->image->data()[(24 * 64 + 32) * 4 + 2], 128, 4);
     NSRunLoop::mainRunLoop()->advance(0.5);
-    EXPECT_EQ(root->presentedViewController().get(), nullptr);
+    EXPECT_EQ(presenter->presentedViewController().get(), nullptr);
     EXPECT_FALSE(picker->view()->isDescendantOfView(window));
 
     picker = open();
     window->sendTouch(middleOf(picker->pickerView()->cancelLabel()));
     EXPECT_EQ(page->calls, (std::vector<std::string>{"picked", "cancelled"}));
     NSRunLoop::mainRunLoop()->advance(0.5);
-    EXPECT_EQ(root->presentedViewController().get(), nullptr);
+    EXPECT_EQ(presenter->presentedViewController().get(), nullptr);
 
     // A delegate of the newer kind gets the picture in the info; without a cancel
     // handler the picker goes by itself.
@@ -303,5 +303,5 @@ TEST_F(PhotoDevice, PickerFlowThroughTheDelegate) {
     EXPECT_EQ(media->image->pixelWidth(), 40);
     window->sendTouch(middleOf(picker->pickerView()->cancelLabel()));
     NSRunLoop::mainRunLoop()->advance(0.5);
-    EXPECT_EQ(root->presentedViewController().get(), nullptr);
+    EXPECT_EQ(presenter->presentedViewController().get(), nullptr);
 }
