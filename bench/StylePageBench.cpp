@@ -62,6 +62,10 @@ struct Device {
         setenv("LANGUAGE", "en", 1);
         NSBundle::setMainBundlePath(PARLUME_APP_BUNDLE_DIR);
         store::PreferenceStore().createDirectory();
+        // Installed as on a device, so the welcome page finds its feed and raises no alert
+        // over the menu.
+        std::filesystem::create_directories(root + "/Applications");
+        std::filesystem::copy(PARLUME_APP_BUNDLE_DIR, root + "/Applications/Parlume.app", std::filesystem::copy_options::recursive);
     }
     ~Device() {
         std::error_code ec;
@@ -130,17 +134,20 @@ void BM_PresentColorPicker(benchmark::State& state) {
     Strong<ViewController> controller = objc::cast<ViewController>(
         Strong<objc::Object>(UIStoryboard::storyboardWithName("Main")->instantiateInitialViewController()));
     window->setRootViewController(controller.get());
-    loop->advance(5);
+    // Start-up and the welcome slide, each in its own step: an animation that a completion
+    // starts begins where the step that ran the completion ends.
+    for (int i = 0; i < 4; ++i) loop->advance(1.0);
     // The banner page on screen, as after choosing it from the menu.
-    window->sendTouch(CGPointMake(30, 40));
-    loop->advance(1.1);
-    Strong<UIButton> row = controller->menuButton(app::Page::Banner);
-    CGRect r = row->convertRectToView(row->bounds(), nullptr);
-    window->sendTouch(CGPointMake(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2));
-    loop->advance(1.1);
+    auto tapMiddle = [&](UIView* v) {
+        CGRect r = v->convertRectToView(v->bounds(), nullptr);
+        window->sendTouch(CGPointMake(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2));
+        loop->advance(1.1);
+    };
+    tapMiddle(controller->navButton().get());
+    tapMiddle(controller->menuButton(app::Page::Banner).get());
     Strong<UIView> banner = controller->page(app::Page::Banner);
-    if (controller->prevV().get() != banner.get()) {
-        state.SkipWithError("the banner page is not on screen");
+    if (controller->prevV().get() != banner.get() || UIAlertView::visibleAlert()) {
+        state.SkipWithError("the banner page is not on screen, or an alert covers it");
         return;
     }
     window->renderFrame();
@@ -148,10 +155,15 @@ void BM_PresentColorPicker(benchmark::State& state) {
         objc::send(controller, "performSegueWithIdentifier:sender:"_sel, NSString::string("colorPicker").get(),
                    static_cast<objc::Object*>(banner.get()));
         state.PauseTiming();
+        if (!objc::send<Strong<objc::Object>>(banner, "colorPicker"_sel)) {
+            state.SkipWithError("the picker was not presented");
+            break;
+        }
         controller->dismissViewController(false);
         objc::send(banner, "setColorPicker:"_sel, static_cast<objc::Object*>(nullptr));
         state.ResumeTiming();
     }
+    state.counters["goal_ms"] = 15;
     loop->useRealClock();
 }
 BENCHMARK(BM_PresentColorPicker)->Unit(benchmark::kMillisecond);
