@@ -483,6 +483,19 @@ TEST(ImageReduced, PixelsInHandShrinkExactlyAsTheirSavedPng) {
         ASSERT_EQ(inHand->pixelHeight(), fromFile.height);
         EXPECT_TRUE(std::equal(fromFile.rgba.begin(), fromFile.rgba.end(), inHand->data()));
     }
+    // An interlaced file is read whole and then shrunk: the same block means.
+    {
+        std::vector<uint8_t> rgba(static_cast<size_t>(301) * 203 * 4);
+        for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(i * 2654435761u >> 24);
+        testimg::PngLayout layout{301, 203, PNG_COLOR_TYPE_RGBA, 8, rgba};
+        layout.interlaced = true;
+        codec::Decoded fromFile, inHand;
+        ASSERT_TRUE(codec::decodeReduced(testimg::makePNG(layout), 40, fromFile));
+        ASSERT_TRUE(codec::reducePixels(rgba.data(), 301, 203, 301 * 4, 40, inHand));
+        EXPECT_EQ(fromFile.width, 61);
+        EXPECT_EQ(fromFile.height, 41);
+        EXPECT_EQ(fromFile.rgba, inHand.rgba);
+    }
     EXPECT_FALSE(UIImage::reducedAsSavedPNG(nullptr, 10));
     codec::Decoded d;
     std::vector<uint8_t> four(16, 255);
