@@ -1,4 +1,5 @@
 #include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/JpegDcReader.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -238,9 +239,14 @@ bool jpegDecode(jpeg_decompress_struct* cinfo, std::span<const uint8_t> bytes, s
     return true;
 }
 
-// From bytes, or from file when it is given (read as the decoder goes).
+// From bytes, or from file when it is given (read as the decoder goes). A picture shrunk
+// to an eighth is read from its DC coefficients alone when its layout allows.
 bool decodeJPEGAt(std::span<const uint8_t> bytes, std::FILE* file, int minSide, Decoded& out) {
     if (!file && !isJPEG(bytes)) return false;
+    if (minSide > 0) {
+        if (JpegDcReader::decode(bytes, file, minSide, out)) return true;
+        if (file && std::fseek(file, 0, SEEK_SET) != 0) return false;
+    }
     jpeg_decompress_struct cinfo{};
     JpegError err{};
     cinfo.err = jpeg_std_error(&err.mgr);
