@@ -5,6 +5,7 @@
 #include "platform/graphics/UIImage.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,16 @@ std::FILE* openPicture(const std::string& hostPath, size_t maxBytes) {
     return f;
 }
 
+// The processors this process may run on: a taskset or a container's limit counts, where
+// the machine's total would share each of them among several decoders, and a picture in
+// the middle of decoding holds back the ones after it.
+unsigned usableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 } // namespace
 
 ThumbnailLoader::ThumbnailLoader(std::vector<std::string> devicePaths, int sidePixels, double scale, Delivery onMain,
@@ -37,7 +48,7 @@ ThumbnailLoader::ThumbnailLoader(std::vector<std::string> devicePaths, int sideP
     paths_.reserve(devicePaths.size());
     for (const auto& p : devicePaths) paths_.push_back(device::path(p));
     shared_->onMain = std::move(onMain);
-    if (workers == 0) workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    if (workers == 0) workers = std::clamp(usableProcessors(), 1u, 8u);
     workers = std::min<unsigned>(workers, static_cast<unsigned>(std::max<size_t>(paths_.size(), 1)));
     for (unsigned i = 0; i < workers && !paths_.empty(); ++i) workers_.emplace_back([this] { work(); });
 }

@@ -21,7 +21,7 @@ public:
     using Delivery = std::function<void(size_t index, objc::Strong<UIImage> thumbnail)>;
 
     // Starts at once with the pictures at these device paths, earlier ones first.
-    // workers 0 chooses by the machine (up to 4).
+    // workers 0 chooses one per processor this process may run on (up to 8).
     ThumbnailLoader(std::vector<std::string> devicePaths, int sidePixels, double scale, Delivery onMain,
                     unsigned workers = 0);
     // Stops the workers (each finishes the picture in hand) and waits for them; nothing
