@@ -125,38 +125,16 @@ bool buildTable(const std::array<uint8_t, 17>& counts, const uint8_t* symbols, i
     return true;
 }
 
-// The entropy-coded bits, most significant first, with stuffed zero bytes removed. At a
-// marker or the end it goes on with zero bytes and counts them, so that a block that reads
-// into them is known to have run past the data.
-class BitReader {
-public:
-    explicit BitReader(Source& s) : src_(s) {}
-    // At least 57 bits in hand afterwards. Inlined: it runs every few coefficients.
-    [[gnu::always_inline]] void refill() {
-        if (bits_ > 56) return;
-        const bool inData = marker_ < 0 && !ended_;   // past a marker only zeros follow
-        uint64_t word;
-        if (inData && src_.peekPlain8(&word)) {
-            // Whole bytes are counted; the bits of the next byte that also land in acc_ are
-            // that byte's own, so adding it later changes nothing.
-            const int n = (64 - bits_) >> 3;
-            acc_ |= word >> bits_;
-            bits_ += n * 8;
-            src_.advance(static_cast<size_t>(n));
-            return;
-        }
-        while (bits_ <= 56) {
-            int b = marker_ < 0 && !ended_ ? src_.getPlain() : -1;
-            if (b < 0) b = nextByte();
-            acc_ |= static_cast<uint64_t>(b) << (56 - bits_);
-            bits_ += 8;
-        }
-    }
-    uint32_t peek(int n) const { return static_cast<uint32_t>(acc_ >> (64 - n)); }
-    int held() const { return bits_; }
+// The next bits of the entropy-coded data, most significant first. Kept by the caller in
+// a local variable, so that the compiler holds them in registers through a block.
+struct Bits {
+    uint64_t acc = 0;   // the next bits, from the top
+    int held = 0;       // how many of acc are read
+
+    uint32_t peek(int n) const { return static_cast<uint32_t>(acc >> (64 - n)); }
     void consume(int n) {
-        acc_ <<= n;
-        bits_ -= n;
+        acc <<= n;
+        held -= n;
     }
     // n (1 … 16) bits as the signed value they stand for (F.2.2.1's EXTEND).
     int receiveExtend(int n) {
@@ -164,15 +142,44 @@ public:
         consume(n);
         return v < (1 << (n - 1)) ? v - (1 << n) + 1 : v;
     }
+};
+
+// Fills Bits from the source with stuffed zero bytes removed. At a marker or the end it
+// goes on with zero bytes and counts them, so that a block that reads into them is known
+// to have run past the data.
+class BitReader {
+public:
+    explicit BitReader(Source& s) : src_(s) {}
+    // At least 57 bits in hand afterwards. Inlined: it runs every few coefficients.
+    [[gnu::always_inline]] void refill(Bits& b) {
+        if (b.held > 56) return;
+        uint64_t word;
+        if (marker_ < 0 && !ended_ && src_.peekPlain8(&word)) {
+            // Whole bytes are counted; the bits of the next byte that also land in acc are
+            // that byte's own, so adding it later changes nothing.
+            const int n = (64 - b.held) >> 3;
+            b.acc |= word >> b.held;
+            b.held += n * 8;
+            src_.advance(static_cast<size_t>(n));
+            return;
+        }
+        while (b.held <= 56) {
+            int next = marker_ < 0 && !ended_ ? src_.getPlain() : -1;   // past a marker only zeros follow
+            if (next < 0) next = nextByte();
+            b.acc |= static_cast<uint64_t>(next) << (56 - b.held);
+            b.held += 8;
+        }
+    }
     // Bits taken from past the data.
-    bool overran() const { return bits_ < padded_; }
+    bool overran(const Bits& b) const { return b.held < padded_; }
     // Drops the bits in hand and reads up to the next marker, which must be RSTn.
-    bool restart(int n) {
-        acc_ = 0, bits_ = 0, padded_ = 0;
+    bool restart(Bits& b, int n) {
+        b = Bits{};
+        padded_ = 0;
         if (marker_ < 0 && !ended_) {
-            for (int b = src_.get();; b = src_.get()) {
-                if (b < 0) return false;
-                if (b != 0xFF) continue;
+            for (int c = src_.get();; c = src_.get()) {
+                if (c < 0) return false;
+                if (c != 0xFF) continue;
                 int m = src_.get();
                 while (m == 0xFF) m = src_.get();
                 if (m < 0) return false;
@@ -187,8 +194,8 @@ public:
 private:
     int nextByte() {
         if (marker_ >= 0 || ended_) { padded_ += 8; return 0; }
-        const int b = src_.get();
-        if (b == 0xFF) {
+        const int c = src_.get();
+        if (c == 0xFF) {
             int m = src_.get();
             while (m == 0xFF) m = src_.get();   // fill bytes before a marker
             if (m == 0) return 0xFF;
@@ -197,31 +204,29 @@ private:
             padded_ += 8;
             return 0;
         }
-        if (b < 0) { ended_ = true; padded_ += 8; return 0; }
-        return b;
+        if (c < 0) { ended_ = true; padded_ += 8; return 0; }
+        return c;
     }
 
     Source& src_;
-    uint64_t acc_ = 0;     // the next bits, from the top
-    int bits_ = 0;         // how many of acc_ are read
-    int padded_ = 0;       // how many of those are zeros past the data
+    int padded_ = 0;       // how many bits in hand are zeros past the data
     int marker_ = -1;      // the marker that ended the data, once met
     bool ended_ = false;   // the bytes ran out
 };
 
-// A symbol of h, or -1 for a code h does not have. The reader holds at least 16 bits.
-[[gnu::always_inline]] inline int decodeSymbol(BitReader& r, const Huffman& h) {
-    if (uint16_t e = h.fast[r.peek(kFastBits)]) {
-        r.consume(e >> 8);
+// A symbol of h, or -1 for a code h does not have. At least 16 bits are in hand.
+[[gnu::always_inline]] inline int decodeSymbol(Bits& b, const Huffman& h) {
+    if (uint16_t e = h.fast[b.peek(kFastBits)]) {
+        b.consume(e >> 8);
         return e & 255;
     }
-    const int32_t code16 = static_cast<int32_t>(r.peek(16));
+    const int32_t code16 = static_cast<int32_t>(b.peek(16));
     for (int len = kFastBits + 1; len <= 16; ++len) {
         const int32_t code = code16 >> (16 - len);
         if (code <= h.maxcode[len]) {
             const int index = h.valoffset[len] + code;
             if (index < 0 || index > 255) return -1;
-            r.consume(len);
+            b.consume(len);
             return h.symbols[index];
         }
     }
@@ -229,31 +234,32 @@ private:
 }
 
 // One block: the DC difference added to pred, the AC coefficients stepped over.
-[[gnu::always_inline]] inline bool decodeBlock(BitReader& r, const Huffman& dc, const Huffman& ac, int& pred) {
-    r.refill();
-    const int s = decodeSymbol(r, dc);
+[[gnu::always_inline]] inline bool decodeBlock(BitReader& r, Bits& bits, const Huffman& dc, const Huffman& ac, int& pred) {
+    Bits b = bits;
+    r.refill(b);
+    const int s = decodeSymbol(b, dc);
     if (s < 0 || s > 11) return false;
-    if (s) pred += r.receiveExtend(s);
+    if (s) pred += b.receiveExtend(s);
     if (pred > 32767 || pred < -32768) return false;
     for (int k = 1; k < 64;) {
         // A refill leaves at least 57 bits; one lookup or a long code with its bits takes at most 31.
-        if (r.held() < 32) r.refill();
-        if (const uint32_t e = ac.steps[r.peek(kFastBits)]) {
+        if (b.held < 32) r.refill(b);
+        if (const uint32_t e = ac.steps[b.peek(kFastBits)]) {
             if (k + static_cast<int>(e >> 22) >= 64) {
                 // The block ends within the group: only the first is this block's.
-                r.consume(e & 15);
+                b.consume(e & 15);
                 k += e >> 8 & 127;
             } else {
-                r.consume(e >> 4 & 15);
+                b.consume(e >> 4 & 15);
                 k += e >> 15 & 127;
             }
             continue;
         }
-        const int sym = decodeSymbol(r, ac);
+        const int sym = decodeSymbol(b, ac);
         if (sym < 0) return false;
         const int run = sym >> 4, size = sym & 15;
         if (size) {
-            r.consume(size);
+            b.consume(size);
             k += run + 1;
         } else if (run == 15) {
             k += 16;
@@ -261,7 +267,8 @@ private:
             break;
         }
     }
-    return !r.overran();
+    bits = b;
+    return !r.overran(b);
 }
 
 struct Component {
@@ -441,12 +448,13 @@ bool decodeScan(Source& s, Frame& f, int hmax, int vmax) {
     const int mcusY = interleaved ? first.blocksY / first.v : first.blocksY;
 
     BitReader r(s);
+    Bits bits;
     std::array<int, 3> pred{};
     int sinceRestart = 0, restarts = 0;
     for (int my = 0; my < mcusY; ++my)
         for (int mx = 0; mx < mcusX; ++mx) {
             if (f.restartInterval && sinceRestart == f.restartInterval) {
-                if (!r.restart(restarts++)) return false;
+                if (!r.restart(bits, restarts++)) return false;
                 pred = {};
                 sinceRestart = 0;
             }
@@ -459,7 +467,7 @@ bool decodeScan(Source& s, Frame& f, int hmax, int vmax) {
                 int& p = pred[static_cast<size_t>(index)];
                 for (int by = 0; by < bv; ++by)
                     for (int bx = 0; bx < bh; ++bx) {
-                        if (!decodeBlock(r, dc, ac, p)) return false;
+                        if (!decodeBlock(r, bits, dc, ac, p)) return false;
                         const int x = mx * bh + bx, y = my * bv + by;
                         c.means[static_cast<size_t>(y) * c.blocksX + x] = meanSample(p, q);
                     }
