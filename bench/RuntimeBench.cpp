@@ -51,8 +51,8 @@ T opaque(T v) {
     return v;
 }
 
-// Runs call(receiver, argument) kBatch times an iteration, the receivers taken in turn
-// from the eight given (one object may be given eight times).
+// Runs call(receiver, argument) kBatch times an iteration, each receiver picked by the
+// argument from the eight given (one object may be given eight times).
 template <class R, class Call>
 void callBatches(benchmark::State& state, const std::array<R, 8>& receivers, Call call) {
     const std::vector<long>& args = arguments();
