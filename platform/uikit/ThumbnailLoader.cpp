@@ -44,7 +44,7 @@ unsigned usableProcessors() {
 
 ThumbnailLoader::ThumbnailLoader(std::vector<std::string> devicePaths, int sidePixels, double scale, Delivery onMain,
                                  unsigned workers)
-    : side_(sidePixels), scale_(scale), shared_(std::make_shared<Shared>()) {
+    : side_(sidePixels), scale_(scale), shared_(std::make_shared<Shared>(devicePaths.size())) {
     paths_.reserve(devicePaths.size());
     for (const auto& p : devicePaths) paths_.push_back(device::path(p));
     shared_->onMain = std::move(onMain);
@@ -60,12 +60,15 @@ ThumbnailLoader::~ThumbnailLoader() {
 
 size_t ThumbnailLoader::delivered() const { return shared_->delivered; }
 
+void ThumbnailLoader::prefer(size_t first, size_t end) { shared_->queue.prefer(first, end); }
+
 void ThumbnailLoader::work() {
     NSRunLoop* main = NSRunLoop::mainRunLoop();
     for (;;) {
         if (shared_->stopped) return;
-        size_t i = shared_->next.fetch_add(1);
-        if (i >= paths_.size()) return;
+        std::optional<size_t> taken = shared_->queue.take();
+        if (!taken) return;
+        const size_t i = *taken;
         objc::Strong<UIImage> thumb;
         // Read as it decodes: a worker never holds a whole file.
         if (std::FILE* f = openPicture(paths_[i], kMaxFileBytes)) {

@@ -1,8 +1,10 @@
 #pragma once
 // Square thumbnails of picture files, decoded once each on worker threads (shrunk while
 // decoding, see UIImage::thumbnailWithFile) and handed to the main run loop one by one
-// as they are ready, in the order the workers finish them.
+// as they are ready, in the order the workers finish them. The pictures on screen go
+// first (see prefer), then the rest from the first on.
 #include "platform/objc/Runtime.h"
+#include "platform/uikit/ThumbnailQueue.h"
 
 #include <atomic>
 #include <cstddef>
@@ -30,6 +32,9 @@ public:
     ThumbnailLoader(const ThumbnailLoader&) = delete;
     ThumbnailLoader& operator=(const ThumbnailLoader&) = delete;
 
+    // The pictures first .. end-1 are on screen: workers take them before the others left.
+    void prefer(size_t first, size_t end);
+
     // Pictures delivered so far (on the main run loop).
     size_t delivered() const;
     size_t count() const { return paths_.size(); }
@@ -40,8 +45,9 @@ public:
 
 private:
     struct Shared {
+        explicit Shared(size_t count) : queue(count) {}
         std::atomic<bool> stopped{false};   // set by the destructor; posted work checks it
-        std::atomic<size_t> next{0};        // next index a worker takes
+        ThumbnailQueue queue;               // which picture a worker takes next
         size_t delivered = 0;               // main thread only
         Delivery onMain;                    // main thread only
     };
