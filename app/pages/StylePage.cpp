@@ -387,7 +387,13 @@ void StylePage::clearPending(Group& g) {
 }
 
 bool StylePage::saveGroup(const Group& g) {
-    if (!g.pending) return store_.writePicture(g.setup.file, SelectedImage_.get());
+    if (!g.pending) {
+        if (!store_.writePicture(g.setup.file, SelectedImage_.get())) return false;
+        // The preview's drawing of the new file, from the picture in hand rather than decoded
+        // back from the file at the next resetBlur.
+        previewPicture_.saved(g.setup.file, SelectedImage_.get(), objc::send<CGRect>(previewBanner_, "bounds"_sel).size);
+        return true;
+    }
     std::optional<std::string> hex = store::hexTextFromColor((this->*g.pending).get());
     return hex && store_.writeText(g.setup.file, *hex);
 }

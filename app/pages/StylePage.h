@@ -131,7 +131,7 @@ private:
     void apply(Group& g, const app::GroupOutcome& outcome);
     void clearPending(Group& g);
     void groupTapped(app::GroupKind kind, UIButton* sender);
-    bool saveGroup(const Group& g);
+    bool saveGroup(const Group& g);   // writes the pending value; for a picture, tells the preview
     void setTint(UIColor* color);
     void setPreviewTextColour(UIColor* color);
     void showAlert(const std::string& title, const std::string& message);
