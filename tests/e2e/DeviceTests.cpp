@@ -580,6 +580,33 @@ TEST_F(Device, KillallStaysInsideItsDevice) {
     EXPECT_NE(std::system((killall + " Stale 2>/dev/null").c_str()), 0);
 }
 
+// Boot installs the app, the extension and killall where the device's links lead inside the root: folders and files linked to the host
+// beside the root (by absolute or climbing links) receive nothing.
+TEST_F(Device, BootWritesNothingThroughLinksOutOfTheDevice) {
+    const std::string outside = root_ + "-outside";
+    extraRoots_.push_back(outside);   // removed with the test
+    for (const char* f : {"/apps", "/libs", "/bin"}) fs::create_directories(outside + f);
+    const std::string climb = "../../../../../../../../../../..";
+    for (const auto& [at, target] : std::initializer_list<std::pair<const char*, std::string>>{
+             {"/Applications", outside + "/apps"},
+             {"/Library/MobileSubstrate/DynamicLibraries", climb + outside + "/libs"},
+             {"/usr/bin", outside + "/bin"}}) {
+        fs::create_directories(fs::path(root_ + at).parent_path());
+        fs::create_symlink(target, root_ + at);
+    }
+    // The device's own folders of those names, where its links lead.
+    for (const char* f : {"/apps", "/libs", "/bin"}) fs::create_directories(root_ + outside + f);
+    ok({"boot", "--hold-banners"});
+    ok({"wait-idle"});
+    std::vector<std::string> found;
+    for (auto& e : fs::recursive_directory_iterator(outside)) found.push_back(e.path().string());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{outside + "/apps", outside + "/bin", outside + "/libs"}));
+    for (const char* f : {"/apps/Parlume.app/Info.plist", "/libs/ParlumePro.dylib", "/libs/ParlumePro.plist", "/bin/killall"})
+        EXPECT_TRUE(fs::is_regular_file(root_ + outside + f)) << f;
+    EXPECT_EQ(status("extensions"), "ParlumePro.dylib");
+}
+
 TEST_F(Device, MalformedRequestsGetErrorsAndChangeNothing) {
     boot();
     std::string sock = root_ + sbcontrol::kSocketPath;

@@ -181,11 +181,7 @@ int boot(const std::string& root, bool window, bool extension, bool foreground, 
     }
     std::string error;
     bool fresh = isNewDevice(root);
-    if (!prepareDevice(root, &error)) { std::fprintf(stderr, "devicectl: %s\n", error.c_str()); return 1; }
-    if (mediaPrepareBoot(root, fresh) != 0) return 1;
-    installApp(root, kApp);
-    if (extension) installExtension(root, kExtension);
-    else removeExtension(root, kExtension);
+    if (mediaInstall(root, kApp, kExtension, extension) != 0 || mediaPrepareBoot(root, fresh) != 0) return 1;
 
     std::string springboard = springBoardProgram();
     if (access(springboard.c_str(), X_OK) != 0) {
