@@ -327,5 +327,6 @@ void RunningApps::end(const std::string& identifier) {
 void RunningApps::terminateAll() {
     // SpringBoard is going: no one is left to tell.
     for (auto& [id, a] : apps_) a.queries.clear();
-    while (!apps_.empty()) end(apps_.begin()->first);
+    // A copy of the name: end() erases the entry that holds it.
+    while (!apps_.empty()) end(std::string(apps_.begin()->first));
 }
