@@ -605,6 +605,18 @@ TEST_F(Device, BootWritesNothingThroughLinksOutOfTheDevice) {
     for (const char* f : {"/apps/Parlume.app/Info.plist", "/libs/ParlumePro.dylib", "/libs/ParlumePro.plist", "/bin/killall"})
         EXPECT_TRUE(fs::is_regular_file(root_ + outside + f)) << f;
     EXPECT_EQ(status("extensions"), "ParlumePro.dylib");
+
+    // A new device's sample photos, its photo folder linked to the host.
+    const std::string fresh = root_ + "-fresh";
+    extraRoots_.push_back(fresh);
+    fs::create_directories(outside + "/photos");
+    fs::create_directories(fresh + "/var/mobile/Media");
+    fs::create_symlink(outside + "/photos", fresh + "/var/mobile/Media/Photos");
+    fs::create_directories(fresh + outside + "/photos");
+    ASSERT_EQ(devicectl({"boot", "--no-extension"}, fresh).code, 0);
+    EXPECT_TRUE(fs::is_empty(outside + "/photos"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(fresh + outside + "/photos"), fs::directory_iterator()), 6);
+    EXPECT_TRUE(fs::is_regular_file(fresh + "/Applications/Mail.app/Icon@2x.png"));
 }
 
 TEST_F(Device, MalformedRequestsGetErrorsAndChangeNothing) {
