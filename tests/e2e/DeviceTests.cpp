@@ -617,6 +617,21 @@ TEST_F(Device, BootWritesNothingThroughLinksOutOfTheDevice) {
     EXPECT_TRUE(fs::is_empty(outside + "/photos"));
     EXPECT_EQ(std::distance(fs::directory_iterator(fresh + outside + "/photos"), fs::directory_iterator()), 6);
     EXPECT_TRUE(fs::is_regular_file(fresh + "/Applications/Mail.app/Icon@2x.png"));
+
+    // devicectl keeps its locks, pid files and logs in /var/run and /var/log by host path:
+    // a device whose folders there are links does not boot, and nothing is written outside.
+    for (const char* folder : {"/var/run", "/var/log"}) {
+        const std::string linked = root_ + "-linked";
+        fs::remove_all(linked);
+        extraRoots_.push_back(linked);
+        fs::create_directories(linked + "/var");
+        fs::create_directories(outside + "/run");
+        fs::create_symlink(outside + "/run", linked + folder);
+        Both r = run({"--root", linked, "boot", "--no-extension"});
+        EXPECT_EQ(r.code, 1) << folder;
+        EXPECT_NE(r.err.find("symbolic link"), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::is_empty(outside + "/run")) << folder;
+    }
 }
 
 TEST_F(Device, MalformedRequestsGetErrorsAndChangeNothing) {

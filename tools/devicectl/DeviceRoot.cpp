@@ -105,6 +105,14 @@ std::string dataFolder() {
 
 std::string springBoardProgram() { return (installedLayout() ? libraryFolder() : programFolder()) + "/SpringBoard"; }
 
+std::string linkedRunFolder(const std::string& root) {
+    for (const char* folder : {"/var", "/var/run", "/var/log"}) {
+        struct stat st;
+        if (::lstat(hostPath(root, folder).c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return folder;
+    }
+    return {};
+}
+
 bool isNewDevice(const std::string& root) {
     std::error_code ec;
     return !fs::is_directory(hostPath(root, "/Applications"), ec);

@@ -29,6 +29,10 @@ std::string springBoardProgram();
 
 // Whether the device has never been set up (no /Applications yet).
 bool isNewDevice(const std::string& root);
+// The first of the device's /var, /var/run and /var/log that is a symbolic link, else
+// empty. devicectl and the supervisor keep their locks, pid files and logs there by host
+// path, so boot refuses a device whose link there could lead them out of it.
+std::string linkedRunFolder(const std::string& root);
 // The pid recorded in /var/run/<name>.pid if that process still runs under that
 // name and belongs to this device (it or its parent holds the device's
 // /var/run/launchd.lock open, as this device's supervisor does); else 0.
