@@ -1,5 +1,6 @@
 #include "FAQView.h"
 
+#include "app/common/PageContract.h"
 #include "app/shell/BuildSettings.h"
 #include "app/shell/ShellLayout.h"
 
@@ -41,7 +42,7 @@ FAQView::~FAQView() {
     }
 }
 
-Strong<UIColor> FAQView::darkBGColor() { return UIColor::colorWithRed(0, 0, 0, 0.2); }
+Strong<UIColor> FAQView::darkBGColor() { return app::darkBGColor(); }
 
 Strong<UIWebView> FAQView::faqWebView() { return faqWebView_; }
 void FAQView::setFaqWebView(UIWebView* webView) { faqWebView_ = webView; }

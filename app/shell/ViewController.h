@@ -101,7 +101,6 @@ public:
     const app::ShellState* shellState() const { return state_.get(); }
 
 private:
-    std::string localized(const char* key) const;
     // The page that prevV is, if it is one of the six.
     std::optional<app::Page> pageOf(const UIView* view) const;
     void pickerReturned(app::PickerKind kind, UIColor* color);
