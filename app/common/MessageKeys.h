@@ -15,9 +15,9 @@ inline constexpr const char* kPhotoLibraryKey = "PHOTO_LIBRARY";
 inline constexpr const char* kSaveKey = "SAVE";
 inline constexpr const char* kCancelKey = "CANCEL";
 inline constexpr const char* kDeletePhotoKey = "DELETE_PHOTO";
-inline constexpr const char* kDeleteColourKey = "DELETE_COLOR";
-inline constexpr const char* kDeleteTextColourKey = "DELETE_TEXT_COLOR";
-inline constexpr const char* kColourSavedKey = "COLOR_SAVED";
+inline constexpr const char* kDeleteColorKey = "DELETE_COLOR";
+inline constexpr const char* kDeleteTextColorKey = "DELETE_TEXT_COLOR";
+inline constexpr const char* kColorSavedKey = "COLOR_SAVED";
 inline constexpr const char* kPhotoSavedKey = "PHOTO_SAVED";
 inline constexpr const char* kErrorSavingKey = "ERROR_SAVING";
 inline constexpr const char* kErrorDeletingKey = "ERROR_DELETING";
@@ -31,7 +31,7 @@ inline constexpr const char* kHexErrorKey = "HEX_ERROR";
 
 inline constexpr std::array<const char*, 22> kMessageKeys{
     kWelcomeTitleKey, kNoInternetKey, kNoInternetMessageKey, kOkayKey, kTestBannerKey, kPhotoLibraryKey, kSaveKey,
-    kCancelKey, kDeletePhotoKey, kDeleteColourKey, kDeleteTextColourKey, kColourSavedKey, kPhotoSavedKey,
+    kCancelKey, kDeletePhotoKey, kDeleteColorKey, kDeleteTextColorKey, kColorSavedKey, kPhotoSavedKey,
     kErrorSavingKey, kErrorDeletingKey, kColorAlphaMessageKey, kColorAlphaErrorKey, kColorAlphaNumericErrorKey,
     kSpeechTemplateDefaultKey, kSpeechTestMessageKey, kColorPickerMessageKey, kHexErrorKey};
 

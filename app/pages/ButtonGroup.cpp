@@ -27,10 +27,10 @@ GroupSetup groupSetup(GroupKind kind, const PageProfile& p) {
         return {kind, kPhotoLibraryKey, true, kDeletePhotoKey, kPhotoSavedKey, nullptr, "photoLibrary:", p.picture, false,
                 PageRow::Picture};
     case GroupKind::BackgroundColour:
-        return {kind, p.colourButtonTitle, false, kDeleteColourKey, kColourSavedKey, "colorPicker", "performColorPicker:",
+        return {kind, p.colourButtonTitle, false, kDeleteColorKey, kColorSavedKey, "colorPicker", "performColorPicker:",
                 p.colour, false, PageRow::Colour};
     case GroupKind::TextColour:
-        return {kind, kTextColorTitle, false, kDeleteTextColourKey, kColourSavedKey, "textColorPicker",
+        return {kind, kTextColorTitle, false, kDeleteTextColorKey, kColorSavedKey, "textColorPicker",
                 "performTextColorPicker:", p.textColour, true, PageRow::TextColour};
     }
     return {};

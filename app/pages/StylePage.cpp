@@ -334,7 +334,7 @@ void StylePage::loadingStage() {
     setGroupAlphas(group(GroupKind::TextColour), app::groupAlphas(initial.textColour));
 
     switchView2_ = buildSwitchRow(PageRow::AutoColour, app::kAutoColorSwitchTag, app::kAutoColorCaption, AutoColor_, AutoColorLabel_);
-    if (initial.autoColorOn) {
+    if (initial.autoColourOn) {
         objc::send(AutoColor_, "setOn:animated:"_sel, true, true);
         objc::send(this, "resetBlur"_sel);
     }

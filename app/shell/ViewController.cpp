@@ -433,10 +433,10 @@ void ViewController::prepareForSegueSender(UIStoryboardSegue* segue, objc::Objec
     objc::send(picker, "setDelegate:"_sel, static_cast<objc::Object*>(this));
 }
 
-void ViewController::pickedColor(UIColor* color) { pickerReturned(app::PickerKind::Colour, color); }
-void ViewController::pickedTextColor(UIColor* color) { pickerReturned(app::PickerKind::TextColour, color); }
+void ViewController::pickedColor(UIColor* colour) { pickerReturned(app::PickerKind::Colour, colour); }
+void ViewController::pickedTextColor(UIColor* colour) { pickerReturned(app::PickerKind::TextColour, colour); }
 
-void ViewController::pickerReturned(app::PickerKind kind, UIColor* color) {
+void ViewController::pickerReturned(app::PickerKind kind, UIColor* colour) {
     PickerSelectors s = selectorsFor(kind);
     auto holds = [&](app::Page p) { return objc::send<Strong<objc::Object>>(page(p), s.getter) != nullptr; };
     std::optional<app::Page> recipient = app::pickerRecipient(holds(app::Page::Banner), holds(app::Page::Lockscreen));
@@ -444,6 +444,6 @@ void ViewController::pickerReturned(app::PickerKind kind, UIColor* color) {
     Strong<UIView> holder = page(*recipient);
     Strong<objc::Object> picker = objc::send<Strong<objc::Object>>(holder, s.getter);
     objc::send(picker, "dismissViewControllerAnimated:completion:"_sel, true, static_cast<NSBlock*>(nullptr));
-    objc::send(holder, s.returned, color);
+    objc::send(holder, s.returned, colour);
     objc::send(holder, s.setter, static_cast<objc::Object*>(nullptr));
 }
