@@ -347,7 +347,9 @@ void StylePage::setGroupAlphas(Group& g, const app::GroupAlphas& a) {
     for (size_t k = 0; k < 4; ++k) objc::send(this->*g.buttons[k], "setAlpha:"_sel, alphas[k]);
 }
 
-void StylePage::showAlert(const std::string& title, const std::string& message) { app::PageSteps::showAlert(title, message, this); }
+void StylePage::showAlert(const std::string& title, const std::string& message) {
+    app::PageSteps::showAlert(title, message, this);
+}
 
 void StylePage::apply(Group& g, const app::GroupOutcome& o) {
     switch (o.alert) {
@@ -462,7 +464,9 @@ void StylePage::alertViewClickedButtonAtIndex(UIAlertView* alert, long index) {
 
 // The switches
 
-void StylePage::run(const std::vector<app::PageStep>& steps, UISwitch* sender) { app::PageSteps::run(steps, this, sender, this); }
+void StylePage::run(const std::vector<app::PageStep>& steps, UISwitch* sender) {
+    app::PageSteps::run(steps, this, sender, this);
+}
 
 void StylePage::changeSwitch(UISwitch* sender) {
     if (!sender) return;

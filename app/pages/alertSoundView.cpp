@@ -96,8 +96,9 @@ void alertSoundView::speak() {
 
 void alertSoundView::toggleSpeech(UISwitch* sender) {
     if (!sender) return;
-    app::PageSteps::run(app::SpeechSettings::toggleSpeech(store_, objc::send<bool>(sender, "isOn"_sel), fieldText()), this, sender,
-                        nullptr);
+    std::vector<app::PageStep> steps =
+        app::SpeechSettings::toggleSpeech(store_, objc::send<bool>(sender, "isOn"_sel), fieldText());
+    app::PageSteps::run(steps, this, sender, nullptr);
 }
 
 bool alertSoundView::textViewShouldChangeTextInRangeReplacementText(UITextView* textView, NSRange, NSString* text) {

@@ -130,8 +130,8 @@ void notificationView::buildPreview(CGRect frame) {
 
 void notificationView::buildRow(const app::NotificationSwitchRow& rowInfo, double width, bool on) {
     Row& row = rows_[static_cast<size_t>(rowInfo.tag)];
-    app::SwitchRow built =
-        app::SwitchRow::build(CGRectMake(0, rowInfo.y, width, app::kRowHeight), rowInfo.label, this, "changeSwitch:", rowInfo.tag);
+    app::SwitchRow built = app::SwitchRow::build(CGRectMake(0, rowInfo.y, width, app::kRowHeight), rowInfo.label, this,
+                                                 "changeSwitch:", rowInfo.tag);
     row.view = built.panel;
     row.toggle = built.toggle;
     row.label = built.caption;
