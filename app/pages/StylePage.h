@@ -119,7 +119,6 @@ private:
         ColourSlot pending;                  // bannerColor or textColor; null for the picture
     };
     Group& group(app::GroupKind kind);
-    std::string localized(const char* key) const;
     // The rows' frames for the page's own frame.
     app::PageLayout pageLayout();
     objc::Strong<UIButton> rowButton(CGRect frame, long tag, const std::string& title, const char* action);
