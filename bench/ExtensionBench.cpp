@@ -394,17 +394,22 @@ long residentKB(const char* field) {
 void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // A banner with a saved picture as its tint: Arg 0 a 12-megapixel photo-like PNG
-// (4032 x 3024, gradients with noise in the low bits), Arg 1 a 196 KB-class PNG declaring 8192 x 8192 (all zeros).
-// The time is the hooked banner's appearance (first_ms the first one's, which decodes);
-// extra_kB the peak memory above the resident memory before it.
+// (4032 x 3024, gradients with noise in the low bits), Arg 1 a compressed picture bomb,
+// 8000 x 8000 of one colour in about 265 KB. The time is the hooked banner's appearance
+// (first_ms the first one's, which decodes; later_worst_ms the slowest of the others, for
+// the same unchanged file); extra_kB the peak memory above the resident memory before it.
+// Goal for the bomb: first_ms at most 300, or no later banner paying the decode again
+// (later_worst_ms a small fraction of first_ms; pays_once 1 when it is under a tenth).
 void BM_BannerWithSavedPicture(benchmark::State& state) {
     Device d;
     const bool bomb = state.range(0) == 1;
-    const int w = bomb ? 8192 : 4032, h = bomb ? 8192 : 3024;
+    const int w = bomb ? 8000 : 4032, h = bomb ? 8000 : 3024;
     {
         std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4, 0);
         uint32_t x = 12345;
-        if (!bomb)
+        if (bomb)
+            for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = 12, rgba[i + 1] = 200, rgba[i + 2] = 99, rgba[i + 3] = 255;
+        else
             for (size_t i = 0; i < rgba.size(); i += 4) {
                 x = x * 1103515245u + 12345u;
                 size_t px = i / 4, col = px % static_cast<size_t>(w), row = px / static_cast<size_t>(w);
@@ -417,7 +422,7 @@ void BM_BannerWithSavedPicture(benchmark::State& state) {
     }
     malloc_trim(0);
     long extra = 0;
-    double first = -1;
+    double first = -1, laterWorst = 0;
     for (auto _ : state) {
         auto banner = UIView::create<SBBannerContextView>(CGRectMake(8, 6, 304, 68));
         long before = residentKB("VmRSS:");
@@ -427,11 +432,17 @@ void BM_BannerWithSavedPicture(benchmark::State& state) {
         auto t1 = Clock::now();
         extra = std::max(extra, residentKB("VmHWM:") - before);
         if (first < 0) first = seconds(t0, t1);
+        else laterWorst = std::max(laterWorst, seconds(t0, t1));
         state.SetIterationTime(seconds(t0, t1));
     }
     state.counters["extra_kB"] = static_cast<double>(extra);
     // The first banner decodes the picture; later ones find its sums by the file's identity.
     state.counters["first_ms"] = first * 1000;
+    state.counters["later_worst_ms"] = laterWorst * 1000;
+    if (bomb) {
+        state.counters["first_goal_ms"] = 300;
+        state.counters["pays_once"] = laterWorst < first / 10 ? 1 : 0;
+    }
 }
 BENCHMARK(BM_BannerWithSavedPicture)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

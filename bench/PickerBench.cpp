@@ -1,10 +1,12 @@
 // The photo library picker over 200 photos of 12 megapixels (4000 × 3000 JPEGs): how
-// long until the grid is up (goal ≤ 100 ms), until every thumbnail is in (≤ 2 s), and
-// the process's peak memory meanwhile (≤ 100 MB).
+// long until the grid is up (goal ≤ 100 ms), until the cells on screen have their
+// thumbnails (≤ 300 ms), until every thumbnail is in (≤ 2 s, on 2 cores: taskset -c 2,3),
+// and the process's peak memory meanwhile (≤ 100 MB).
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/PhotoLibrary.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/_UIImagePickerView.h"
 #include "platform/uikit/_UIPhotoGridView.h"
@@ -116,7 +118,8 @@ void BM_PickerOver200Photos(benchmark::State& state) {
     loop->useManualClock(0);
     auto window = UIWindow::create();
     window->renderFrame();
-    double gridMs = 0, allMs = 0, peakMB = 0, addedMB = 0;
+    double gridMs = 0, screenMs = 0, allMs = 0, peakMB = 0, addedMB = 0;
+    size_t cellsOnScreen = 0;
     for (auto _ : state) {
         long before = statusKB("VmRSS:");
         resetPeakMemory();
@@ -126,23 +129,39 @@ void BM_PickerOver200Photos(benchmark::State& state) {
         picker->loadLibrary();
         window->renderFrame();
         auto gridUp = Clock::now();
+        // The cells the first frame showed, each waiting for its thumbnail.
+        std::vector<UIImageView*> onScreen;
+        for (size_t i = 0; i < size_t(kPhotos); ++i)
+            if (UIImageView* cell = picker->grid()->cellForPhoto(i); cell && !cell->isHidden()) onScreen.push_back(cell);
+        auto screenful = [&] {
+            return std::all_of(onScreen.begin(), onScreen.end(), [](UIImageView* c) { return c->image() != nullptr; });
+        };
+        Clock::time_point screenDone{};
         while (!picker->thumbnailsFinished()) {
             loop->advance(0.001);
+            if (screenDone == Clock::time_point{} && screenful()) screenDone = Clock::now();
             usleep(200);
         }
+        if (screenDone == Clock::time_point{}) screenDone = Clock::now();
         window->renderFrame();
         auto done = Clock::now();
         if (picker->grid()->cellCount() != size_t(kPhotos)) state.SkipWithError("photos missing");
         long peak = statusKB("VmHWM:");
         gridMs += std::chrono::duration<double, std::milli>(gridUp - start).count();
         allMs += std::chrono::duration<double, std::milli>(done - start).count();
+        screenMs += std::chrono::duration<double, std::milli>(screenDone - start).count();
+        cellsOnScreen = onScreen.size();
         peakMB = std::max(peakMB, peak / 1024.0);
         addedMB = std::max(addedMB, (peak - before) / 1024.0);
         state.SetIterationTime(std::chrono::duration<double>(done - start).count());
         picker->removeFromSuperview();
     }
     state.counters["grid_up_ms"] = gridMs / double(state.iterations());
+    state.counters["first_screen_ms"] = screenMs / double(state.iterations());
+    state.counters["first_screen_goal_ms"] = 300;
+    state.counters["cells_on_screen"] = double(cellsOnScreen);
     state.counters["all_thumbnails_ms"] = allMs / double(state.iterations());
+    state.counters["all_goal_ms"] = 2000;
     state.counters["peak_rss_MB"] = peakMB;
     state.counters["peak_added_MB"] = addedMB;
     loop->useRealClock();

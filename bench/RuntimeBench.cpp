@@ -1,4 +1,10 @@
-// Message sending against a virtual call, hooked sends, class lookup and hook installation.
+// Message sending against a plain and a virtual call, hooked sends, class lookup and hook
+// installation. The call benchmarks time a batch of independent calls per iteration, each
+// on its own argument, the results summed (ns_per_call): what a call costs the processor,
+// not the latency of a chain in which each call waits for the one before (a chain through
+// the argument measures only the addition: the lookup and the call run ahead of it).
+// Receiver and selector are hidden from the compiler at every call, so that no part of a
+// lookup is hoisted out of the loop, as none is at a real call site.
 #include "platform/objc/Runtime.h"
 #include "platform/substrate/Substrate.h"
 
@@ -6,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -25,14 +32,55 @@ OBJC_CLASS_DEFINE(Counter, NSObject)
 IMP g_previous;
 long hookedValue(Object* self, SEL cmd, long x) { return callImp<long>(g_previous, self, cmd, x); }
 
+constexpr int kBatch = 1024;
+
+// Arguments the compiler cannot see through.
+const std::vector<long>& arguments() {
+    static const std::vector<long> args = [] {
+        std::vector<long> a(kBatch);
+        for (int i = 0; i < kBatch; ++i) a[i] = (i * 7919L) % 1000;
+        return a;
+    }();
+    return args;
+}
+
+// v, as far as the optimiser knows, recomputed here.
+template <class T>
+T opaque(T v) {
+    asm volatile("" : "+r"(v));
+    return v;
+}
+
+// Runs call(receiver, argument) kBatch times an iteration, each receiver picked by the
+// argument from the eight given (one object may be given eight times).
+template <class R, class Call>
+void callBatches(benchmark::State& state, const std::array<R, 8>& receivers, Call call) {
+    const std::vector<long>& args = arguments();
+    long sum = 0;
+    for (auto _ : state) {
+        for (long a : args) sum += call(opaque(receivers[static_cast<size_t>(a & 7)]), a);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["ns_per_call"] =
+        benchmark::Counter(double(kBatch), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+template <class T>
+std::array<T, 8> eightOf(T v) {
+    std::array<T, 8> a;
+    a.fill(v);
+    return a;
+}
+
+// The floor: a call to a function in another file, which the compiler cannot inline.
+void BM_PlainCall(benchmark::State& state) {
+    callBatches(state, eightOf(0), [](int, long x) { return plainValue(x); });
+}
+BENCHMARK(BM_PlainCall);
+
 void BM_VirtualCall(benchmark::State& state) {
     VirtualBase* v = makeVirtualImpl();
-    benchmark::DoNotOptimize(v);
-    long x = 0;
-    for (auto _ : state) {
-        x = v->value(x);
-        benchmark::DoNotOptimize(x);
-    }
+    callBatches(state, eightOf(v), [](VirtualBase* r, long x) { return r->value(x); });
     delete v;
 }
 BENCHMARK(BM_VirtualCall);
@@ -40,11 +88,7 @@ BENCHMARK(BM_VirtualCall);
 void BM_CachedSend(benchmark::State& state) {
     auto c = make<Counter>();
     SEL s = sel("value:");
-    long x = 0;
-    for (auto _ : state) {
-        x = send<long>(c, s, x);
-        benchmark::DoNotOptimize(x);
-    }
+    callBatches(state, eightOf(static_cast<Object*>(c.get())), [s](Object* r, long x) { return send<long>(r, opaque(s), x); });
 }
 BENCHMARK(BM_CachedSend);
 
@@ -56,11 +100,7 @@ void BM_HookedSendCallingPrevious(benchmark::State& state) {
     }();
     auto c = class_createInstance(cls);
     SEL s = sel("value:");
-    long x = 0;
-    for (auto _ : state) {
-        x = send<long>(c, s, x);
-        benchmark::DoNotOptimize(x);
-    }
+    callBatches(state, eightOf(c.get()), [s](Object* r, long x) { return send<long>(r, opaque(s), x); });
 }
 BENCHMARK(BM_HookedSendCallingPrevious);
 

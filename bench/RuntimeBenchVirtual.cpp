@@ -1,4 +1,5 @@
-// Kept in its own file so that the compiler cannot guess the target of the virtual call.
+// Kept in its own file so that the compiler can neither guess the target of the virtual call
+// nor inline the plain one.
 #include "RuntimeBenchVirtual.h"
 
 namespace {
@@ -8,3 +9,5 @@ struct VirtualImpl : VirtualBase {
 } // namespace
 
 VirtualBase* makeVirtualImpl() { return new VirtualImpl; }
+
+long plainValue(long x) { return x + 1; }

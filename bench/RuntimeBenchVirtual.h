@@ -4,3 +4,4 @@ struct VirtualBase {
     virtual long value(long x) = 0;
 };
 VirtualBase* makeVirtualImpl();
+long plainValue(long x);

@@ -8,6 +8,8 @@
 //   gradients): the drawing at the preview's size that the page keeps for the unchanged
 //   file, or, for a changed file, the file read and shrunk while it is decoded and drawn
 //   again; its dominant colour set as the tint (goal: at most 30 ms);
+// - resetBlur right after a picked 12-megapixel picture was saved: the preview drawn at
+//   Save from the picture in hand rather than from the file just written (goal: at most 30 ms);
 // - a 12-megapixel picture picked from the library, its colour taken at its own size.
 #include "app/pages/bannerView.h"
 #include "app/picker/ColorPicker.h"
@@ -29,11 +31,13 @@
 #include "platform/uikit/Animation.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "platform/uikit/UIWindow.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
@@ -58,6 +62,10 @@ struct Device {
         setenv("LANGUAGE", "en", 1);
         NSBundle::setMainBundlePath(PARLUME_APP_BUNDLE_DIR);
         store::PreferenceStore().createDirectory();
+        // Installed as on a device, so the welcome page finds its feed and raises no alert
+        // over the menu.
+        std::filesystem::create_directories(root + "/Applications");
+        std::filesystem::copy(PARLUME_APP_BUNDLE_DIR, root + "/Applications/Parlume.app", std::filesystem::copy_options::recursive);
     }
     ~Device() {
         std::error_code ec;
@@ -126,17 +134,20 @@ void BM_PresentColorPicker(benchmark::State& state) {
     Strong<ViewController> controller = objc::cast<ViewController>(
         Strong<objc::Object>(UIStoryboard::storyboardWithName("Main")->instantiateInitialViewController()));
     window->setRootViewController(controller.get());
-    loop->advance(5);
+    // Start-up and the welcome slide, each in its own step: an animation that a completion
+    // starts begins where the step that ran the completion ends.
+    for (int i = 0; i < 4; ++i) loop->advance(1.0);
     // The banner page on screen, as after choosing it from the menu.
-    window->sendTouch(CGPointMake(30, 40));
-    loop->advance(1.1);
-    Strong<UIButton> row = controller->menuButton(app::Page::Banner);
-    CGRect r = row->convertRectToView(row->bounds(), nullptr);
-    window->sendTouch(CGPointMake(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2));
-    loop->advance(1.1);
+    auto tapMiddle = [&](UIView* v) {
+        CGRect r = v->convertRectToView(v->bounds(), nullptr);
+        window->sendTouch(CGPointMake(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2));
+        loop->advance(1.1);
+    };
+    tapMiddle(controller->navButton().get());
+    tapMiddle(controller->menuButton(app::Page::Banner).get());
     Strong<UIView> banner = controller->page(app::Page::Banner);
-    if (controller->prevV().get() != banner.get()) {
-        state.SkipWithError("the banner page is not on screen");
+    if (controller->prevV().get() != banner.get() || UIAlertView::visibleAlert()) {
+        state.SkipWithError("the banner page is not on screen, or an alert covers it");
         return;
     }
     window->renderFrame();
@@ -144,10 +155,15 @@ void BM_PresentColorPicker(benchmark::State& state) {
         objc::send(controller, "performSegueWithIdentifier:sender:"_sel, NSString::string("colorPicker").get(),
                    static_cast<objc::Object*>(banner.get()));
         state.PauseTiming();
+        if (!objc::send<Strong<objc::Object>>(banner, "colorPicker"_sel)) {
+            state.SkipWithError("the picker was not presented");
+            break;
+        }
         controller->dismissViewController(false);
         objc::send(banner, "setColorPicker:"_sel, static_cast<objc::Object*>(nullptr));
         state.ResumeTiming();
     }
+    state.counters["goal_ms"] = 15;
     loop->useRealClock();
 }
 BENCHMARK(BM_PresentColorPicker)->Unit(benchmark::kMillisecond);
@@ -197,6 +213,66 @@ void BM_ResetBlurWith12MegapixelPicture(benchmark::State& state) {
 // 0: the picture the page drew before (the usual case: cancel, delete, a switch);
 // 1: a picture new to the page, as at start or after another program changed the file.
 BENCHMARK(BM_ResetBlurWith12MegapixelPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Pick, Save and the alert's OK outside the time (save_ms: the Save tap, the PNG written and
+// the preview drawn from the picture in hand); the time is the resetBlur that follows, as
+// a switch, Cancel or Delete runs it, for the file just written.
+void BM_ResetBlurAfterSavingA12MegapixelPicture(benchmark::State& state) {
+    theDevice();
+    NSRunLoop* loop = NSRunLoop::mainRunLoop();
+    loop->useManualClock(0);
+    Strong<UIWindow> window = UIWindow::create();
+    window->makeKeyAndVisible();
+    Strong<UIImage> picture = photoLike(4032, 3024);
+    Strong<bannerView> page = pageInWindow(window.get());
+    Strong<UIButton> save = objc::cast<UIButton>(objc::send<Strong<objc::Object>>(page, "photoSaveButton"_sel));
+    using Clock = std::chrono::steady_clock;
+    double worst = 0, saveMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        objc::send(page, "imagePickerController:didFinishPickingImage:editingInfo:"_sel,
+                   static_cast<objc::Object*>(nullptr), picture.get(), static_cast<objc::Object*>(nullptr));
+        auto s0 = Clock::now();
+        objc::send(page, "photoLibrary:"_sel, save.get());
+        saveMs += std::chrono::duration<double, std::milli>(Clock::now() - s0).count();
+        if (UIAlertView* alert = UIAlertView::visibleAlert()) objc::send(alert, "dismissWithClickedButtonIndex:animated:"_sel, 0L, false);
+        loop->advance(1);   // the buttons' fade
+        if (!std::filesystem::exists(device::path(store::kBannerImage))) {
+            state.SkipWithError("the picture was not saved");
+            break;
+        }
+        auto t0 = Clock::now();
+        state.ResumeTiming();
+        objc::send(page, "resetBlur"_sel);
+        state.PauseTiming();
+        worst = std::max(worst, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        std::filesystem::remove(device::path(store::kBannerImage));
+        page = pageInWindow(window.get());   // a page with no picture saved, as before the pick
+        save = objc::cast<UIButton>(objc::send<Strong<objc::Object>>(page, "photoSaveButton"_sel));
+        state.ResumeTiming();
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["goal_ms"] = 30;
+    state.counters["save_ms"] = saveMs / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    loop->useRealClock();
+}
+BENCHMARK(BM_ResetBlurAfterSavingA12MegapixelPicture)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// What Save adds for the preview: the drawing of a 12-megapixel picture at the preview's
+// size from the pixels in hand (the file already written).
+void BM_PreviewDrawingFromA12MegapixelPictureInHand(benchmark::State& state) {
+    theDevice();
+    store::PreferenceStore store;
+    Strong<UIImage> picture = photoLike(4032, 3024);
+    if (!store.writePicture(store::kBannerImage, picture.get())) {
+        state.SkipWithError("the picture could not be saved");
+        return;
+    }
+    app::PreviewPicture preview;
+    for (auto _ : state) preview.saved(store::kBannerImage, picture.get(), CGSize{304, 68});
+    std::filesystem::remove(device::path(store::kBannerImage));
+}
+BENCHMARK(BM_PreviewDrawingFromA12MegapixelPictureInHand)->Unit(benchmark::kMillisecond);
 
 // A 12-megapixel picture arriving from the photo library: the pending picture, its dominant
 // colour taken at its own size as the tint, the buttons switched.

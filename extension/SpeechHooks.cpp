@@ -5,12 +5,10 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSString.h"
-#include "platform/speech/AVAudioSession.h"
-#include "platform/speech/AVSpeechSynthesizer.h"
-#include "platform/speech/AVSpeechUtterance.h"
 #include "platform/speech/Speech.h"
 #include "store/PreferenceFiles.h"
 #include "store/SpeechTemplate.h"
+#include "store/SpokenSentence.h"
 
 namespace parlume {
 
@@ -40,16 +38,7 @@ void speakNotificationWith(const NSString* sectionIdentifier, const NSString* ti
     std::optional<std::string> sentence = speechSentence(templateText, appName, title, message);
     if (!sentence) return;
 
-    AVAudioSession* session = AVAudioSession::sharedInstance();
-    session->setCategory(AVAudioSessionCategoryPlayback, AVAudioSessionCategoryOptionMixWithOthers, nullptr);
-    session->setActive(true, nullptr);
-
-    // The synthesiser keeps itself and the utterance alive until it has spoken.
-    Strong<AVSpeechSynthesizer> synthesizer = objc::make<AVSpeechSynthesizer>();
-    Strong<AVSpeechUtterance> utterance = objc::make<AVSpeechUtterance>();
-    utterance->initWithString(std::move(*sentence));
-    utterance->setRate(AVSpeechUtteranceMinimumSpeechRate);
-    synthesizer->speakUtterance(utterance);
+    store::speakSentence(std::move(*sentence));
 }
 
 namespace {

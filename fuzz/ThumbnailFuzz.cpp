@@ -1,6 +1,8 @@
 // Untrusted picture bytes through the shrinking decoders behind the photo library's
-// thumbnails: the first byte chooses the thumbnail's side, the rest is the picture.
+// thumbnails (the DC reader of JPEGs at an eighth among them): the first byte chooses the
+// thumbnail's side, the rest is the picture.
 #include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/JpegDcReader.h"
 #include "platform/graphics/UIImage.h"
 
 #include <cstddef>
@@ -21,5 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     codec::Decoded d;
     if (codec::decodeReduced(bytes, side, d) && (d.rgba.size() != size_t(d.width) * d.height * 4)) __builtin_trap();
+    // The DC reader on its own, whatever the picture's size.
+    codec::Decoded dc;
+    if (codec::JpegDcReader::decode(bytes, nullptr, 1, dc) && (dc.width <= 0 || dc.rgba.size() != size_t(dc.width) * dc.height * 4))
+        __builtin_trap();
     return 0;
 }

@@ -1,6 +1,8 @@
 // The system's own code (store/, extension/, app/) may include only the standard
 // library, platform/, store/ and its own deliverable's folders; extension/ and app/
-// never include each other.
+// never include each other. Inside app/ the folders stand in layers, so that no two
+// of them include each other: common/ (the page contract and the message keys),
+// then picker/, then pages/, then shell/; each includes only its own and lower ones.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -63,6 +65,38 @@ std::vector<std::string> violations(const std::string& deliverable, const std::s
     return bad;
 }
 
+// The app's folders, lowest first: a file may include its own folder and those before it.
+const std::vector<std::string> kAppLayers = {"common", "picker", "pages", "shell"};
+
+// The app folder a path names ("app/pages/x.h" → "pages"); empty outside app/.
+std::string appFolderOf(const std::string& relPath) {
+    if (relPath.rfind("app/", 0) != 0) return {};
+    size_t end = relPath.find('/', 4);
+    return end == std::string::npos ? std::string() : relPath.substr(4, end - 4);
+}
+
+// The includes of a file in app/<folder> that reach a folder above its own, or one
+// that is in no layer.
+std::vector<std::string> appLayerViolations(const std::string& folder, const std::string& text) {
+    static const std::regex include(R"re(^\s*#\s*include\s*"(app/[^"]+)")re");
+    auto layer = [](const std::string& f) {
+        for (size_t i = 0; i < kAppLayers.size(); ++i)
+            if (kAppLayers[i] == f) return static_cast<long>(i);
+        return -1L;
+    };
+    std::vector<std::string> bad;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, include)) continue;
+        std::string target = m[1];
+        long to = layer(appFolderOf(target));
+        if (to < 0 || layer(folder) < 0 || to > layer(folder)) bad.push_back(target);
+    }
+    return bad;
+}
+
 } // namespace
 
 TEST(IncludeRules, CheckerRecognisesEachKindOfInclude) {
@@ -108,4 +142,38 @@ TEST(IncludeRules, SystemCodeIncludesOnlyWhatItMay) {
         }
     }
     RecordProperty("files", static_cast<int>(files));
+}
+
+TEST(IncludeRules, AppFoldersIncludeOnlyTheirOwnAndLowerLayers) {
+    struct Case { const char* folder; const char* line; bool allowed; };
+    const Case cases[] = {
+        {"common", "#include \"app/common/MessageKeys.h\"", true},
+        {"common", "#include \"app/pages/ButtonGroup.h\"", false},
+        {"picker", "#include \"app/common/PageContract.h\"", true},
+        {"picker", "#include \"app/shell/ShellState.h\"", false},
+        {"picker", "#include \"app/pages/ButtonGroup.h\"", false},
+        {"pages", "#include \"app/picker/ColorPicker.h\"", true},
+        {"pages", "#include \"app/shell/mainView.h\"", false},
+        {"shell", "  #  include \"app/pages/alertSoundView.h\"", true},
+        {"shell", "#include \"app/other/X.h\"", false},
+        {"shell", "#include \"platform/uikit/UIView.h\"", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(appLayerViolations(c.folder, c.line).empty(), c.allowed) << c.folder << ": " << c.line;
+
+    fs::path root = PARLUME_SOURCE_DIR;
+    if (!fs::exists(root / "app")) return;
+    for (const auto& e : fs::recursive_directory_iterator(root / "app")) {
+        if (!e.is_regular_file()) continue;
+        std::string rel = fs::relative(e.path(), root).generic_string();
+        std::string ext = e.path().extension().string();
+        if (ext != ".h" && ext != ".cpp") continue;
+        // Tests build what they test from any folder.
+        if (rel.find("/tests/") != std::string::npos) continue;
+        std::ifstream in(e.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        for (const std::string& bad : appLayerViolations(appFolderOf(rel), text.str()))
+            ADD_FAILURE() << rel << " includes " << bad << ", which is not in its folder or a lower one";
+    }
 }

@@ -1,15 +1,13 @@
 #pragma once
 // The alpha dialog of the banner and lock-screen pages: what a typed text means.
 // The text is stored exactly as typed when it is accepted.
+#include "app/common/MessageKeys.h"
 #include "app/pages/PageProfile.h"
 
 #include <string_view>
 
 namespace app {
 
-inline constexpr const char* kColorAlphaMessageKey = "COLOR_ALPHA_MESSAGE";
-inline constexpr const char* kColorAlphaErrorKey = "COLOR_ALPHA_ERROR";
-inline constexpr const char* kColorAlphaNumericErrorKey = "COLOR_ALPHA_NUMERIC_ERROR";
 inline constexpr const char* kAlphaAlertTitle = "Parlume";
 inline constexpr long kAlphaDialogTag = 1;
 

@@ -24,13 +24,13 @@ GroupAction groupAction(long tag) {
 GroupSetup groupSetup(GroupKind kind, const PageProfile& p) {
     switch (kind) {
     case GroupKind::Picture:
-        return {kind, "PHOTO_LIBRARY", true, "DELETE_PHOTO", "PHOTO_SAVED", nullptr, "photoLibrary:", p.picture, false,
+        return {kind, kPhotoLibraryKey, true, kDeletePhotoKey, kPhotoSavedKey, nullptr, "photoLibrary:", p.picture, false,
                 PageRow::Picture};
     case GroupKind::BackgroundColour:
-        return {kind, p.colourButtonTitle, false, "DELETE_COLOR", "COLOR_SAVED", "colorPicker", "performColorPicker:",
+        return {kind, p.colourButtonTitle, false, kDeleteColorKey, kColorSavedKey, "colorPicker", "performColorPicker:",
                 p.colour, false, PageRow::Colour};
     case GroupKind::TextColour:
-        return {kind, kTextColorTitle, false, "DELETE_TEXT_COLOR", "COLOR_SAVED", "textColorPicker",
+        return {kind, kTextColorTitle, false, kDeleteTextColorKey, kColorSavedKey, "textColorPicker",
                 "performTextColorPicker:", p.textColour, true, PageRow::TextColour};
     }
     return {};

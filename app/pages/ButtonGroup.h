@@ -4,6 +4,7 @@
 // the three states they stand for. The page asks the group what a tap means,
 // does the work, and tells the group how it went; the group answers with the
 // alert to show and the alphas to animate to.
+#include "app/common/MessageKeys.h"
 #include "app/pages/PageProfile.h"
 
 #include <optional>
@@ -48,11 +49,6 @@ struct GroupSetup {
 };
 GroupSetup groupSetup(GroupKind kind, const PageProfile& profile);
 
-inline constexpr const char* kSaveKey = "SAVE";
-inline constexpr const char* kCancelKey = "CANCEL";
-inline constexpr const char* kOkayKey = "OKAY";
-inline constexpr const char* kErrorSavingKey = "ERROR_SAVING";
-inline constexpr const char* kErrorDeletingKey = "ERROR_DELETING";
 inline constexpr const char* kSuccessMessage = "\u263B";   // ☻
 inline constexpr const char* kFailureMessage = "\u2639";   // ☹
 inline constexpr double kGroupAnimationDuration = 0.5;

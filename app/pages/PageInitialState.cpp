@@ -26,8 +26,8 @@ PageInitialState PageInitialState::read(const store::PreferenceStore& store, con
         s.textColour = GroupState::Saved;
     }
     if (store.isPresent(p.autoColour)) {
-        s.autoColorOn = true;
-        s.steps.insert(s.steps.end(), {InitialStep::AutoColorSwitchOn, InitialStep::ResetBlur});
+        s.autoColourOn = true;
+        s.steps.insert(s.steps.end(), {InitialStep::AutoColourSwitchOn, InitialStep::ResetBlur});
     }
     return s;
 }

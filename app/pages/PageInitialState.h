@@ -16,7 +16,7 @@ enum class InitialStep {
     UnicornSwitchOn,      // the unicorn switch set on, animated …
     StartTimer,           // … and its timer started
     ResetBannerText,      // text colour file present
-    AutoColorSwitchOn,    // the auto colour switch set on, animated (then ResetBlur)
+    AutoColourSwitchOn,    // the auto colour switch set on, animated (then ResetBlur)
 };
 
 struct PageInitialState {
@@ -24,7 +24,7 @@ struct PageInitialState {
     GroupState colour = GroupState::Empty;       // Saved while the colour file exists
     GroupState textColour = GroupState::Empty;   // Saved while the text colour file exists
     bool unicornOn = false;                      // the unicorn switch
-    bool autoColorOn = false;                    // the auto colour switch
+    bool autoColourOn = false;                    // the auto colour switch
     float tintAlpha = 1;                         // the backdrop's tint alpha, from grabAlpha
     std::string alphaTitle;                      // colorAlphaButton's title
     std::vector<InitialStep> steps;              // in building order

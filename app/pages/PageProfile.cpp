@@ -25,18 +25,18 @@ CGRect PageLayout::previewTitle() const { return CGRectMake(60, 15, width - 60, 
 CGRect PageLayout::previewDetail() const { return CGRectMake(60, 30, width - 60, 20); }
 CGSize PageLayout::scrollContentSize() const { return CGSizeMake(width, height + 20); }
 double PageLayout::rowY(PageRow row) { return 70 + 60.0 * static_cast<int>(row); }
-CGRect PageLayout::row(PageRow r) const { return CGRectMake(0, rowY(r), width, 50); }
+CGRect PageLayout::row(PageRow r) const { return CGRectMake(0, rowY(r), width, kRowHeight); }
 
 CGRect PageLayout::groupButton(PageRow r, long tag) const {
     double y = rowY(r);
     switch (tag) {
-    case 1: return CGRectMake(0, y, width / 2 - 2, 50);
-    case 2: return CGRectMake(width / 2 + 2, y, width / 2 - 2, 50);
-    default: return CGRectMake(0, y, width, 50);
+    case 1: return CGRectMake(0, y, width / 2 - 2, kRowHeight);
+    case 2: return CGRectMake(width / 2 + 2, y, width / 2 - 2, kRowHeight);
+    default: return CGRectMake(0, y, width, kRowHeight);
     }
 }
 
-CGPoint PageLayout::switchOrigin() const { return CGPointMake(width - 65, 10); }
-CGRect PageLayout::switchCaption() const { return CGRectMake(0, 0, width - 65, 50); }
+CGPoint PageLayout::switchOrigin() const { return CGPointMake(width - kSwitchInset, kSwitchTop); }
+CGRect PageLayout::switchCaption() const { return CGRectMake(0, 0, width - kSwitchInset, kRowHeight); }
 
 } // namespace app

@@ -2,6 +2,8 @@
 // What the banner page and the lock-screen page differ in (their six files and
 // the colour button's title), and the layout both share: the preview banner and
 // the six rows of the scroll view with their controls.
+#include "app/common/MessageKeys.h"
+#include "app/pages/PageRows.h"
 #include "platform/graphics/Geometry.h"
 #include "store/PreferenceStore.h"
 
@@ -26,15 +28,12 @@ const PageProfile& lockscreenProfile();   // lockscreenView
 // Marker words and fixed texts of these pages.
 inline constexpr const char* kUnicornMarker = "Unicorn";
 inline constexpr const char* kAutoColorMarker = "Auto Color";
-inline constexpr const char* kTestBannerKey = "TEST_BANNER";
 inline constexpr const char* kPreviewSecondLine = "Parlume";
 inline constexpr const char* kPreviewIcon = "AppIcon60x60";
 inline constexpr const char* kUnicornCaption = "Unicorn Effect";
 inline constexpr const char* kAutoColorCaption = "Auto Color";
 inline constexpr const char* kTextColorTitle = "Text Color";
 inline constexpr const char* kColorAlphaTitleFormat = "Color Alpha: %@";
-inline constexpr const char* kRowFont = "HelveticaNeue-Light";
-inline constexpr double kRowFontSize = 16;
 inline constexpr double kUnicornInterval = 0.1;   // the preview's recolouring timer, repeating
 inline constexpr long kBackdropStyle = 2060;      // _UIBackdropView's private style
 inline constexpr double kBackdropBlurRadius = 1.0;

@@ -20,25 +20,40 @@ std::optional<PreviewPicture::Stamp> PreviewPicture::stampOf(const char* path) {
     return Stamp{bytes, static_cast<int64_t>(modified.time_since_epoch().count())};
 }
 
+// Shrunk to no less than the preview's longer side, so the stretched drawing takes the
+// same pixels' colours as from the whole picture.
+int PreviewPicture::minSideFor(CGSize size) {
+    return std::max(1, static_cast<int>(std::ceil(std::max(size.width, size.height))));
+}
+
+objc::Strong<UIImage> PreviewPicture::draw(const UIImage* picture, CGSize size) {
+    UIGraphicsBeginImageContext(size);
+    if (picture) picture->drawInRect(CGRect{{0, 0}, size});
+    objc::Strong<UIImage> drawn = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return drawn;
+}
+
 objc::Strong<UIImage> PreviewPicture::drawing(const store::PreferenceStore& store, const char* path, CGSize size) {
     // The stamp is taken before the read, so a file replaced meanwhile is read again next time.
     std::optional<Stamp> stamp = stampOf(path);
     if (drawing_ && stamp && stamp_ == stamp && path_ == path && size_ == size) return drawing_;
 
-    // Shrunk while decoding to no less than the preview's longer side, so the stretched
-    // drawing takes the same pixels' colours as from the whole picture.
-    int minSide = std::max(1, static_cast<int>(std::ceil(std::max(size.width, size.height))));
-    objc::Strong<UIImage> picture = store.readPictureReduced(path, minSide);
-    UIGraphicsBeginImageContext(size);
-    if (picture) picture->drawInRect(CGRect{{0, 0}, size});
-    objc::Strong<UIImage> drawn = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
+    objc::Strong<UIImage> drawn = draw(store.readPictureReduced(path, minSideFor(size)).get(), size);
 
     path_ = path;
     stamp_ = stamp;
     size_ = size;
     drawing_ = stamp ? drawn : nullptr;   // a file that could not be looked at is not kept
     return drawn;
+}
+
+void PreviewPicture::saved(const char* path, const UIImage* picture, CGSize size) {
+    std::optional<Stamp> stamp = stampOf(path);
+    path_ = path;
+    stamp_ = stamp;
+    size_ = size;
+    drawing_ = stamp && picture ? draw(UIImage::reducedAsSavedPNG(picture, minSideFor(size)).get(), size) : nullptr;
 }
 
 } // namespace app

@@ -2,7 +2,9 @@
 // The saved picture as the preview draws it: stretched over the preview's size at scale 1,
 // from a decoding that shrinks it on the way. The drawing is kept while the file keeps its
 // size and modification time, because resetBlur runs after every cancel, delete and switch,
-// and a 12-megapixel PNG takes a fifth of a second to decode each time.
+// and a 12-megapixel PNG takes a fifth of a second to decode each time. A picture the page
+// saves is never decoded back: its drawing is made at once from the pixels in hand, which
+// give exactly what the file would (UIImage::reducedAsSavedPNG).
 #include "platform/graphics/Geometry.h"
 #include "platform/objc/Object.h"
 #include "store/PreferenceStore.h"
@@ -20,6 +22,9 @@ public:
     // The drawing of the picture file at path over a canvas of size points; transparent
     // when the file does not decode.
     objc::Strong<UIImage> drawing(const store::PreferenceStore& store, const char* path, CGSize size);
+    // picture was just written to path: its drawing at size becomes the one kept for the
+    // file as it is now.
+    void saved(const char* path, const UIImage* picture, CGSize size);
 
 private:
     struct Stamp {
@@ -28,6 +33,10 @@ private:
         bool operator==(const Stamp&) const = default;
     };
     static std::optional<Stamp> stampOf(const char* path);
+    // picture (may be null) stretched over a canvas of size points.
+    static objc::Strong<UIImage> draw(const UIImage* picture, CGSize size);
+    // The decoding's shorter side for a canvas of size points.
+    static int minSideFor(CGSize size);
 
     std::string path_;                // what the drawing was made from
     std::optional<Stamp> stamp_;      // the file as it was then

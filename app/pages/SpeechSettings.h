@@ -3,6 +3,7 @@
 // starts with, the speech switch, saving the template with the Done key, and the
 // sentence "Speak Test" speaks. File work goes through the store at once; what
 // comes back is what the page shows (alerts, the switch put back).
+#include "app/common/MessageKeys.h"
 #include "app/pages/SwitchPlan.h"
 
 #include <functional>
@@ -13,8 +14,6 @@
 namespace app {
 
 inline constexpr const char* kSpeechToggleMarker = "Rip";
-inline constexpr const char* kSpeechTemplateDefaultKey = "ALERT_MESSAGE_DEFAULT";
-inline constexpr const char* kSpeechTestMessageKey = "ALERT_MESSAGE_TEST_MESSAGE";
 inline constexpr const char* kSpeechTestTitle = "Tovaret";             // in place of "@Title"
 inline constexpr const char* kSpeechTestProducer = "Orange banana spy"; // in place of "@Producer"
 inline constexpr const char* kSpeakTestTitle = "Speak Test";

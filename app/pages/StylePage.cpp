@@ -1,9 +1,12 @@
 #include "app/pages/StylePage.h"
 
+#include "app/common/PageContract.h"
 #include "app/pages/AlphaEntry.h"
 #include "app/pages/PageInitialState.h"
 #include "app/pages/PagePreview.h"
+#include "app/pages/PageSteps.h"
 #include "app/pages/PageSwitches.h"
+#include "app/pages/SwitchRow.h"
 #include "app/picker/ColorPicker.h"
 #include "app/picker/ColorPickerTextExtension.h"
 #include "store/ColorValues.h"
@@ -33,6 +36,7 @@
 using objc::Strong;
 using objc::operator""_sel;
 using app::GroupKind;
+using app::localized;
 using app::PageRow;
 
 template <class T, objc::Strong<T> StylePage::*M>
@@ -140,10 +144,6 @@ void StylePage::setTextColorPicker(ColorPickerTextExtension* picker) { textColor
 StylePage::Group& StylePage::group(GroupKind kind) { return groups_[static_cast<size_t>(kind)]; }
 app::GroupState StylePage::groupState(GroupKind kind) const { return groups_[static_cast<size_t>(kind)].logic.state(); }
 
-std::string StylePage::localized(const char* key) const {
-    return NSBundle::mainBundle()->localizedStringForKey(key, "", "");
-}
-
 Strong<objc::Object> StylePage::rootViewController() {
     UIWindow* w = window();
     if (!w) w = UIWindow::keyWindow();
@@ -152,7 +152,7 @@ Strong<objc::Object> StylePage::rootViewController() {
 
 // The preview
 
-Strong<UIColor> StylePage::darkBGColor() { return UIColor::colorWithRed(0, 0, 0, 0.2); }
+Strong<UIColor> StylePage::darkBGColor() { return app::darkBGColor(); }
 
 Strong<UIColor> StylePage::getDominantColor(UIImage* image) { return store::dominantColor(image); }
 
@@ -257,24 +257,14 @@ void StylePage::buildGroup(GroupKind kind) {
 
 Strong<UIView> StylePage::buildSwitchRow(PageRow row, long tag, const char* caption, Strong<UISwitch>& sw, Strong<UILabel>& label) {
     app::PageLayout layout = pageLayout();
-    Strong<UIView> panel = makeView<UIView>(layout.row(row));
-    objc::send(panel, "setBackgroundColor:"_sel, objc::send<Strong<UIColor>>(this, "darkBGColor"_sel).get());
     // Both switches sit where the unicorn panel's width puts them.
-    CGPoint origin = layout.switchOrigin();
-    if (switchView_) origin.x = objc::send<CGRect>(switchView_, "frame"_sel).size.width - 65;
-    sw = makeView<UISwitch>(CGRect{origin, {UISwitch::kWidth, UISwitch::kHeight}});
-    objc::send(sw, "setTag:"_sel, tag);
-    objc::send(sw, "addTarget:action:forControlEvents:"_sel, static_cast<objc::Object*>(this), "changeSwitch:"_sel,
-               static_cast<unsigned long>(UIControlEventValueChanged));
-    label = makeView<UILabel>(layout.switchCaption());
-    objc::send(label, "setText:"_sel, NSString::string(caption).get());
-    objc::send(label, "setTextAlignment:"_sel, static_cast<long>(NSTextAlignmentCenter));
-    objc::send(label, "setTextColor:"_sel, UIColor::whiteColor().get());
-    objc::send(label, "setFont:"_sel, UIFont::fontWithName(app::kRowFont, app::kRowFontSize).get());
-    objc::send(panel, "addSubview:"_sel, sw.get());
-    objc::send(panel, "addSubview:"_sel, label.get());
-    objc::send(contentScrollView_, "addSubview:"_sel, panel.get());
-    return panel;
+    double switchX = layout.switchOrigin().x;
+    if (switchView_) switchX = objc::send<CGRect>(switchView_, "frame"_sel).size.width - app::kSwitchInset;
+    app::SwitchRow built = app::SwitchRow::build(layout.row(row), switchX, caption, this, "changeSwitch:", tag);
+    sw = built.toggle;
+    label = built.caption;
+    objc::send(contentScrollView_, "addSubview:"_sel, built.panel.get());
+    return built.panel;
 }
 
 void StylePage::loadingStage() {
@@ -344,7 +334,7 @@ void StylePage::loadingStage() {
     setGroupAlphas(group(GroupKind::TextColour), app::groupAlphas(initial.textColour));
 
     switchView2_ = buildSwitchRow(PageRow::AutoColour, app::kAutoColorSwitchTag, app::kAutoColorCaption, AutoColor_, AutoColorLabel_);
-    if (initial.autoColorOn) {
+    if (initial.autoColourOn) {
         objc::send(AutoColor_, "setOn:animated:"_sel, true, true);
         objc::send(this, "resetBlur"_sel);
     }
@@ -358,8 +348,7 @@ void StylePage::setGroupAlphas(Group& g, const app::GroupAlphas& a) {
 }
 
 void StylePage::showAlert(const std::string& title, const std::string& message) {
-    Strong<UIAlertView> alert = UIAlertView::create(title, message, this, localized(app::kOkayKey));
-    objc::send(alert, "show"_sel);
+    app::PageSteps::showAlert(title, message, this);
 }
 
 void StylePage::apply(Group& g, const app::GroupOutcome& o) {
@@ -387,7 +376,13 @@ void StylePage::clearPending(Group& g) {
 }
 
 bool StylePage::saveGroup(const Group& g) {
-    if (!g.pending) return store_.writePicture(g.setup.file, SelectedImage_.get());
+    if (!g.pending) {
+        if (!store_.writePicture(g.setup.file, SelectedImage_.get())) return false;
+        // The preview's drawing of the new file, from the picture in hand rather than decoded
+        // back from the file at the next resetBlur.
+        previewPicture_.saved(g.setup.file, SelectedImage_.get(), objc::send<CGRect>(previewBanner_, "bounds"_sel).size);
+        return true;
+    }
     std::optional<std::string> hex = store::hexTextFromColor((this->*g.pending).get());
     return hex && store_.writeText(g.setup.file, *hex);
 }
@@ -476,18 +471,7 @@ void StylePage::alertViewClickedButtonAtIndex(UIAlertView* alert, long index) {
 // The switches
 
 void StylePage::run(const std::vector<app::PageStep>& steps, UISwitch* sender) {
-    for (app::PageStep step : steps) {
-        switch (step) {
-        case app::PageStep::StartTimer: objc::send(this, "startTimer"_sel); break;
-        case app::PageStep::StopTimer: objc::send(this, "stopTimer"_sel); break;
-        case app::PageStep::ResetBlur: objc::send(this, "resetBlur"_sel); break;
-        case app::PageStep::AlertErrorSaving: showAlert(localized(app::kErrorSavingKey), app::kFailureMessage); break;
-        case app::PageStep::AlertErrorDeleting: showAlert(localized(app::kErrorDeletingKey), app::kFailureMessage); break;
-        case app::PageStep::SwitchOn: objc::send(sender, "setOn:animated:"_sel, true, true); break;
-        case app::PageStep::SwitchOff: objc::send(sender, "setOn:animated:"_sel, false, true); break;
-        default: break;   // the Notification Centre page's steps
-        }
-    }
+    app::PageSteps::run(steps, this, sender, this);
 }
 
 void StylePage::changeSwitch(UISwitch* sender) {

@@ -119,7 +119,6 @@ private:
         ColourSlot pending;                  // bannerColor or textColor; null for the picture
     };
     Group& group(app::GroupKind kind);
-    std::string localized(const char* key) const;
     // The rows' frames for the page's own frame.
     app::PageLayout pageLayout();
     objc::Strong<UIButton> rowButton(CGRect frame, long tag, const std::string& title, const char* action);
@@ -131,7 +130,7 @@ private:
     void apply(Group& g, const app::GroupOutcome& outcome);
     void clearPending(Group& g);
     void groupTapped(app::GroupKind kind, UIButton* sender);
-    bool saveGroup(const Group& g);
+    bool saveGroup(const Group& g);   // writes the pending value; for a picture, tells the preview
     void setTint(UIColor* color);
     void setPreviewTextColour(UIColor* color);
     void showAlert(const std::string& title, const std::string& message);

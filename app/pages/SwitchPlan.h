@@ -24,6 +24,10 @@ enum class PageStep {
     SwitchOff,             // the sender set off, animated, without its action
 };
 
+// The page method a step sends ("startTimer", "resetBlur", …); null for the steps
+// that are not page methods (the alerts and the switch put back).
+const char* pageStepSelector(PageStep step);
+
 // Write a fixed text to a file, or delete it.
 struct FileOperation {
     enum class Kind { Write, Delete };

@@ -54,9 +54,6 @@ public:
 private:
     // The field's text now, saved or not.
     std::string fieldText();
-    // Shows the steps SpeechSettings returned: alerts, the switch put back.
-    void run(const std::vector<app::PageStep>& steps, UISwitch* sender);
-    void showAlert(const char* titleKey);
 
     store::PreferenceStore store_;                // the preference folder
     objc::Strong<UIButton> speechTestButton_;     // "Speak Test", (0, 0, W, 50)

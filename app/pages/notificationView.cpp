@@ -1,18 +1,18 @@
 #include "notificationView.h"
 
-#include "app/pages/ButtonGroup.h"
+#include "app/common/PageContract.h"
 #include "app/pages/NotificationSwitches.h"
 #include "app/pages/PageProfile.h"
+#include "app/pages/PageRows.h"
+#include "app/pages/PageSteps.h"
+#include "app/pages/SwitchRow.h"
 #include "store/ColorValues.h"
 
-#include "platform/foundation/NSArray.h"
-#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIFont.h"
 #include "platform/graphics/UIImage.h"
-#include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScrollView.h"
@@ -24,16 +24,9 @@ using objc::operator""_sel;
 
 namespace {
 
-constexpr const char* kRowFont = "HelveticaNeue-Light";
-constexpr double kRowFontSize = 16;
-constexpr double kRowHeight = 50;
-constexpr double kSwitchInset = 65;        // the switch's x from the row's right edge
-constexpr double kSwitchTop = 10;
 constexpr double kPreviewLabelFontSize = 14;
 constexpr double kPreviewIconCornerRadius = 6;
 constexpr const char* kPreviewIconName = "AppIcon60x60";
-
-std::string localized(const char* key) { return NSBundle::mainBundle()->localizedStringForKey(key, "", ""); }
 
 } // namespace
 
@@ -129,7 +122,7 @@ void notificationView::buildPreview(CGRect frame) {
     objc::send(header, "addSubview:"_sel, previewIcon_.get());
 
     previewLabel_ = makeView<UILabel>(app::kNotificationPreviewLabel);
-    objc::send(previewLabel_, "setText:"_sel, NSString::string(localized(app::kTestBannerKey)).get());
+    objc::send(previewLabel_, "setText:"_sel, NSString::string(app::localized(app::kTestBannerKey)).get());
     objc::send(previewLabel_, "setFont:"_sel, UIFont::boldSystemFontOfSize(kPreviewLabelFontSize).get());
     objc::send(previewLabel_, "setTextColor:"_sel, UIColor::whiteColor().get());
     objc::send(header, "addSubview:"_sel, previewLabel_.get());
@@ -137,31 +130,20 @@ void notificationView::buildPreview(CGRect frame) {
 
 void notificationView::buildRow(const app::NotificationSwitchRow& rowInfo, double width, bool on) {
     Row& row = rows_[static_cast<size_t>(rowInfo.tag)];
-    row.view = makeView<UIView>(CGRectMake(0, rowInfo.y, width, kRowHeight));
-    objc::send(row.view, "setBackgroundColor:"_sel, darkBGColor().get());
+    app::SwitchRow built = app::SwitchRow::build(CGRectMake(0, rowInfo.y, width, app::kRowHeight), rowInfo.label, this,
+                                                 "changeSwitch:", rowInfo.tag);
+    row.view = built.panel;
+    row.toggle = built.toggle;
+    row.label = built.caption;
     objc::send(contentScrollView_, "addSubview:"_sel, row.view.get());
-
-    double rowWidth = objc::send<CGRect>(row.view, "frame"_sel).size.width;
-    row.toggle = makeView<UISwitch>(CGRectMake(rowWidth - kSwitchInset, kSwitchTop, 0, 0));
-    objc::send(row.toggle, "addTarget:action:forControlEvents:"_sel, static_cast<objc::Object*>(this), "changeSwitch:"_sel,
-               static_cast<unsigned long>(UIControlEventValueChanged));
-    objc::send(row.toggle, "setTag:"_sel, rowInfo.tag);
-    objc::send(row.view, "addSubview:"_sel, row.toggle.get());
-
-    row.label = makeView<UILabel>(CGRectMake(0, 0, width - kSwitchInset, kRowHeight));
-    objc::send(row.label, "setText:"_sel, NSString::string(rowInfo.label).get());
-    objc::send(row.label, "setTextAlignment:"_sel, static_cast<long>(NSTextAlignmentCenter));
-    objc::send(row.label, "setFont:"_sel, UIFont::fontWithName(kRowFont, kRowFontSize).get());
-    objc::send(row.label, "setTextColor:"_sel, UIColor::whiteColor().get());
-    objc::send(row.view, "addSubview:"_sel, row.label.get());
 
     // The switch mirrors its file as the row is built; an effect on shows at once.
     if (!on) return;
     objc::send(row.toggle, "setOn:animated:"_sel, true, true);
-    if (rowInfo.onStep) run({*rowInfo.onStep}, row.toggle.get());
+    if (rowInfo.onStep) app::PageSteps::run({*rowInfo.onStep}, this, row.toggle.get(), nullptr);
 }
 
-objc::Strong<UIColor> notificationView::darkBGColor() { return UIColor::colorWithRed(0, 0, 0, 0.2); }
+objc::Strong<UIColor> notificationView::darkBGColor() { return app::darkBGColor(); }
 
 objc::Strong<UIColor> notificationView::getDominantColor(UIImage* image) { return store::dominantColor(image); }
 
@@ -172,37 +154,9 @@ void notificationView::changeSwitch(UISwitch* sender) {
     std::optional<app::SwitchPlan> plan =
         app::notificationSwitchPlan(objc::send<long>(sender, "tag"_sel), objc::send<bool>(sender, "isOn"_sel));
     if (!plan) return;
-    run(plan->before, sender);
+    app::PageSteps::run(plan->before, this, sender, nullptr);
     bool done = plan->file.apply(store_);
-    run(done ? plan->onSuccess : plan->onFailure, sender);
-}
-
-void notificationView::run(const std::vector<app::PageStep>& steps, UISwitch* sender) {
-    using S = app::PageStep;
-    for (S step : steps) {
-        switch (step) {
-        case S::AddGlow: objc::send(this, "addGlow"_sel); break;
-        case S::RemoveGlow: objc::send(this, "removeGlow"_sel); break;
-        case S::StartTimer: objc::send(this, "startTimer"_sel); break;
-        case S::StopTimer: objc::send(this, "stopTimer"_sel); break;
-        case S::SetDominantColor: objc::send(this, "setDominantColor"_sel); break;
-        case S::RemoveDominantColor: objc::send(this, "removeDominantColor"_sel); break;
-        case S::AlertErrorSaving: showAlert(app::kErrorSavingKey); break;
-        case S::AlertErrorDeleting: showAlert(app::kErrorDeletingKey); break;
-        case S::SwitchOn: objc::send(sender, "setOn:animated:"_sel, true, true); break;
-        case S::SwitchOff: objc::send(sender, "setOn:animated:"_sel, false, true); break;
-        case S::ResetBlur: break;   // a step of the banner pages only
-        }
-    }
-}
-
-void notificationView::showAlert(const char* titleKey) {
-    Strong<UIAlertView> alert = objc::make<UIAlertView>();
-    objc::send<Strong<objc::Object>>(alert, "initWithTitle:message:delegate:cancelButtonTitle:otherButtonTitles:"_sel,
-                                     NSString::string(localized(titleKey)).get(), NSString::string(app::kFailureMessage).get(),
-                                     static_cast<objc::Object*>(nullptr), NSString::string(localized(app::kOkayKey)).get(),
-                                     static_cast<NSArray*>(nullptr));
-    objc::send(alert, "show"_sel);
+    app::PageSteps::run(done ? plan->onSuccess : plan->onFailure, this, sender, nullptr);
 }
 
 // The preview

@@ -78,12 +78,9 @@ private:
     void buildPreview(CGRect frame);
     // One row; on: its file exists, so the switch is set on and its on operation runs.
     void buildRow(const app::NotificationSwitchRow& rowInfo, double width, bool on);
-    // Runs a switch plan's steps for sender, each page operation through the runtime.
-    void run(const std::vector<app::PageStep>& steps, UISwitch* sender);
     // Carries out what the preview state decided, on the strip and the timer.
     void apply(const std::vector<app::PreviewEffect>& effects);
     void setStripColour(UIColor* colour);
-    void showAlert(const char* titleKey);
 
     store::PreferenceStore store_;                          // the preference folder
     app::NotificationPreview preview_;                      // what the views mirror

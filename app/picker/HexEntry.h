@@ -1,6 +1,7 @@
 #pragma once
 // The picker's hex dialog: a typed text of exactly seven characters whose first
 // is never looked at and whose last six are hexadecimal digits of either case.
+#include "app/common/MessageKeys.h"
 #include "store/ColorText.h"
 
 #include <optional>
@@ -9,8 +10,6 @@
 
 namespace app {
 
-inline constexpr const char* kColorPickerMessageKey = "COLOR_PICKER_MESSAGE";
-inline constexpr const char* kHexErrorKey = "HEX_ERROR";
 inline constexpr const char* kHexErrorTitle = "Parlume";
 inline constexpr const char* kHexDigits = "0123456789ABCDEFabcdef";
 

@@ -1,10 +1,10 @@
 #include "app/picker/PalettePicker.h"
 
-#include "app/pages/ButtonGroup.h"
+#include "app/common/MessageKeys.h"
+#include "app/common/PageContract.h"
 #include "app/picker/HexEntry.h"
 #include "store/ColorValues.h"
 
-#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSString.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIFont.h"
@@ -16,10 +16,6 @@
 
 using objc::Strong;
 using objc::operator""_sel;
-
-namespace {
-std::string localized(const char* key) { return NSBundle::mainBundle()->localizedStringForKey(key, "", ""); }
-} // namespace
 
 template <size_t K>
 Strong<objc::Object> PalettePicker::swatchGetter(objc::Object* self, objc::SEL) {
@@ -92,8 +88,8 @@ void PalettePicker::returnToParent(UIButton* sender) {
 }
 
 void PalettePicker::changeColorAlpha() {
-    Strong<UIAlertView> alert = UIAlertView::create(localized(app::kColorPickerMessageKey), "", this,
-                                                    localized(app::kCancelKey), {localized(app::kSaveKey)});
+    Strong<UIAlertView> alert = UIAlertView::create(app::localized(app::kColorPickerMessageKey), "", this,
+                                                    app::localized(app::kCancelKey), {app::localized(app::kSaveKey)});
     objc::send(alert, "setAlertViewStyle:"_sel, static_cast<long>(UIAlertViewStylePlainTextInput));
     objc::send(alert, "show"_sel);
 }
@@ -105,8 +101,8 @@ void PalettePicker::alertViewClickedButtonAtIndex(UIAlertView* alert, long index
     app::HexEntry entry = app::HexEntry::validate(text ? text->str() : std::string());
     if (entry.fieldText) objc::send(field, "setText:"_sel, NSString::string(*entry.fieldText).get());
     if (!entry.colour) {
-        Strong<UIAlertView> error = UIAlertView::create(app::kHexErrorTitle, localized(app::kHexErrorKey), this,
-                                                        localized(app::kOkayKey));
+        Strong<UIAlertView> error = UIAlertView::create(app::kHexErrorTitle, app::localized(app::kHexErrorKey), this,
+                                                        app::localized(app::kOkayKey));
         objc::send(error, "show"_sel);
         return;
     }

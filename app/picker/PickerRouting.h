@@ -1,7 +1,7 @@
 #pragma once
 // Which page a colour picker belongs to: bound by the page on screen when its
 // segue is prepared, and found again, banner page first, when a colour comes back.
-#include "app/shell/ShellState.h"
+#include "app/common/PageContract.h"
 
 #include <optional>
 #include <string_view>

@@ -1,9 +1,10 @@
 #include "FAQView.h"
 
+#include "app/common/MessageKeys.h"
+#include "app/common/PageContract.h"
 #include "app/shell/BuildSettings.h"
 #include "app/shell/ShellLayout.h"
 
-#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSURL.h"
@@ -16,11 +17,6 @@
 
 using objc::Strong;
 using objc::operator""_sel;
-
-namespace {
-// The key of the failure alert's button text.
-constexpr const char* kOkayKey = "OKAY";
-} // namespace
 
 void FAQView::registerMethods(objc::ClassBuilder<FAQView>& b) {
     b.method<&FAQView::loadingStage>("loadingStage");
@@ -41,7 +37,7 @@ FAQView::~FAQView() {
     }
 }
 
-Strong<UIColor> FAQView::darkBGColor() { return UIColor::colorWithRed(0, 0, 0, 0.2); }
+Strong<UIColor> FAQView::darkBGColor() { return app::darkBGColor(); }
 
 Strong<UIWebView> FAQView::faqWebView() { return faqWebView_; }
 void FAQView::setFaqWebView(UIWebView* webView) { faqWebView_ = webView; }
@@ -69,7 +65,7 @@ void FAQView::loadingStage() {
 
 void FAQView::webViewDidFailLoadWithError(UIWebView*, NSError* error) {
     Strong<NSString> description = error ? objc::send<Strong<NSString>>(error, "localizedDescription"_sel) : Strong<NSString>();
-    Strong<NSString> okay = NSString::string(NSBundle::mainBundle()->localizedStringForKey(kOkayKey, "", ""));
+    Strong<NSString> okay = NSString::string(app::localized(app::kOkayKey));
     Strong<UIAlertView> alert =
         UIAlertView::create(NSString::string(app::kFaqFailureTitle).get(), description.get(), this, okay.get());
     objc::send(alert, "show"_sel);

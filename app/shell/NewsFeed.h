@@ -1,6 +1,8 @@
 #pragma once
 // The welcome page's list: the items of the downloaded feed document, in feed
 // order, or the one offline item when the download gave nothing.
+#include "app/common/MessageKeys.h"
+
 #include <functional>
 #include <optional>
 #include <span>
@@ -16,8 +18,6 @@ struct FeedItem {
     bool operator==(const FeedItem&) const = default;
 };
 
-inline constexpr const char* kNoInternetKey = "NO_INTERNET";
-inline constexpr const char* kNoInternetMessageKey = "NO_INTERNET_MESSAGE";
 inline constexpr const char* kFeedCellIdentifier = "newFriendCell";
 inline constexpr const char* kFeedAlertButton = "Dismiss";
 

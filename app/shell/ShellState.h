@@ -3,15 +3,15 @@
 // which page and row are current, the navigation bar's title, the respring bar,
 // and where the content view and the pages stand. The controller feeds it the
 // menu taps and mirrors what comes back into its views.
+#include "app/common/MessageKeys.h"
+#include "app/common/PageContract.h"
+
 #include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace app {
-
-// The six pages, numbered by the tag of their menu row.
-enum class Page { Main = 1, Banner = 2, Lockscreen = 3, Notification = 4, AlertSound = 5, FAQ = 6 };
 
 // One row of the side menu, top to bottom.
 struct MenuRow {
@@ -30,18 +30,10 @@ inline constexpr std::array<MenuRow, 6> kMenuRows{{
 }};
 
 inline constexpr long kMenuButtonTag = 0;
-inline constexpr const char* kWelcomeTitleKey = "WELCOME_HEADER";
 inline constexpr double kSlideDuration = 1.0;   // the content view's and the pages' slides, default curve
 
-// A colour as white level and alpha (UIColor colorWithWhite:alpha:).
-struct WhiteAlpha {
-    double white = 0;   // 0 black … 1 white
-    double alpha = 0;   // opacity
-    bool operator==(const WhiteAlpha&) const = default;
-};
 inline constexpr WhiteAlpha kSelectedMenuButton{0.0, 0.2};     // selectedMenuButton: black at 0.2
 inline constexpr WhiteAlpha kUnselectedMenuButton{1.0, 0.2};   // unselectedMenuButton: white at 0.2
-inline constexpr WhiteAlpha kDarkBGColor{0.0, 0.2};            // every page's darkBGColor
 
 // The row of a tag 1…6, or null.
 const MenuRow* menuRowForTag(long tag);
@@ -79,7 +71,7 @@ public:
     // width: W, the root view's width. welcomeTitle: the text of "WELCOME_HEADER".
     ShellState(double width, std::string welcomeTitle);
 
-    // Step 17 of start-up: the welcome page slides in, with nothing to hide.
+    // Once the views are built, the welcome page slides in, with nothing to hide.
     PageSwitch start();
 
     // settingsClicked:withEvent: with the sender's tag and the tap count of the

@@ -14,7 +14,6 @@
 #include "platform/foundation/MobileGestalt.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSBlock.h"
-#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSSet.h"
 #include "platform/foundation/NSString.h"
@@ -150,10 +149,6 @@ OBJC_CLASS_DEFINE(ViewController, UIViewController)
 ViewController::ViewController() = default;
 ViewController::~ViewController() = default;
 
-std::string ViewController::localized(const char* key) const {
-    return NSBundle::mainBundle()->localizedStringForKey(key, "", "");
-}
-
 Strong<UIView> ViewController::settingsView() { return settingsView_; }
 Strong<UIView> ViewController::contentView() { return contentView_; }
 Strong<UIView> ViewController::navBarBackLayer() { return navBarBackLayer_; }
@@ -192,7 +187,7 @@ void ViewController::viewDidLoad() {
     CGRect frame = objc::send<CGRect>(root, "frame"_sel);
     double statusBar = objc::send<CGRect>(UIApplication::sharedApplication(), "statusBarFrame"_sel).size.height;
     layout_ = app::ShellLayout(frame.size.width, frame.size.height, statusBar);
-    state_ = std::make_unique<app::ShellState>(layout_.width, localized(app::kWelcomeTitleKey));
+    state_ = std::make_unique<app::ShellState>(layout_.width, app::localized(app::kWelcomeTitleKey));
 
     objc::send(root, "setBackgroundColor:"_sel, UIColor::clearColor().get());
     contentView_ = makeView<UIView>(objc::send<CGRect>(root, "bounds"_sel));
@@ -334,7 +329,7 @@ void ViewController::loadSettings() {
     auto header = UIVisualEffectView::create(UIBlurEffect::effectWithStyle(UIBlurEffectStyleLight).get());
     objc::send(header, "setFrame:"_sel, layout_.menuHeader());
     auto panel = makeView<UIView>(layout_.menuPanel());
-    objc::send(panel, "setBackgroundColor:"_sel, UIColor::colorWithRed(0, 0, 0, 0.2).get());
+    objc::send(panel, "setBackgroundColor:"_sel, app::darkBGColor().get());
     objc::send(settingsView_, "insertSubview:atIndex:"_sel, panel.get(), 0L);
     objc::send(settingsView_, "insertSubview:atIndex:"_sel, header.get(), 0L);
 
@@ -438,10 +433,10 @@ void ViewController::prepareForSegueSender(UIStoryboardSegue* segue, objc::Objec
     objc::send(picker, "setDelegate:"_sel, static_cast<objc::Object*>(this));
 }
 
-void ViewController::pickedColor(UIColor* color) { pickerReturned(app::PickerKind::Colour, color); }
-void ViewController::pickedTextColor(UIColor* color) { pickerReturned(app::PickerKind::TextColour, color); }
+void ViewController::pickedColor(UIColor* colour) { pickerReturned(app::PickerKind::Colour, colour); }
+void ViewController::pickedTextColor(UIColor* colour) { pickerReturned(app::PickerKind::TextColour, colour); }
 
-void ViewController::pickerReturned(app::PickerKind kind, UIColor* color) {
+void ViewController::pickerReturned(app::PickerKind kind, UIColor* colour) {
     PickerSelectors s = selectorsFor(kind);
     auto holds = [&](app::Page p) { return objc::send<Strong<objc::Object>>(page(p), s.getter) != nullptr; };
     std::optional<app::Page> recipient = app::pickerRecipient(holds(app::Page::Banner), holds(app::Page::Lockscreen));
@@ -449,6 +444,6 @@ void ViewController::pickerReturned(app::PickerKind kind, UIColor* color) {
     Strong<UIView> holder = page(*recipient);
     Strong<objc::Object> picker = objc::send<Strong<objc::Object>>(holder, s.getter);
     objc::send(picker, "dismissViewControllerAnimated:completion:"_sel, true, static_cast<NSBlock*>(nullptr));
-    objc::send(holder, s.returned, color);
+    objc::send(holder, s.returned, colour);
     objc::send(holder, s.setter, static_cast<objc::Object*>(nullptr));
 }

@@ -1,11 +1,11 @@
 #include "mainView.h"
 
+#include "app/common/PageContract.h"
 #include "app/shell/BuildSettings.h"
 #include "app/shell/NewsFeed.h"
 #include "app/shell/ShellLayout.h"
 
 #include "platform/foundation/NSArray.h"
-#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSString.h"
@@ -30,8 +30,6 @@ namespace {
 
 constexpr double kTitleSize = 18;    // a row's main text
 constexpr double kMessageSize = 14;  // a row's detail text
-
-std::string localized(std::string_view key) { return NSBundle::mainBundle()->localizedStringForKey(key, "", ""); }
 
 // White light text on a clear background, as every row shows it.
 void styleLabel(UILabel* label, double size) {
@@ -70,7 +68,7 @@ mainView::~mainView() {
     }
 }
 
-Strong<UIColor> mainView::darkBGColor() { return UIColor::colorWithRed(0, 0, 0, 0.2); }
+Strong<UIColor> mainView::darkBGColor() { return app::darkBGColor(); }
 
 Strong<UIView> mainView::newsView() { return newsView_; }
 void mainView::setNewsView(UIView* view) { newsView_ = view; }
@@ -90,7 +88,7 @@ void mainView::loadingStage() {
     Strong<NSData> data = NSData::dataWithContentsOfURL(url.get());
     std::optional<std::vector<unsigned char>> body;
     if (data) body = data->bytes();
-    for (const app::FeedItem& item : app::feedItems(body, localized)) appendItem(item.title, item.message);
+    for (const app::FeedItem& item : app::feedItems(body, app::localized)) appendItem(item.title, item.message);
 
     CGRect bounds = objc::send<CGRect>(this, "bounds"_sel);
     newsView_ = makeView<UIView>(CGRectMake(0, 0, bounds.size.width, bounds.size.height));

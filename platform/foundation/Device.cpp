@@ -390,10 +390,36 @@ std::optional<std::string> devicePathOf(std::string_view hostPath) {
 }
 
 std::optional<std::vector<unsigned char>> readHostFile(const std::string& hostPath, size_t maxBytes) {
+    return fileio::readOpenedFile(openHostPath(hostPath, fileio::kReadFlags), maxBytes);
+}
+
+int openHostPath(const std::string& hostPath, int flags, unsigned mode) {
     std::optional<std::string> inDevice = devicePathOf(hostPath);
-    if (!inDevice) return fileio::readRegularFile(hostPath, maxBytes);
+    if (!inDevice) return ::open(hostPath.c_str(), flags, mode);
     Location at(*inDevice);
-    return fileio::readOpenedFile(at.open(fileio::kReadFlags), maxBytes);
+    return at.open(flags, mode);
+}
+
+bool makeHostFolders(const std::string& hostPath) {
+    if (hostPath.empty()) return false;
+    std::optional<std::string> inDevice = devicePathOf(hostPath);
+    const std::string& p = inDevice ? *inDevice : hostPath;
+    // From the top down: each folder is made in its parent as that is reached.
+    for (size_t i = 1; i <= p.size(); ++i) {
+        if (i != p.size() && p[i] != '/') continue;
+        std::string_view prefix(p.data(), i);
+        if (!inDevice) {
+            if (::mkdir(std::string(prefix).c_str(), 0755) != 0 && errno != EEXIST) return false;
+            continue;
+        }
+        Location at(prefix);
+        if (at.parent() < 0) return false;
+        if (::mkdirat(at.parent(), at.name(), 0755) != 0 && errno != EEXIST) return false;
+    }
+    int fd = openHostPath(hostPath, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
 
 void forceWalkForTesting(bool walk) { walkForced.store(walk, std::memory_order_relaxed); }

@@ -60,6 +60,16 @@ std::optional<std::string> devicePathOf(std::string_view hostPath);
 // of the device is not read. Nothing for what readRegularFile refuses too.
 std::optional<std::vector<unsigned char>> readHostFile(const std::string& hostPath, size_t maxBytes);
 
+// Opens a host path as open(2) would, except that a path inside the root is opened
+// as that device path (Location::open), so that no link in the device leads out of
+// it; a path outside the root is opened as it stands. For code that keeps host paths
+// of the device (a store's file, the speech journal's). The descriptor, or -1 with errno set.
+int openHostPath(const std::string& hostPath, int flags, unsigned mode = 0);
+// Makes the folder at a host path and its missing parents (mode 0755 before the
+// umask), a path inside the root each in its parent as reached inside the root. True
+// when a folder (or a link to one inside the root) is there afterwards.
+bool makeHostFolders(const std::string& hostPath);
+
 // A device path as the *at system calls take it. An absolute path is resolved
 // against rootDescriptor() with "." and ".." resolved lexically (the root itself is
 // "."); a relative path is taken against the current directory as it stands; while

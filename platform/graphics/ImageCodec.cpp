@@ -1,4 +1,5 @@
 #include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/JpegDcReader.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -101,6 +102,30 @@ bool pngDecode(png_structp png, png_infop info, Decoded* out, std::vector<png_by
     return true;
 }
 
+// Adds one row of premultiplied RGBA to the sums of its blocks of factor pixels (four
+// sums a block). A block's part of a row fits 32 bits (factor * 255 < 2^32: the factor is
+// at most the shorter side, far below 2^24 within the pixel limit), so the additions run
+// in registers and only the totals go to memory.
+void addRowToBlocks(const uint8_t* px, size_t width, size_t factor, uint64_t* sums) {
+    for (size_t x0 = 0; x0 < width; x0 += factor, sums += 4) {
+        const size_t x1 = std::min(width, x0 + factor);
+        uint32_t r = 0, g = 0, b = 0, a = 0;
+        for (const uint8_t* p = px + x0 * 4; p != px + x1 * 4; p += 4) r += p[0], g += p[1], b += p[2], a += p[3];
+        sums[0] += r, sums[1] += g, sums[2] += b, sums[3] += a;
+    }
+}
+
+// One output row of block means from the sums of bandRows rows (partial blocks at the
+// right edge average what they hold); the sums are cleared for the next band.
+void writeBlockMeans(uint64_t* sums, size_t width, size_t factor, uint64_t bandRows, uint8_t* dst) {
+    const size_t ow = (width + factor - 1) / factor;
+    for (size_t ox = 0; ox < ow; ++ox) {
+        const uint64_t n = bandRows * (std::min(width, (ox + 1) * factor) - ox * factor);
+        for (int k = 0; k < 4; ++k) dst[ox * 4 + k] = static_cast<uint8_t>((sums[ox * 4 + k] + n / 2) / n);
+    }
+    std::fill(sums, sums + ow * 4, 0);
+}
+
 // Block means of factor × factor pixels of premultiplied RGBA (partial blocks at the
 // right and bottom edges average what they hold).
 void boxReduce(Decoded& d, int factor) {
@@ -109,18 +134,10 @@ void boxReduce(Decoded& d, int factor) {
     std::vector<uint8_t> out(static_cast<size_t>(ow) * oh * 4);
     std::vector<uint64_t> sums(static_cast<size_t>(ow) * 4);
     for (int oy = 0; oy < oh; ++oy) {
-        std::fill(sums.begin(), sums.end(), 0);
         int y0 = oy * factor, y1 = std::min(d.height, y0 + factor);
-        for (int y = y0; y < y1; ++y) {
-            const uint8_t* row = d.rgba.data() + static_cast<size_t>(y) * d.width * 4;
-            for (int x = 0; x < d.width; ++x)
-                for (int k = 0; k < 4; ++k) sums[static_cast<size_t>(x / factor) * 4 + k] += row[x * 4 + k];
-        }
-        for (int ox = 0; ox < ow; ++ox) {
-            uint64_t n = static_cast<uint64_t>(y1 - y0) * (std::min(d.width, (ox + 1) * factor) - ox * factor);
-            for (int k = 0; k < 4; ++k)
-                out[(static_cast<size_t>(oy) * ow + ox) * 4 + k] = static_cast<uint8_t>((sums[ox * 4 + k] + n / 2) / n);
-        }
+        for (int y = y0; y < y1; ++y)
+            addRowToBlocks(d.rgba.data() + static_cast<size_t>(y) * d.width * 4, d.width, factor, sums.data());
+        writeBlockMeans(sums.data(), d.width, factor, y1 - y0, out.data() + static_cast<size_t>(oy) * ow * 4);
     }
     d.width = ow;
     d.height = oh;
@@ -158,17 +175,9 @@ bool pngDecodeReduced(png_structp png, png_infop info, int minSide, Decoded* out
     for (png_uint_32 y = 0; y < h; ++y) {
         png_read_row(png, row->data(), nullptr);
         premultiply(*row);
-        const uint8_t* px = row->data();
-        for (png_uint_32 x = 0; x < w; ++x)
-            for (int k = 0; k < 4; ++k) (*sums)[static_cast<size_t>(x / factor) * 4 + k] += px[x * 4 + k];
+        addRowToBlocks(row->data(), w, factor, sums->data());
         if ((y + 1) % factor != 0 && y + 1 != h) continue;
-        const uint64_t bandRows = y % factor + 1;
-        uint8_t* dst = out->rgba.data() + static_cast<size_t>(y / factor) * ow * 4;
-        for (int ox = 0; ox < ow; ++ox) {
-            uint64_t n = bandRows * (std::min<uint64_t>(w, static_cast<uint64_t>(ox + 1) * factor) - static_cast<uint64_t>(ox) * factor);
-            for (int k = 0; k < 4; ++k) dst[ox * 4 + k] = static_cast<uint8_t>(((*sums)[ox * 4 + k] + n / 2) / n);
-        }
-        std::fill(sums->begin(), sums->end(), 0);
+        writeBlockMeans(sums->data(), w, factor, y % factor + 1, out->rgba.data() + static_cast<size_t>(y / factor) * ow * 4);
     }
     png_read_end(png, nullptr);
     return true;
@@ -230,9 +239,14 @@ bool jpegDecode(jpeg_decompress_struct* cinfo, std::span<const uint8_t> bytes, s
     return true;
 }
 
-// From bytes, or from file when it is given (read as the decoder goes).
+// From bytes, or from file when it is given (read as the decoder goes). A picture shrunk
+// to an eighth is read from its DC coefficients alone when its layout allows.
 bool decodeJPEGAt(std::span<const uint8_t> bytes, std::FILE* file, int minSide, Decoded& out) {
     if (!file && !isJPEG(bytes)) return false;
+    if (minSide > 0) {
+        if (JpegDcReader::decode(bytes, file, minSide, out)) return true;
+        if (file && std::fseek(file, 0, SEEK_SET) != 0) return false;
+    }
     jpeg_decompress_struct cinfo{};
     JpegError err{};
     cinfo.err = jpeg_std_error(&err.mgr);
@@ -621,6 +635,47 @@ bool decodeReducedFile(std::FILE* file, int minSide, Decoded& out) {
     if (isJPEG(sniff)) return decodeJPEGAt({}, file, minSide, out);
     if (isPNG(sniff)) return decodeReducedPNG({}, file, minSide, out);
     return false;
+}
+
+namespace {
+
+// A premultiplied channel as it comes back from a PNG: encodePNG's straight value,
+// multiplied again as the decoders do.
+uint8_t throughPNG(unsigned c, unsigned a) {
+    if (a == 0) return 0;
+    const unsigned straight = std::min(255u, (c * 255u + a / 2) / a);
+    return static_cast<uint8_t>((straight * a + 127) / 255);
+}
+
+} // namespace
+
+bool reducePixels(const uint8_t* rgba, int width, int height, size_t stride, int minSide, Decoded& out) {
+    out = {};
+    if (!rgba || !sizeAccepted(width > 0 ? width : 0, height > 0 ? height : 0) || stride < static_cast<size_t>(width) * 4)
+        return false;
+    const size_t w = static_cast<size_t>(width);
+    const int factor = reductionFactor(w, static_cast<uint64_t>(height), minSide);
+    const size_t ow = (w + factor - 1) / factor, oh = (static_cast<size_t>(height) + factor - 1) / factor;
+    out.width = static_cast<int>(ow);
+    out.height = static_cast<int>(oh);
+    out.rgba.resize(ow * oh * 4);
+    std::vector<uint64_t> sums(ow * 4, 0);
+    std::vector<uint8_t> row;   // a row with translucent pixels, as the PNG would give it back
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* px = rgba + static_cast<size_t>(y) * stride;
+        bool opaque = true;
+        for (size_t x = 0; x < w && opaque; ++x) opaque = px[x * 4 + 3] == 255;
+        if (!opaque) {
+            row.assign(px, px + w * 4);
+            for (size_t i = 0; i < row.size(); i += 4)
+                for (int k = 0; k < 3; ++k) row[i + k] = throughPNG(row[i + k], row[i + 3]);
+            px = row.data();
+        }
+        addRowToBlocks(px, w, factor, sums.data());
+        if ((y + 1) % factor != 0 && y + 1 != height) continue;
+        writeBlockMeans(sums.data(), w, factor, y % factor + 1, out.rgba.data() + static_cast<size_t>(y / factor) * ow * 4);
+    }
+    return true;
 }
 
 std::vector<uint8_t> encodePNG(const uint8_t* rgba, int width, int height, size_t stride) {

@@ -36,6 +36,10 @@ bool decodeReduced(std::span<const uint8_t> bytes, int minSide, Decoded& out);
 // The same read from an open file (from its start) as the decoder goes, so the file is
 // never held whole.
 bool decodeReducedFile(std::FILE* file, int minSide, Decoded& out);
+// What decodeReduced gives for the PNG that encodePNG writes of these premultiplied
+// pixels, without the PNG: for a picture just saved, its reduced form from the pixels in
+// hand. False for no pixels, a size outside the limits or a stride shorter than a row.
+bool reducePixels(const uint8_t* premultipliedRGBA, int width, int height, size_t stride, int minSide, Decoded& out);
 struct PixelSum {
     int width = 0;       // pixels per row
     int height = 0;      // rows

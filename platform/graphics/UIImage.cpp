@@ -298,6 +298,13 @@ Strong<UIImage> UIImage::imageWithPixels(int w, int h, double scale, std::vector
     return image;
 }
 
+Strong<UIImage> UIImage::reducedAsSavedPNG(const UIImage* image, int minSide) {
+    if (!image) return nullptr;
+    codec::Decoded d;
+    if (!codec::reducePixels(image->data(), image->width_, image->height_, image->bytesPerRow(), minSide, d)) return nullptr;
+    return fromDecoded(std::move(d), 1);
+}
+
 _cairo_surface* UIImage::cairoSurface() const {
     std::call_once(surfaceOnce_, [this] {
         cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);

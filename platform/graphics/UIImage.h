@@ -47,6 +47,10 @@ public:
     static objc::Strong<UIImage> thumbnailWithBytes(std::span<const uint8_t> bytes, int side, double scale = 1);
     // The same from an open file, read as the decoder goes (from the file's start).
     static objc::Strong<UIImage> thumbnailWithFile(std::FILE* file, int side, double scale = 1);
+    // The picture at scale 1 exactly as decoding its PNG (encodePNG) shrunk to a shorter side
+    // of at least minSide would give it (see codec::reducePixels), made from its pixels:
+    // what a picture just saved reads back as, without reading it. Null for a null image.
+    static objc::Strong<UIImage> reducedAsSavedPNG(const UIImage* image, int minSide);
     // Takes premultiplied RGBA rows of w*4 bytes; null unless the buffer is exactly w*h*4 bytes,
     // w and h are positive, w*h is within maxPixels() and scale is positive.
     static objc::Strong<UIImage> imageWithPixels(int w, int h, double scale, std::vector<uint8_t> premultipliedRGBA);

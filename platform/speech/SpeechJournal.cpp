@@ -1,5 +1,6 @@
 #include "SpeechJournal.h"
 
+#include "platform/foundation/Device.h"
 #include "platform/foundation/FileIO.h"
 
 #include <nlohmann/json.hpp>
@@ -13,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,13 +56,44 @@ unsigned long wavNumber(const char* name) {
     return n;
 }
 
-unsigned long highestWavNumber(const std::string& folder) {
+// The folder's entries, read through a descriptor of it (which stays open).
+DIR* listFolder(int dir) {
+    int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    DIR* d = ::fdopendir(fd);
+    if (!d) ::close(fd);
+    return d;
+}
+
+unsigned long highestWavNumber(int dir) {
     unsigned long highest = 0;
-    if (DIR* d = ::opendir(folder.c_str())) {
+    if (DIR* d = listFolder(dir)) {
         while (dirent* e = ::readdir(d)) highest = std::max(highest, wavNumber(e->d_name));
         ::closedir(d);
     }
     return highest;
+}
+
+// The journal's folders as the device reaches them: a link in the device leads
+// inside it, never out (the host paths name folders inside the device root).
+int openFolder(const std::string& hostFolder) {
+    return device::openHostPath(hostFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Creates a new temporary file in dir, as mkstemp does but relative to the folder's
+// descriptor; its name goes to name. -1 on failure.
+int makeTemporary(int dir, std::string& name) {
+    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 generator{std::random_device{}() ^ static_cast<uint64_t>(::getpid()) << 32};
+    const std::string prefix = fileio::temporaryNamePrefix("speech.wav");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = prefix;
+        uint64_t bits = generator();
+        for (int i = 0; i < 6; ++i, bits >>= 6) name.push_back(kChars[(bits & 63) % 62]);
+        int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
 }
 
 std::string numberedName(unsigned long n) {
@@ -91,16 +124,7 @@ std::string wavBytes(const std::vector<int16_t>& samples, int sampleRate) {
     return out;
 }
 
-bool makeFolders(const std::string& hostFolder) {
-    if (hostFolder.empty()) return false;
-    for (size_t i = 1; i <= hostFolder.size(); ++i) {
-        if (i != hostFolder.size() && hostFolder[i] != '/') continue;
-        std::string part = hostFolder.substr(0, i);
-        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    }
-    struct stat st;
-    return ::stat(hostFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool makeFolders(const std::string& hostFolder) { return device::makeHostFolders(hostFolder); }
 
 std::string writeNumberedWav(const std::string& hostFolder, const std::vector<int16_t>& samples, int sampleRate) {
     if (!makeFolders(hostFolder)) return {};
@@ -109,37 +133,41 @@ std::string writeNumberedWav(const std::string& hostFolder, const std::vector<in
     // Written under a temporary name, then linked to the number: link() refuses
     // a taken name, so processes sharing the folder never overwrite each other
     // and a reader never sees half a file.
-    std::string tmp = hostFolder + "/" + fileio::temporaryNamePrefix("speech.wav") + "XXXXXX";
+    // Every call below is relative to the folder as reached inside the device.
+    const int dir = openFolder(hostFolder);
+    if (dir < 0) return {};
     // What writers killed before their link left here goes first.
-    fileio::removeStaleTemporaries(hostFolder, fileio::kStaleTemporarySeconds);
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return {};
+    fileio::removeStaleTemporariesAt(dir, ".", fileio::kStaleTemporarySeconds);
+    std::string tmp;
+    int fd = makeTemporary(dir, tmp);
+    if (fd < 0) { ::close(dir); return {}; }
     bool ok = ::fchmod(fd, 0644) == 0 && writeAll(fd, bytes.data(), bytes.size());
     ok = (::close(fd) == 0) && ok;
     if (!ok) {
-        ::unlink(tmp.c_str());
+        ::unlinkat(dir, tmp.c_str(), 0);
+        ::close(dir);
         return {};
     }
 
     std::string name;
-    unsigned long n = highestWavNumber(hostFolder) + 1;
+    unsigned long n = highestWavNumber(dir) + 1;
     for (int attempt = 0; attempt < 1000; ++attempt, ++n) {
         std::string candidate = numberedName(n);
-        std::string target = hostFolder + "/" + candidate;
-        if (::link(tmp.c_str(), target.c_str()) == 0) { name = candidate; break; }
+        if (::linkat(dir, tmp.c_str(), dir, candidate.c_str(), 0) == 0) { name = candidate; break; }
         if (errno == EEXIST) continue;
         // A file system without hard links: claim the name exclusively and write in place.
-        int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        int out = ::openat(dir, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (out < 0) {
             if (errno == EEXIST) continue;
             break;
         }
         bool written = writeAll(out, bytes.data(), bytes.size());
         written = (::close(out) == 0) && written;
-        if (written) name = candidate; else ::unlink(target.c_str());
+        if (written) name = candidate; else ::unlinkat(dir, candidate.c_str(), 0);
         break;
     }
-    ::unlink(tmp.c_str());
+    ::unlinkat(dir, tmp.c_str(), 0);
+    ::close(dir);
     return name;
 }
 
@@ -164,7 +192,7 @@ std::string journalLine(const SpokenEntry& e, int sampleRate, size_t sampleCount
 bool appendLine(const std::string& hostFile, const std::string& line) {
     auto slash = hostFile.rfind('/');
     if (slash != std::string::npos && slash > 0 && !makeFolders(hostFile.substr(0, slash))) return false;
-    int fd = ::open(hostFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    int fd = device::openHostPath(hostFile, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     std::string whole = line;
     whole.push_back('\n');
@@ -184,7 +212,9 @@ size_t pruneWavs(const std::string& hostFolder, size_t maxFiles, unsigned long l
         std::string name;         // its file name
     };
     std::vector<Wav> wavs;
-    if (DIR* d = ::opendir(hostFolder.c_str())) {
+    const int dir = openFolder(hostFolder);
+    if (dir < 0) return 0;
+    if (DIR* d = listFolder(dir)) {
         while (dirent* e = ::readdir(d)) {
             unsigned long n = wavNumber(e->d_name);
             struct stat st;
@@ -203,10 +233,11 @@ size_t pruneWavs(const std::string& hostFolder, size_t maxFiles, unsigned long l
         if (!full) {
             ++kept;
             bytes += w.size;
-        } else if (::unlink((hostFolder + "/" + w.name).c_str()) == 0) {
+        } else if (::unlinkat(dir, w.name.c_str(), 0) == 0) {
             ++removed;
         }
     }
+    ::close(dir);
     return removed;
 }
 

@@ -1,5 +1,6 @@
 #include "BulletinStore.h"
 
+#include "platform/foundation/Device.h"
 #include "platform/foundation/FileIO.h"
 
 #include <fcntl.h>
@@ -11,10 +12,20 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <unordered_map>
 
 namespace {
+
+// The folder of the store's file ("." for a bare name) and the file's name in it.
+std::string folderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+const char* nameOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+}
 
 std::vector<std::string_view> words(std::string_view line) {
     std::vector<std::string_view> out;
@@ -137,10 +148,10 @@ std::vector<StoredBulletin> readStoredBulletins(std::string_view text) {
 std::vector<StoredBulletin> BulletinStore::open(const std::string& hostPath) {
     path_ = hostPath;
     kept_.clear();
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(hostPath).parent_path(), ec);
-    std::optional<std::string> text = fileio::readRegularFileText(hostPath, maxFileBytes());
-    if (text) kept_ = readStoredBulletins(*text);
+    // A file in the device is reached as the device reaches it: no link leads out of the root.
+    device::makeHostFolders(folderOf(hostPath));
+    std::optional<std::vector<unsigned char>> bytes = device::readHostFile(hostPath, maxFileBytes());
+    if (bytes) kept_ = readStoredBulletins(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     if (kept_.size() > kMaxBulletins) kept_.erase(kept_.begin(), kept_.end() - kMaxBulletins);
     rewrite();
     return kept_;
@@ -180,7 +191,7 @@ bool BulletinStore::record(const std::string& text) {
         if (kept_.size() > kMaxBulletins) kept_.erase(kept_.begin(), kept_.end() - kMaxBulletins);
         return rewrite();
     }
-    int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    int fd = device::openHostPath(path_, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0) return false;
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) { ::close(fd); return false; }
@@ -207,7 +218,12 @@ bool BulletinStore::rewrite() {
     if (path_.empty()) return false;
     std::string text;
     for (const StoredBulletin& b : kept_) text += formatStoredBulletin(b) + "\n";
-    if (!fileio::writeFileAtomically(path_, std::string_view(text))) return false;
+    const std::string folder = folderOf(path_);
+    int dir = device::openHostPath(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    const bool written = fileio::writeFileAtomicallyAt(dir, nameOf(path_), std::string_view(text));
+    ::close(dir);
+    if (!written) return false;
     lines_ = kept_.size();
     return true;
 }

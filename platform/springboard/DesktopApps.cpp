@@ -3,6 +3,8 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSData.h"
+#include "platform/foundation/NSFileManager.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/UIImage.h"
 
@@ -359,8 +361,7 @@ std::vector<std::string> DesktopApps::identifiers() const {
 }
 
 void DesktopApps::erase(std::map<std::string, Entry>::iterator it) {
-    std::error_code ec;
-    fs::remove_all(device::path("/Applications/" + folderName(it->first)), ec);
+    NSFileManager::defaultManager()->removeItemAtPath("/Applications/" + folderName(it->first));
     // Rows still listed (from before a clear, or of an entry let go) show the generic icon.
     if (it->second.app.slot) it->second.app.slot->icon = nullptr;
     iconBytes_ -= it->second.iconBytes;
@@ -368,10 +369,11 @@ void DesktopApps::erase(std::map<std::string, Entry>::iterator it) {
 }
 
 bool DesktopApps::writeBundle(const InstalledApp& app) {
-    std::string dir = device::path("/Applications/" + folderName(app.identifier));
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) return false;
+    // Device paths throughout: the bundle is written where the device's links lead
+    // inside the root, never through an /Applications linked out of it.
+    NSFileManager* files = NSFileManager::defaultManager();
+    const std::string dir = "/Applications/" + folderName(app.identifier);
+    if (!files->createDirectoryAtPath(dir, true)) return false;
     std::string plist =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
@@ -384,19 +386,18 @@ bool DesktopApps::writeBundle(const InstalledApp& app) {
     bool ok = true;
     if (app.icon) {
         std::vector<uint8_t> png = encodePNG(*app.icon);
-        ok = !png.empty() && fileio::writeFileAtomically(dir + "/Icon.png", std::span<const unsigned char>(png.data(), png.size()));
+        ok = !png.empty() && files->createFileAtPath(dir + "/Icon.png", NSData::dataWithBytes(png.data(), png.size()).get());
     }
-    return fileio::writeFileAtomically(dir + "/Info.plist", plist) && ok;
+    return files->createFileAtPath(dir + "/Info.plist", NSData::dataWithBytes(plist.data(), plist.size()).get()) && ok;
 }
 
 void DesktopApps::removeLeftovers() {
-    std::error_code ec;
-    std::string apps = device::path("/Applications");
-    std::vector<fs::path> stale;
-    for (fs::directory_iterator it(apps, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().extension() != ".app" || it->path().filename().string().rfind("desktop-", 0) != 0) continue;
-        auto b = NSBundle::bundleWithPath(it->path().string());
-        if (b && b->objectForInfoDictionaryKey(kMarkerKey)) stale.push_back(it->path());
+    NSFileManager* files = NSFileManager::defaultManager();
+    std::vector<std::string> stale;
+    for (const std::string& name : files->contentsOfDirectoryAtPath("/Applications")) {
+        if (!name.starts_with("desktop-") || !name.ends_with(".app")) continue;
+        auto b = NSBundle::bundleWithPath(device::path("/Applications/" + name));
+        if (b && b->objectForInfoDictionaryKey(kMarkerKey)) stale.push_back("/Applications/" + name);
     }
-    for (const fs::path& p : stale) fs::remove_all(p, ec);
+    for (const std::string& p : stale) files->removeItemAtPath(p);
 }

@@ -1,6 +1,7 @@
 #include "RunningApps.h"
 
 #include "platform/foundation/Device.h"
+#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSRunLoop.h"
 
 #include <fcntl.h>
@@ -16,7 +17,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 extern char** environ;
@@ -26,8 +26,10 @@ namespace {
 
 constexpr const char* kAppsFolder = "/var/run/apps";
 
+// The device path of an app's file; every call on it goes through device::Location,
+// so that a /var/run linked out of the device leads inside the root.
 std::string appFile(const std::string& identifier, const char* suffix) {
-    return device::path(std::string(kAppsFolder) + "/" + identifier + suffix);
+    return std::string(kAppsFolder) + "/" + identifier + suffix;
 }
 
 // Bundle identifiers name files: letters, digits, '.', '-' and '_' only, not starting with '.'.
@@ -38,13 +40,20 @@ bool safeIdentifier(const std::string& id) {
     return true;
 }
 
-bool writePidFile(const std::string& path, pid_t pid) {
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        if (!(out << pid << "\n")) return false;
+bool writePidFile(const std::string& devicePath, pid_t pid) {
+    device::Location at(devicePath);
+    const int dir = at.parent();
+    if (dir < 0) return false;
+    const std::string tmp = std::string(".") + at.name() + ".tmp";
+    const std::string text = std::to_string(pid) + "\n";
+    int fd = ::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (::close(fd) != 0 || !ok || ::renameat(dir, tmp.c_str(), dir, at.name()) != 0) {
+        ::unlinkat(dir, tmp.c_str(), 0);
+        return false;
     }
-    return std::rename(tmp.c_str(), path.c_str()) == 0;
+    return true;
 }
 
 } // namespace
@@ -55,8 +64,7 @@ RunningApps::~RunningApps() {
 }
 
 void RunningApps::removeStaleFiles() {
-    std::error_code ec;
-    fs::remove_all(device::path(kAppsFolder), ec);
+    NSFileManager::defaultManager()->removeItemAtPath(kAppsFolder);
 }
 
 bool RunningApps::launch(const InstalledApp& app, std::string* error) {
@@ -68,9 +76,11 @@ bool RunningApps::launch(const InstalledApp& app, std::string* error) {
     if (!safeIdentifier(app.identifier)) return fail("unusable bundle identifier " + app.identifier);
     if (apps_.count(app.identifier)) return true;
 
-    std::error_code ec;
-    fs::create_directories(device::path(kAppsFolder), ec);
-    ::chmod(device::path(kAppsFolder).c_str(), 0700);
+    NSFileManager::defaultManager()->createDirectoryAtPath(kAppsFolder, true);
+    if (int folder = device::Location(kAppsFolder).open(O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0) {
+        ::fchmod(folder, 0700);
+        ::close(folder);
+    }
     // Anonymous shared memory of a size sealed for good: the app may draw into it but can
     // never shrink it under SpringBoard's mapping (which would crash SpringBoard on its next read).
     std::string memName = "parlume-surface-" + app.identifier;
@@ -89,8 +99,7 @@ bool RunningApps::launch(const InstalledApp& app, std::string* error) {
         ::close(surface);
         return fail("cannot make the app's socket");
     }
-    std::string logPath = device::path("/var/log/" + app.identifier + ".log");
-    int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int log = device::Location("/var/log/" + app.identifier + ".log").open(O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 
     // Everything the child needs is made before fork: after it only system calls run.
@@ -307,7 +316,8 @@ void RunningApps::end(const std::string& identifier) {
     if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL)
         std::fprintf(stderr, "SpringBoard: %s ended by signal %d\n", identifier.c_str(), WTERMSIG(status));
     ::munmap(const_cast<uint8_t*>(a.buffers), appsurface::kSurfaceBytes);
-    ::unlink(appFile(identifier, ".pid").c_str());
+    device::Location pidFile(appFile(identifier, ".pid"));
+    ::unlinkat(pidFile.parent(), pidFile.name(), 0);
     Finished finished;
     for (PendingQuery& q : a.queries) finished.emplace_back(std::move(q.done), AppAnswer{AppAnswer::Status::Gone, {}});
     keepSweeping();
@@ -317,5 +327,6 @@ void RunningApps::end(const std::string& identifier) {
 void RunningApps::terminateAll() {
     // SpringBoard is going: no one is left to tell.
     for (auto& [id, a] : apps_) a.queries.clear();
-    while (!apps_.empty()) end(apps_.begin()->first);
+    // A copy of the name: end() erases the entry that holds it.
+    while (!apps_.empty()) end(std::string(apps_.begin()->first));
 }

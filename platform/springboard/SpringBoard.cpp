@@ -16,6 +16,7 @@
 #include "Wallpaper.h"
 
 #include "platform/foundation/Device.h"
+#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
@@ -41,6 +42,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <algorithm>
 #include <cmath>
@@ -66,10 +68,12 @@ constexpr double kAppAnswerSeconds = 0.8;
 // What type and tap --text ask before they act may wait longer: nothing waits meanwhile
 // but the command itself.
 constexpr double kAppActionAnswerSeconds = 5;
+// The folder of the files below, the control socket's too (sbcontrol::kSocketPath).
+constexpr const char* kRunFolder = "/var/run";
 // A host's marker of a SpringBoard having run since the device booted: the next one is a respring.
-constexpr const char* kStartedMarker = "/var/run/springboard.started";
+constexpr const char* kStartedMarker = "springboard.started";
 // Touched every second by the main loop; the supervisor restarts a SpringBoard whose heartbeat stops.
-constexpr const char* kHeartbeat = "/var/run/springboard.heartbeat";
+constexpr const char* kHeartbeat = "springboard.heartbeat";
 // Feeds of the bulletin board: banners and the lock screen.
 constexpr unsigned long kFeedBanner = 1u << 3;
 constexpr unsigned long kFeedLockScreen = 1u << 2;
@@ -94,6 +98,8 @@ SpringBoard::~SpringBoard() {
     notificationServer_.reset();
     server_.stop();
     if (heartbeatFd_ >= 0) ::close(heartbeatFd_);
+    // After the server: it removes its socket through this folder.
+    if (runFd_ >= 0) ::close(runFd_);
     // The apps go first, while the screen they are shown on still stands.
     running_.setOnExit({});
     running_.setOnFrame({});
@@ -177,10 +183,19 @@ bool SpringBoard::start(bool window, std::string* error) {
     extensions_ = substrate::loadLibraries(device::path("/Library/MobileSubstrate/DynamicLibraries"),
                                            {"SpringBoard", "com.apple.springboard"});
 
+    // The device's /var/run as the device reaches it (a link in it leads inside the
+    // root); its files and the control socket are made through this descriptor only.
+    if (runFd_ >= 0) ::close(runFd_);
+    NSFileManager::defaultManager()->createDirectoryAtPath(kRunFolder, true);
+    runFd_ = device::Location(kRunFolder).open(O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     // After a respring the device comes back locked, as the phone does.
-    std::string marker = device::path(kStartedMarker);
-    if (::access(marker.c_str(), F_OK) == 0) setLocked(true);
-    else std::ofstream(marker) << getpid() << "\n";
+    struct stat markerStat;
+    if (runFd_ >= 0 && ::fstatat(runFd_, kStartedMarker, &markerStat, AT_SYMLINK_NOFOLLOW) == 0) setLocked(true);
+    else if (int fd = ::openat(runFd_, kStartedMarker, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644); fd >= 0) {
+        std::string pid = std::to_string(getpid()) + "\n";
+        if (::write(fd, pid.data(), pid.size()) < 0) std::fprintf(stderr, "SpringBoard: cannot write the started marker\n");
+        ::close(fd);
+    }
     restoreBulletins();
 
     // A banner covers the status bar from the moment it comes until it has gone: the
@@ -203,7 +218,11 @@ bool SpringBoard::start(bool window, std::string* error) {
     server_.setDeferredHandler([this](const sbcontrol::Request& r, const ControlServer::Responder& respond) {
         return handleLater(r, respond);
     });
-    if (!server_.start(device::path(sbcontrol::kSocketPath), [this](const sbcontrol::Request& r) { return handle(r); })) {
+    // Bound through the folder's descriptor, so that the socket is made where the device's
+    // /var/run leads inside the root (a socket's path cannot be opened beneath a descriptor).
+    const std::string socketName = std::filesystem::path(sbcontrol::kSocketPath).filename().string();
+    const std::string socketPath = runFd_ >= 0 ? "/proc/self/fd/" + std::to_string(runFd_) + "/" + socketName : std::string();
+    if (socketPath.empty() || !server_.start(socketPath, [this](const sbcontrol::Request& r) { return handle(r); })) {
         if (error) *error = std::string("cannot listen at ") + device::path(sbcontrol::kSocketPath);
         return false;
     }
@@ -212,7 +231,7 @@ bool SpringBoard::start(bool window, std::string* error) {
 }
 
 void SpringBoard::startHeartbeat() {
-    heartbeatFd_ = ::open(device::path(kHeartbeat).c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
+    heartbeatFd_ = runFd_ < 0 ? -1 : ::openat(runFd_, kHeartbeat, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (heartbeatFd_ < 0) {
         std::fprintf(stderr, "SpringBoard: no heartbeat file; the watchdog cannot see this process\n");
         return;

@@ -128,6 +128,7 @@ private:
     long nextBulletinID_ = 1;                                     // for the next bulletin
     BulletinStore bulletins_;                                     // the bulletins kept across restarts
     int heartbeatFd_ = -1;                                        // the watchdog's heartbeat file, touched as the loop turns
+    int runFd_ = -1;                                              // the device's /var/run, opened inside the root
     unsigned long drawnGeneration_ = 0;                           // display counter at the last frame
     double lastFrame_ = -1;                                       // run-loop time of the last frame
     unsigned long frames_ = 0;                                    // frames drawn

@@ -5,6 +5,7 @@
 #include "platform/graphics/UIImage.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,15 +30,25 @@ std::FILE* openPicture(const std::string& hostPath, size_t maxBytes) {
     return f;
 }
 
+// The processors this process may run on: a taskset or a container's limit counts, where
+// the machine's total would share each of them among several decoders, and a picture in
+// the middle of decoding holds back the ones after it.
+unsigned usableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 } // namespace
 
 ThumbnailLoader::ThumbnailLoader(std::vector<std::string> devicePaths, int sidePixels, double scale, Delivery onMain,
                                  unsigned workers)
-    : side_(sidePixels), scale_(scale), shared_(std::make_shared<Shared>()) {
+    : side_(sidePixels), scale_(scale), shared_(std::make_shared<Shared>(devicePaths.size())) {
     paths_.reserve(devicePaths.size());
     for (const auto& p : devicePaths) paths_.push_back(device::path(p));
     shared_->onMain = std::move(onMain);
-    if (workers == 0) workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    if (workers == 0) workers = std::clamp(usableProcessors(), 1u, 8u);
     workers = std::min<unsigned>(workers, static_cast<unsigned>(std::max<size_t>(paths_.size(), 1)));
     for (unsigned i = 0; i < workers && !paths_.empty(); ++i) workers_.emplace_back([this] { work(); });
 }
@@ -49,12 +60,15 @@ ThumbnailLoader::~ThumbnailLoader() {
 
 size_t ThumbnailLoader::delivered() const { return shared_->delivered; }
 
+void ThumbnailLoader::prefer(size_t first, size_t end) { shared_->queue.prefer(first, end); }
+
 void ThumbnailLoader::work() {
     NSRunLoop* main = NSRunLoop::mainRunLoop();
     for (;;) {
         if (shared_->stopped) return;
-        size_t i = shared_->next.fetch_add(1);
-        if (i >= paths_.size()) return;
+        std::optional<size_t> taken = shared_->queue.take();
+        if (!taken) return;
+        const size_t i = *taken;
         objc::Strong<UIImage> thumb;
         // Read as it decodes: a worker never holds a whole file.
         if (std::FILE* f = openPicture(paths_[i], kMaxFileBytes)) {

@@ -1,8 +1,10 @@
 #pragma once
 // Square thumbnails of picture files, decoded once each on worker threads (shrunk while
 // decoding, see UIImage::thumbnailWithFile) and handed to the main run loop one by one
-// as they are ready, in the order the workers finish them.
+// as they are ready, in the order the workers finish them. The pictures on screen go
+// first (see prefer), then the rest from the first on.
 #include "platform/objc/Runtime.h"
+#include "platform/uikit/ThumbnailQueue.h"
 
 #include <atomic>
 #include <cstddef>
@@ -21,7 +23,7 @@ public:
     using Delivery = std::function<void(size_t index, objc::Strong<UIImage> thumbnail)>;
 
     // Starts at once with the pictures at these device paths, earlier ones first.
-    // workers 0 chooses by the machine (up to 4).
+    // workers 0 chooses one per processor this process may run on (up to 8).
     ThumbnailLoader(std::vector<std::string> devicePaths, int sidePixels, double scale, Delivery onMain,
                     unsigned workers = 0);
     // Stops the workers (each finishes the picture in hand) and waits for them; nothing
@@ -29,6 +31,9 @@ public:
     ~ThumbnailLoader();
     ThumbnailLoader(const ThumbnailLoader&) = delete;
     ThumbnailLoader& operator=(const ThumbnailLoader&) = delete;
+
+    // The pictures first .. end-1 are on screen: workers take them before the others left.
+    void prefer(size_t first, size_t end);
 
     // Pictures delivered so far (on the main run loop).
     size_t delivered() const;
@@ -40,8 +45,9 @@ public:
 
 private:
     struct Shared {
+        explicit Shared(size_t count) : queue(count) {}
         std::atomic<bool> stopped{false};   // set by the destructor; posted work checks it
-        std::atomic<size_t> next{0};        // next index a worker takes
+        ThumbnailQueue queue;               // which picture a worker takes next
         size_t delivered = 0;               // main thread only
         Delivery onMain;                    // main thread only
     };

@@ -85,6 +85,12 @@ void _UIImagePickerView::loadLibrary() {
         if (thumb) self->grid_->setThumbnail(photo, thumb);
         else self->removePhoto(photo);
     });
+    // The cells on screen first, wherever the grid is scrolled to.
+    auto [first, end] = grid_->photosInView();
+    loader_->prefer(first, end);
+    grid_->setInViewHandler([weakSelf](size_t inFirst, size_t inEnd) {
+        if (auto self = weakSelf.lock(); self && self->loader_) self->loader_->prefer(inFirst, inEnd);
+    });
 }
 
 std::vector<std::string> _UIImagePickerView::shownPictures() const {

@@ -70,10 +70,24 @@ void _UIPhotoGridView::layoutSubviews() {
     // Cells out of view are hidden, so a long library costs a frame only what it shows
     // (and only shown thumbnails get the renderer's copy of their pixels).
     const CGRect shown = bounds();
+    std::pair<size_t, size_t> inView{0, 0};
+    bool any = false;
     for (size_t k = 0; k < cells_.size(); ++k) {
         double x = (k % kColumns) * step, y = kSpacing + (k / kColumns) * step;
         objc::send(cells_[k].view, objc::sel("setFrame:"), CGRectMake(x, y, side, side));
-        cells_[k].view->setHidden(y + side <= shown.origin.y || y >= shown.origin.y + shown.size.height);
+        const bool hidden = y + side <= shown.origin.y || y >= shown.origin.y + shown.size.height;
+        cells_[k].view->setHidden(hidden);
+        if (hidden) continue;
+        if (!any) inView.first = cells_[k].photo;
+        inView.second = cells_[k].photo + 1;   // cells keep the photos' order
+        any = true;
+    }
+    if (inView != inView_) {
+        inView_ = inView;
+        if (onInView_) {
+            auto tell = onInView_;   // the handler may change the grid
+            tell(inView.first, inView.second);
+        }
     }
     size_t rows = (cells_.size() + kColumns - 1) / kColumns;
     setContentSize(CGSizeMake(bounds().size.width, kSpacing + rows * step));

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class UIImage;
@@ -34,6 +35,12 @@ public:
     // Side of a cell in points for the current width.
     double cellSide();
 
+    // The photo numbers of the cells in view at the last layout: the first and one past the
+    // last ({0, 0} for none).
+    std::pair<size_t, size_t> photosInView() const { return inView_; }
+    // Runs with photosInView() whenever a layout changes it.
+    void setInViewHandler(std::function<void(size_t first, size_t end)> handler) { onInView_ = std::move(handler); }
+
     // Runs with the photo's number on a tap on its cell.
     void setPickHandler(std::function<void(size_t photo)> handler) { onPick_ = std::move(handler); }
 
@@ -55,4 +62,6 @@ private:
     std::vector<Cell> cells_;               // grid order
     long touchCell_ = -1;                   // the cell a touch began on, -1 when none
     std::function<void(size_t)> onPick_;    // see setPickHandler()
+    std::pair<size_t, size_t> inView_{0, 0};            // see photosInView()
+    std::function<void(size_t, size_t)> onInView_;      // see setInViewHandler()
 };

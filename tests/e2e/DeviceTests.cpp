@@ -545,6 +545,60 @@ TEST_F(Device, KillallStaysInsideItsDevice) {
     EXPECT_NE(std::system((killall + " Stale 2>/dev/null").c_str()), 0);
 }
 
+// Boot installs the app, the extension and killall where the device's links lead inside the root: folders and files linked to the host
+// beside the root (by absolute or climbing links) receive nothing.
+TEST_F(Device, BootWritesNothingThroughLinksOutOfTheDevice) {
+    const std::string outside = root_ + "-outside";
+    extraRoots_.push_back(outside);   // removed with the test
+    for (const char* f : {"/apps", "/libs", "/bin"}) fs::create_directories(outside + f);
+    const std::string climb = "../../../../../../../../../../..";
+    for (const auto& [at, target] : std::initializer_list<std::pair<const char*, std::string>>{
+             {"/Applications", outside + "/apps"},
+             {"/Library/MobileSubstrate/DynamicLibraries", climb + outside + "/libs"},
+             {"/usr/bin", outside + "/bin"}}) {
+        fs::create_directories(fs::path(root_ + at).parent_path());
+        fs::create_symlink(target, root_ + at);
+    }
+    // The device's own folders of those names, where its links lead.
+    for (const char* f : {"/apps", "/libs", "/bin"}) fs::create_directories(root_ + outside + f);
+    ok({"boot", "--hold-banners"});
+    ok({"wait-idle"});
+    std::vector<std::string> found;
+    for (auto& e : fs::recursive_directory_iterator(outside)) found.push_back(e.path().string());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{outside + "/apps", outside + "/bin", outside + "/libs"}));
+    for (const char* f : {"/apps/Parlume.app/Info.plist", "/libs/ParlumePro.dylib", "/libs/ParlumePro.plist", "/bin/killall"})
+        EXPECT_TRUE(fs::is_regular_file(root_ + outside + f)) << f;
+    EXPECT_EQ(status("extensions"), "ParlumePro.dylib");
+
+    // A new device's sample photos, its photo folder linked to the host.
+    const std::string fresh = root_ + "-fresh";
+    extraRoots_.push_back(fresh);
+    fs::create_directories(outside + "/photos");
+    fs::create_directories(fresh + "/var/mobile/Media");
+    fs::create_symlink(outside + "/photos", fresh + "/var/mobile/Media/Photos");
+    fs::create_directories(fresh + outside + "/photos");
+    ASSERT_EQ(devicectl({"boot", "--no-extension"}, fresh).code, 0);
+    EXPECT_TRUE(fs::is_empty(outside + "/photos"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(fresh + outside + "/photos"), fs::directory_iterator()), 6);
+    EXPECT_TRUE(fs::is_regular_file(fresh + "/Applications/Mail.app/Icon@2x.png"));
+
+    // devicectl keeps its locks, pid files and logs in /var/run and /var/log by host path:
+    // a device whose folders there are links does not boot, and nothing is written outside.
+    for (const char* folder : {"/var/run", "/var/log"}) {
+        const std::string linked = root_ + "-linked";
+        fs::remove_all(linked);
+        extraRoots_.push_back(linked);
+        fs::create_directories(linked + "/var");
+        fs::create_directories(outside + "/run");
+        fs::create_symlink(outside + "/run", linked + folder);
+        Both r = run({"--root", linked, "boot", "--no-extension"});
+        EXPECT_EQ(r.code, 1) << folder;
+        EXPECT_NE(r.err.find("symbolic link"), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::is_empty(outside + "/run")) << folder;
+    }
+}
+
 TEST_F(Device, MalformedRequestsGetErrorsAndChangeNothing) {
     boot();
     std::string sock = root_ + sbcontrol::kSocketPath;

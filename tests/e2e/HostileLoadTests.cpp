@@ -88,16 +88,24 @@ protected:
     }
 
     // Processes with that name started for this device (their environment names its root).
+    // A file of /proc whole; empty when it cannot be read (its process has gone).
+    static std::string procFile(const fs::path& path) {
+        std::string text;
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return text;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+        ::close(fd);
+        return text;
+    }
     int processesOfDevice(const std::string& name) {
         int n = 0;
         for (const auto& e : fs::directory_iterator("/proc")) {
             std::string pid = e.path().filename();
             if (!std::all_of(pid.begin(), pid.end(), ::isdigit)) continue;
-            std::ifstream comm(e.path() / "comm"), env(e.path() / "environ");
-            std::string c((std::istreambuf_iterator<char>(comm)), std::istreambuf_iterator<char>());
-            std::string v((std::istreambuf_iterator<char>(env)), std::istreambuf_iterator<char>());
-            std::string stat;
-            std::getline(std::ifstream(e.path() / "stat"), stat);
+            // Any process of the machine may end while it is read: its files then read as empty.
+            std::string c = procFile(e.path() / "comm"), v = procFile(e.path() / "environ");
+            std::string stat = procFile(e.path() / "stat");
             bool zombie = stat.find(") Z ") != std::string::npos;
             if (!zombie && c == name + "\n" && v.find(std::string("PARLUME_DEVICE_ROOT=") + root_ + '\0') != std::string::npos) ++n;
         }

@@ -13,6 +13,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,21 @@ int runDevicectl(std::vector<std::string> args, bool show = false) {
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A word as a shell reads it back: as it is when plain, else in single quotes.
+std::string shellWord(const std::string& w) {
+    bool plain = !w.empty();
+    for (char c : w) plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._-+:,@%=", c));
+    if (plain) return w;
+    std::string out = "'";
+    for (char c : w) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// The command that stops this device, runnable as printed from any folder.
+std::string shutdownCommand() {
+    return shellWord(devicectl::programFolder() + "/devicectl") + " --root " + shellWord(g_root) + " shutdown";
 }
 
 bool must(std::vector<std::string> args) {
@@ -136,7 +152,7 @@ int main(int argc, char** argv) {
             must({"post", "--app", s.app, "--title", s.title, "--message", s.message});
             std::this_thread::sleep_for(std::chrono::milliseconds(5000));
         }
-        std::printf("The device keeps running in its window; stop it with: devicectl shutdown\n");
+        std::printf("The device keeps running in its window; stop it with: %s\n", shutdownCommand().c_str());
         return 0;
     }
 
@@ -164,7 +180,9 @@ int main(int argc, char** argv) {
     bool serving = std::getenv("PARLUME_NOTIFICATION_SERVER") != nullptr;
     if (!serving || !ok) runDevicectl({"shutdown"});
     if (!ok) return 1;
-    if (serving) std::printf("The device keeps serving the desktop's notifications (try: notify-send Hello); stop it with: devicectl shutdown\n");
+    if (serving)
+        std::printf("The device keeps serving the desktop's notifications (try: notify-send Hello); stop it with: %s\n",
+                    shutdownCommand().c_str());
     std::printf("%s\n%s\n%s\n", banner.c_str(), lock.c_str(), nc.c_str());
     for (const std::string& f : appFiles) std::printf("%s\n", f.c_str());
     std::printf("spoken (journal and WAV files in %s/var/log):\n", g_root.c_str());

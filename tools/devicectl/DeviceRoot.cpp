@@ -24,50 +24,6 @@ namespace devicectl {
 
 namespace {
 
-// Signals only this device's processes: their ids are in the device's /var/run,
-// and a recorded id is trusted only while that process still has the name.
-constexpr const char* kKillallScript = R"SH(#!/bin/sh
-# killall [-SIGNAL] NAME...: signals the processes of this device with that name.
-root=$(cd "$(dirname "$0")/../.." && pwd -P)
-sig=TERM
-case "$1" in
-  -[A-Za-z0-9]*) sig=${1#-}; shift ;;
-esac
-if [ $# -eq 0 ]; then
-  echo "usage: killall [-SIGNAL] NAME..." >&2
-  exit 2
-fi
-lock="$root/var/run/launchd.lock"
-holds() {
-  for f in /proc/"$1"/fd/*; do
-    [ "$(readlink "$f" 2>/dev/null)" = "$lock" ] && return 0
-  done
-  return 1
-}
-parent() {
-  s=$(cat /proc/"$1"/stat 2>/dev/null) || return 1
-  set -- ${s##*) }
-  echo "$2"
-}
-found=1
-for name in "$@"; do
-  case "$name" in */*|.*|'') continue ;; esac
-  file="$root/var/run/$name.pid"
-  [ -f "$file" ] || continue
-  pid=$(cat "$file" 2>/dev/null)
-  case "$pid" in ''|*[!0-9]*) continue ;; esac
-  comm=$(cat "/proc/$pid/comm" 2>/dev/null) || continue
-  short=$(printf '%.15s' "$name")
-  [ "$comm" = "$short" ] || continue
-  holds "$pid" || holds "$(parent "$pid")" || continue
-  kill -s "$sig" "$pid" 2>/dev/null && found=0
-done
-if [ $found -ne 0 ]; then
-  echo "No matching processes were found" >&2
-fi
-exit $found
-)SH";
-
 bool writeWhole(const std::string& path, const std::string& text, unsigned mode) {
     std::string tmp = path + ".tmp." + std::to_string(getpid());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -144,91 +100,17 @@ std::string dataFolder() {
 
 std::string springBoardProgram() { return (installedLayout() ? libraryFolder() : programFolder()) + "/SpringBoard"; }
 
+std::string linkedRunFolder(const std::string& root) {
+    for (const char* folder : {"/var", "/var/run", "/var/log"}) {
+        struct stat st;
+        if (::lstat(hostPath(root, folder).c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return folder;
+    }
+    return {};
+}
+
 bool isNewDevice(const std::string& root) {
     std::error_code ec;
     return !fs::is_directory(hostPath(root, "/Applications"), ec);
-}
-
-bool prepareDevice(const std::string& root, std::string* error) {
-    const char* folders[] = {
-        "/var/mobile/Library/Preferences/Parlume", "/Library/MobileSubstrate/DynamicLibraries",
-        "/var/mobile/Media/Photos", "/var/run", "/var/log", "/usr/bin", "/tmp",
-    };
-    for (const char* f : folders) {
-        std::error_code ec;
-        fs::path p = hostPath(root, f);
-        fs::create_directories(p, ec);
-        if (ec) { if (error) *error = p.string() + ": " + ec.message(); return false; }
-        ::chmod(p.c_str(), 0755);
-    }
-    std::string killall = hostPath(root, "/usr/bin/killall");
-    if (!writeWhole(killall, kKillallScript, 0755)) {
-        if (error) *error = killall + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
-bool copyFileAtomically(const std::string& from, const std::string& to, unsigned mode) {
-    std::ifstream in(from, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream data;
-    data << in.rdbuf();
-    return writeWhole(to, data.str(), mode);
-}
-
-bool installExtension(const std::string& root, const std::string& name) {
-    std::string lib = libraryFolder();
-    std::error_code ec;
-    std::string dylib = lib + "/" + name + ".dylib";
-    std::string filter = (installedLayout() ? dataFolder() : lib) + "/" + name + ".plist";
-    if (!fs::is_regular_file(dylib, ec) || !fs::is_regular_file(filter, ec)) return false;
-    std::string dir = hostPath(root, "/Library/MobileSubstrate/DynamicLibraries");
-    // Its strings, when built: without them it speaks its English texts.
-    const std::string catalogue = "/locale/en/LC_MESSAGES/Localizable.mo";
-    std::string strings = (installedLayout() ? dataFolder() : lib) + "/" + name + ".bundle" + catalogue;
-    if (fs::is_regular_file(strings, ec)) {
-        fs::path to = hostPath(root, "/Library/Application Support/" + name + "/" + name + ".bundle" + catalogue);
-        fs::create_directories(to.parent_path(), ec);
-        copyFileAtomically(strings, to.string(), 0644);
-    }
-    // The library goes first so that the filter never names a missing file.
-    return copyFileAtomically(dylib, dir + "/" + name + ".dylib", 0755) &&
-           copyFileAtomically(filter, dir + "/" + name + ".plist", 0644);
-}
-
-bool installApp(const std::string& root, const std::string& name) {
-    std::error_code ec;
-    fs::path from = fs::path(dataFolder()) / (name + ".app");
-    if (!fs::is_regular_file(from / "Info.plist", ec)) return false;
-    fs::path apps = hostPath(root, "/Applications");
-    fs::path target = apps / (name + ".app");
-    fs::path fresh = apps / ("." + name + ".app.new"), old = apps / ("." + name + ".app.old");
-    fs::remove_all(fresh, ec);
-    fs::remove_all(old, ec);
-    fs::copy(from, fresh, fs::copy_options::recursive, ec);
-    // Installed, the program is kept with the other binaries, apart from the bundle's resources.
-    if (!ec && !fs::exists(fresh / name, ec) && fs::is_regular_file(fs::path(libraryFolder()) / name, ec) &&
-        !copyFileAtomically((fs::path(libraryFolder()) / name).string(), (fresh / name).string(), 0755))
-        ec = std::make_error_code(std::errc::io_error);
-    if (ec) { fs::remove_all(fresh, ec); return false; }
-    ::chmod(fresh.c_str(), 0755);
-    if (fs::exists(target, ec)) fs::rename(target, old, ec);
-    fs::rename(fresh, target, ec);
-    if (ec) {
-        if (fs::exists(old)) fs::rename(old, target, ec);
-        return false;
-    }
-    fs::remove_all(old, ec);
-    return true;
-}
-
-bool removeExtension(const std::string& root, const std::string& name) {
-    std::string dir = hostPath(root, "/Library/MobileSubstrate/DynamicLibraries");
-    std::error_code ec;
-    bool a = fs::remove(dir + "/" + name + ".plist", ec);
-    bool b = fs::remove(dir + "/" + name + ".dylib", ec);
-    return a || b;
 }
 
 pid_t livePid(const std::string& root, const std::string& name) {

@@ -29,19 +29,10 @@ std::string springBoardProgram();
 
 // Whether the device has never been set up (no /Applications yet).
 bool isNewDevice(const std::string& root);
-// Creates the device's folders (mode 0755) and installs its /usr/bin/killall. False with a message on failure.
-bool prepareDevice(const std::string& root, std::string* error);
-
-// Copies <libraryFolder>/<name>.dylib and its filter <name>.plist (from dataFolder) into the device's
-// DynamicLibraries when the build has them; true when installed.
-bool installExtension(const std::string& root, const std::string& name);
-// Installs or updates the app bundle <dataFolder>/<name>.app as the device's
-// /Applications/<name>.app (with its program from libraryFolder when the bundle has none,
-// as installed): copied beside it, then renamed into place, so a launch never finds half a bundle. True when installed; false when the build has no such bundle.
-bool installApp(const std::string& root, const std::string& name);
-// Removes an installed extension; true when something was removed.
-bool removeExtension(const std::string& root, const std::string& name);
-
+// The first of the device's /var, /var/run and /var/log that is a symbolic link, else
+// empty. devicectl and the supervisor keep their locks, pid files and logs there by host
+// path, so boot refuses a device whose link there could lead them out of it.
+std::string linkedRunFolder(const std::string& root);
 // The pid recorded in /var/run/<name>.pid if that process still runs under that
 // name and belongs to this device (it or its parent holds the device's
 // /var/run/launchd.lock open, as this device's supervisor does); else 0.
@@ -58,9 +49,5 @@ inline constexpr const char* kBootLock = "/var/run/boot.lock";
 int lockDeviceFile(const std::string& root, const char* devicePath, bool wait);
 // Writes /var/run/<name>.pid atomically; removes it for pid 0.
 bool writePid(const std::string& root, const std::string& name, pid_t pid);
-
-// Copies a file by writing a temporary beside the target and renaming it over, so a
-// running process that maps the old file keeps its copy intact.
-bool copyFileAtomically(const std::string& from, const std::string& to, unsigned mode);
 
 } // namespace devicectl

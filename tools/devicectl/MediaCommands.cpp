@@ -1,4 +1,5 @@
 // devicectl_media.so: the entry points of MediaModule.h, with the libraries they need.
+#include "DeviceInstall.h"
 #include "DeviceRoot.h"
 #include "MediaModule.h"
 
@@ -119,6 +120,19 @@ extern "C" int devicectl_media_prepareBoot(const char* root, int fresh) {
         std::fprintf(stderr, "devicectl: %s\n", error.c_str());
         return 1;
     }
+    return 0;
+}
+
+extern "C" int devicectl_media_install(const char* root, const char* app, const char* extension, int withExtension) {
+    device::setRoot(root);
+    std::string error;
+    if (!prepareDevice(&error)) {
+        std::fprintf(stderr, "devicectl: %s\n", error.c_str());
+        return 1;
+    }
+    installApp(app);
+    if (withExtension) installExtension(extension);
+    else removeExtension(extension);
     return 0;
 }
 

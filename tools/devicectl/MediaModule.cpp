@@ -42,6 +42,11 @@ int mediaPrepareBoot(const std::string& root, bool fresh) {
     return f ? f(root.c_str(), fresh ? 1 : 0) : 1;
 }
 
+int mediaInstall(const std::string& root, const std::string& app, const std::string& extension, bool withExtension) {
+    auto* f = entry<decltype(devicectl_media_install)>("devicectl_media_install");
+    return f ? f(root.c_str(), app.c_str(), extension.c_str(), withExtension ? 1 : 0) : 1;
+}
+
 int mediaSpoken(const std::string& root, double since, void (*each)(const char*, size_t, void*), void* context) {
     auto* f = entry<decltype(devicectl_media_spoken)>("devicectl_media_spoken");
     return f ? f(root.c_str(), since, each, context) : 1;

@@ -126,6 +126,11 @@ int superviseInForeground(const std::string& root, const SupervisorConfig& confi
 
 int boot(const std::string& root, bool window, bool extension, bool foreground, bool* wasRunning) {
     auto start = Clock::now();
+    if (std::string linked = linkedRunFolder(root); !linked.empty()) {
+        std::fprintf(stderr, "devicectl: %s is a symbolic link; the device's %s must be its own folder\n",
+                     hostPath(root, linked).c_str(), linked.c_str());
+        return 1;
+    }
     // One boot at a time per root: a second one waits here, then finds the device running.
     std::error_code dirError;
     std::filesystem::create_directories(hostPath(root, "/var/run"), dirError);
@@ -150,11 +155,7 @@ int boot(const std::string& root, bool window, bool extension, bool foreground, 
     }
     std::string error;
     bool fresh = isNewDevice(root);
-    if (!prepareDevice(root, &error)) { std::fprintf(stderr, "devicectl: %s\n", error.c_str()); return 1; }
-    if (mediaPrepareBoot(root, fresh) != 0) return 1;
-    installApp(root, kApp);
-    if (extension) installExtension(root, kExtension);
-    else removeExtension(root, kExtension);
+    if (mediaInstall(root, kApp, kExtension, extension) != 0 || mediaPrepareBoot(root, fresh) != 0) return 1;
 
     std::string springboard = springBoardProgram();
     if (access(springboard.c_str(), X_OK) != 0) {

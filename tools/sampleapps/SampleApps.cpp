@@ -1,8 +1,12 @@
 #include "SampleApps.h"
 
+#include "platform/foundation/Device.h"
+#include "platform/foundation/NSData.h"
+#include "platform/foundation/NSFileManager.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIFont.h"
+#include "platform/graphics/UIImage.h"
 
 #include <sys/stat.h>
 
@@ -49,17 +53,12 @@ void drawGlyph(Canvas& c, const std::string& name) {
     }
 }
 
-bool writeText(const fs::path& file, const std::string& text) {
-    fs::path tmp = file;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!(out << text)) return false;
-    }
-    std::error_code ec;
-    fs::rename(tmp, file, ec);
-    return !ec;
+// Replaces a device file atomically, where the device's links lead inside the root.
+bool writeDeviceFile(const std::string& devicePath, const void* bytes, size_t size) {
+    return size > 0 && NSFileManager::defaultManager()->createFileAtPath(devicePath, NSData::dataWithBytes(bytes, size).get());
 }
+
+void paintIcon(Canvas& c, const SampleApp& app);
 
 std::string escapeXml(const std::string& s) {
     std::string out;
@@ -98,28 +97,43 @@ std::string infoPlist(const std::vector<std::pair<std::string, std::string>>& en
     return out;
 }
 
-bool writeIcon(const SampleApp& app, const std::string& hostFile) {
-    Canvas c(kIconPoints, kIconPoints, 2);
+namespace {
+void paintIcon(Canvas& c, const SampleApp& app) {
     c.clear();
     c.fillRoundedRect(CGRectMake(0, 0, kIconPoints, kIconPoints), 13, UIColor::colorWithRed(app.red, app.green, app.blue, 1));
     drawGlyph(c, app.name);
+}
+} // namespace
+
+bool writeIcon(const SampleApp& app, const std::string& hostFile) {
+    Canvas c(kIconPoints, kIconPoints, 2);
+    paintIcon(c, app);
     return c.writePNG(hostFile);
 }
 
 bool installSampleApps(const std::string& root, std::string* error) {
+    // Written as device paths of that root: a folder of the device linked to the host
+    // receives nothing, its links lead inside the root.
+    device::setRoot(root);
+    NSFileManager* files = NSFileManager::defaultManager();
     for (const SampleApp& app : sampleApps()) {
-        fs::path dir = fs::path(root) / "Applications" / (app.name + ".app");
-        std::error_code ec;
-        fs::create_directories(dir, ec);
-        if (ec) { if (error) *error = dir.string() + ": " + ec.message(); return false; }
-        ::chmod(dir.c_str(), 0755);
+        const std::string dir = "/Applications/" + app.name + ".app";
+        if (!files->createDirectoryAtPath(dir, true)) {
+            if (error) *error = device::path(dir) + ": cannot make the folder";
+            return false;
+        }
+        Canvas c(kIconPoints, kIconPoints, 2);
+        paintIcon(c, app);
+        objc::Strong<UIImage> icon = c.snapshot();
+        std::vector<uint8_t> png = icon ? encodePNG(*icon) : std::vector<uint8_t>();
         std::string plist = infoPlist({{"CFBundleIdentifier", app.identifier},
                                        {"CFBundleName", app.name},
                                        {"CFBundleDisplayName", app.name},
                                        {"CFBundleExecutable", app.name},
                                        {"CFBundleIconFile", "Icon@2x.png"}});
-        if (!writeIcon(app, (dir / "Icon@2x.png").string()) || !writeText(dir / "Info.plist", plist)) {
-            if (error) *error = "cannot write " + dir.string();
+        if (!writeDeviceFile(dir + "/Icon@2x.png", png.data(), png.size()) ||
+            !writeDeviceFile(dir + "/Info.plist", plist.data(), plist.size())) {
+            if (error) *error = "cannot write " + device::path(dir);
             return false;
         }
     }

@@ -1,7 +1,11 @@
 #include "SamplePhotos.h"
 
+#include "platform/foundation/Device.h"
+#include "platform/foundation/NSData.h"
+#include "platform/foundation/NSFileManager.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIImage.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -117,23 +121,34 @@ bool writePhoto(const SamplePhoto& photo, const std::string& hostFile) {
 }
 
 bool installSamplePhotos(const std::string& root, std::string* error) {
-    fs::path dir = fs::path(root) / "var/mobile/Media/Photos";
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) { if (error) *error = dir.string() + ": " + ec.message(); return false; }
-    ::chmod(dir.c_str(), 0755);
+    // Written as device paths of that root: a folder of the device linked to the host
+    // receives nothing, its links lead inside the root.
+    device::setRoot(root);
+    const std::string dir = "/var/mobile/Media/Photos";
+    if (!NSFileManager::defaultManager()->createDirectoryAtPath(dir, true)) {
+        if (error) *error = device::path(dir) + ": cannot make the folder";
+        return false;
+    }
     const auto& photos = samplePhotos();
     const std::time_t now = std::time(nullptr);
     for (size_t i = 0; i < photos.size(); ++i) {
-        fs::path file = dir / photos[i].file;
-        fs::path tmp = dir / ("." + photos[i].file + ".tmp");
-        if (!writePhoto(photos[i], tmp.string())) { if (error) *error = "cannot write " + file.string(); return false; }
+        const std::string file = dir + "/" + photos[i].file;
+        Canvas c(kWidth, kHeight, 2);
+        c.clear();
+        drawScene(c, photos[i].file);
+        objc::Strong<UIImage> picture = c.snapshot();
+        std::vector<uint8_t> png = picture ? encodePNG(*picture) : std::vector<uint8_t>();
+        if (png.empty() ||
+            !NSFileManager::defaultManager()->createFileAtPath(file, NSData::dataWithBytes(png.data(), png.size()).get())) {
+            if (error) *error = "cannot write " + device::path(file);
+            return false;
+        }
         // Taken a minute apart, the last one newest, so the library's order is fixed.
         timespec times[2] = {{now, 0}, {static_cast<std::time_t>(now - 60 * (photos.size() - 1 - i)), 0}};
-        ::utimensat(AT_FDCWD, tmp.c_str(), times, 0);
-        ::chmod(tmp.c_str(), 0644);
-        fs::rename(tmp, file, ec);
-        if (ec) { if (error) *error = file.string() + ": " + ec.message(); return false; }
+        if (int fd = device::Location(file).open(O_RDONLY | O_NOFOLLOW | O_CLOEXEC); fd >= 0) {
+            ::futimens(fd, times);
+            ::close(fd);
+        }
     }
     return true;
 }

@@ -84,7 +84,7 @@ TEST_F(BannerPageTest, AnEmptyStoreGivesAnEmptyPage) {
         EXPECT_EQ(s.colour, GroupState::Empty);
         EXPECT_EQ(s.textColour, GroupState::Empty);
         EXPECT_FALSE(s.unicornOn);
-        EXPECT_FALSE(s.autoColorOn);
+        EXPECT_FALSE(s.autoColourOn);
         EXPECT_EQ(s.tintAlpha, 1.0f);
         EXPECT_EQ(s.alphaTitle, "Color Alpha: 1.0");
         EXPECT_TRUE(s.steps.empty());
@@ -103,12 +103,12 @@ TEST_F(BannerPageTest, InitialStateFollowsTheRowsInOrder) {
     put(store::kBannerColourAlpha, " 0.50");
     PageInitialState s = PageInitialState::read(store_, bannerProfile());
     EXPECT_EQ(s.steps, (std::vector<I>{I::ResetBlur, I::UnicornSwitchOn, I::StartTimer, I::ResetBlur, I::ResetBannerText,
-                                       I::AutoColorSwitchOn, I::ResetBlur}));
+                                       I::AutoColourSwitchOn, I::ResetBlur}));
     EXPECT_EQ(s.picture, GroupState::Saved);
     EXPECT_EQ(s.colour, GroupState::Saved);
     EXPECT_EQ(s.textColour, GroupState::Saved);
     EXPECT_TRUE(s.unicornOn);
-    EXPECT_TRUE(s.autoColorOn);
+    EXPECT_TRUE(s.autoColourOn);
     EXPECT_EQ(s.tintAlpha, 0.5f);
     EXPECT_EQ(s.alphaTitle, "Color Alpha:  0.50");   // the text as stored, blank and zero included
     // The lock-screen page reads only its own files.

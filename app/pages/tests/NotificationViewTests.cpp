@@ -3,6 +3,7 @@
 // that put the switch and the preview back.
 #include "PageViewFixture.h"
 
+#include "app/pages/PageSteps.h"
 #include "app/pages/notificationView.h"
 #include "store/ColorValues.h"
 
@@ -322,4 +323,17 @@ TEST_F(NotificationView, AFileDeletedBehindThePageIsAFailedDelete) {
     flip(Glow);
     EXPECT_EQ(alertShown(), "");
     EXPECT_FALSE(present(store::kNotificationGlow));
+}
+
+TEST_F(NotificationView, StepsRunInOrderAndThoseOfOtherPagesAreSkipped) {
+    build();
+    // resetBlur is a banner page's method: this page has none, and goes on to the rest.
+    app::PageSteps::run({app::PageStep::ResetBlur, app::PageStep::AddGlow, app::PageStep::SwitchOn,
+                         app::PageStep::AlertErrorDeleting},
+                        page_.get(), toggle(Glow), nullptr);
+    EXPECT_TRUE(glowing());
+    EXPECT_TRUE(on(Glow));
+    EXPECT_FALSE(present(store::kNotificationGlow));   // a step never touches the files
+    EXPECT_EQ(alertShown(), "Could not delete|\u2639|OK");
+    closeAlert();
 }

@@ -345,6 +345,68 @@ TEST_F(StylePageTest, PictureGroupFromTheLibraryToTheFileAndBack) {
     EXPECT_FALSE(root->presentedViewController());
 }
 
+// Opaque red left, translucent blue right: the preview's pixels depend on every rounding.
+static Strong<UIImage> halvesPicture() {
+    std::vector<uint8_t> px(static_cast<size_t>(401) * 299 * 4);
+    for (size_t i = 0; i < px.size(); i += 4) {
+        const bool left = (i / 4) % 401 < 150;
+        const uint8_t a = left ? 255 : static_cast<uint8_t>(77 + (i / 4) % 101);
+        px[i] = left ? 200 : 0, px[i + 1] = 10, px[i + 2] = left ? 0 : static_cast<uint8_t>(a * 9 / 10), px[i + 3] = a;
+    }
+    return UIImage::imageWithPixels(401, 299, 1, std::move(px));
+}
+
+// The drawing made at Save from the picture in hand is the one decoding the file gives,
+// pixel for pixel, and it is kept only while the file stays as it was written.
+TEST_F(StylePageTest, ASavedPicturesDrawingIsTheOneItsFileGives) {
+    Strong<UIImage> picture = halvesPicture();
+    const CGSize size{304, 68};
+    ASSERT_TRUE(store_.writePicture(store::kBannerImage, picture.get()));
+    app::PreviewPicture saved, decoded;
+    saved.saved(store::kBannerImage, picture.get(), size);
+    Strong<UIImage> fromHand = saved.drawing(store_, store::kBannerImage, size);
+    Strong<UIImage> fromFile = decoded.drawing(store_, store::kBannerImage, size);
+    ASSERT_TRUE(fromHand && fromFile);
+    ASSERT_EQ(fromHand->pixelWidth(), fromFile->pixelWidth());
+    ASSERT_EQ(fromHand->pixelHeight(), fromFile->pixelHeight());
+    const size_t bytes = fromFile->bytesPerRow() * static_cast<size_t>(fromFile->pixelHeight());
+    EXPECT_TRUE(std::equal(fromFile->data(), fromFile->data() + bytes, fromHand->data()));
+    EXPECT_EQ(saved.drawing(store_, store::kBannerImage, size).get(), fromHand.get());   // kept
+
+    putPicture(store::kBannerImage, 0, 0, 255);   // another writer
+    Strong<UIImage> blue = saved.drawing(store_, store::kBannerImage, size);
+    ASSERT_TRUE(blue);
+    EXPECT_EQ(hexOf(store::dominantColor(blue.get()).get()), "0000ff");
+}
+
+// At Save the preview's drawing of the file is made from the picture in hand: resetBlur
+// then gives the same tint as a page that reads the file; a file changed since is read.
+TEST_F(StylePageTest, AJustSavedPictureGivesThePreviewItsFileWould) {
+    std::filesystem::create_directories(host(photolibrary::kFolder));
+    Strong<UIImage> picked = halvesPicture();
+    struct Case {
+        const char* name;
+        bool changedAfterSave;   // another writer replaces the file before the next resetBlur
+    };
+    for (const Case c : {Case{"the file as saved", false}, Case{"the file changed since", true}}) {
+        SCOPED_TRACE(c.name);
+        Strong<bannerView> page = build();
+        objc::send(page, "imagePickerController:didFinishPickingImage:editingInfo:"_sel, static_cast<objc::Object*>(nullptr),
+                   picked.get(), static_cast<NSDictionary*>(nullptr));
+        tap(property(page.get(), "photoSaveButton").get());
+        tapAlertButton(0);
+        ASSERT_EQ(group(page.get(), "photo"), "0001");
+        if (c.changedAfterSave) putPicture(store::kBannerImage, 0, 0, 255);
+        objc::send(page, "resetBlur"_sel);   // as after a switch, cancel or delete
+        std::optional<std::string> shown = tint(page.get());
+        Strong<bannerView> fresh = build();   // decodes the file
+        EXPECT_EQ(shown, tint(fresh.get()));
+        if (c.changedAfterSave) EXPECT_EQ(shown, "0000ff");
+        else EXPECT_NE(shown, "0000ff");
+        ASSERT_TRUE(store_.remove(store::kBannerImage));
+    }
+}
+
 TEST_F(StylePageTest, AlphaDialogStoresWhatWasTyped) {
     Strong<bannerView> page = build();
     struct Row {

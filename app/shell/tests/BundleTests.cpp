@@ -6,7 +6,7 @@
 #include "app/pages/SpeechSettings.h"
 #include "app/picker/HexEntry.h"
 #include "app/shell/BuildSettings.h"
-#include "app/shell/MessageKeys.h"
+#include "app/common/MessageKeys.h"
 #include "app/shell/NewsFeed.h"
 #include "app/shell/ShellState.h"
 

@@ -150,6 +150,31 @@ TEST_P(Confinement, HostPathsAndProgramsResolveInsideTheRoot) {
     EXPECT_EQ(posix_spawn_device(&pid, "/usr/bin/hosttrue", {"true"}), ENOENT);
 }
 
+// Code that keeps host paths of the device opens and makes them as the device does.
+TEST_P(Confinement, HostPathsOfTheDeviceAreOpenedAndMadeInsideTheRoot) {
+    link(outside_ + "/folder", "/var/log");
+    link("../../../../../../../../../.." + outside_, "/var/climb");
+    for (const char* folder : {"/var/log/speech", "/var/climb/new/deeper"}) {
+        EXPECT_FALSE(device::makeHostFolders(host(folder))) << folder << ": its link leads where the device has nothing";
+    }
+    // With the device's own folders where the links lead, they are made and written there.
+    fs::create_directories(host(outside_ + "/folder"));
+    for (const char* folder : {"/var/log/speech", "/var/climb/new/deeper"}) {
+        ASSERT_TRUE(device::makeHostFolders(host(folder))) << folder;
+        int fd = device::openHostPath(host(std::string(folder) + "/file"), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0) << folder;
+        EXPECT_EQ(::write(fd, "x", 1), 1);
+        ::close(fd);
+    }
+    EXPECT_TRUE(fs::is_regular_file(host(outside_ + "/folder/speech/file")));
+    EXPECT_TRUE(fs::is_regular_file(host(outside_ + "/new/deeper/file")));
+    EXPECT_EQ(outsideNames(), (std::vector<std::string>{outside_ + "/folder", outside_ + "/folder/file", outside_ + "/secret"}));
+    // A host path outside the device is the host's.
+    int fd = device::openHostPath(outside_ + "/secret", O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0) ::close(fd);
+}
+
 TEST_P(Confinement, FileURLsAreReadInsideTheRoot) {
     put("/etc/passwd", "<p>device's</p>");
     link("/etc/passwd", "/faq/index.html");

@@ -447,6 +447,62 @@ TEST(ImageThumbnail, ReducedDecodingKeepsEnoughPixelsAndTheLimits) {
     EXPECT_FALSE(UIImage::thumbnailWithBytes(jpeg, 20));
 }
 
+// A picture just saved reads back shrunk exactly as its PNG decodes shrunk: opaque and
+// translucent pixels (premultiplied, so a straight-alpha round trip rounds them), clear
+// ones, partial blocks at the right and bottom edges, and a picture smaller than asked for.
+TEST(ImageReduced, PixelsInHandShrinkExactlyAsTheirSavedPng) {
+    struct Case {
+        const char* name;
+        int w, h, minSide;
+        bool translucent;
+    };
+    const Case cases[] = {
+        {"opaque, blocks of 7 with partial edges", 1003, 701, 100, false},
+        {"translucent and clear pixels, blocks of 4", 410, 333, 80, true},
+        {"smaller than asked for: whole", 37, 21, 64, true},
+        {"one row", 640, 1, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> rgba(static_cast<size_t>(c.w) * c.h * 4);
+        uint32_t seed = 99;
+        for (size_t i = 0; i < rgba.size(); i += 4) {
+            seed = seed * 1103515245u + 12345u;
+            const uint8_t a = c.translucent ? static_cast<uint8_t>(seed >> 24) : 255;
+            for (int k = 0; k < 3; ++k) rgba[i + k] = static_cast<uint8_t>(((seed >> (8 * k)) & 255) * a / 255);
+            rgba[i + 3] = a;
+        }
+        Strong<UIImage> picture = UIImage::imageWithPixels(c.w, c.h, 2, rgba);
+        ASSERT_TRUE(picture);
+        codec::Decoded fromFile;
+        ASSERT_TRUE(codec::decodeReduced(encodePNG(*picture), c.minSide, fromFile));
+        Strong<UIImage> inHand = UIImage::reducedAsSavedPNG(picture.get(), c.minSide);
+        ASSERT_TRUE(inHand);
+        EXPECT_EQ(inHand->scale(), 1);
+        ASSERT_EQ(inHand->pixelWidth(), fromFile.width);
+        ASSERT_EQ(inHand->pixelHeight(), fromFile.height);
+        EXPECT_TRUE(std::equal(fromFile.rgba.begin(), fromFile.rgba.end(), inHand->data()));
+    }
+    // An interlaced file is read whole and then shrunk: the same block means.
+    {
+        std::vector<uint8_t> rgba(static_cast<size_t>(301) * 203 * 4);
+        for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(i * 2654435761u >> 24);
+        testimg::PngLayout layout{301, 203, PNG_COLOR_TYPE_RGBA, 8, rgba};
+        layout.interlaced = true;
+        codec::Decoded fromFile, inHand;
+        ASSERT_TRUE(codec::decodeReduced(testimg::makePNG(layout), 40, fromFile));
+        ASSERT_TRUE(codec::reducePixels(rgba.data(), 301, 203, 301 * 4, 40, inHand));
+        EXPECT_EQ(fromFile.width, 61);
+        EXPECT_EQ(fromFile.height, 41);
+        EXPECT_EQ(fromFile.rgba, inHand.rgba);
+    }
+    EXPECT_FALSE(UIImage::reducedAsSavedPNG(nullptr, 10));
+    codec::Decoded d;
+    std::vector<uint8_t> four(16, 255);
+    EXPECT_FALSE(codec::reducePixels(four.data(), 2, 2, 4, 1, d));   // a stride shorter than a row
+    EXPECT_FALSE(codec::reducePixels(nullptr, 2, 2, 8, 1, d));
+}
+
 namespace {
 // A w × h PNG of one colour.
 std::vector<uint8_t> solidPNG(int w, int h, uint8_t r, uint8_t g, uint8_t b) {

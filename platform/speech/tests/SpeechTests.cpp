@@ -492,6 +492,64 @@ TEST_F(SpeechFilesTest, ProcessesNeverInterleaveLinesOrShareWavNames) {
         EXPECT_NE(f.path().filename().string()[0], '.') << f.path();
 }
 
+// The journal, its WAVs and their pruning reach the device's folders as the device
+// does: a link in the root leads inside it, so a host folder beside the root, named
+// by absolute or climbing links, is never written, listed or pruned.
+TEST_F(SpeechFilesTest, LinksInTheDeviceNeverLeadTheJournalOutOfIt) {
+    namespace fs = std::filesystem;
+    char dir[] = "/tmp/parlume-speech-outside-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string outside = dir;
+    fs::create_directories(outside + "/audio");
+    std::ofstream(outside + "/audio/0001.wav") << "host audio";
+    std::ofstream(outside + "/journal") << "host journal\n";
+    auto outsideState = [&] {
+        std::map<std::string, std::string> out;
+        for (auto& e : fs::recursive_directory_iterator(outside)) {
+            std::string& content = out[e.path().string()];
+            if (!e.is_regular_file()) continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            content.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        return out;
+    };
+    const auto before = outsideState();
+    struct Link { const char* at; std::string target; };
+    struct Case { const char* what; std::vector<Link> links; };
+    const std::string climb = "../../../../../../../../../../.." + outside;
+    const Case cases[] = {
+        {"log folder linked to a host folder", {{"/var/log", outside}}},
+        {"log folder climbing out", {{"/var/log", climb}}},
+        {"audio folder and journal linked to host entries",
+         {{"/var/log/speech", outside + "/audio"}, {"/var/log/speech.jsonl", outside + "/journal"}}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        device::setRoot(root_ + "/case" + std::to_string(n++));
+        // The device's own folder of that name, where its absolute links lead.
+        fs::create_directories(device::path(outside + "/audio"));
+        for (const Link& l : c.links) {
+            fs::create_directories(fs::path(device::path(l.at)).parent_path());
+            fs::create_symlink(l.target, device::path(l.at));
+        }
+        const std::string folder = device::path(speech::kAudioFolder);
+        speech::SpokenEntry e;
+        e.text = "inside";
+        e.wavPath = speech::detail::writeNumberedWav(folder, std::vector<int16_t>(16, 1), 22050);
+        EXPECT_FALSE(e.wavPath.empty()) << c.what;
+        EXPECT_TRUE(speech::detail::appendLine(device::path(speech::kJournalPath), speech::detail::journalLine(e, 22050, 16)))
+            << c.what;
+        speech::detail::pruneWavs(folder, 0, 0);
+        EXPECT_EQ(outsideState(), before) << c.what;
+        // What was written is in the device, where its links lead inside the root.
+        auto entries = speech::readJournal();
+        ASSERT_EQ(entries.size(), 1u) << c.what;
+        EXPECT_EQ(entries[0].text, "inside") << c.what;
+    }
+    device::setRoot(root_);
+    fs::remove_all(outside);
+}
+
 } // namespace
 
 namespace {

@@ -1,0 +1,189 @@
+#include "platform/graphics/JpegDcReader.h"
+
+#include "platform/graphics/ImageCodec.h"
+
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// How a test picture is encoded.
+struct Encoding {
+    int components = 3;                  // 1 grey, 3 colour
+    int lumaH = 2, lumaV = 2;            // the first component's sampling (chroma 1 × 1)
+    unsigned restartInterval = 0;        // MCUs between restart markers
+    bool optimizedTables = false;        // Huffman tables made for the picture (longer codes)
+    bool progressive = false;
+    bool adobeMarker = false;
+    int quality = 92;
+};
+
+// Smooth colour with fine texture: the AC codes are many and of every length, and each
+// block's mean is far from its neighbours' only where the gradient says so.
+std::vector<uint8_t> texture(int w, int h, int components) {
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * components);
+    uint32_t seed = 5;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < components; ++k) {
+                seed = seed * 1103515245u + 12345u;
+                const int base = k == 0 ? x * 200 / w : k == 1 ? y * 200 / h : (x + y) * 100 / (w + h) + 60;
+                px[(static_cast<size_t>(y) * w + x) * components + k] =
+                    static_cast<uint8_t>(std::clamp(base + static_cast<int>(seed >> 28) - 8, 0, 255));
+            }
+    return px;
+}
+
+std::vector<uint8_t> encode(int w, int h, const Encoding& e) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = static_cast<JDIMENSION>(w);
+    c.image_height = static_cast<JDIMENSION>(h);
+    c.input_components = e.components;
+    c.in_color_space = e.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, e.quality, TRUE);
+    c.comp_info[0].h_samp_factor = e.lumaH;
+    c.comp_info[0].v_samp_factor = e.lumaV;
+    c.restart_interval = e.restartInterval;
+    c.optimize_coding = e.optimizedTables ? TRUE : FALSE;
+    c.write_Adobe_marker = e.adobeMarker ? TRUE : FALSE;
+    if (e.progressive) jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> px = texture(w, h, e.components);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = px.data() + static_cast<size_t>(c.next_scanline) * w * e.components;
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::vector<uint8_t> out(mem, mem + size);
+    jpeg_destroy_compress(&c);
+    std::free(mem);
+    return out;
+}
+
+// The JPEG library's own decoding at an eighth, RGBA, as the reduced decoding asks for it.
+codec::Decoded libraryEighth(const std::vector<uint8_t>& bytes) {
+    jpeg_decompress_struct d{};
+    jpeg_error_mgr err{};
+    d.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&d, TRUE);
+    d.scale_num = 1;
+    d.scale_denom = 8;
+    d.out_color_space = JCS_EXT_RGBA;
+    d.dct_method = JDCT_IFAST;
+    d.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&d);
+    codec::Decoded out;
+    out.width = static_cast<int>(d.output_width);
+    out.height = static_cast<int>(d.output_height);
+    out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
+    while (d.output_scanline < d.output_height) {
+        JSAMPROW row = out.rgba.data() + static_cast<size_t>(d.output_scanline) * out.width * 4;
+        jpeg_read_scanlines(&d, &row, 1);
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    return out;
+}
+
+int largestDifference(const codec::Decoded& a, const codec::Decoded& b) {
+    int worst = 0;
+    for (size_t i = 0; i < a.rgba.size(); ++i) worst = std::max(worst, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
+    return worst;
+}
+
+} // namespace
+
+// Every layout the reader takes gives the JPEG library's eighth: the same size, and the
+// same samples up to the detail the library's 2 × 2 chroma blocks keep and a block mean
+// does not.
+TEST(JpegDcReader, AgreesWithTheLibraryAtAnEighth) {
+    struct Case {
+        const char* name;
+        int w, h;
+        Encoding e;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"4:2:0, sizes no multiple of 16", 1001, 777, {}, 6},
+        {"4:4:4", 640, 480, {3, 1, 1}, 0},
+        {"4:2:2", 500, 333, {3, 2, 1}, 0},
+        {"grey", 723, 401, {1, 1, 1}, 0},
+        {"restart markers every 7 MCUs", 800, 600, {3, 2, 2, 7}, 6},
+        {"optimised tables, codes and coefficients past one lookup", 900, 700, {3, 2, 2, 0, true, false, false, 100}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> jpeg = encode(c.w, c.h, c.e);
+        codec::Decoded mine;
+        ASSERT_TRUE(codec::JpegDcReader::decode(jpeg, nullptr, 1, mine));
+        codec::Decoded library = libraryEighth(jpeg);
+        ASSERT_EQ(mine.width, library.width);
+        ASSERT_EQ(mine.height, library.height);
+        ASSERT_EQ(mine.rgba.size(), static_cast<size_t>(mine.width) * mine.height * 4);
+        EXPECT_LE(largestDifference(mine, library), c.tolerance);
+
+        // Read from a file as it goes: the same.
+        std::FILE* f = std::tmpfile();
+        ASSERT_TRUE(f);
+        std::fwrite(jpeg.data(), 1, jpeg.size(), f);
+        std::rewind(f);
+        codec::Decoded fromFile;
+        EXPECT_TRUE(codec::JpegDcReader::decode({}, f, 1, fromFile));
+        std::fclose(f);
+        EXPECT_EQ(fromFile.rgba, mine.rgba);
+    }
+}
+
+// What the reader does not take goes to the library, and reduced decoding still gives the
+// library's picture: progressive files, an Adobe marker, a file cut short, a shorter side
+// under what is asked, damaged entropy data.
+TEST(JpegDcReader, LeavesOtherFilesToTheLibrary) {
+    Encoding progressive;
+    progressive.progressive = true;
+    Encoding adobe;
+    adobe.adobeMarker = true;
+    std::vector<uint8_t> whole = encode(640, 480, {});
+    std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2));
+    std::vector<uint8_t> damaged = whole;
+    for (size_t i = damaged.size() / 3; i < damaged.size() / 3 + 64; ++i) damaged[i] = 0xFF;   // a run of fill bytes: a marker
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int minSide;
+    };
+    const Case cases[] = {
+        {"progressive", encode(640, 480, progressive), 1},
+        {"Adobe marker", encode(640, 480, adobe), 1},
+        {"cut short", cut, 1},
+        {"an eighth too small", whole, 61},
+        {"damaged", damaged, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        codec::Decoded mine;
+        EXPECT_FALSE(codec::JpegDcReader::decode(c.bytes, nullptr, c.minSide, mine));
+        EXPECT_TRUE(mine.rgba.empty());
+    }
+    // Through decodeReduced the progressive and the cut files decode as the library has them.
+    for (const std::vector<uint8_t>* bytes : std::vector<const std::vector<uint8_t>*>{&cases[0].bytes, &cut}) {
+        codec::Decoded reduced;
+        ASSERT_TRUE(codec::decodeReduced(*bytes, 1, reduced));
+        codec::Decoded library = libraryEighth(*bytes);
+        EXPECT_EQ(reduced.width, library.width);
+        EXPECT_EQ(reduced.height, library.height);
+    }
+}
