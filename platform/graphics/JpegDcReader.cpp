@@ -111,7 +111,7 @@ bool buildTable(const std::array<uint8_t, 17>& counts, const uint8_t* symbols, i
         const int first = stepAt(h, i, kFastBits);
         if (!first) continue;
         int bits = first >> 8, moved = first & 255, allButLast = 0;
-        for (int n = 1; n < kMaxSteps && moved < 64 && bits < kFastBits; ++n) {
+        for (int step = 1; step < kMaxSteps && moved < 64 && bits < kFastBits; ++step) {
             const int next = stepAt(h, i << bits, kFastBits - bits);
             if (!next) break;
             allButLast = moved;
