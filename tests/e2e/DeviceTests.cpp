@@ -758,6 +758,9 @@ TEST_F(Device, UsageErrorsSayWhyAndHelpGoesToStandardOutput) {
         {{"tap", "1"}, "devicectl: tap needs X Y [COUNT]"},
         {{"nc", "maybe"}, "devicectl: nc needs open or close, not maybe"},
         {{"lock", "now"}, "devicectl: lock takes no arguments"},
+        {{"ui", "tree"}, "devicectl: unexpected argument tree"},
+        {{"launch"}, "devicectl: launch needs BUNDLE_ID"},
+        {{"tap", "--text", "OK", "--index", "first"}, "devicectl: --index needs a whole number"},
         {{"reboot"}, "devicectl: unknown command reboot"},
         {{}, "devicectl: no command given"},
     };
