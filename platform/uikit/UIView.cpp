@@ -1,6 +1,7 @@
 #include "UIView.h"
 
 #include "Animation.h"
+#include "DisplayLink.h"
 #include "platform/foundation/NSBlock.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSTimer.h"
@@ -18,9 +19,13 @@ namespace uikit {
 namespace {
 unsigned long g_displayGeneration = 1;
 } // namespace
-void setNeedsDisplay() { ++g_displayGeneration; }
+void setNeedsDisplay() {
+    ++g_displayGeneration;
+    wakeDisplayLinks();
+}
 void contentChanged(UIView* view) {
     ++g_displayGeneration;
+    wakeDisplayLinks();
     for (UIView* v = view; v; v = v->superviewPtr()) v->layerPtr()->dropRasterCache();
 }
 unsigned long displayGeneration() { return g_displayGeneration; }

@@ -25,6 +25,7 @@ using objc::operator""_sel;
 
 namespace {
 UIWindow::DisplayMode g_mode = UIWindow::DisplayMode::Offscreen;
+double g_windowScale = 0;
 UIWindow* g_keyWindow = nullptr;
 constexpr double kFrameInterval = 1.0 / 60;
 
@@ -41,6 +42,7 @@ struct UIWindow::Display {
     SDL_Texture* texture = nullptr;     // the canvas's pixels
     int textureWidth = 0;               // pixels
     int textureHeight = 0;              // pixels
+    double scale = 1;                   // window pixels a point: mouse positions are divided by it
     Strong<NSTimer> pump;               // wakes the run loop to pump events
     uint64_t observer = 0;              // the run-loop observer's id
     ~Display() {
@@ -68,6 +70,14 @@ OBJC_CLASS_DEFINE(UIWindow, UIView)
 
 void UIWindow::setDisplayMode(DisplayMode mode) { g_mode = mode; }
 UIWindow::DisplayMode UIWindow::displayMode() { return g_mode; }
+void UIWindow::setWindowScale(double scale) { g_windowScale = scale; }
+
+double UIWindow::chooseWindowScale(double requested, CGSize points, int displayWidth, int displayHeight) {
+    if (requested == 1 || requested == 2) return requested;
+    // Thin strokes survive only at the device's own scale; a display too small for it gets 1.
+    bool fits = displayWidth >= points.width * 2 && displayHeight >= points.height * 2;
+    return fits ? 2 : 1;
+}
 
 UIWindow::UIWindow() = default;
 
@@ -89,8 +99,13 @@ Strong<objc::Object> UIWindow::initWithFrame(CGRect frame) {
     }
     auto d = std::make_unique<Display>();
     CGSize s = effectiveFrame().size;
-    d->window = SDL_CreateWindow("Parlume", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(s.width),
-                                 static_cast<int>(s.height), SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{};
+    d->scale = chooseWindowScale(g_windowScale, s, usable.w, usable.h);
+    // A window smaller than the frame's pixels is smoothed rather than losing rows and columns.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    d->window = SDL_CreateWindow("Parlume", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(s.width * d->scale),
+                                 static_cast<int>(s.height * d->scale), SDL_WINDOW_ALLOW_HIGHDPI);
     if (d->window) d->renderer = SDL_CreateRenderer(d->window, -1, 0);
     if (!d->renderer) {
         std::fprintf(stderr, "window: cannot open a window (%s); drawing offscreen\n", SDL_GetError());
@@ -322,6 +337,7 @@ void UIWindow::runLoopPass() {
     if (!display_) return;
     Strong<UIWindow> keep(this);
     SDL_Event e;
+    const double k = display_->scale;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
         case SDL_QUIT:
@@ -329,18 +345,18 @@ void UIWindow::runLoopPass() {
             else NSRunLoop::mainRunLoop()->stop();
             break;
         case SDL_MOUSEBUTTONDOWN:
-            if (e.button.button == SDL_BUTTON_LEFT) touchDown({double(e.button.x), double(e.button.y)}, e.button.clicks);
+            if (e.button.button == SDL_BUTTON_LEFT) touchDown({e.button.x / k, e.button.y / k}, e.button.clicks);
             break;
         case SDL_MOUSEBUTTONUP:
-            if (e.button.button == SDL_BUTTON_LEFT) touchUp({double(e.button.x), double(e.button.y)}, e.button.clicks);
+            if (e.button.button == SDL_BUTTON_LEFT) touchUp({e.button.x / k, e.button.y / k}, e.button.clicks);
             break;
         case SDL_MOUSEMOTION:
-            if (e.motion.state & SDL_BUTTON_LMASK) touchMoved({double(e.motion.x), double(e.motion.y)});
+            if (e.motion.state & SDL_BUTTON_LMASK) touchMoved({e.motion.x / k, e.motion.y / k});
             break;
         case SDL_MOUSEWHEEL: {
             double notches = e.wheel.preciseY;
             if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
-            if (notches != 0) sendScroll({double(e.wheel.mouseX), double(e.wheel.mouseY)}, -notches * kWheelStep);
+            if (notches != 0) sendScroll({e.wheel.mouseX / k, e.wheel.mouseY / k}, -notches * kWheelStep);
             break;
         }
         case SDL_KEYDOWN: {

@@ -21,6 +21,12 @@ public:
     // Window mode takes effect only when DISPLAY or WAYLAND_DISPLAY is set.
     static void setDisplayMode(DisplayMode mode);
     static DisplayMode displayMode();
+    // Window pixels a point on the computer's display: 1 or 2, or 0 (the default) for 2 when
+    // the display's usable area holds the window at 2 and 1 otherwise. Set before windows are made.
+    static void setWindowScale(double scale);
+    // The scale a window of size points gets on a display whose usable area is
+    // displayWidth x displayHeight pixels (zero when unknown), for the requested scale.
+    static double chooseWindowScale(double requested, CGSize points, int displayWidth, int displayHeight);
 
     UIWindow();
     ~UIWindow() override;
