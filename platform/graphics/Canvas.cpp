@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -139,6 +140,21 @@ Canvas::Canvas(double widthPoints, double heightPoints, double scale)
 Canvas::~Canvas() {
     cairo_destroy(cr_);
     cairo_surface_destroy(surface_);
+}
+
+void Canvas::copyFrom(const Canvas& source, int x, int y) {
+    const uint8_t* from = source.pixels();
+    cairo_surface_flush(surface_);
+    uint8_t* to = cairo_image_surface_get_data(surface_);
+    int stride = cairo_image_surface_get_stride(surface_);
+    int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    int x1 = std::min(x + source.width_, width_), y1 = std::min(y + source.height_, height_);
+    if (!from || !to || x1 <= x0 || y1 <= y0) return;
+    for (int row = y0; row < y1; ++row)
+        std::memcpy(to + static_cast<size_t>(row) * stride + static_cast<size_t>(x0) * 4,
+                    from + static_cast<size_t>(row - y) * source.stride() + static_cast<size_t>(x0 - x) * 4,
+                    static_cast<size_t>(x1 - x0) * 4);
+    cairo_surface_mark_dirty_rectangle(surface_, x0, y0, x1 - x0, y1 - y0);
 }
 
 const uint8_t* Canvas::pixels() const {

@@ -131,6 +131,8 @@ private:
         objc::Strong<CAKeyframeAnimation> anim;     // the layer's own copy
         double begin = 0;                           // absolute start time
     };
+    // Before a change: where the layer is drawn now is damaged.
+    void willChange();
     // Something drawn inside the layer changed: its own and its ancestors' bitmaps are stale.
     void changed();
     // Only where or how the layer is laid down changed: its ancestors' bitmaps are stale.

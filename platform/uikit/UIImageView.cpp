@@ -1,5 +1,9 @@
 #include "UIImageView.h"
 
+#include "platform/uikit/UIScreen.h"
+
+#include <cmath>
+
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/UIImage.h"
 
@@ -66,6 +70,15 @@ CGRect UIImageView::imageRect() {
     case UIViewContentMode::Redraw: break;
     }
     return b;
+}
+
+bool UIImageView::drawsOnlyWhole() {
+    if (UIView::drawsOnlyWhole()) return true;
+    if (!image_) return false;
+    // Pixel for pixel at the screen's scale it is exact anywhere; scaled, it is filtered.
+    CGRect r = imageRect();
+    double k = UIScreen::mainScreen()->scale();
+    return std::fabs(r.size.width * k - image_->pixelWidth()) > 1e-6 || std::fabs(r.size.height * k - image_->pixelHeight()) > 1e-6;
 }
 
 void UIImageView::draw(Canvas& canvas) {

@@ -1,6 +1,7 @@
 #include "UIView.h"
 
 #include "Animation.h"
+#include "Damage.h"
 #include "DisplayLink.h"
 #include "platform/foundation/NSBlock.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -21,10 +22,16 @@ unsigned long g_displayGeneration = 1;
 } // namespace
 void setNeedsDisplay() {
     ++g_displayGeneration;
+    damageEverything();
+    wakeDisplayLinks();
+}
+void requestFrame() {
+    ++g_displayGeneration;
     wakeDisplayLinks();
 }
 void contentChanged(UIView* view) {
     ++g_displayGeneration;
+    damageView(view);
     wakeDisplayLinks();
     for (UIView* v = view; v; v = v->superviewPtr()) v->layerPtr()->dropRasterCache();
 }
@@ -411,8 +418,9 @@ void UIView::insertSubviewNextTo(UIView* view, UIView* sibling, bool above) {
 void UIView::removeFromSuperview() {
     if (!superview_) return;
     Strong<UIView> keep(this);
+    // Leaving damaged where the view was drawn.
     detachFromSuperview();
-    uikit::setNeedsDisplay();
+    uikit::requestFrame();
     objc::send(this, "didMoveToSuperview"_sel);
 }
 
@@ -430,7 +438,8 @@ void UIView::layoutSubviews() {}
 
 void UIView::setNeedsLayout() {
     needsLayout_ = true;
-    uikit::setNeedsDisplay();
+    // Layout comes with the next frame; what it moves damages itself.
+    uikit::requestFrame();
 }
 
 void UIView::layoutIfNeeded() { layoutPass(); }
@@ -451,6 +460,12 @@ void UIView::layoutPass() {
 }
 
 void UIView::setNeedsDisplay() { uikit::contentChanged(this); }
+
+bool UIView::drawsOnlyWhole() {
+    // A tiled picture is filtered whenever its scale is not the screen's.
+    Strong<UIColor> bg = layer_->backgroundColor();
+    return bg && bg->patternImage();
+}
 
 CGSize UIView::sizeThatFits(CGSize) { return effectiveFrame().size; }
 

@@ -2,6 +2,7 @@
 
 #include "Animation.h"
 #include "AppSurfaceClient.h"
+#include "Damage.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSTimer.h"
@@ -17,8 +18,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 using objc::Strong;
 using objc::operator""_sel;
@@ -121,6 +125,7 @@ void UIWindow::ensureCanvas() {
     int w = static_cast<int>(std::ceil(s.width * scale - 1e-9)), h = static_cast<int>(std::ceil(s.height * scale - 1e-9));
     if (canvas_ && canvas_->pixelWidth() == std::max(w, 1) && canvas_->pixelHeight() == std::max(h, 1)) return;
     canvas_ = std::make_unique<Canvas>(s.width, s.height, scale);
+    canvasFresh_ = true;
 }
 
 Canvas& UIWindow::canvas() {
@@ -182,6 +187,75 @@ void UIWindow::makeKeyAndVisible() {
 bool UIWindow::isKeyWindow() { return g_keyWindow == this; }
 UIWindow* UIWindow::keyWindow() { return g_keyWindow; }
 
+void UIWindow::addAnimationDamage(double t) {
+    std::vector<std::pair<objc::Weak<UIView>, CGRect>> now;
+    uikit::forEachAnimatingLayer([&](CALayer* layer) {
+        UIView* v = layer->owner() ? uikit::damagedView(layer->owner()) : nullptr;
+        if (!v || uikit::windowOf(v) != this) return;
+        CGRect at = uikit::drawnExtentInWindow(v, t);
+        damage_.add(at);
+        now.emplace_back(objc::Weak<UIView>(v), at);
+    });
+    // Where they were at the last frame, those that have stopped since included.
+    for (const auto& [view, was] : animated_) {
+        damage_.add(was);
+        if (UIView* v = view.get(); v && uikit::windowOf(v) == this) damage_.add(uikit::drawnExtentInWindow(v, t));
+    }
+    animated_ = std::move(now);
+}
+
+namespace {
+// The radius that marks a view that makes a frame it is in draw whole.
+constexpr double kWholeFrame = -2;
+// Backdrops of the visible tree under view, and views that draw only whole: each with its
+// bounds in window points and how far around them it reads.
+void findBackdrops(UIView* view, double t, std::vector<std::pair<CGRect, double>>& out) {
+    CALayer* layer = view->layerPtr();
+    if (layer->isHidden() || layer->presentation(t).opacity < 0.01) return;
+    double radius = view->blurRadiusBeneath();
+    // A picture drawn scaled comes out exactly only in a frame drawn whole.
+    if (radius < 0 && view->drawsOnlyWhole()) radius = kWholeFrame;
+    if (radius >= 0 || radius == kWholeFrame) out.emplace_back(uikit::rectInWindow(view, view->bounds(), t), radius);
+    for (const auto& sub : view->subviews()) findBackdrops(sub.get(), t, out);
+}
+
+// PARLUME_CHECK_DAMAGE=1 checks; =abort also ends the process at a difference (for whole suites).
+const char* checkSetting() {
+    const char* e = std::getenv("PARLUME_CHECK_DAMAGE");
+    return e ? e : "";
+}
+bool g_checkDamage = std::string(checkSetting()) == "1" || std::string(checkSetting()) == "abort";
+bool g_abortOnMismatch = std::string(checkSetting()) == "abort";
+UIWindow::DamageCounts g_damageCounts;
+} // namespace
+
+void UIWindow::setDamageChecking(bool on) { g_checkDamage = on; }
+UIWindow::DamageCounts UIWindow::damageCounts() { return g_damageCounts; }
+
+void UIWindow::addBackdropDamage(double t) {
+    std::vector<std::pair<CGRect, double>> backdrops;
+    findBackdrops(this, t, backdrops);
+    // Each backdrop joins once; the damage only grows, so this ends.
+    std::vector<bool> joined(backdrops.size(), false);
+    for (bool grew = true; grew && damage_.any;) {
+        grew = false;
+        for (size_t i = 0; i < backdrops.size(); ++i) {
+            const auto& [rect, radius] = backdrops[i];
+            if (radius == kWholeFrame) {
+                if (!uikit::rectsIntersect(rect, damage_.rect)) continue;
+                damage_.full = true;
+                return;
+            }
+            double m = radius + 1;
+            CGRect sampled{{rect.origin.x - m, rect.origin.y - m}, {rect.size.width + 2 * m, rect.size.height + 2 * m}};
+            if (joined[i] || !uikit::rectsIntersect(sampled, damage_.rect)) continue;
+            joined[i] = true;
+            damage_.add(sampled);
+            grew = true;
+        }
+    }
+}
+
 void UIWindow::renderFrame() {
     Strong<UIWindow> keep(this);
     validateFirstResponder();
@@ -189,10 +263,59 @@ void UIWindow::renderFrame() {
     ensureCanvas();
     drawnGeneration_ = uikit::displayGeneration();
     Canvas& c = *canvas_;
-    c.clear();
-    c.fillRect({{0, 0}, {c.pixelWidth() / c.scale(), c.pixelHeight() / c.scale()}}, UIColor::blackColor().get());
-    uikit::renderView(this, c);
-    lastPresent_ = uikit::now();
+    double t = uikit::now();
+    if (canvasFresh_ || everythingSeen_ != uikit::everythingDamagedCount()) damage_.full = true;
+    canvasFresh_ = false;
+    everythingSeen_ = uikit::everythingDamagedCount();
+    addAnimationDamage(t);
+    if (!damage_.full) addBackdropDamage(t);
+    CGRect all{{0, 0}, {c.pixelWidth() / c.scale(), c.pixelHeight() / c.scale()}};
+    if (damage_.full) {
+        c.clear();
+        c.fillRect(all, UIColor::blackColor().get());
+        uikit::renderViewAt(this, c, t);
+    } else if (damage_.any) {
+        // Whole pixels, so that every pixel inside is drawn exactly as a full frame draws it.
+        CGPoint o = bounds().origin;
+        double k = c.scale();
+        double x0 = std::max(0.0, std::floor((damage_.rect.minX() - o.x) * k)), y0 = std::max(0.0, std::floor((damage_.rect.minY() - o.y) * k));
+        double x1 = std::min(double(c.pixelWidth()), std::ceil((damage_.rect.maxX() - o.x) * k));
+        double y1 = std::min(double(c.pixelHeight()), std::ceil((damage_.rect.maxY() - o.y) * k));
+        if (x1 > x0 && y1 > y0) {
+            // Drawn on a canvas of just that part, moved by whole pixels and without a clip:
+            // every pixel comes out exactly as in a full frame, then goes into place.
+            Canvas part((x1 - x0) / k, (y1 - y0) / k, k);
+            part.translate(-x0 / k, -y0 / k);
+            part.fillRect(all, UIColor::blackColor().get());
+            uikit::renderViewAt(this, part, t);
+            c.copyFrom(part, static_cast<int>(x0), static_cast<int>(y0));
+            ++g_damageCounts.partial;
+            if (g_checkDamage) {
+                Canvas whole(c.pixelWidth() / k, c.pixelHeight() / k, k);
+                whole.fillRect(all, UIColor::blackColor().get());
+                uikit::renderViewAt(this, whole, t);
+                size_t row = static_cast<size_t>(c.pixelWidth()) * 4, differ = 0;
+                int dx0 = INT_MAX, dy0 = INT_MAX, dx1 = -1, dy1 = -1;   // where, in pixels
+                for (int y = 0; y < c.pixelHeight(); ++y)
+                    for (size_t i = 0; i < row; ++i) {
+                        if (c.pixels()[size_t(y) * c.stride() + i] == whole.pixels()[size_t(y) * whole.stride() + i]) continue;
+                        ++differ;
+                        int x = static_cast<int>(i / 4);
+                        dx0 = std::min(dx0, x); dx1 = std::max(dx1, x); dy0 = std::min(dy0, y); dy1 = std::max(dy1, y);
+                    }
+                ++g_damageCounts.checked;
+                if (differ) {
+                    ++g_damageCounts.mismatched;
+                    std::fprintf(stderr, "window: a frame drawn in part (points %g,%g %gx%g) differs from a full redraw in %zu bytes "
+                                 "(pixels %d,%d to %d,%d)\n", damage_.rect.origin.x, damage_.rect.origin.y, damage_.rect.size.width,
+                                 damage_.rect.size.height, differ, dx0, dy0, dx1, dy1);
+                    if (g_abortOnMismatch) std::abort();
+                }
+            }
+        }
+    }
+    damage_.clear();
+    lastPresent_ = t;
     if (!display_) return;
     Display& d = *display_;
     if (!d.texture || d.textureWidth != c.pixelWidth() || d.textureHeight != c.pixelHeight()) {
