@@ -70,7 +70,7 @@ void AppHostView::updateClock() {
     clock_->setTextString(t);
 }
 
-bool AppHostView::drawsOnlyWhole() {
+bool AppHostView::needsWholeFrame() {
     // The app's frame is scaled (filtered) while the view grows or shrinks.
     CGSize size = presentationFrame().size;
     return pixels_ && (std::fabs(size.width * 2 - width_) > 1e-6 || std::fabs(size.height * 2 - height_) > 1e-6);

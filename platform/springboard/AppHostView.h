@@ -35,7 +35,7 @@ public:
     bool resignFirstResponder() { return true; }
 
     void draw(Canvas& canvas) override;
-    bool drawsOnlyWhole() override;
+    bool needsWholeFrame() override;
     void layoutSubviews();
 
     // Commit-to-screen delays of the latest frames shown (at most kLatencySamples), seconds.

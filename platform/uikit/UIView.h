@@ -185,6 +185,9 @@ public:
     // True when what the view draws comes out exactly only when drawn whole (a picture
     // scaled with filtering): a frame that redraws part of it redraws all of it.
     virtual bool drawsOnlyWhole();
+    // True when a frame that draws any of the view draws the whole window (what it draws
+    // comes out exactly only then).
+    virtual bool needsWholeFrame() { return false; }
 
     // Drawing and layout use this frame: the stored one, or the superview's bounds for a
     // view that follows its superview (a backdrop whose frame was never set).

@@ -214,7 +214,8 @@ void findBackdrops(UIView* view, double t, std::vector<std::pair<CGRect, double>
     if (layer->isHidden() || layer->presentation(t).opacity < 0.01) return;
     double radius = view->blurRadiusBeneath();
     // A picture drawn scaled comes out exactly only in a frame drawn whole.
-    if (radius < 0 && view->drawsOnlyWhole()) radius = kWholeFrame;
+    if (radius < 0 && view->drawsOnlyWhole()) radius = 0.5;
+    if (radius < 0 && view->needsWholeFrame()) radius = kWholeFrame;
     if (radius >= 0 || radius == kWholeFrame) out.emplace_back(uikit::rectInWindow(view, view->bounds(), t), radius);
     for (const auto& sub : view->subviews()) findBackdrops(sub.get(), t, out);
 }
