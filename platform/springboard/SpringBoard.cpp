@@ -341,6 +341,12 @@ std::string SpringBoard::status() const {
     };
     if (frames_ > 0) fields.push_back(kv("renderMs", render));
     if (frames_ > 0) fields.push_back(kv("lastFrameMs", last));
+    UIWindow::DamageCounts damage = UIWindow::damageCounts();
+    fields.push_back(kv("partialFrames", std::to_string(damage.partial)));
+    if (damage.checked > 0) {
+        fields.push_back(kv("damageChecked", std::to_string(damage.checked)));
+        fields.push_back(kv("damageMismatches", std::to_string(damage.mismatched)));
+    }
     if (bannerLatency_ >= 0) fields.push_back(kv("bannerLatencyMs", latency));
     if (notificationServer_) fields.push_back(kv("notificationServer", notificationServer_->stateName()));
     return sbcontrol::formatLine("ok", fields);
