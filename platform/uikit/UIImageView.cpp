@@ -75,10 +75,16 @@ CGRect UIImageView::imageRect() {
 bool UIImageView::drawsOnlyWhole() {
     if (UIView::drawsOnlyWhole()) return true;
     if (!image_) return false;
-    // Pixel for pixel at the screen's scale it is exact anywhere; scaled, it is filtered.
+    // Pixel for pixel, or shrunk to whole pixels (drawn from a shrunk copy), it comes out the
+    // same wherever drawing starts; enlarged, or under a transform, it is filtered anew.
     CGRect r = imageRect();
     double k = UIScreen::mainScreen()->scale();
-    return std::fabs(r.size.width * k - image_->pixelWidth()) > 1e-6 || std::fabs(r.size.height * k - image_->pixelHeight()) > 1e-6;
+    double w = r.size.width * k, h = r.size.height * k;
+    auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
+    if (!whole(w) || !whole(h) || w > image_->pixelWidth() + 1e-6 || h > image_->pixelHeight() + 1e-6) return true;
+    for (UIView* v = this; v; v = v->superviewPtr())
+        if (!(v->presentationTransform() == CGAffineTransformIdentity)) return true;
+    return false;
 }
 
 void UIImageView::draw(Canvas& canvas) {

@@ -7,6 +7,8 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
 
 #include <algorithm>
@@ -464,7 +466,8 @@ void UIView::setNeedsDisplay() { uikit::contentChanged(this); }
 bool UIView::drawsOnlyWhole() {
     // A tiled picture is filtered whenever its scale is not the screen's.
     Strong<UIColor> bg = layer_->backgroundColor();
-    return bg && bg->patternImage();
+    UIImage* tile = bg ? bg->patternImage() : nullptr;
+    return tile && tile->scale() != UIScreen::mainScreen()->scale();
 }
 
 CGSize UIView::sizeThatFits(CGSize) { return effectiveFrame().size; }

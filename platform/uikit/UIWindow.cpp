@@ -213,8 +213,9 @@ void findBackdrops(UIView* view, double t, std::vector<std::pair<CGRect, double>
     CALayer* layer = view->layerPtr();
     if (layer->isHidden() || layer->presentation(t).opacity < 0.01) return;
     double radius = view->blurRadiusBeneath();
-    // A picture drawn scaled comes out exactly only in a frame drawn whole.
-    if (radius < 0 && view->drawsOnlyWhole()) radius = 0.5;
+    // A picture drawn scaled comes out exactly only in a frame drawn whole: its filter's
+    // rounding depends on where drawing starts.
+    if (radius < 0 && view->drawsOnlyWhole()) radius = kWholeFrame;
     if (radius < 0 && view->needsWholeFrame()) radius = kWholeFrame;
     if (radius >= 0 || radius == kWholeFrame) out.emplace_back(uikit::rectInWindow(view, view->bounds(), t), radius);
     for (const auto& sub : view->subviews()) findBackdrops(sub.get(), t, out);
