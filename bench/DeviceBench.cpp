@@ -247,7 +247,7 @@ BENCHMARK(BM_PostWithNotificationCentreOpen)->Arg(10000)->UseManualTime()->Itera
 // Notification Centre's frames while its rows scroll, over 1,000 bulletins, with the
 // extension loaded and its headers in their app's colour with a glow: the drawing time of
 // a frame as SpringBoard measures it, smoothed (frame_ms) and the worst single frame of
-// the run (worst_ms). Goal: 8 ms or less at the worst.
+// the run (worst_ms). Goals: 4 ms or less, and 8 ms at the worst.
 void BM_NotificationCentreScrollFrame(benchmark::State& state) {
     Device d;
     if (d.run({"boot"}) != 0) { state.SkipWithError("boot failed"); return; }
@@ -275,6 +275,7 @@ void BM_NotificationCentreScrollFrame(benchmark::State& state) {
     state.counters["frame_ms"] = frameMs;
     state.counters["median_ms"] = each.empty() ? 0 : each[each.size() / 2];
     state.counters["worst_ms"] = worstMs;
+    state.counters["goal_ms"] = 4;
     state.counters["goal_worst_ms"] = 8;
 }
 BENCHMARK(BM_NotificationCentreScrollFrame)->Arg(1000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
