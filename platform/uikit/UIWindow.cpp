@@ -272,6 +272,14 @@ void UIWindow::renderFrame() {
     addAnimationDamage(t);
     if (!damage_.full) addBackdropDamage(t);
     CGRect all{{0, 0}, {c.pixelWidth() / c.scale(), c.pixelHeight() / c.scale()}};
+    // Damage over every pixel is a full frame, drawn straight into the canvas.
+    if (!damage_.full && damage_.any) {
+        CGPoint o = bounds().origin;
+        double k = c.scale();
+        damage_.full = std::floor((damage_.rect.minX() - o.x) * k) <= 0 && std::floor((damage_.rect.minY() - o.y) * k) <= 0 &&
+                       std::ceil((damage_.rect.maxX() - o.x) * k) >= c.pixelWidth() &&
+                       std::ceil((damage_.rect.maxY() - o.y) * k) >= c.pixelHeight();
+    }
     if (damage_.full) {
         c.clear();
         c.fillRect(all, UIColor::blackColor().get());
