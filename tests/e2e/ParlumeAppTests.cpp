@@ -12,6 +12,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -213,9 +215,14 @@ TEST_F(ParlumeApp, FramesDrawnInPartEqualFullRedraws) {
     ok({"home"});
     settle();
 
-    EXPECT_GT(std::stol(status("partialFrames")), 0);
-    EXPECT_EQ(status("damageChecked"), status("partialFrames"));
-    EXPECT_EQ(status("damageMismatches"), "0");
+    // One reading, so that the counts are of the same frames.
+    std::map<std::string, std::string> counts;
+    std::istringstream lines(status());
+    for (std::string l; std::getline(lines, l);)
+        if (size_t eq = l.find('='); eq != std::string::npos) counts[l.substr(0, eq)] = l.substr(eq + 1);
+    EXPECT_GT(std::stol(counts["partialFrames"]), 0);
+    EXPECT_EQ(counts["damageChecked"], counts["partialFrames"]);
+    EXPECT_EQ(counts["damageMismatches"], "0");
     EXPECT_EQ(slurp(root_ + "/var/log/SpringBoard.log").find("differs from a full redraw"), std::string::npos);
     std::string appLog = slurp(root_ + "/var/log/" + std::string(kApp) + ".log");
     EXPECT_EQ(appLog.find("differs from a full redraw"), std::string::npos) << appLog;
