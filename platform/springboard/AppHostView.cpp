@@ -76,6 +76,11 @@ bool AppHostView::needsWholeFrame() {
     return pixels_ && (std::fabs(size.width * 2 - width_) > 1e-6 || std::fabs(size.height * 2 - height_) > 1e-6);
 }
 
+bool AppHostView::drawsOpaquely() {
+    // White before the first frame; the app's frames are opaque, drawn pixel for pixel.
+    return !needsWholeFrame();
+}
+
 void AppHostView::draw(Canvas& canvas) {
     CGSize size = presentationFrame().size;
     CGRect all = CGRectMake(0, 0, size.width, size.height);

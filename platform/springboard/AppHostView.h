@@ -36,6 +36,7 @@ public:
 
     void draw(Canvas& canvas) override;
     bool needsWholeFrame() override;
+    bool drawsOpaquely() override;
     void layoutSubviews();
 
     // Commit-to-screen delays of the latest frames shown (at most kLatencySamples), seconds.

@@ -188,6 +188,9 @@ public:
     // True when a frame that draws any of the view draws the whole window (what it draws
     // comes out exactly only then).
     virtual bool needsWholeFrame() { return false; }
+    // True when what the view draws covers its bounds with opaque pixels (views under it
+    // there need not be drawn); an opaque background colour says so by itself.
+    virtual bool drawsOpaquely() { return false; }
 
     // Drawing and layout use this frame: the stored one, or the superview's bounds for a
     // view that follows its superview (a backdrop whose frame was never set).

@@ -37,6 +37,32 @@ Path roundedRectOutline(CGRect r, double radius) {
 
 void drawTree(UIView* view, Canvas& canvas, double now, bool asRoot);
 
+// True when sub, drawn now, covers all of clip (its superview's content coordinates) with
+// opaque pixels, so that nothing under it shows there.
+bool coversOpaquely(UIView* sub, double now, CGRect clip) {
+    CALayer* l = sub->layerPtr();
+    if (l->isHidden() || l->shouldRasterize()) return false;
+    CALayer::Presentation p = l->presentation(now);
+    if (p.opacity < 1 || p.cornerRadius > 0 || !(CATransform3DGetAffineTransform(p.transform) == CGAffineTransformIdentity)) return false;
+    CGRect f = sub->followsSuperviewBounds() && sub->superviewPtr() ? sub->effectiveFrame() : p.frame;
+    if (clip.minX() < f.minX() || clip.minY() < f.minY() || clip.maxX() > f.maxX() || clip.maxY() > f.maxY()) return false;
+    const UIColor* bg = p.backgroundColor.get();
+    return (bg && !bg->patternImage() && bg->alpha() >= 1) || sub->drawsOpaquely();
+}
+
+// The first subview to draw: the topmost one that covers the whole clip with opaque pixels
+// hides every one under it.
+size_t firstShownSubview(UIView* view, Canvas& canvas, double now) {
+    const auto& subs = view->subviews();
+    if (subs.size() < 2) return 0;
+    double x0, y0, x1, y1;
+    cairo_clip_extents(canvas.cairo(), &x0, &y0, &x1, &y1);
+    CGRect clip{{x0, y0}, {x1 - x0, y1 - y0}};
+    for (size_t i = subs.size(); i-- > 1;)
+        if (coversOpaquely(subs[i].get(), now, clip)) return i;
+    return 0;
+}
+
 // The view's background, content, subviews and border in its bounds coordinates; with own
 // false only the subviews (the rest lies outside the clip).
 void drawBody(UIView* view, Canvas& canvas, double now, const CALayer::Presentation& p, CGRect b, bool own = true) {
@@ -53,7 +79,8 @@ void drawBody(UIView* view, Canvas& canvas, double now, const CALayer::Presentat
         else canvas.clipRect(b);
     }
     if (own) view->draw(canvas);
-    for (const auto& sub : view->subviews()) drawTree(sub.get(), canvas, now, false);
+    const auto& subs = view->subviews();
+    for (size_t i = firstShownSubview(view, canvas, now); i < subs.size(); ++i) drawTree(subs[i].get(), canvas, now, false);
     if (clip) canvas.restore();
     if (own && layer->borderWidth() > 0) {
         double w = layer->borderWidth();

@@ -476,3 +476,35 @@ TEST(Render, FramesDrawnInPartEqualFullRedraws) {
     loop->advance(1);
     loop->useRealClock();
 }
+
+// A view wholly under an opaque view is not drawn; one that shows anywhere is.
+TEST(Render, ViewsCoveredByAnOpaqueViewAreNotDrawn) {
+    auto window = UIWindow::create();
+    auto under = UIView::create<CountingView>(CGRectMake(0, 0, 320, 568));
+    window->addSubview(under);
+    auto cover = coloured(CGRectMake(0, 0, 320, 568), UIColor::whiteColor());
+    window->addSubview(cover);
+    struct Case { const char* what; std::function<void()> make; bool drawn; };
+    const Case cases[] = {
+        {"an opaque cover", [] {}, false},
+        {"a translucent one", [&] { cover->setAlpha(0.99); }, true},
+        {"a background that is not opaque", [&] { cover->setBackgroundColor(UIColor::colorWithWhite(1, 0.5)); }, true},
+        {"one that leaves a strip", [&] { cover->setFrame(CGRectMake(0, 1, 320, 567)); }, true},
+        {"rounded corners", [&] { cover->layerPtr()->setCornerRadius(4); }, true},
+        {"hidden", [&] { cover->setHidden(true); }, true},
+        {"turned", [&] { cover->setTransform(CGAffineTransformMakeRotation(0.01)); }, true},
+    };
+    for (const Case& c : cases) {
+        cover->setAlpha(1);
+        cover->setBackgroundColor(UIColor::whiteColor());
+        cover->setFrame(CGRectMake(0, 0, 320, 568));
+        cover->layerPtr()->setCornerRadius(0);
+        cover->setHidden(false);
+        cover->setTransform(CGAffineTransformIdentity);
+        c.make();
+        int before = under->draws;
+        uikit::setNeedsDisplay();
+        window->renderFrame();
+        EXPECT_EQ(under->draws > before, c.drawn) << c.what;
+    }
+}
