@@ -14,6 +14,8 @@ namespace uikit {
 
 namespace {
 unsigned long g_everything = 0;
+// Frames drawn by any window, from 1: a layer's damagedInFrame() of 0 is never current.
+unsigned long g_frames = 1;
 
 // What a shadow adds around its shape: the blur spreads twice the radius (and the
 // drawing rounds to whole pixels), moved by the offset.
@@ -130,8 +132,16 @@ void damageView(UIView* view) {
         w->addDamage(w->bounds());
         return;
     }
+    // Where it was drawn counts at its first change after a frame (later ones change where it
+    // will be, which the frame takes from the view itself).
+    CALayer* layer = view->layerPtr();
+    if (layer->damagedInFrame() == g_frames) return;
+    layer->setDamagedInFrame(g_frames);
     w->addDamage(drawnExtentInWindow(view, now()));
+    w->addDamagedView(view);
 }
+
+void frameDrawn() { ++g_frames; }
 
 void damageEverything() { ++g_everything; }
 unsigned long everythingDamagedCount() { return g_everything; }

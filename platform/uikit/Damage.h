@@ -35,6 +35,8 @@ CGRect rectToSuperview(UIView* view, CGRect r, double t);
 UIView* damagedView(UIView* view);
 // Adds view's drawn extent now to its window's damage (nothing when it is in no window).
 void damageView(UIView* view);
+// A window drew a frame: the next change of each view damages where it was again.
+void frameDrawn();
 // Every window draws whole at its next frame.
 void damageEverything();
 // Grows with every damageEverything().

@@ -269,6 +269,10 @@ void UIWindow::renderFrame() {
     if (canvasFresh_ || everythingSeen_ != uikit::everythingDamagedCount()) damage_.full = true;
     canvasFresh_ = false;
     everythingSeen_ = uikit::everythingDamagedCount();
+    // Views changed since the last frame: where they are now (where they were is in already).
+    for (const objc::Weak<UIView>& view : changed_)
+        if (UIView* v = view.get(); v && !damage_.full && uikit::windowOf(v) == this) damage_.add(uikit::drawnExtentInWindow(v, t));
+    changed_.clear();
     addAnimationDamage(t);
     if (!damage_.full) addBackdropDamage(t);
     CGRect all{{0, 0}, {c.pixelWidth() / c.scale(), c.pixelHeight() / c.scale()}};
@@ -325,6 +329,7 @@ void UIWindow::renderFrame() {
         }
     }
     damage_.clear();
+    uikit::frameDrawn();
     lastPresent_ = t;
     if (!display_) return;
     Display& d = *display_;

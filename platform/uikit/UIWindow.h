@@ -58,6 +58,8 @@ public:
     void renderFrame();
     // Adds a rectangle (window points) to what the next frame draws again.
     void addDamage(CGRect rect) { damage_.add(rect); }
+    // A view changed since the last frame: where it is at the next one is damaged too.
+    void addDamagedView(UIView* view) { changed_.emplace_back(view); }
     // The next frame draws everything anyway.
     bool damagedWhole() const { return damage_.full; }
     // With checking on, every frame drawn in part is compared with a full redraw of the same
@@ -150,4 +152,5 @@ private:
     unsigned long everythingSeen_ = 0;        // uikit::everythingDamagedCount() at the last frame
     bool canvasFresh_ = true;                 // the canvas holds no frame yet
     std::vector<std::pair<objc::Weak<UIView>, CGRect>> animated_; // views animating at the last frame, and where
+    std::vector<objc::Weak<UIView>> changed_; // views changed since the last frame (where they were is in damage_)
 };
