@@ -58,10 +58,17 @@ void DisplayLink::draw() {
     }
     // Frames keep their cadence from where each began, however long drawing takes.
     double began = now();
+    // A frame that no timer of the link asked for, a whole interval after the last: the
+    // screen was at rest.
+    bool afterRest = !woke_ && began >= lastFrame_ + interval_;
+    woke_ = false;
     if (!draw_()) return;
     // Whatever drawing itself changed (layout) is in the frame.
     drawnGeneration_ = displayGeneration();
-    lastFrame_ = began;
+    // After a rest the next frame may come half an interval later: what the change that
+    // woke the screen set going (a banner put up by the next pass, an animation at its
+    // start) shows that much sooner.
+    lastFrame_ = afterRest ? began - interval_ / 2 : began;
     ++frames_;
     if (hasRunningAnimations()) wakeAt(lastFrame_ + interval_);
 }
@@ -69,8 +76,14 @@ void DisplayLink::draw() {
 void DisplayLink::wakeAt(double when) {
     if (wake_ && wake_->isValid()) return;
     double in = std::max(when - now(), kSlack);
-    // The timer only wakes the loop: the pass that follows draws.
-    wake_ = NSTimer::scheduledTimerWithTimeInterval(in, false, [this](NSTimer*) { wake_ = nullptr; });
+    // The timer only wakes the loop: the pass that follows draws. It repeats, and goes at its
+    // first tick, so that like the frame clock it is no pending event of the loop's
+    // (NSRunLoop::nextOneShotDueTime leaves it out).
+    wake_ = NSTimer::scheduledTimerWithTimeInterval(in, true, [this](NSTimer* t) {
+        t->invalidate();
+        wake_ = nullptr;
+        woke_ = true;
+    });
 }
 
 } // namespace uikit

@@ -1,9 +1,9 @@
 #pragma once
 // Frames on the main run loop only while the picture changes. After each pass of the loop
 // the link draws when something changed since its last frame or an animation runs, no
-// sooner than one frame interval after that frame; when it has to wait it sets a one-shot
-// timer for the interval's end. With nothing changing it sets no timer, so the loop sleeps
-// until the next event.
+// sooner than one frame interval after that frame (half an interval after a frame that
+// ended a rest); when it has to wait it sets a one-shot timer for the interval's end. With
+// nothing changing it sets no timer, so the loop sleeps until the next event.
 #include "platform/objc/Object.h"
 
 #include <cstdint>
@@ -41,6 +41,7 @@ private:
     double lastFrame_ = -std::numeric_limits<double>::infinity(); // run-loop time of the last frame
     uint64_t observer_ = 0;                           // the run-loop observer's id
     objc::Strong<NSTimer> wake_;                      // the pending end of an interval, or null
+    bool woke_ = false;                               // the wake timer fired since the last frame
     uint64_t frames_ = 0;                             // see frames()
 };
 

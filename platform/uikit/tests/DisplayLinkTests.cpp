@@ -42,8 +42,8 @@ protected:
 } // namespace
 
 // At rest nothing draws and nothing is left that would wake the loop; a change draws at
-// the next pass, at once when the last frame is an interval old; changes within an
-// interval of a frame are drawn together at the interval's end.
+// the next pass, at once when the last frame is an interval old; changes soon after a
+// frame are drawn together when the interval (half of it after a rest) ends.
 TEST_F(DisplayLinks, DrawsOnlyWhatChangedAndLeavesNoTimerAtRest) {
     loop->advance(5);
     EXPECT_TRUE(drawn.empty());
@@ -57,7 +57,8 @@ TEST_F(DisplayLinks, DrawsOnlyWhatChangedAndLeavesNoTimerAtRest) {
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_DOUBLE_EQ(drawn[0], changedAt);
 
-    // Two changes straight after a frame: one frame for both, when the interval ends.
+    // Two changes straight after that frame, which ended a rest: one frame for both, half
+    // an interval later; a change straight after that one waits a whole interval.
     v->setAlpha(0.5);
     v->setBackgroundColor(UIColor::blueColor());
     loop->advance(0);
@@ -65,9 +66,14 @@ TEST_F(DisplayLinks, DrawsOnlyWhatChangedAndLeavesNoTimerAtRest) {
     EXPECT_TRUE(link->frameDue());
     loop->advance(kInterval);
     ASSERT_EQ(drawn.size(), 2u);
-    EXPECT_NEAR(drawn[1] - drawn[0], kInterval, 1e-6);
+    EXPECT_NEAR(drawn[1] - drawn[0], kInterval / 2, 1e-6);
+    v->setAlpha(0.7);
+    loop->advance(0);
+    loop->advance(kInterval);
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_NEAR(drawn[2] - drawn[1], kInterval, 1e-6);
     loop->advance(2);
-    EXPECT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn.size(), 3u);
     EXPECT_EQ(loop->timerCount(), 0u);
 }
 
