@@ -72,7 +72,7 @@ UIWindow* windowOf(UIView* view) {
 
 CGRect rectToSuperview(UIView* view, CGRect r, double t) {
     CALayer* layer = view->layerPtr();
-    CALayer::Presentation p = layer->presentation(t);
+    CALayer::Presentation p = layer->presentation(layer->hasAnimations() ? t : 0);
     CGRect frame = view->followsSuperviewBounds() && view->superviewPtr() ? view->effectiveFrame() : p.frame;
     CGPoint origin = layer->bounds().origin;
     CGAffineTransform m = CATransform3DGetAffineTransform(p.transform);

@@ -211,7 +211,7 @@ constexpr double kWholeFrame = -2;
 // bounds in window points and how far around them it reads.
 void findBackdrops(UIView* view, double t, std::vector<std::pair<CGRect, double>>& out) {
     CALayer* layer = view->layerPtr();
-    if (layer->isHidden() || layer->presentation(t).opacity < 0.01) return;
+    if (layer->isHidden() || (layer->hasAnimations() ? layer->presentation(t).opacity : layer->opacityValue()) < 0.01) return;
     double radius = view->blurRadiusBeneath();
     // A picture drawn scaled comes out exactly only in a frame drawn whole: its filter's
     // rounding depends on where drawing starts.
@@ -276,13 +276,12 @@ void UIWindow::renderFrame() {
     addAnimationDamage(t);
     if (!damage_.full) addBackdropDamage(t);
     CGRect all{{0, 0}, {c.pixelWidth() / c.scale(), c.pixelHeight() / c.scale()}};
-    // Damage over every pixel is a full frame, drawn straight into the canvas.
+    // Damage over most of the window is a full frame, drawn straight into the canvas: a
+    // canvas of the part, filled and copied, would cost more than the pixels it saves.
     if (!damage_.full && damage_.any) {
-        CGPoint o = bounds().origin;
-        double k = c.scale();
-        damage_.full = std::floor((damage_.rect.minX() - o.x) * k) <= 0 && std::floor((damage_.rect.minY() - o.y) * k) <= 0 &&
-                       std::ceil((damage_.rect.maxX() - o.x) * k) >= c.pixelWidth() &&
-                       std::ceil((damage_.rect.maxY() - o.y) * k) >= c.pixelHeight();
+        CGRect r = damage_.rect;
+        double w = std::min(r.maxX(), all.maxX()) - std::max(r.minX(), 0.0), h = std::min(r.maxY(), all.maxY()) - std::max(r.minY(), 0.0);
+        damage_.full = w > 0 && h > 0 && w * h >= 0.5 * all.size.width * all.size.height;
     }
     if (damage_.full) {
         c.clear();

@@ -52,13 +52,15 @@ bool coversOpaquely(UIView* sub, double now, CGRect clip) {
 
 // The first subview to draw: the topmost one that covers the whole clip with opaque pixels
 // hides every one under it.
+constexpr size_t kCoverCandidates = 4;
 size_t firstShownSubview(UIView* view, Canvas& canvas, double now) {
     const auto& subs = view->subviews();
     if (subs.size() < 2) return 0;
     double x0, y0, x1, y1;
     cairo_clip_extents(canvas.cairo(), &x0, &y0, &x1, &y1);
     CGRect clip{{x0, y0}, {x1 - x0, y1 - y0}};
-    for (size_t i = subs.size(); i-- > 1;)
+    // Covers are on top: the few highest subviews are looked at.
+    for (size_t i = subs.size(), looked = 0; i-- > 1 && looked < kCoverCandidates; ++looked)
         if (coversOpaquely(subs[i].get(), now, clip)) return i;
     return 0;
 }
