@@ -38,7 +38,7 @@ constexpr const char* kApp = "Parlume";
 void usage(FILE* to = stderr) {
     std::fputs(
         "usage: devicectl [--root DIR] COMMAND\n"
-        "  boot [--window] [--no-extension]   start the device, return when SpringBoard is ready;\n"
+        "  boot [--window [--scale 1|2]] [--no-extension]   start the device, return when SpringBoard is ready;\n"
         "                                     installs or updates ParlumePro and Parlume.app first\n"
         "       [--notification-server [--replace]]  SpringBoard serves the desktop's notifications\n"
         "       [--hold-banners]              banners stay until dismissed (for tests; also PARLUME_HOLD_BANNERS=1)\n"
@@ -379,6 +379,10 @@ int main(int argc, char** argv) {
     if (cmd == "boot") {
         if (!options(opt, command->valued, command->flags)) return usageError(bad);
         if (opt.count("--replace") && !opt.count("--notification-server")) return usageError("--replace goes with --notification-server");
+        if (opt.count("--scale") && !opt.count("--window")) return usageError("--scale goes with --window");
+        if (opt.count("--scale") && opt["--scale"] != "1" && opt["--scale"] != "2") return usageError("--scale is 1 or 2");
+        // The window's pixels a point reach SpringBoard through the supervisor, as the display mode does.
+        if (opt.count("--scale")) setenv("PARLUME_WINDOW_SCALE", opt["--scale"].c_str(), 1);
         // SpringBoard inherits the setting (and the session bus address) through the device's supervisor.
         if (opt.count("--notification-server")) setenv("PARLUME_NOTIFICATION_SERVER", opt.count("--replace") ? "replace" : "1", 1);
         if (opt.count("--hold-banners")) setenv("PARLUME_HOLD_BANNERS", "1", 1);
