@@ -3,9 +3,9 @@
 // frame with its banner, frame rendering while a banner moves, and a burst of 1,000
 // bulletins with the memory before, after and once they are cleared; bursts of 1,000
 // and 10,000 with and without the extension, a post while Notification Centre is open
-// over 10,000, Notification Centre's scroll frames over 1,000 rows, how soon the first
-// sentence after a boot starts to sound, memory after a spoken burst of 10,000, and a
-// post's reply with speech on beside off.
+// over 10,000, Notification Centre's scroll frames over 1,000 rows (extension and styles
+// on), how soon the first sentence after a boot starts to sound, memory after a spoken
+// burst of 10,000, and a post's reply with speech on beside off.
 // Figures of single runs on a shared machine are noisy: the bursts run five times
 // each (compare the medians), and their ratio is also measured pairwise on one device.
 #include "bench/BenchDevice.h"
@@ -245,24 +245,39 @@ void BM_PostWithNotificationCentreOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_PostWithNotificationCentreOpen)->Arg(10000)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
 
-// Notification Centre's frames while its rows scroll, over 1,000 bulletins: the drawing
-// time of a frame as SpringBoard measures it. Goal: 8 ms or less.
+// Notification Centre's frames while its rows scroll, over 1,000 bulletins, with the
+// extension loaded and its headers in their app's colour with a glow: the drawing time of
+// a frame as SpringBoard measures it, smoothed (frame_ms) and the worst single frame of
+// the run (worst_ms). Goals: 4 ms or less, and 8 ms at the worst.
 void BM_NotificationCentreScrollFrame(benchmark::State& state) {
     Device d;
-    if (d.run({"boot", "--no-extension"}) != 0) { state.SkipWithError("boot failed"); return; }
+    if (d.run({"boot"}) != 0) { state.SkipWithError("boot failed"); return; }
+    std::string prefs = d.root + "/var/mobile/Library/Preferences/Parlume/";
+    fs::create_directories(prefs);
+    std::ofstream(prefs + "NotificationAutoColor.txt") << "Auto Colour";
+    std::ofstream(prefs + "NotificationGlow.txt") << "Glow";
     fillAndOpenNotificationCentre(d, static_cast<int>(state.range(0)));
-    double frameMs = 0;
+    double frameMs = 0, worstMs = 0;
+    std::vector<double> each;
     for (auto _ : state) {
         // Thirty steps, each drawn before the next: the recent frame time is then theirs.
         for (int k = 0; k < 30; ++k) {
             double frames = d.statusValue("frames");
             d.request(k % 2 ? "scroll 40" : "scroll -30");
             for (int w = 0; w < 2000 && d.statusValue("frames") == frames; ++w) std::this_thread::sleep_for(std::chrono::microseconds(500));
+            double last = d.statusValue("lastFrameMs");
+            each.push_back(last);
+            worstMs = std::max(worstMs, last);
         }
         frameMs = d.statusValue("renderMs");
         state.SetIterationTime(frameMs / 1000);
     }
+    std::sort(each.begin(), each.end());
     state.counters["frame_ms"] = frameMs;
+    state.counters["median_ms"] = each.empty() ? 0 : each[each.size() / 2];
+    state.counters["worst_ms"] = worstMs;
+    state.counters["goal_ms"] = 4;
+    state.counters["goal_worst_ms"] = 8;
 }
 BENCHMARK(BM_NotificationCentreScrollFrame)->Arg(1000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -98,6 +98,7 @@ void BM_UnicornPreviewTick(benchmark::State& state) {
         objc::send(page, "changeColor"_sel);
         window->renderFrame();
     }
+    state.counters["goal_us"] = 500;
     NSRunLoop::mainRunLoop()->useRealClock();
 }
 BENCHMARK(BM_UnicornPreviewTick)->Unit(benchmark::kMicrosecond);

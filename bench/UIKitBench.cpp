@@ -68,12 +68,37 @@ void BM_FullFrameWithBackdropAndRows(benchmark::State& state) {
     auto window = buildScene(static_cast<double>(state.range(0)));
     window->renderFrame();
     for (auto _ : state) {
+        uikit::setNeedsDisplay();   // the whole window, every time
         window->renderFrame();
         benchmark::DoNotOptimize(window->canvas().pixels());
     }
     state.SetLabel("640x1136 px");
 }
 BENCHMARK(BM_FullFrameWithBackdropAndRows)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// The same scene: a frame in which nothing changed (goal: it costs nothing, no drawing),
+// and one in which one row's text changed, which draws only that row.
+void BM_FrameWithNothingChanged(benchmark::State& state) {
+    auto window = buildScene(20);
+    window->renderFrame();
+    unsigned long partial = UIWindow::damageCounts().partial;
+    for (auto _ : state) window->renderFrame();
+    state.counters["drawn_in_part"] = static_cast<double>(UIWindow::damageCounts().partial - partial);
+}
+BENCHMARK(BM_FrameWithNothingChanged)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameWithOneRowsTextChanged(benchmark::State& state) {
+    auto window = buildScene(20);
+    window->renderFrame();
+    UILabel* body = objc::cast<UILabel>(window->subviews().back()->subviews().back().get());
+    int n = 0;
+    for (auto _ : state) {
+        body->setTextString(n++ % 2 ? "Another message, long enough to wrap onto a second line." : "A message long enough to wrap onto a second line of the cell, as most do.");
+        window->renderFrame();
+        benchmark::DoNotOptimize(window->canvas().pixels());
+    }
+}
+BENCHMARK(BM_FrameWithOneRowsTextChanged)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -230,6 +231,21 @@ Canvas::~Canvas() {
     cairo_surface_destroy(surface_);
 }
 
+void Canvas::copyFrom(const Canvas& source, int x, int y) {
+    const uint8_t* from = source.pixels();
+    cairo_surface_flush(surface_);
+    uint8_t* to = cairo_image_surface_get_data(surface_);
+    int stride = cairo_image_surface_get_stride(surface_);
+    int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    int x1 = std::min(x + source.width_, width_), y1 = std::min(y + source.height_, height_);
+    if (!from || !to || x1 <= x0 || y1 <= y0) return;
+    for (int row = y0; row < y1; ++row)
+        std::memcpy(to + static_cast<size_t>(row) * stride + static_cast<size_t>(x0) * 4,
+                    from + static_cast<size_t>(row - y) * source.stride() + static_cast<size_t>(x0 - x) * 4,
+                    static_cast<size_t>(x1 - x0) * 4);
+    cairo_surface_mark_dirty_rectangle(surface_, x0, y0, x1 - x0, y1 - y0);
+}
+
 const uint8_t* Canvas::pixels() const {
     cairo_surface_flush(surface_);
     return cairo_image_surface_get_data(surface_);
@@ -368,22 +384,25 @@ void Canvas::strokePath(const Path& path, const UIColor* color, double lineWidth
 
 void Canvas::drawImage(const UIImage* image, CGRect dest, double alpha) {
     if (!image || !(dest.size.width > 0) || !(dest.size.height > 0) || !(alpha > 0)) return;
-    // Shrunk onto whole device pixels, the picture is drawn from its shrunk copy, which
-    // holds exactly what the filter would give there, instead of filtering it anew.
+    // Shrunk to a whole number of device pixels, the picture is drawn from its shrunk copy,
+    // which holds exactly what the filter would give there, instead of filtering it anew.
     cairo_matrix_t m;
     cairo_get_matrix(cr_, &m);
     if (m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0) {
         const double x = m.xx * dest.origin.x + m.x0, y = m.yy * dest.origin.y + m.y0;
         const double w = m.xx * dest.size.width, h = m.yy * dest.size.height;
         auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
-        if (whole(x) && whole(y) && whole(w) && whole(h) && std::round(w) <= image->pixelWidth() &&
+        if (whole(w) && whole(h) && std::round(w) <= image->pixelWidth() &&
             std::round(h) <= image->pixelHeight() && (std::round(w) < image->pixelWidth() || std::round(h) < image->pixelHeight())) {
             if (cairo_surface_t* shrunk = image->scaledSurface(static_cast<int>(std::round(w)), static_cast<int>(std::round(h)))) {
+                // Off whole pixels (a picture sliding in) the copy is only moved, which gives
+                // the same pixels wherever drawing of this part of the screen starts.
+                double px = whole(x) ? std::round(x) : x, py = whole(y) ? std::round(y) : y;
                 cairo_save(cr_);
                 cairo_new_path(cr_);
                 cairo_identity_matrix(cr_);
-                cairo_set_source_surface(cr_, shrunk, std::round(x), std::round(y));
-                cairo_rectangle(cr_, std::round(x), std::round(y), std::round(w), std::round(h));
+                cairo_set_source_surface(cr_, shrunk, px, py);
+                cairo_rectangle(cr_, px, py, std::round(w), std::round(h));
                 cairo_clip(cr_);
                 cairo_paint_with_alpha(cr_, std::min(alpha, 1.0));
                 cairo_restore(cr_);

@@ -44,6 +44,9 @@ public:
     // The surface's pixels (after flushing), for presenting them: pixelHeight rows of stride bytes.
     const uint8_t* pixels() const;
     int stride() const;
+    // Puts every pixel of source (of this canvas's scale) at pixel (x, y), as it is; the parts
+    // outside this canvas are left out.
+    void copyFrom(const Canvas& source, int x, int y);
 
     void save();
     void restore();

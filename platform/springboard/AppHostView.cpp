@@ -6,6 +6,7 @@
 #include "platform/graphics/UIFont.h"
 #include "platform/uikit/UILabel.h"
 
+#include <cmath>
 #include <ctime>
 
 void AppHostView::registerMethods(objc::ClassBuilder<AppHostView>& b) {
@@ -74,6 +75,17 @@ void AppHostView::updateClock() {
     char t[16];
     std::strftime(t, sizeof t, "%H:%M", &local);
     clock_->setTextString(t);
+}
+
+bool AppHostView::needsWholeFrame() {
+    // The app's frame is scaled (filtered) while the view grows or shrinks.
+    CGSize size = presentationFrame().size;
+    return pixels_ && (std::fabs(size.width * 2 - width_) > 1e-6 || std::fabs(size.height * 2 - height_) > 1e-6);
+}
+
+bool AppHostView::drawsOpaquely() {
+    // White before the first frame; the app's frames are opaque, drawn pixel for pixel.
+    return !needsWholeFrame();
 }
 
 void AppHostView::draw(Canvas& canvas) {

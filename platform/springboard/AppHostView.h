@@ -37,6 +37,8 @@ public:
     bool resignFirstResponder() { return true; }
 
     void draw(Canvas& canvas) override;
+    bool needsWholeFrame() override;
+    bool drawsOpaquely() override;
     void layoutSubviews();
 
     // Commit-to-screen delays of the latest frames shown (at most kLatencySamples), seconds.

@@ -28,6 +28,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/DisplayLink.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/ViewInspector.h"
 
@@ -207,8 +208,9 @@ bool SpringBoard::start(bool window, std::string* error) {
     });
     window_->makeKeyAndVisible();
     window_->renderFrame();
-    drawnGeneration_ = uikit::displayGeneration();
-    NSTimer::scheduledTimerWithTimeInterval(kFrameInterval, true, [this](NSTimer*) { frameTick(); });
+    // A window draws its own frames; offscreen, they are drawn here while anything changes.
+    if (!(windowMode_ && window_->isOnScreen()))
+        displayLink_ = std::make_unique<uikit::DisplayLink>([this] { drawFrame(); return true; }, kFrameInterval);
     NSTimer::scheduledTimerWithTimeInterval(10, true, [this](NSTimer*) {
         lock_->updateClock();
         home_->updateClock();
@@ -384,9 +386,10 @@ std::string SpringBoard::status() const {
         if (!libs.empty()) libs += ",";
         libs += p.substr(p.rfind('/') + 1);
     }
-    char latency[32], render[32];
+    char latency[32], render[32], last[32];
     std::snprintf(latency, sizeof latency, "%.2f", bannerLatency_ * 1000);
     std::snprintf(render, sizeof render, "%.3f", recentRender_ * 1000);
+    std::snprintf(last, sizeof last, "%.3f", lastRender_ * 1000);
     // Figures not measured yet are left out rather than shown as zero.
     std::vector<sbcontrol::Field> fields = {
         kv("pid", std::to_string(getpid())),
@@ -401,6 +404,13 @@ std::string SpringBoard::status() const {
         kv("extensions", libs.empty() ? "none" : libs),
     };
     if (frames_ > 0) fields.push_back(kv("renderMs", render));
+    if (frames_ > 0) fields.push_back(kv("lastFrameMs", last));
+    UIWindow::DamageCounts damage = UIWindow::damageCounts();
+    fields.push_back(kv("partialFrames", std::to_string(damage.partial)));
+    if (damage.checked > 0) {
+        fields.push_back(kv("damageChecked", std::to_string(damage.checked)));
+        fields.push_back(kv("damageMismatches", std::to_string(damage.mismatched)));
+    }
     if (bannerLatency_ >= 0) fields.push_back(kv("bannerLatencyMs", latency));
     if (notificationServer_) fields.push_back(kv("notificationServer", notificationServer_->stateName()));
     return sbcontrol::formatLine("ok", fields);
@@ -481,22 +491,17 @@ void SpringBoard::watchBannerFirstFrame(SBBannerContextView* banner) {
     bannerLatency_ = -1;
 }
 
-void SpringBoard::frameTick() {
-    // A window draws its own frames; offscreen, frames are drawn here while anything changes.
-    if (windowMode_ && window_->isOnScreen()) return;
-    bool changed = uikit::displayGeneration() != drawnGeneration_ || uikit::hasRunningAnimations();
-    if (!changed) return;
+void SpringBoard::drawFrame() {
     auto t0 = std::chrono::steady_clock::now();
     window_->renderFrame();
-    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    drawnGeneration_ = uikit::displayGeneration();
-    noteFrame(took);
+    noteFrame(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
 }
 
 void SpringBoard::noteFrame(double took) {
     ++frames_;
     renderSeconds_ += took;
     recentRender_ = recentRender_ == 0 ? took : recentRender_ * 0.9 + took * 0.1;
+    lastRender_ = took;
     if (SBBannerContextView* b = awaitingFirstFrame_.get()) {
         if (b->presentationFrame().maxY() > 0) {
             bannerLatency_ = NSRunLoop::mainRunLoop()->now() - postedAt_;
@@ -579,12 +584,12 @@ void SpringBoard::onAppFrame(RunningApp& app) {
         std::chrono::duration<double>(app.committedAt)));
     appHost_->setFrameSource(app.buffers + appsurface::kBufferBytes * static_cast<size_t>(app.shown), app.width,
                              app.height, app.stride, committed);
-    // A new frame goes on screen now rather than at the next tick, but at most once a
-    // frame interval: an app that sends frames without end gets no more of the screen.
+    // A new frame goes on screen now rather than at the next frame interval, but at most
+    // once an interval: an app that sends frames without end gets no more of the screen.
     double now = NSRunLoop::mainRunLoop()->now();
-    if (now - lastAppRender_ >= kFrameInterval) {
+    if (displayLink_ && now - lastAppRender_ >= kFrameInterval) {
         lastAppRender_ = now;
-        frameTick();
+        displayLink_->drawNow();
     }
     if (launching_ == app.identifier) {
         launchLatency_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - launchedAt_).count();

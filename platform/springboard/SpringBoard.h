@@ -16,6 +16,7 @@
 #include <vector>
 
 class AppHostView;
+namespace uikit { class DisplayLink; }
 class BBObserver;
 class NotificationServer;
 struct DesktopNotification;
@@ -69,8 +70,9 @@ private:
     // One app's notifications leave the lock screen and Notification Centre.
     void clearApp(const std::string& identifier);
     std::string status() const;
-    void frameTick();
-    // Counts a frame drawn (offscreen by frameTick, or by the window itself) and times
+    // Draws one frame offscreen (for the display link) and counts it.
+    void drawFrame();
+    // Counts a frame drawn (offscreen by drawFrame, or by the window itself) and times
     // the first one that shows a banner waiting for it.
     void noteFrame(double renderSeconds);
     void watchBannerFirstFrame(SBBannerContextView* banner);
@@ -129,11 +131,11 @@ private:
     BulletinStore bulletins_;                                     // the bulletins kept across restarts
     int heartbeatFd_ = -1;                                        // the watchdog's heartbeat file, touched as the loop turns
     int runFd_ = -1;                                              // the device's /var/run, opened inside the root
-    unsigned long drawnGeneration_ = 0;                           // display counter at the last frame
-    double lastFrame_ = -1;                                       // run-loop time of the last frame
+    std::unique_ptr<uikit::DisplayLink> displayLink_;             // offscreen frames while something changes, or null
     unsigned long frames_ = 0;                                    // frames drawn
     double renderSeconds_ = 0;                                    // time spent drawing them
     double recentRender_ = 0;                                     // smoothed time of one frame, seconds
+    double lastRender_ = 0;                                       // time of the last frame, seconds
     objc::Weak<SBBannerContextView> awaitingFirstFrame_;          // banner not yet drawn on screen
     double postedAt_ = 0;                                         // when its bulletin came
     double bannerLatency_ = -1;                                   // post to first frame with it, seconds

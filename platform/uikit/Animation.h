@@ -33,9 +33,22 @@ void setAnimationsEnabledFlag(bool enabled);
 // Layers with animations that may still run; drawn again while any does.
 void registerAnimatingLayer(CALayer* layer);
 void unregisterAnimatingLayer(CALayer* layer);
+// Calls fn with every layer registered as animating (some may have ended since).
+void forEachAnimatingLayer(const std::function<void(CALayer*)>& fn);
 
-// The main run loop's clock.
+// The main run loop's clock; while a frame is drawn, the frame's time, so that everything
+// in it (also what views read of their presentation) is drawn at one moment.
 double now();
+// Holds now() at t while it lives (drawing a frame).
+class FrameTime {
+public:
+    explicit FrameTime(double t);
+    ~FrameTime();
+    FrameTime(const FrameTime&) = delete;
+    FrameTime& operator=(const FrameTime&) = delete;
+private:
+    double previous_;   // the time held before, or NaN
+};
 // Eased progress 0…1 of a block animation at fraction t.
 double applyCurve(UIViewAnimationCurve curve, double t);
 

@@ -49,33 +49,27 @@ void AppSurfaceClient::attach() {
     attached_ = true;
     NSRunLoop* loop = NSRunLoop::mainRunLoop();
     loop->addFileDescriptor(fd_, [this] { readMessages(); });
-    loop->addObserver([this] { pass(); });
-    // Wakes the loop for animation frames; a repeating timer, so it never counts against idle.
-    loop->addTimer(NSTimer::timerWithTimeInterval(kFrameInterval, true, [](NSTimer*) {}).get());
+    // SpringBoard learns at once when typed text starts or stops having somewhere to go.
+    loop->addObserver([this] {
+        if (UIWindow* window = UIWindow::keyWindow()) noteTyping(window);
+    });
+    // Frames only while something changes; at rest the loop sleeps until SpringBoard writes.
+    displayLink_ = std::make_unique<uikit::DisplayLink>([this] { return commit(UIWindow::keyWindow()); }, kFrameInterval);
     uikit::setNeedsDisplay();
 }
 
 bool AppSurfaceClient::idle() const {
-    if (uikit::hasRunningAnimations()) return false;
-    if (uikit::displayGeneration() != committedGeneration_) return false;
+    // Something moves, or a change is not on the device yet.
+    if (!displayLink_ || displayLink_->frameDue()) return false;
     NSRunLoop* loop = NSRunLoop::mainRunLoop();
     return loop->nextOneShotDueTime() > loop->now() + kIdleHorizon;
 }
 
-void AppSurfaceClient::pass() {
-    UIWindow* window = UIWindow::keyWindow();
-    if (!window) return;
-    noteTyping(window);
-    bool due = uikit::displayGeneration() != committedGeneration_ || uikit::hasRunningAnimations();
-    if (!due || uikit::now() - lastCommit_ < kFrameInterval - 1e-4) return;
-    commit(window);
-}
-
-void AppSurfaceClient::commit(UIWindow* window) {
+bool AppSurfaceClient::commit(UIWindow* window) {
+    if (!window) return false;
     int index = free_[0] ? 0 : free_[1] ? 1 : -1;
     // Both buffers may be on screen: the frame waits for a release.
-    if (index < 0) return;
-    unsigned long generation = uikit::displayGeneration();
+    if (index < 0) return false;
     window->renderFrame();
     Canvas& c = window->canvas();
     int w = std::min(c.pixelWidth(), appsurface::kMaxWidth), h = std::min(c.pixelHeight(), appsurface::kMaxHeight);
@@ -90,11 +84,10 @@ void AppSurfaceClient::commit(UIWindow* window) {
     m.height = h;
     m.stride = stride;
     m.committedAt = appsurface::steadyNow();
-    if (!appsurface::send(fd_, m, {}, true)) return;
+    if (!appsurface::send(fd_, m, {}, true)) return false;
     free_[index] = false;
-    committedGeneration_ = generation;
-    lastCommit_ = uikit::now();
     ++frames_;
+    return true;
 }
 
 void AppSurfaceClient::readMessages() {

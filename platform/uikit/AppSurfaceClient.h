@@ -4,9 +4,11 @@
 // into the shared buffers instead of a window of their own, and the touches, keys and
 // text SpringBoard forwards reach the key window through its ordinary entry points.
 #include "platform/uikit/AppSurface.h"
+#include "platform/uikit/DisplayLink.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,8 +34,8 @@ public:
 
 private:
     AppSurfaceClient(int socketFd, uint8_t* buffers);
-    void pass();
-    void commit(UIWindow* window);
+    // Draws the window into a free buffer and hands it over; false when none is free.
+    bool commit(UIWindow* window);
     void readMessages();
     void handle(const appsurface::Message& m);
     static bool takesText(UIWindow* window);
@@ -43,10 +45,9 @@ private:
     int fd_ = -1;                                   // the socket to SpringBoard
     uint8_t* buffers_ = nullptr;                    // the shared frame buffers
     bool free_[2] = {true, true};                   // buffers SpringBoard has released
-    unsigned long committedGeneration_ = ~0ul;      // display counter of the last frame sent
-    double lastCommit_ = -1;                        // run-loop time of the last frame sent
     uint64_t frames_ = 0;                           // frames sent
-    bool attached_ = false;                         // the observer and pump are installed
+    bool attached_ = false;                         // the socket is watched and frames are drawn
     int typingSent_ = -1;                           // the Typing state SpringBoard has, -1 before the first
+    std::unique_ptr<uikit::DisplayLink> displayLink_; // draws while something changes
     std::function<void(std::string_view)> textHandler_; // see setTextHandler()
 };

@@ -1,6 +1,7 @@
 #include "CALayer.h"
 
 #include "Animation.h"
+#include "Damage.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
 #include "platform/graphics/UIColor.h"
@@ -32,6 +33,9 @@ bool animationsEnabled() { return g_enabled; }
 void setAnimationsEnabledFlag(bool enabled) { g_enabled = enabled; }
 
 void registerAnimatingLayer(CALayer* layer) { animating().insert(layer); }
+void forEachAnimatingLayer(const std::function<void(CALayer*)>& fn) {
+    for (CALayer* l : animating()) fn(l);
+}
 void unregisterAnimatingLayer(CALayer* layer) { animating().erase(layer); }
 
 bool hasRunningAnimations() {
@@ -44,7 +48,14 @@ bool hasRunningAnimations() {
     return any;
 }
 
-double now() { return NSRunLoop::mainRunLoop()->now(); }
+namespace {
+thread_local double g_frameTime = NAN;   // the frame being drawn, or NaN
+} // namespace
+
+double now() { return std::isnan(g_frameTime) ? NSRunLoop::mainRunLoop()->now() : g_frameTime; }
+
+FrameTime::FrameTime(double t) : previous_(g_frameTime) { g_frameTime = t; }
+FrameTime::~FrameTime() { g_frameTime = previous_; }
 
 double applyCurve(UIViewAnimationCurve curve, double t) {
     t = std::clamp(t, 0.0, 1.0);
@@ -114,14 +125,27 @@ OBJC_CLASS_DEFINE(CALayer, objc::NSObject)
 CALayer::CALayer() = default;
 CALayer::~CALayer() { uikit::unregisterAnimatingLayer(this); }
 
+void CALayer::willChange() {
+    // Where the view is drawn now must be drawn again, whatever it becomes.
+    if (owner_) uikit::damageView(owner_);
+}
 void CALayer::changed() {
     if (owner_) uikit::contentChanged(owner_);
     else uikit::setNeedsDisplay();
     rasterCache_ = nullptr;
 }
 void CALayer::placementChanged() {
-    if (owner_ && owner_->superviewPtr()) uikit::contentChanged(owner_->superviewPtr());
-    else uikit::setNeedsDisplay();
+    if (owner_ && owner_->superviewPtr()) {
+        // The superview's bitmap is stale; on screen only this view's old and new places change.
+        for (UIView* v = owner_->superviewPtr(); v; v = v->superviewPtr()) v->layerPtr()->dropRasterCache();
+        uikit::damageView(owner_);
+        uikit::requestFrame();
+    } else if (!owner_) {
+        uikit::setNeedsDisplay();
+    } else {
+        uikit::damageView(owner_);
+        uikit::requestFrame();
+    }
 }
 void CALayer::registerAnimating() {
     uikit::registerAnimatingLayer(this);
@@ -132,6 +156,7 @@ void CALayer::dropRasterCache() { rasterCache_ = nullptr; }
 
 void CALayer::setFrame(CGRect r) {
     if (r == frame_) return;
+    willChange();
     frame_ = r;
     placementChanged();
 }
@@ -139,6 +164,7 @@ void CALayer::setBounds(CGRect r) {
     CGPoint c{frame_.origin.x + frame_.size.width / 2, frame_.origin.y + frame_.size.height / 2};
     CGRect f{{c.x - r.size.width / 2, c.y - r.size.height / 2}, r.size};
     if (f == frame_ && r.origin == boundsOrigin_) return;
+    willChange();
     frame_ = f;
     boundsOrigin_ = r.origin;
     changed();
@@ -146,76 +172,90 @@ void CALayer::setBounds(CGRect r) {
 void CALayer::setOpacityValue(double o) {
     o = std::clamp(o, 0.0, 1.0);
     if (o == opacity_) return;
+    willChange();
     opacity_ = o;
     placementChanged();
 }
 Strong<UIColor> CALayer::backgroundColor() const { return backgroundColor_; }
 void CALayer::setBackgroundColor(UIColor* c) {
     if (c == backgroundColor_.get()) return;
+    willChange();
     backgroundColor_ = c;
     changed();
 }
 void CALayer::setCornerRadius(double r) {
     if (r == cornerRadius_) return;
+    willChange();
     cornerRadius_ = r;
     changed();
 }
 void CALayer::setMasksToBounds(bool m) {
     if (m == masksToBounds_) return;
+    willChange();
     masksToBounds_ = m;
     changed();
 }
 void CALayer::setBorderWidth(double w) {
     if (w == borderWidth_) return;
+    willChange();
     borderWidth_ = w;
     changed();
 }
 Strong<UIColor> CALayer::borderColor() const { return borderColor_; }
 void CALayer::setBorderColor(UIColor* c) {
     if (c == borderColor_.get()) return;
+    willChange();
     borderColor_ = c;
     changed();
 }
 Strong<UIColor> CALayer::shadowColor() const { return shadowColor_; }
 void CALayer::setShadowColor(UIColor* c) {
     if (c == shadowColor_.get()) return;
+    willChange();
     shadowColor_ = c;
     placementChanged();
 }
 void CALayer::setShadowOffset(CGSize o) {
     if (o == shadowOffset_) return;
+    willChange();
     shadowOffset_ = o;
     placementChanged();
 }
 void CALayer::setShadowOpacity(float o) {
     o = std::clamp(o, 0.0f, 1.0f);
     if (o == shadowOpacity_) return;
+    willChange();
     shadowOpacity_ = o;
     placementChanged();
 }
 void CALayer::setShadowRadius(double r) {
     if (r == shadowRadius_) return;
+    willChange();
     shadowRadius_ = r;
     placementChanged();
 }
 void CALayer::setTransform(CATransform3D t) {
     if (t == transform_) return;
+    willChange();
     transform_ = t;
     placementChanged();
 }
 void CALayer::setAffineTransform(CGAffineTransform t) { setTransform(CATransform3DMakeAffineTransform(t)); }
 void CALayer::setShouldRasterize(bool r) {
     if (r == shouldRasterize_) return;
+    willChange();
     shouldRasterize_ = r;
     changed();
 }
 void CALayer::setRasterizationScale(double s) {
     if (!(s > 0) || !std::isfinite(s) || s == rasterizationScale_) return;
+    willChange();
     rasterizationScale_ = s;
     changed();
 }
 void CALayer::setHidden(bool h) {
     if (h == hidden_) return;
+    willChange();
     hidden_ = h;
     placementChanged();
 }

@@ -81,6 +81,9 @@ public:
     void setOwner(UIView* view) { owner_ = view; }
     bool isHidden() const { return hidden_; }
     void setHidden(bool h);
+    // The frame counter (uikit::frameDrawn) when the owner's place was last damaged, for damage.
+    unsigned long damagedInFrame() const { return damagedInFrame_; }
+    void setDamagedInFrame(unsigned long frame) { damagedInFrame_ = frame; }
 
     // Explicit animations under a key; a second animation under the same key replaces the first.
     // The layer keeps a copy; an animation without a begin time starts now.
@@ -131,6 +134,8 @@ private:
         objc::Strong<CAKeyframeAnimation> anim;     // the layer's own copy
         double begin = 0;                           // absolute start time
     };
+    // Before a change: where the layer is drawn now is damaged.
+    void willChange();
     // Something drawn inside the layer changed: its own and its ancestors' bitmaps are stale.
     void changed();
     // Only where or how the layer is laid down changed: its ancestors' bitmaps are stale.
@@ -155,6 +160,7 @@ private:
     objc::Strong<UIImage> rasterCache_;    // the rasterised bitmap, null when stale
     UIView* owner_ = nullptr;              // the view of this layer; it owns the layer
     bool hidden_ = false;                  // mirrors the owning view's hidden flag
+    unsigned long damagedInFrame_ = 0;     // see damagedInFrame()
     std::vector<PropertyAnimation> propertyAnimations_; // block animations in flight
     std::vector<KeyedAnimation> keyed_;    // explicit animations in insertion order
 };

@@ -1,5 +1,9 @@
 #include "UIImageView.h"
 
+#include "platform/uikit/UIScreen.h"
+
+#include <cmath>
+
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/UIImage.h"
 
@@ -66,6 +70,21 @@ CGRect UIImageView::imageRect() {
     case UIViewContentMode::Redraw: break;
     }
     return b;
+}
+
+bool UIImageView::drawsOnlyWhole() {
+    if (UIView::drawsOnlyWhole()) return true;
+    if (!image_) return false;
+    // Pixel for pixel, or shrunk to whole pixels (drawn from a shrunk copy), it comes out the
+    // same wherever drawing starts; enlarged, or under a transform, it is filtered anew.
+    CGRect r = imageRect();
+    double k = UIScreen::mainScreen()->scale();
+    double w = r.size.width * k, h = r.size.height * k;
+    auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
+    if (!whole(w) || !whole(h) || w > image_->pixelWidth() + 1e-6 || h > image_->pixelHeight() + 1e-6) return true;
+    for (UIView* v = this; v; v = v->superviewPtr())
+        if (!(v->presentationTransform() == CGAffineTransformIdentity)) return true;
+    return false;
 }
 
 void UIImageView::draw(Canvas& canvas) {

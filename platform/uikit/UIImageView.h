@@ -23,6 +23,7 @@ public:
     // Where the image lands inside bounds for the content mode.
     CGRect imageRect();
     void draw(Canvas& canvas) override;
+    bool drawsOnlyWhole() override;
 
 private:
     objc::Strong<UIImage> image_;   // null: nothing drawn

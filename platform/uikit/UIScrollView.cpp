@@ -252,9 +252,9 @@ void UIScrollView::applyOffset(CGPoint offset) {
     CGRect b = bounds();
     if (b.origin == offset) return;
     b.origin = offset;
+    // The new bounds damage what the scroll view shows.
     setBounds(b);
     setNeedsLayout();
-    uikit::setNeedsDisplay();
     notifyDidScroll();
 }
 

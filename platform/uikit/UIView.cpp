@@ -1,10 +1,14 @@
 #include "UIView.h"
 
 #include "Animation.h"
+#include "Damage.h"
+#include "DisplayLink.h"
 #include "platform/foundation/NSBlock.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
 
 #include <algorithm>
@@ -18,9 +22,19 @@ namespace uikit {
 namespace {
 unsigned long g_displayGeneration = 1;
 } // namespace
-void setNeedsDisplay() { ++g_displayGeneration; }
+void setNeedsDisplay() {
+    ++g_displayGeneration;
+    damageEverything();
+    wakeDisplayLinks();
+}
+void requestFrame() {
+    ++g_displayGeneration;
+    wakeDisplayLinks();
+}
 void contentChanged(UIView* view) {
     ++g_displayGeneration;
+    damageView(view);
+    wakeDisplayLinks();
     for (UIView* v = view; v; v = v->superviewPtr()) v->layerPtr()->dropRasterCache();
 }
 unsigned long displayGeneration() { return g_displayGeneration; }
@@ -406,8 +420,9 @@ void UIView::insertSubviewNextTo(UIView* view, UIView* sibling, bool above) {
 void UIView::removeFromSuperview() {
     if (!superview_) return;
     Strong<UIView> keep(this);
+    // Leaving damaged where the view was drawn.
     detachFromSuperview();
-    uikit::setNeedsDisplay();
+    uikit::requestFrame();
     objc::send(this, "didMoveToSuperview"_sel);
 }
 
@@ -425,7 +440,8 @@ void UIView::layoutSubviews() {}
 
 void UIView::setNeedsLayout() {
     needsLayout_ = true;
-    uikit::setNeedsDisplay();
+    // Layout comes with the next frame; what it moves damages itself.
+    uikit::requestFrame();
 }
 
 void UIView::layoutIfNeeded() { layoutPass(); }
@@ -446,6 +462,13 @@ void UIView::layoutPass() {
 }
 
 void UIView::setNeedsDisplay() { uikit::contentChanged(this); }
+
+bool UIView::drawsOnlyWhole() {
+    // A tiled picture is filtered whenever its scale is not the screen's.
+    Strong<UIColor> bg = layer_->backgroundColor();
+    UIImage* tile = bg ? bg->patternImage() : nullptr;
+    return tile && tile->scale() != UIScreen::mainScreen()->scale();
+}
 
 CGSize UIView::sizeThatFits(CGSize) { return effectiveFrame().size; }
 

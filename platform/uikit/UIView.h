@@ -179,6 +179,18 @@ public:
     // subviews. The canvas already holds everything beneath this view. A view whose content
     // changes calls setNeedsDisplay, so that rasterised ancestors draw it again.
     virtual void draw(Canvas& canvas);
+    // The blur radius (points) of what the view samples beneath it when it draws (a
+    // backdrop), or -1 when it reads nothing of the canvas.
+    virtual double blurRadiusBeneath() { return -1; }
+    // True when what the view draws comes out exactly only when drawn whole (a picture
+    // scaled with filtering): a frame that redraws part of it redraws all of it.
+    virtual bool drawsOnlyWhole();
+    // True when a frame that draws any of the view draws the whole window (what it draws
+    // comes out exactly only then).
+    virtual bool needsWholeFrame() { return false; }
+    // True when what the view draws covers its bounds with opaque pixels (views under it
+    // there need not be drawn); an opaque background colour says so by itself.
+    virtual bool drawsOpaquely() { return false; }
 
     // Drawing and layout use this frame: the stored one, or the superview's bounds for a
     // view that follows its superview (a backdrop whose frame was never set).
@@ -215,8 +227,10 @@ template <class T = UIView>
 objc::Strong<T> makeView(CGRect frame = {}) { return UIView::create<T>(frame); }
 
 namespace uikit {
-// Something changed that the next frame must show.
+// Something changed that the next frame must show, somewhere: windows draw whole.
 void setNeedsDisplay();
+// A frame is wanted (for layout, say), though nothing known to be drawn changed.
+void requestFrame();
 // What view draws changed (its own look, its content or its subviews): the next frame must
 // show it, and the rasterised bitmaps of view and its ancestors are stale. Views whose
 // drawing changes call their setNeedsDisplay, which comes here.

@@ -75,6 +75,11 @@ void UIVisualEffectView::layoutSubviews() {
     objc::sendSuper(this, UIVisualEffectView::classObject(), "layoutSubviews"_sel);
 }
 
+double UIVisualEffectView::blurRadiusBeneath() {
+    auto* blur = objc::cast<UIBlurEffect>(effect_.get());
+    return blur ? blur->blurRadius() : -1;
+}
+
 void UIVisualEffectView::draw(Canvas& canvas) {
     auto* blur = objc::cast<UIBlurEffect>(effect_.get());
     if (!blur) return;

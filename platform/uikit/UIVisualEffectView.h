@@ -51,6 +51,7 @@ public:
     void layoutSubviews();
 
     void draw(Canvas& canvas) override;
+    double blurRadiusBeneath() override;
 
 private:
     objc::Strong<UIVisualEffect> effect_;   // a UIBlurEffect, or null

@@ -2,6 +2,7 @@
 
 #include "Animation.h"
 #include "AppSurfaceClient.h"
+#include "Damage.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSTimer.h"
@@ -18,14 +19,18 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 using objc::Strong;
 using objc::operator""_sel;
 
 namespace {
 UIWindow::DisplayMode g_mode = UIWindow::DisplayMode::Offscreen;
+double g_windowScale = 0;
 UIWindow* g_keyWindow = nullptr;
 constexpr double kFrameInterval = 1.0 / 60;
 
@@ -42,6 +47,7 @@ struct UIWindow::Display {
     SDL_Texture* texture = nullptr;     // the canvas's pixels
     int textureWidth = 0;               // pixels
     int textureHeight = 0;              // pixels
+    double scale = 1;                   // window pixels a point: mouse positions are divided by it
     Strong<NSTimer> pump;               // wakes the run loop to pump events
     uint64_t observer = 0;              // the run-loop observer's id
     ~Display() {
@@ -69,6 +75,14 @@ OBJC_CLASS_DEFINE(UIWindow, UIView)
 
 void UIWindow::setDisplayMode(DisplayMode mode) { g_mode = mode; }
 UIWindow::DisplayMode UIWindow::displayMode() { return g_mode; }
+void UIWindow::setWindowScale(double scale) { g_windowScale = scale; }
+
+double UIWindow::chooseWindowScale(double requested, CGSize points, int displayWidth, int displayHeight) {
+    if (requested == 1 || requested == 2) return requested;
+    // Thin strokes survive only at the device's own scale; a display too small for it gets 1.
+    bool fits = displayWidth >= points.width * 2 && displayHeight >= points.height * 2;
+    return fits ? 2 : 1;
+}
 
 UIWindow::UIWindow() = default;
 
@@ -90,8 +104,13 @@ Strong<objc::Object> UIWindow::initWithFrame(CGRect frame) {
     }
     auto d = std::make_unique<Display>();
     CGSize s = effectiveFrame().size;
-    d->window = SDL_CreateWindow("Parlume", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(s.width),
-                                 static_cast<int>(s.height), SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{};
+    d->scale = chooseWindowScale(g_windowScale, s, usable.w, usable.h);
+    // A window smaller than the frame's pixels is smoothed rather than losing rows and columns.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    d->window = SDL_CreateWindow("Parlume", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(s.width * d->scale),
+                                 static_cast<int>(s.height * d->scale), SDL_WINDOW_ALLOW_HIGHDPI);
     if (d->window) d->renderer = SDL_CreateRenderer(d->window, -1, 0);
     if (!d->renderer) {
         std::fprintf(stderr, "window: cannot open a window (%s); drawing offscreen\n", SDL_GetError());
@@ -107,6 +126,7 @@ void UIWindow::ensureCanvas() {
     int w = static_cast<int>(std::ceil(s.width * scale - 1e-9)), h = static_cast<int>(std::ceil(s.height * scale - 1e-9));
     if (canvas_ && canvas_->pixelWidth() == std::max(w, 1) && canvas_->pixelHeight() == std::max(h, 1)) return;
     canvas_ = std::make_unique<Canvas>(s.width, s.height, scale);
+    canvasFresh_ = true;
 }
 
 Canvas& UIWindow::canvas() {
@@ -168,6 +188,77 @@ void UIWindow::makeKeyAndVisible() {
 bool UIWindow::isKeyWindow() { return g_keyWindow == this; }
 UIWindow* UIWindow::keyWindow() { return g_keyWindow; }
 
+void UIWindow::addAnimationDamage(double t) {
+    std::vector<std::pair<objc::Weak<UIView>, CGRect>> now;
+    uikit::forEachAnimatingLayer([&](CALayer* layer) {
+        UIView* v = layer->owner() ? uikit::damagedView(layer->owner()) : nullptr;
+        if (!v || uikit::windowOf(v) != this) return;
+        CGRect at = uikit::drawnExtentInWindow(v, t);
+        damage_.add(at);
+        now.emplace_back(objc::Weak<UIView>(v), at);
+    });
+    // Where they were at the last frame, those that have stopped since included.
+    for (const auto& [view, was] : animated_) {
+        damage_.add(was);
+        if (UIView* v = view.get(); v && uikit::windowOf(v) == this) damage_.add(uikit::drawnExtentInWindow(v, t));
+    }
+    animated_ = std::move(now);
+}
+
+namespace {
+// The radius that marks a view that makes a frame it is in draw whole.
+constexpr double kWholeFrame = -2;
+// Backdrops of the visible tree under view, and views that draw only whole: each with its
+// bounds in window points and how far around them it reads.
+void findBackdrops(UIView* view, double t, std::vector<std::pair<CGRect, double>>& out) {
+    CALayer* layer = view->layerPtr();
+    if (layer->isHidden() || (layer->hasAnimations() ? layer->presentation(t).opacity : layer->opacityValue()) < 0.01) return;
+    double radius = view->blurRadiusBeneath();
+    // A picture drawn scaled comes out exactly only in a frame drawn whole: its filter's
+    // rounding depends on where drawing starts.
+    if (radius < 0 && view->drawsOnlyWhole()) radius = kWholeFrame;
+    if (radius < 0 && view->needsWholeFrame()) radius = kWholeFrame;
+    if (radius >= 0 || radius == kWholeFrame) out.emplace_back(uikit::rectInWindow(view, view->bounds(), t), radius);
+    for (const auto& sub : view->subviews()) findBackdrops(sub.get(), t, out);
+}
+
+// PARLUME_CHECK_DAMAGE=1 checks; =abort also ends the process at a difference (for whole suites).
+const char* checkSetting() {
+    const char* e = std::getenv("PARLUME_CHECK_DAMAGE");
+    return e ? e : "";
+}
+bool g_checkDamage = std::string(checkSetting()) == "1" || std::string(checkSetting()) == "abort";
+bool g_abortOnMismatch = std::string(checkSetting()) == "abort";
+UIWindow::DamageCounts g_damageCounts;
+} // namespace
+
+void UIWindow::setDamageChecking(bool on) { g_checkDamage = on; }
+UIWindow::DamageCounts UIWindow::damageCounts() { return g_damageCounts; }
+
+void UIWindow::addBackdropDamage(double t) {
+    std::vector<std::pair<CGRect, double>> backdrops;
+    findBackdrops(this, t, backdrops);
+    // Each backdrop joins once; the damage only grows, so this ends.
+    std::vector<bool> joined(backdrops.size(), false);
+    for (bool grew = true; grew && damage_.any;) {
+        grew = false;
+        for (size_t i = 0; i < backdrops.size(); ++i) {
+            const auto& [rect, radius] = backdrops[i];
+            if (radius == kWholeFrame) {
+                if (!uikit::rectsIntersect(rect, damage_.rect)) continue;
+                damage_.full = true;
+                return;
+            }
+            double m = radius + 1;
+            CGRect sampled{{rect.origin.x - m, rect.origin.y - m}, {rect.size.width + 2 * m, rect.size.height + 2 * m}};
+            if (joined[i] || !uikit::rectsIntersect(sampled, damage_.rect)) continue;
+            joined[i] = true;
+            damage_.add(sampled);
+            grew = true;
+        }
+    }
+}
+
 void UIWindow::renderFrame() {
     Strong<UIWindow> keep(this);
     validateFirstResponder();
@@ -175,10 +266,71 @@ void UIWindow::renderFrame() {
     ensureCanvas();
     drawnGeneration_ = uikit::displayGeneration();
     Canvas& c = *canvas_;
-    c.clear();
-    c.fillRect({{0, 0}, {c.pixelWidth() / c.scale(), c.pixelHeight() / c.scale()}}, UIColor::blackColor().get());
-    uikit::renderView(this, c);
-    lastPresent_ = uikit::now();
+    double t = uikit::now();
+    if (canvasFresh_ || everythingSeen_ != uikit::everythingDamagedCount()) damage_.full = true;
+    canvasFresh_ = false;
+    everythingSeen_ = uikit::everythingDamagedCount();
+    // Views changed since the last frame: where they are now (where they were is in already).
+    for (const objc::Weak<UIView>& view : changed_)
+        if (UIView* v = view.get(); v && !damage_.full && uikit::windowOf(v) == this) damage_.add(uikit::drawnExtentInWindow(v, t));
+    changed_.clear();
+    addAnimationDamage(t);
+    if (!damage_.full) addBackdropDamage(t);
+    CGRect all{{0, 0}, {c.pixelWidth() / c.scale(), c.pixelHeight() / c.scale()}};
+    // Damage over most of the window is a full frame, drawn straight into the canvas: a
+    // canvas of the part, filled and copied, would cost more than the pixels it saves.
+    if (!damage_.full && damage_.any) {
+        CGRect r = damage_.rect;
+        double w = std::min(r.maxX(), all.maxX()) - std::max(r.minX(), 0.0), h = std::min(r.maxY(), all.maxY()) - std::max(r.minY(), 0.0);
+        damage_.full = w > 0 && h > 0 && w * h >= 0.5 * all.size.width * all.size.height;
+    }
+    if (damage_.full) {
+        c.clear();
+        c.fillRect(all, UIColor::blackColor().get());
+        uikit::renderViewAt(this, c, t);
+    } else if (damage_.any) {
+        // Whole pixels, so that every pixel inside is drawn exactly as a full frame draws it.
+        CGPoint o = bounds().origin;
+        double k = c.scale();
+        double x0 = std::max(0.0, std::floor((damage_.rect.minX() - o.x) * k)), y0 = std::max(0.0, std::floor((damage_.rect.minY() - o.y) * k));
+        double x1 = std::min(double(c.pixelWidth()), std::ceil((damage_.rect.maxX() - o.x) * k));
+        double y1 = std::min(double(c.pixelHeight()), std::ceil((damage_.rect.maxY() - o.y) * k));
+        if (x1 > x0 && y1 > y0) {
+            // Drawn on a canvas of just that part, moved by whole pixels and without a clip:
+            // every pixel comes out exactly as in a full frame, then goes into place.
+            Canvas part((x1 - x0) / k, (y1 - y0) / k, k);
+            part.translate(-x0 / k, -y0 / k);
+            part.fillRect(all, UIColor::blackColor().get());
+            uikit::renderViewAt(this, part, t);
+            c.copyFrom(part, static_cast<int>(x0), static_cast<int>(y0));
+            ++g_damageCounts.partial;
+            if (g_checkDamage) {
+                Canvas whole(c.pixelWidth() / k, c.pixelHeight() / k, k);
+                whole.fillRect(all, UIColor::blackColor().get());
+                uikit::renderViewAt(this, whole, t);
+                size_t row = static_cast<size_t>(c.pixelWidth()) * 4, differ = 0;
+                int dx0 = INT_MAX, dy0 = INT_MAX, dx1 = -1, dy1 = -1;   // where, in pixels
+                for (int y = 0; y < c.pixelHeight(); ++y)
+                    for (size_t i = 0; i < row; ++i) {
+                        if (c.pixels()[size_t(y) * c.stride() + i] == whole.pixels()[size_t(y) * whole.stride() + i]) continue;
+                        ++differ;
+                        int x = static_cast<int>(i / 4);
+                        dx0 = std::min(dx0, x); dx1 = std::max(dx1, x); dy0 = std::min(dy0, y); dy1 = std::max(dy1, y);
+                    }
+                ++g_damageCounts.checked;
+                if (differ) {
+                    ++g_damageCounts.mismatched;
+                    std::fprintf(stderr, "window: a frame drawn in part (points %g,%g %gx%g) differs from a full redraw in %zu bytes "
+                                 "(pixels %d,%d to %d,%d)\n", damage_.rect.origin.x, damage_.rect.origin.y, damage_.rect.size.width,
+                                 damage_.rect.size.height, differ, dx0, dy0, dx1, dy1);
+                    if (g_abortOnMismatch) std::abort();
+                }
+            }
+        }
+    }
+    damage_.clear();
+    uikit::frameDrawn();
+    lastPresent_ = t;
     if (!display_) return;
     Display& d = *display_;
     if (!d.texture || d.textureWidth != c.pixelWidth() || d.textureHeight != c.pixelHeight()) {
@@ -341,6 +493,7 @@ void UIWindow::runLoopPass() {
     if (!display_) return;
     Strong<UIWindow> keep(this);
     SDL_Event e;
+    const double k = display_->scale;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
         case SDL_QUIT:
@@ -348,18 +501,18 @@ void UIWindow::runLoopPass() {
             else NSRunLoop::mainRunLoop()->stop();
             break;
         case SDL_MOUSEBUTTONDOWN:
-            if (e.button.button == SDL_BUTTON_LEFT) touchDown({double(e.button.x), double(e.button.y)}, e.button.clicks);
+            if (e.button.button == SDL_BUTTON_LEFT) touchDown({e.button.x / k, e.button.y / k}, e.button.clicks);
             break;
         case SDL_MOUSEBUTTONUP:
-            if (e.button.button == SDL_BUTTON_LEFT) touchUp({double(e.button.x), double(e.button.y)}, e.button.clicks);
+            if (e.button.button == SDL_BUTTON_LEFT) touchUp({e.button.x / k, e.button.y / k}, e.button.clicks);
             break;
         case SDL_MOUSEMOTION:
-            if (e.motion.state & SDL_BUTTON_LMASK) touchMoved({double(e.motion.x), double(e.motion.y)});
+            if (e.motion.state & SDL_BUTTON_LMASK) touchMoved({e.motion.x / k, e.motion.y / k});
             break;
         case SDL_MOUSEWHEEL: {
             double notches = e.wheel.preciseY;
             if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
-            if (notches != 0) sendScroll({double(e.wheel.mouseX), double(e.wheel.mouseY)}, -notches * kWheelStep);
+            if (notches != 0) sendScroll({e.wheel.mouseX / k, e.wheel.mouseY / k}, -notches * kWheelStep);
             break;
         }
         case SDL_KEYDOWN:

@@ -3,12 +3,15 @@
 // presents it in an SDL window when there is a display and the program asked for one,
 // and turns the mouse into touches: the left button is the finger, motion with it held
 // moves the touch, and the wheel scrolls the scroll view under the pointer.
+#include "platform/uikit/Damage.h"
 #include "platform/uikit/UIView.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class Canvas;
 class UIViewController;
@@ -21,6 +24,12 @@ public:
     // Window mode takes effect only when DISPLAY or WAYLAND_DISPLAY is set.
     static void setDisplayMode(DisplayMode mode);
     static DisplayMode displayMode();
+    // Window pixels a point on the computer's display: 1 or 2, or 0 (the default) for 2 when
+    // the display's usable area holds the window at 2 and 1 otherwise. Set before windows are made.
+    static void setWindowScale(double scale);
+    // The scale a window of size points gets on a display whose usable area is
+    // displayWidth x displayHeight pixels (zero when unknown), for the requested scale.
+    static double chooseWindowScale(double requested, CGSize points, int displayWidth, int displayHeight);
 
     UIWindow();
     ~UIWindow() override;
@@ -43,9 +52,26 @@ public:
     objc::Strong<UIViewController> rootViewController();
     void setRootViewController(UIViewController* controller);
 
-    // Lays out the tree (layoutIfNeeded), then draws it into the canvas; presents it on
-    // screen in window mode.
+    // Lays out the tree (layoutIfNeeded), then draws into the canvas what changed since the
+    // last frame (the damage, with everything under and over it; all of it after a change
+    // of unknown place or a new canvas); presents it on screen in window mode.
     void renderFrame();
+    // Adds a rectangle (window points) to what the next frame draws again.
+    void addDamage(CGRect rect) { damage_.add(rect); }
+    // A view changed since the last frame: where it is at the next one is damaged too.
+    void addDamagedView(UIView* view) { changed_.emplace_back(view); }
+    // The next frame draws everything anyway.
+    bool damagedWhole() const { return damage_.full; }
+    // With checking on, every frame drawn in part is compared with a full redraw of the same
+    // tree; a difference is counted and logged. For tests (also PARLUME_CHECK_DAMAGE=1, or
+    // =abort to end the process at the first difference).
+    static void setDamageChecking(bool on);
+    struct DamageCounts {
+        unsigned long partial = 0;      // frames drawn in part
+        unsigned long checked = 0;      // of those, compared with a full redraw
+        unsigned long mismatched = 0;   // of those, not equal byte for byte
+    };
+    static DamageCounts damageCounts();
     // Renders a frame and writes exactly that as a PNG (640 × 1136 for the screen).
     bool screenshot(const std::string& hostPath);
     Canvas& canvas();
@@ -110,6 +136,10 @@ private:
     void ensureCanvas();
 
     void rootAppears();
+    // Damage of the views that animate now or did at the last frame: where each was then and is now.
+    void addAnimationDamage(double now);
+    // Backdrops over damage blur it: what they sample is drawn again, and so are they (until no more join).
+    void addBackdropDamage(double now);
 
     std::unique_ptr<Canvas> canvas_;          // the frame's pixels
     objc::Strong<UIViewController> root_;     // the root view controller, or null
@@ -124,4 +154,9 @@ private:
     bool observing_ = false;                  // the run-loop observer is installed
     objc::Weak<UIView> firstResponder_;       // takes typed text, or empty
     bool textInput_ = false;                  // SDL text input is on
+    uikit::Damage damage_;                    // what the next frame draws again
+    unsigned long everythingSeen_ = 0;        // uikit::everythingDamagedCount() at the last frame
+    bool canvasFresh_ = true;                 // the canvas holds no frame yet
+    std::vector<std::pair<objc::Weak<UIView>, CGRect>> animated_; // views animating at the last frame, and where
+    std::vector<objc::Weak<UIView>> changed_; // views changed since the last frame (where they were is in damage_)
 };

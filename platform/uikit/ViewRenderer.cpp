@@ -37,11 +37,40 @@ Path roundedRectOutline(CGRect r, double radius) {
 
 void drawTree(UIView* view, Canvas& canvas, double now, bool asRoot);
 
-// The view's background, content, subviews and border in its bounds coordinates.
-void drawBody(UIView* view, Canvas& canvas, double now, const CALayer::Presentation& p, CGRect b) {
+// True when sub, drawn now, covers all of clip (its superview's content coordinates) with
+// opaque pixels, so that nothing under it shows there.
+bool coversOpaquely(UIView* sub, double now, CGRect clip) {
+    CALayer* l = sub->layerPtr();
+    if (l->isHidden() || l->shouldRasterize()) return false;
+    CALayer::Presentation p = l->presentation(now);
+    if (p.opacity < 1 || p.cornerRadius > 0 || !(CATransform3DGetAffineTransform(p.transform) == CGAffineTransformIdentity)) return false;
+    CGRect f = sub->followsSuperviewBounds() && sub->superviewPtr() ? sub->effectiveFrame() : p.frame;
+    if (clip.minX() < f.minX() || clip.minY() < f.minY() || clip.maxX() > f.maxX() || clip.maxY() > f.maxY()) return false;
+    const UIColor* bg = p.backgroundColor.get();
+    return (bg && !bg->patternImage() && bg->alpha() >= 1) || sub->drawsOpaquely();
+}
+
+// The first subview to draw: the topmost one that covers the whole clip with opaque pixels
+// hides every one under it.
+constexpr size_t kCoverCandidates = 4;
+size_t firstShownSubview(UIView* view, Canvas& canvas, double now) {
+    const auto& subs = view->subviews();
+    if (subs.size() < 2) return 0;
+    double x0, y0, x1, y1;
+    cairo_clip_extents(canvas.cairo(), &x0, &y0, &x1, &y1);
+    CGRect clip{{x0, y0}, {x1 - x0, y1 - y0}};
+    // Covers are on top: the few highest subviews are looked at.
+    for (size_t i = subs.size(), looked = 0; i-- > 1 && looked < kCoverCandidates; ++looked)
+        if (coversOpaquely(subs[i].get(), now, clip)) return i;
+    return 0;
+}
+
+// The view's background, content, subviews and border in its bounds coordinates; with own
+// false only the subviews (the rest lies outside the clip).
+void drawBody(UIView* view, Canvas& canvas, double now, const CALayer::Presentation& p, CGRect b, bool own = true) {
     CALayer* layer = view->layerPtr();
     const UIColor* bg = p.backgroundColor.get();
-    if (bg && (bg->patternImage() || bg->alpha() > 0)) {
+    if (own && bg && (bg->patternImage() || bg->alpha() > 0)) {
         if (p.cornerRadius > 0) canvas.fillRoundedRect(b, p.cornerRadius, bg);
         else canvas.fillRect(b, bg);
     }
@@ -51,10 +80,11 @@ void drawBody(UIView* view, Canvas& canvas, double now, const CALayer::Presentat
         if (p.cornerRadius > 0) canvas.clipRoundedRect(b, p.cornerRadius);
         else canvas.clipRect(b);
     }
-    view->draw(canvas);
-    for (const auto& sub : view->subviews()) drawTree(sub.get(), canvas, now, false);
+    if (own) view->draw(canvas);
+    const auto& subs = view->subviews();
+    for (size_t i = firstShownSubview(view, canvas, now); i < subs.size(); ++i) drawTree(subs[i].get(), canvas, now, false);
     if (clip) canvas.restore();
-    if (layer->borderWidth() > 0) {
+    if (own && layer->borderWidth() > 0) {
         double w = layer->borderWidth();
         Strong<UIColor> bc = layer->borderColor();
         if (!bc) bc = UIColor::blackColor();
@@ -144,12 +174,27 @@ void drawTree(UIView* view, Canvas& canvas, double now, bool asRoot) {
     }
     canvas.translate(-origin.x, -origin.y);
 
+    // What the view draws itself (with its shadow) may lie outside the clip, as in a frame
+    // that draws only what changed: then only its subviews can show, and none when it clips them.
+    double cx0, cy0, cx1, cy1;
+    cairo_clip_extents(canvas.cairo(), &cx0, &cy0, &cx1, &cy1);
+    double m = p.shadowOpacity > 0 ? 2 * std::max(p.shadowRadius, 0.0) + 2 +
+                                         std::max(std::fabs(layer->shadowOffset().width), std::fabs(layer->shadowOffset().height))
+                                   : 0;
+    bool own = b.minX() - m < cx1 && b.maxX() + m > cx0 && b.minY() - m < cy1 && b.maxY() + m > cy0;
+    if (!own && (view->clipsToBounds() || layer->masksToBounds() || layer->shouldRasterize())) {
+        canvas.restore();
+        return;
+    }
+
     const UIColor* bg = p.backgroundColor.get();
     bool visibleBg = bg && (bg->patternImage() || bg->alpha() > 0);
     // A background gives the shadow its shape; without one, what the view draws does. As
     // on the phone the shadow follows the background's coverage: a translucent bar casts
     // a faint one.
-    if (p.shadowOpacity > 0 && visibleBg) {
+    if (!own) {
+        // Only subviews: no shadow, background, content or border of this view.
+    } else if (p.shadowOpacity > 0 && visibleBg) {
         Strong<UIColor> sc = layer->shadowColor();
         if (!sc) sc = UIColor::blackColor();
         double coverage = bg->patternImage() ? 1.0 : bg->alpha();
@@ -162,7 +207,7 @@ void drawTree(UIView* view, Canvas& canvas, double now, bool asRoot) {
     } else {
         bool group = p.opacity < 1;
         if (group) canvas.beginLayer();
-        drawBody(view, canvas, now, p, b);
+        drawBody(view, canvas, now, p, b, own);
         if (group) canvas.endLayer(p.opacity);
     }
     canvas.restore();
@@ -170,9 +215,12 @@ void drawTree(UIView* view, Canvas& canvas, double now, bool asRoot) {
 
 } // namespace
 
-void renderView(UIView* view, Canvas& canvas) {
+void renderView(UIView* view, Canvas& canvas) { renderViewAt(view, canvas, now()); }
+
+void renderViewAt(UIView* view, Canvas& canvas, double t) {
     if (!view) return;
-    drawTree(view, canvas, now(), true);
+    FrameTime at(t);
+    drawTree(view, canvas, t, true);
 }
 
 void renderSubtree(UIView* view, Canvas& canvas, double t) {

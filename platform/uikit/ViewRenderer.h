@@ -15,6 +15,8 @@ namespace uikit {
 // Draws view and its subtree into canvas with the view's top-left corner at the canvas
 // origin (the view's own frame origin and transform are ignored). Does not lay out.
 void renderView(UIView* view, Canvas& canvas);
+// The same with the presentation values at run-loop time t.
+void renderViewAt(UIView* view, Canvas& canvas, double t);
 // Lays the tree out, then draws it into a new image of the view's size at scale.
 objc::Strong<UIImage> renderViewToImage(UIView* view, double scale = 2);
 // Draws view as a subview would be drawn in its parent's content coordinates.

@@ -74,7 +74,10 @@ bool _UIBackdropView::isDarkStyle(long style) {
     return style == 1 || style == 2 || style == 2030 || style == 2039 || style == 2050;
 }
 
+double _UIBackdropView::blurRadiusBeneath() { return settings_->blurRadiusInPoints(); }
+
 void _UIBackdropView::draw(Canvas& canvas) {
+    settings_->drawnBy(this);
     CGRect r = bounds();
     double corner = layerPtr()->cornerRadius();
     uikit::blurBeneath(canvas, r, corner, settings_->blurRadiusInPoints());

@@ -45,6 +45,7 @@ public:
     // True for the styles drawn with the dark neutral wash.
     static bool isDarkStyle(long style);
     void draw(Canvas& canvas) override;
+    double blurRadiusBeneath() override;
 
 private:
     long style_ = 0;                                // the style number

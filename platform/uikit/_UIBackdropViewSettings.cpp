@@ -29,11 +29,24 @@ Strong<_UIBackdropViewSettings> _UIBackdropViewSettings::settingsForStyle(long s
     return s;
 }
 
+void _UIBackdropViewSettings::drawnBy(UIView* view) {
+    UIView* known = drawnBy_.get();
+    if (known == view || shared_) return;
+    if (known) shared_ = true;
+    else drawnBy_.reset(view);
+}
+
+void _UIBackdropViewSettings::changed() {
+    UIView* view = shared_ ? nullptr : drawnBy_.get();
+    if (view) view->setNeedsDisplay();
+    else uikit::setNeedsDisplay();
+}
+
 Strong<UIColor> _UIBackdropViewSettings::colorTint() { return colorTint_; }
 void _UIBackdropViewSettings::setColorTint(UIColor* color) {
     if (color == colorTint_.get()) return;
     colorTint_ = color;
-    uikit::setNeedsDisplay();
+    changed();
 }
 
 double _UIBackdropViewSettings::colorTintAlpha() { return colorTintAlpha_; }
@@ -41,7 +54,7 @@ void _UIBackdropViewSettings::setColorTintAlpha(double alpha) {
     alpha = std::clamp(alpha, 0.0, 1.0);
     if (alpha == colorTintAlpha_) return;
     colorTintAlpha_ = alpha;
-    uikit::setNeedsDisplay();
+    changed();
 }
 
 double _UIBackdropViewSettings::baseBlurRadius(long) {
@@ -57,5 +70,5 @@ void _UIBackdropViewSettings::setBlurRadius(double radius) {
     radius = std::max(radius, 0.0);
     if (radius == blurRadius_) return;
     blurRadius_ = radius;
-    uikit::setNeedsDisplay();
+    changed();
 }

@@ -5,6 +5,7 @@
 #include "platform/objc/Runtime.h"
 
 class UIColor;
+class UIView;
 
 class _UIBackdropViewSettings : public objc::NSObject {
     OBJC_CLASS_DECLARE(_UIBackdropViewSettings)
@@ -30,10 +31,18 @@ public:
     static double baseBlurRadius(long style);
     // The radius drawn, in points: blurRadius() times the style's base radius.
     double blurRadiusInPoints();
+    // A backdrop draws with these settings: their changes then damage that view alone
+    // (every window, once a second view draws with them too).
+    void drawnBy(UIView* view);
 
 private:
+    // A setting changed: the next frame shows it.
+    void changed();
+
     long style_ = 0;                    // the style it was made for
     objc::Strong<UIColor> colorTint_;   // null: no tint colour
     double colorTintAlpha_ = 1;         // see colorTintAlpha()
     double blurRadius_ = 1;             // multiple of baseBlurRadius(style_)
+    objc::Weak<UIView> drawnBy_;        // the backdrop that draws with them, if known
+    bool shared_ = false;               // more than one view has drawn with them
 };

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -182,6 +184,53 @@ TEST_F(ParlumeApp, RespringButtonOnTheNotificationPageRunsKillallOnceAndSpringBo
     EXPECT_EQ(status("extensions"), "ParlumePro.dylib");
     EXPECT_EQ(status("apps"), "0");
     EXPECT_EQ(slurp(root_ + "/killall.log"), "1 SpringBoard\n");
+}
+
+// Frames that draw only what changed equal full redraws byte for byte: with checking on,
+// SpringBoard and the app compare each such frame with a full redraw while a banner comes
+// and goes, Notification Centre opens, scrolls and closes, the app opens and its banner
+// page ticks the unicorn colours, and the app goes home.
+TEST_F(ParlumeApp, FramesDrawnInPartEqualFullRedraws) {
+    setenv("PARLUME_CHECK_DAMAGE", "1", 1);
+    ok({"boot"});
+    unsetenv("PARLUME_CHECK_DAMAGE");
+    fs::create_directories(root_ + "/var/mobile/Library/Preferences/Parlume");
+    std::ofstream(root_ + "/var/mobile/Library/Preferences/Parlume/UnicornEffect.txt") << "Unicorn";
+    settle();
+    for (int i = 0; i < 3; ++i) postMail(("Anna " + std::to_string(i)).c_str());
+    ok({"dismiss"});
+    settle();
+    ok({"nc", "open"});
+    settle();
+    ok({"scroll", "40"});
+    settle();
+    ok({"scroll", "-30"});
+    settle();
+    ok({"nc", "close"});
+    settle();
+    ok({"launch", kApp});
+    settle();
+    tapMenuButton(false);
+    settle();
+    tap(W / 4, 102 + 50 + 24);   // Banner: its preview changes colour on its own
+    settle();
+    std::string frames = status("frames");
+    ASSERT_TRUE(waitFor([&] { return std::stol(status("frames")) >= std::stol(frames) + 5; }, 20));
+    postMail("Ben");   // a banner over the app
+    ok({"home"});
+    settle();
+
+    // One reading, so that the counts are of the same frames.
+    std::map<std::string, std::string> counts;
+    std::istringstream lines(status());
+    for (std::string l; std::getline(lines, l);)
+        if (size_t eq = l.find('='); eq != std::string::npos) counts[l.substr(0, eq)] = l.substr(eq + 1);
+    EXPECT_GT(std::stol(counts["partialFrames"]), 0);
+    EXPECT_EQ(counts["damageChecked"], counts["partialFrames"]);
+    EXPECT_EQ(counts["damageMismatches"], "0");
+    EXPECT_EQ(slurp(root_ + "/var/log/SpringBoard.log").find("differs from a full redraw"), std::string::npos);
+    std::string appLog = slurp(root_ + "/var/log/" + std::string(kApp) + ".log");
+    EXPECT_EQ(appLog.find("differs from a full redraw"), std::string::npos) << appLog;
 }
 
 } // namespace

@@ -9,7 +9,7 @@ namespace devicectl {
 const std::vector<CommandInfo>& commandTable() {
     using K = ArgumentKind;
     static const std::vector<CommandInfo> table = {
-        {"boot", {"--window", "--no-extension", "--notification-server", "--replace", "--hold-banners", "--foreground"}, {}, {}, K::None},
+        {"boot", {"--window", "--no-extension", "--notification-server", "--replace", "--hold-banners", "--foreground"}, {"--scale"}, {}, K::None},
         {"shutdown", {}, {}, {}, K::None},
         {"post", {}, {"--app", "--title", "--message"}, {}, K::None},
         {"lock", {}, {}, {}, K::None},

@@ -40,7 +40,7 @@ constexpr const char* kApp = "Parlume";
 void usage(FILE* to = stderr) {
     std::fputs(
         "usage: devicectl [--root DIR] COMMAND\n"
-        "  boot [--window] [--no-extension]   start the device, return when SpringBoard is ready;\n"
+        "  boot [--window [--scale 1|2]] [--no-extension]   start the device, return when SpringBoard is ready;\n"
         "                                     installs or updates ParlumePro and Parlume.app first\n"
         "       [--notification-server [--replace]]  SpringBoard serves the desktop's notifications\n"
         "       [--hold-banners]              banners stay until dismissed (for tests; also PARLUME_HOLD_BANNERS=1)\n"
@@ -310,6 +310,10 @@ int usageErrorFromModule(const char* reason) { return usageError(reason); }
 
 int bootCommand(const std::string& root, Arguments& a) {
     if (a.has("--replace") && !a.has("--notification-server")) return usageError("--replace goes with --notification-server");
+    if (a.has("--scale") && !a.has("--window")) return usageError("--scale goes with --window");
+    if (a.has("--scale") && a.options["--scale"] != "1" && a.options["--scale"] != "2") return usageError("--scale is 1 or 2");
+    // The window's pixels a point reach SpringBoard through the supervisor, as the display mode does.
+    if (a.has("--scale")) setenv("PARLUME_WINDOW_SCALE", a.options["--scale"].c_str(), 1);
     // SpringBoard inherits the setting (and the session bus address) through the device's supervisor.
     if (a.has("--notification-server")) setenv("PARLUME_NOTIFICATION_SERVER", a.has("--replace") ? "replace" : "1", 1);
     if (a.has("--hold-banners")) setenv("PARLUME_HOLD_BANNERS", "1", 1);

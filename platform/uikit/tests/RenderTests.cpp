@@ -394,3 +394,117 @@ TEST(Render, AViewWithoutABackgroundCastsTheShadowOfWhatItDraws) {
     EXPECT_GT(edge.r, centre.r);
     EXPECT_LT(edge.r, 255);
 }
+
+// A frame after a small change draws only around it, and every such frame equals a full
+// redraw of the same tree byte for byte: moves and animations (where a view was counts),
+// text, hiding, removal, a change beneath a backdrop (which blurs what it samples),
+// inside a rasterised view, and a view inside a shadowed parent.
+TEST(Render, FramesDrawnInPartEqualFullRedraws) {
+    NSRunLoop* loop = NSRunLoop::mainRunLoop();
+    loop->useManualClock(70);
+    UIWindow::setDamageChecking(true);
+    auto window = UIWindow::create();
+    window->addSubview(coloured(CGRectMake(0, 0, 320, 568), UIColor::colorWithRed(0.2, 0.4, 0.6, 1)));
+    auto mover = coloured(CGRectMake(10, 300, 40, 40), UIColor::redColor());
+    window->addSubview(mover);
+    auto label = makeView<UILabel>(CGRectMake(20, 40, 200, 30));
+    label->setTextString("notifications");
+    window->addSubview(label);
+    auto beneath = coloured(CGRectMake(100, 120, 30, 30), UIColor::greenColor());
+    window->addSubview(beneath);
+    auto backdrop = _UIBackdropView::create(0);
+    backdrop->setFrame(CGRectMake(80, 100, 160, 80));
+    window->addSubview(backdrop);
+    auto raster = coloured(CGRectMake(200, 400, 80, 80), UIColor::whiteColor());
+    auto inRaster = coloured(CGRectMake(10, 10, 20, 20), UIColor::blackColor());
+    raster->addSubview(inRaster);
+    raster->layerPtr()->setShouldRasterize(true);
+    window->addSubview(raster);
+    std::vector<uint8_t> px(60 * 60 * 4);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>((i * 2654435761u) >> 24);
+    auto picture = makeView<UIImageView>(CGRectMake(30.5, 480.25, 43, 41));
+    picture->setImage(UIImage::imageWithPixels(60, 60, 2, std::move(px)));
+    window->addSubview(picture);
+    auto shadowed = coloured(CGRectMake(150, 250, 60, 40), UIColor::whiteColor());
+    shadowed->layerPtr()->setShadowOpacity(0.8);
+    shadowed->layerPtr()->setShadowRadius(6);
+    auto dot = coloured(CGRectMake(5, 5, 8, 8), UIColor::blueColor());
+    shadowed->addSubview(dot);
+    window->addSubview(shadowed);
+    window->renderFrame();
+
+    struct Step { const char* what; std::function<void()> change; };
+    const Step steps[] = {
+        {"a move", [&] { mover->setFrame(CGRectMake(60, 320, 40, 40)); }},
+        {"an animated move, first half", [&] {
+             UIView::animateWithDuration(0.4, [&] { mover->setFrame(CGRectMake(200, 200, 40, 40)); });
+             loop->advance(0.2);
+         }},
+        {"an animated move, after its end", [&] { loop->advance(0.3); }},
+        {"a text", [&] { label->setTextString("not fications"); }},
+        {"a view hidden", [&] { mover->setHidden(true); }},
+        {"beneath a backdrop", [&] { beneath->setBackgroundColor(UIColor::yellowColor()); }},
+        {"a backdrop's tint", [&] { backdrop->inputSettings()->setColorTint(UIColor::redColor()); }},
+        {"inside a rasterised view", [&] { inRaster->setFrame(CGRectMake(30, 30, 20, 20)); }},
+        {"inside a shadowed view", [&] { dot->setBackgroundColor(UIColor::redColor()); }},
+        {"a view removed", [&] { dot->removeFromSuperview(); }},
+    };
+    for (const Step& s : steps) {
+        UIWindow::DamageCounts before = UIWindow::damageCounts();
+        SCOPED_TRACE(s.what);
+        s.change();
+        window->renderFrame();
+        UIWindow::DamageCounts after = UIWindow::damageCounts();
+        EXPECT_EQ(after.partial, before.partial + 1) << s.what;
+        EXPECT_EQ(after.checked, before.checked + 1) << s.what;
+        EXPECT_EQ(after.mismatched, before.mismatched) << s.what;
+    }
+    // A picture drawn scaled, or anything over it, makes the frame whole (its filter's
+    // rounding depends on where drawing starts).
+    for (auto change : {std::function<void()>([&] { picture->setFrame(CGRectMake(31.5, 481.25, 43, 41)); }),
+                        std::function<void()>([&] { window->addSubview(coloured(CGRectMake(40, 490, 5, 5), UIColor::redColor())); })}) {
+        UIWindow::DamageCounts whole = UIWindow::damageCounts();
+        change();
+        window->renderFrame();
+        EXPECT_EQ(UIWindow::damageCounts().partial, whole.partial);
+    }
+    // Nothing changed: nothing is drawn.
+    UIWindow::DamageCounts rest = UIWindow::damageCounts();
+    window->renderFrame();
+    EXPECT_EQ(UIWindow::damageCounts().partial, rest.partial);
+    UIWindow::setDamageChecking(false);
+    loop->advance(1);
+    loop->useRealClock();
+}
+
+// A view wholly under an opaque view is not drawn; one that shows anywhere is.
+TEST(Render, ViewsCoveredByAnOpaqueViewAreNotDrawn) {
+    auto window = UIWindow::create();
+    auto under = UIView::create<CountingView>(CGRectMake(0, 0, 320, 568));
+    window->addSubview(under);
+    auto cover = coloured(CGRectMake(0, 0, 320, 568), UIColor::whiteColor());
+    window->addSubview(cover);
+    struct Case { const char* what; std::function<void()> make; bool drawn; };
+    const Case cases[] = {
+        {"an opaque cover", [] {}, false},
+        {"a translucent one", [&] { cover->setAlpha(0.99); }, true},
+        {"a background that is not opaque", [&] { cover->setBackgroundColor(UIColor::colorWithWhite(1, 0.5)); }, true},
+        {"one that leaves a strip", [&] { cover->setFrame(CGRectMake(0, 1, 320, 567)); }, true},
+        {"rounded corners", [&] { cover->layerPtr()->setCornerRadius(4); }, true},
+        {"hidden", [&] { cover->setHidden(true); }, true},
+        {"turned", [&] { cover->setTransform(CGAffineTransformMakeRotation(0.01)); }, true},
+    };
+    for (const Case& c : cases) {
+        cover->setAlpha(1);
+        cover->setBackgroundColor(UIColor::whiteColor());
+        cover->setFrame(CGRectMake(0, 0, 320, 568));
+        cover->layerPtr()->setCornerRadius(0);
+        cover->setHidden(false);
+        cover->setTransform(CGAffineTransformIdentity);
+        c.make();
+        int before = under->draws;
+        uikit::setNeedsDisplay();
+        window->renderFrame();
+        EXPECT_EQ(under->draws > before, c.drawn) << c.what;
+    }
+}
