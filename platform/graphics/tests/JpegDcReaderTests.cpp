@@ -2,6 +2,8 @@
 
 #include "platform/graphics/ImageCodec.h"
 
+#include "TestImages.h"
+
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 
@@ -40,36 +42,14 @@ std::vector<uint8_t> texture(int w, int h, int components) {
 }
 
 std::vector<uint8_t> encode(int w, int h, const Encoding& e) {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &mem, &size);
-    c.image_width = static_cast<JDIMENSION>(w);
-    c.image_height = static_cast<JDIMENSION>(h);
-    c.input_components = e.components;
-    c.in_color_space = e.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, e.quality, TRUE);
-    c.comp_info[0].h_samp_factor = e.lumaH;
-    c.comp_info[0].v_samp_factor = e.lumaV;
-    c.restart_interval = e.restartInterval;
-    c.optimize_coding = e.optimizedTables ? TRUE : FALSE;
-    c.write_Adobe_marker = e.adobeMarker ? TRUE : FALSE;
-    if (e.progressive) jpeg_simple_progression(&c);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> px = texture(w, h, e.components);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = px.data() + static_cast<size_t>(c.next_scanline) * w * e.components;
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    std::vector<uint8_t> out(mem, mem + size);
-    jpeg_destroy_compress(&c);
-    std::free(mem);
-    return out;
+    return testimg::makeJPEG(w, h, e.components, texture(w, h, e.components), e.quality, [&](jpeg_compress_struct& c) {
+        c.comp_info[0].h_samp_factor = e.lumaH;
+        c.comp_info[0].v_samp_factor = e.lumaV;
+        c.restart_interval = e.restartInterval;
+        c.optimize_coding = e.optimizedTables ? TRUE : FALSE;
+        c.write_Adobe_marker = e.adobeMarker ? TRUE : FALSE;
+        if (e.progressive) jpeg_simple_progression(&c);
+    });
 }
 
 // The JPEG library's own decoding at an eighth, RGBA, as the reduced decoding asks for it.

@@ -5,6 +5,7 @@
 
 #include <csetjmp>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace testimg {
@@ -50,8 +51,10 @@ inline std::vector<uint8_t> rgbaPNG(int w, int h, const std::vector<uint8_t>& rg
     return makePNG({w, h, PNG_COLOR_TYPE_RGBA, 8, rgba, {}, {}});
 }
 
-// Grey (components 1) or RGB (3) samples as a JPEG.
-inline std::vector<uint8_t> makeJPEG(int w, int h, int components, const std::vector<uint8_t>& samples, int quality = 95) {
+// Grey (components 1) or RGB (3) samples as a JPEG; tune, when given, changes the
+// encoder's settings (sampling, restart markers, tables, progression) before it starts.
+inline std::vector<uint8_t> makeJPEG(int w, int h, int components, const std::vector<uint8_t>& samples, int quality = 95,
+                                     const std::function<void(jpeg_compress_struct&)>& tune = {}) {
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
     c.err = jpeg_std_error(&err);
@@ -65,6 +68,7 @@ inline std::vector<uint8_t> makeJPEG(int w, int h, int components, const std::ve
     c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, quality, TRUE);
+    if (tune) tune(c);
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
         JSAMPROW row = const_cast<uint8_t*>(samples.data()) + c.next_scanline * w * components;
