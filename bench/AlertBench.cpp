@@ -20,9 +20,12 @@ namespace {
 class TapClock : public NSObject {
     OBJC_CLASS_DECLARE(TapClock)
 public:
-    Clock::time_point heard;   // when the delegate heard the tap
-    long index = -1;           // the index it heard
-    void clicked(UIAlertView*, long i) { heard = Clock::now(); index = i; }
+    Clock::time_point heard; // when the delegate heard the tap
+    long index = -1;         // the index it heard
+    void clicked(UIAlertView*, long i) {
+        heard = Clock::now();
+        index = i;
+    }
 };
 void TapClock::registerMethods(ClassBuilder<TapClock>& b) { b.method<&TapClock::clicked>("alertView:clickedButtonAtIndex:"); }
 OBJC_CLASS_DEFINE(TapClock, NSObject)

@@ -41,11 +41,10 @@ struct Device : benchdevice::TemporaryDevice {
     explicit Device(int views = 0) {
         std::string dir = root + "/Applications/TestApp.app";
         fs::create_directories(dir);
-        std::ofstream(dir + "/Info.plist")
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-            << "<key>CFBundleIdentifier</key><string>" << kApp << "</string>"
-            << "<key>CFBundleName</key><string>TestApp</string>"
-            << "<key>CFBundleExecutable</key><string>TestApp</string></dict></plist>\n";
+        std::ofstream(dir + "/Info.plist") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                           << "<key>CFBundleIdentifier</key><string>" << kApp << "</string>"
+                                           << "<key>CFBundleName</key><string>TestApp</string>"
+                                           << "<key>CFBundleExecutable</key><string>TestApp</string></dict></plist>\n";
         fs::copy_file(std::string(PARLUME_BUILD_DIR) + "/bin/parlume_testapp", dir + "/TestApp");
         if (views > 0) std::ofstream(dir + "/views") << views << "\n";
         run({"boot", "--no-extension"});
@@ -61,8 +60,10 @@ struct Device : benchdevice::TemporaryDevice {
             if (line.find("UIImageView (") != std::string::npos) icon = line;
             if (line.find("UILabel (") == std::string::npos || line.find("\"TestApp\"") == std::string::npos) continue;
             double x, y, w, h;
-            if (icon.empty() || std::sscanf(icon.c_str() + icon.find('('), "(%lf, %lf, %lf, %lf)", &x, &y, &w, &h) != 4) return {};
-            return "tap " + std::to_string(static_cast<int>(x + w / 2)) + " " + std::to_string(static_cast<int>(y + h / 2)) + " 1";
+            if (icon.empty() || std::sscanf(icon.c_str() + icon.find('('), "(%lf, %lf, %lf, %lf)", &x, &y, &w, &h) != 4)
+                return {};
+            return "tap " + std::to_string(static_cast<int>(x + w / 2)) + " " + std::to_string(static_cast<int>(y + h / 2)) +
+                   " 1";
         }
         return {};
     }
@@ -80,7 +81,10 @@ struct Device : benchdevice::TemporaryDevice {
 void BM_IconTapToFirstFrame(benchmark::State& state) {
     Device d;
     const std::string tap = d.iconTap();
-    if (tap.empty()) { state.SkipWithError("the test app's icon is not on the home screen"); return; }
+    if (tap.empty()) {
+        state.SkipWithError("the test app's icon is not on the home screen");
+        return;
+    }
     double outside = 0;
     int n = 0;
     for (auto _ : state) {
@@ -120,7 +124,8 @@ void BM_AppFrameToScreenWithBanner(benchmark::State& state) {
         auto t = Clock::now();
         // 512 frames at 60 a second, with a banner moving all the while.
         while (seconds(t) < 9) {
-            d.request(sbcontrol::formatLine("post", {std::string("com.example.mail"), std::string("Anna"), std::string("Lunch?")}));
+            d.request(
+                sbcontrol::formatLine("post", {std::string("com.example.mail"), std::string("Anna"), std::string("Lunch?")}));
             sleepMs(400);
             d.request("dismiss");
             sleepMs(350);
@@ -145,7 +150,10 @@ void BM_UiJson(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         auto t = Clock::now();
-        if (d.run({"ui", "--json"}) != 0) { state.SkipWithError("ui failed"); break; }
+        if (d.run({"ui", "--json"}) != 0) {
+            state.SkipWithError("ui failed");
+            break;
+        }
         state.SetIterationTime(seconds(t));
         auto r = Clock::now();
         d.request("ui");
@@ -174,7 +182,10 @@ void BM_UiStatusPostWithASleepingApp(benchmark::State& state) {
         auto t = Clock::now();
         std::string out;
         d.run({"ui", "--json"}, &out);
-        if (out.find("\"unanswered\": \"com.example.testapp\"") == std::string::npos) { state.SkipWithError("ui did not say"); break; }
+        if (out.find("\"unanswered\": \"com.example.testapp\"") == std::string::npos) {
+            state.SkipWithError("ui did not say");
+            break;
+        }
         double ui = seconds(t);
         worstUi = std::max(worstUi, ui);
         state.SetIterationTime(ui);
@@ -199,7 +210,8 @@ void BM_PostWhileAnAppFloods(benchmark::State& state) {
     Device d;
     d.run({"launch", kApp});
     d.run({"wait-idle"});
-    const std::string post = sbcontrol::formatLine("post", {std::string("com.example.mail"), std::string("Anna"), std::string("Lunch?")});
+    const std::string post =
+        sbcontrol::formatLine("post", {std::string("com.example.mail"), std::string("Anna"), std::string("Lunch?")});
     auto timePosts = [&](int count) {
         double sum = 0;
         for (int i = 0; i < count; ++i) {

@@ -24,7 +24,8 @@ inline void prepareAppDevice(const std::string& rootName) {
     std::filesystem::create_directories(root + "/Applications", ec);
     std::filesystem::remove_all(root + "/Applications/Parlume.app", ec);
     // A copy: a link would lead out of the device root, which the device does not follow.
-    std::filesystem::copy(PARLUME_APP_BUNDLE_DIR, root + "/Applications/Parlume.app", std::filesystem::copy_options::recursive, ec);
+    std::filesystem::copy(PARLUME_APP_BUNDLE_DIR, root + "/Applications/Parlume.app", std::filesystem::copy_options::recursive,
+                          ec);
     device::setRoot(root);
     NSBundle::setMainBundlePath(PARLUME_APP_BUNDLE_DIR);
 }

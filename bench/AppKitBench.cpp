@@ -28,7 +28,10 @@ Strong<UIImage> patternTile() {
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
             uint8_t* p = &rgba[(y * 64 + x) * 4];
-            p[0] = static_cast<uint8_t>(40 + x * 2); p[1] = static_cast<uint8_t>(60 + y); p[2] = 160; p[3] = 255;
+            p[0] = static_cast<uint8_t>(40 + x * 2);
+            p[1] = static_cast<uint8_t>(60 + y);
+            p[2] = 160;
+            p[3] = 255;
         }
     return UIImage::imageWithPixels(64, 64, 2, std::move(rgba));
 }
@@ -81,8 +84,9 @@ void BM_PresentBlurredModal(benchmark::State& state) {
     auto window = buildApp(root);
     for (auto _ : state) {
         auto picker = UIViewController::create<UIViewController>();
-        auto segue = cast<UIStoryboardSegue>(send<Strong<Object>>(make<UIStoryboardBlurSegue>(), sel("initWithIdentifier:source:destination:"),
-                                                                   static_cast<Object*>(nullptr), root.get(), picker.get()));
+        auto segue = cast<UIStoryboardSegue>(send<Strong<Object>>(make<UIStoryboardBlurSegue>(),
+                                                                  sel("initWithIdentifier:source:destination:"),
+                                                                  static_cast<Object*>(nullptr), root.get(), picker.get()));
         send(segue, sel("perform"));
         state.PauseTiming();
         root->dismissViewController(false);

@@ -39,7 +39,7 @@ inline double statusValue(const std::string& root, const std::string& key) {
 
 // A device in a fresh root under /tmp, shut down and removed with this object.
 struct TemporaryDevice {
-    std::string root;   // the device root
+    std::string root; // the device root
 
     TemporaryDevice() {
         char tmpl[] = "/tmp/parlume-bench-XXXXXX";

@@ -71,7 +71,7 @@ Scene buildScene(long appearance) {
     field->setPlaceholder(NSString::string("#RRGGBB"));
     s.window->addSubview(field);
     s.text->becomeFirstResponder();
-    NSRunLoop::mainRunLoop()->advance(0.5);   // the keyboard is up
+    NSRunLoop::mainRunLoop()->advance(0.5); // the keyboard is up
     return s;
 }
 

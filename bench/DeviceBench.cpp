@@ -54,7 +54,10 @@ void BM_BootToReady(benchmark::State& state) {
     d.run({"shutdown"});
     for (auto _ : state) {
         auto t = Clock::now();
-        if (d.run({"boot", "--no-extension"}) != 0) { state.SkipWithError("boot failed"); break; }
+        if (d.run({"boot", "--no-extension"}) != 0) {
+            state.SkipWithError("boot failed");
+            break;
+        }
         state.SetIterationTime(seconds(t));
         state.PauseTiming();
         d.run({"shutdown"});
@@ -68,7 +71,10 @@ void BM_FirstBootToReady(benchmark::State& state) {
     for (auto _ : state) {
         Device d;
         auto t = Clock::now();
-        if (d.run({"boot", "--no-extension"}) != 0) { state.SkipWithError("boot failed"); break; }
+        if (d.run({"boot", "--no-extension"}) != 0) {
+            state.SkipWithError("boot failed");
+            break;
+        }
         state.SetIterationTime(seconds(t));
     }
 }
@@ -81,7 +87,10 @@ void BM_RespringToReady(benchmark::State& state) {
     d.run({"boot", "--no-extension"});
     for (auto _ : state) {
         auto t = Clock::now();
-        if (d.run({"respring"}) != 0) { state.SkipWithError("respring failed"); break; }
+        if (d.run({"respring"}) != 0) {
+            state.SkipWithError("respring failed");
+            break;
+        }
         state.SetIterationTime(seconds(t));
     }
     std::string s = d.request("status");
@@ -108,12 +117,13 @@ void BM_BannerFirstFrameAndFrameRate(benchmark::State& state) {
         slideFrames += d.statusValue("frames") - framesBefore;
         ++n;
         d.request("dismiss");
-        while (d.statusValue("idle") != 1 || d.statusValue("banner") != 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        while (d.statusValue("idle") != 1 || d.statusValue("banner") != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     state.counters["latency_ms"] = latencySum / n;
     state.counters["frame_ms"] = renderSum / n;
     state.counters["max_fps"] = 1000.0 / (renderSum / n);
-    state.counters["slide_in_frames"] = slideFrames / n;   // over a 0.35 s slide: 21 at 60 fps
+    state.counters["slide_in_frames"] = slideFrames / n; // over a 0.35 s slide: 21 at 60 fps
 }
 BENCHMARK(BM_BannerFirstFrameAndFrameRate)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
@@ -153,7 +163,10 @@ void BM_Burst(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const bool extension = state.range(1) != 0;
     Device d;
-    if (extension ? d.run({"boot"}) != 0 : d.run({"boot", "--no-extension"}) != 0) { state.SkipWithError("boot failed"); return; }
+    if (extension ? d.run({"boot"}) != 0 : d.run({"boot", "--no-extension"}) != 0) {
+        state.SkipWithError("boot failed");
+        return;
+    }
     d.request("lock");
     d.request(sbcontrol::formatLine("post", {std::string("com.example.mail"), std::string("Warm"), std::string("up")}));
     d.request("clear");
@@ -171,8 +184,16 @@ void BM_Burst(benchmark::State& state) {
     }
     state.counters["listed"] = listed;
 }
-BENCHMARK(BM_Burst)->Args({1000, 0})->Args({10000, 0})->Args({1000, 1})->Args({10000, 1})
-    ->ArgNames({"bulletins", "extension"})->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Burst)
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({1000, 1})
+    ->Args({10000, 1})
+    ->ArgNames({"bulletins", "extension"})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
 
 // The same goal measured so that the machine's load falls on both sizes alike: on one
 // device, bursts of 1,000 and 10,000 take turns (cleared in between), and the ratio is
@@ -181,7 +202,10 @@ void BM_BurstRatio(benchmark::State& state) {
     const bool extension = state.range(0) != 0;
     constexpr int kPairs = 5;
     Device d;
-    if (extension ? d.run({"boot"}) != 0 : d.run({"boot", "--no-extension"}) != 0) { state.SkipWithError("boot failed"); return; }
+    if (extension ? d.run({"boot"}) != 0 : d.run({"boot", "--no-extension"}) != 0) {
+        state.SkipWithError("boot failed");
+        return;
+    }
     d.request("lock");
     auto burst = [&](int n) {
         auto t = Clock::now();
@@ -194,7 +218,7 @@ void BM_BurstRatio(benchmark::State& state) {
         d.request("clear");
         return s;
     };
-    burst(1000);   // first-use costs out of the figures
+    burst(1000); // first-use costs out of the figures
     std::vector<double> small, large, ratios;
     for (auto _ : state) {
         for (int k = 0; k < kPairs; ++k) {
@@ -232,7 +256,10 @@ void fillAndOpenNotificationCentre(const Device& d, int n) {
 // take turns, so each post moves its section to the top). Goal: 2 ms or less.
 void BM_PostWithNotificationCentreOpen(benchmark::State& state) {
     Device d;
-    if (d.run({"boot", "--no-extension"}) != 0) { state.SkipWithError("boot failed"); return; }
+    if (d.run({"boot", "--no-extension"}) != 0) {
+        state.SkipWithError("boot failed");
+        return;
+    }
     fillAndOpenNotificationCentre(d, static_cast<int>(state.range(0)));
     int i = 0;
     for (auto _ : state) {
@@ -251,7 +278,10 @@ BENCHMARK(BM_PostWithNotificationCentreOpen)->Arg(10000)->UseManualTime()->Itera
 // the run (worst_ms). Goals: 4 ms or less, and 8 ms at the worst.
 void BM_NotificationCentreScrollFrame(benchmark::State& state) {
     Device d;
-    if (d.run({"boot"}) != 0) { state.SkipWithError("boot failed"); return; }
+    if (d.run({"boot"}) != 0) {
+        state.SkipWithError("boot failed");
+        return;
+    }
     std::string prefs = d.root + "/var/mobile/Library/Preferences/Parlume/";
     fs::create_directories(prefs);
     std::ofstream(prefs + "NotificationAutoColor.txt") << "Auto Colour";
@@ -264,7 +294,8 @@ void BM_NotificationCentreScrollFrame(benchmark::State& state) {
         for (int k = 0; k < 30; ++k) {
             double frames = d.statusValue("frames");
             d.request(k % 2 ? "scroll 40" : "scroll -30");
-            for (int w = 0; w < 2000 && d.statusValue("frames") == frames; ++w) std::this_thread::sleep_for(std::chrono::microseconds(500));
+            for (int w = 0; w < 2000 && d.statusValue("frames") == frames; ++w)
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
             double last = d.statusValue("lastFrameMs");
             each.push_back(last);
             worstMs = std::max(worstMs, last);
@@ -295,16 +326,20 @@ double journalDelay(const std::string& root, size_t index) {
 }
 
 void BM_FirstSentenceAfterBoot(benchmark::State& state) {
-    constexpr int kLater = 20;   // sentences after the first in each boot, for their spread
+    constexpr int kLater = 20; // sentences after the first in each boot, for their spread
     std::vector<double> firsts, later;
     for (auto _ : state) {
         Device d;
         fs::create_directories(d.root + "/var/mobile/Library/Preferences/Parlume");
         std::ofstream(d.root + "/var/mobile/Library/Preferences/Parlume/SpeechToggle.txt") << "on";
-        if (d.run({"boot"}) != 0) { state.SkipWithError("boot failed"); return; }
+        if (d.run({"boot"}) != 0) {
+            state.SkipWithError("boot failed");
+            return;
+        }
         d.request("lock");
         for (int i = 0; i <= kLater; ++i) {
-            d.request(sbcontrol::formatLine("post", {std::string("com.example.mail"), std::string("Anna"), std::string("Lunch?")}));
+            d.request(
+                sbcontrol::formatLine("post", {std::string("com.example.mail"), std::string("Anna"), std::string("Lunch?")}));
             double delay = -1;
             for (int w = 0; w < 3000 && (delay = journalDelay(d.root, static_cast<size_t>(i))) < 0; ++w)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -329,11 +364,17 @@ BENCHMARK(BM_FirstSentenceAfterBoot)->UseManualTime()->Iterations(3)->Unit(bench
 void BM_LaterSentencesBesideABusyThread(benchmark::State& state) {
     constexpr int kSentences = 40;
     cpu_set_t all;
-    if (sched_getaffinity(0, sizeof all, &all) != 0) { state.SkipWithError("no affinity"); return; }
+    if (sched_getaffinity(0, sizeof all, &all) != 0) {
+        state.SkipWithError("no affinity");
+        return;
+    }
     int cpus[2] = {-1, -1};
     for (int c = 0, found = 0; c < CPU_SETSIZE && found < 2; ++c)
         if (CPU_ISSET(c, &all)) cpus[found++] = c;
-    if (cpus[1] < 0) { state.SkipWithError("needs two processors"); return; }
+    if (cpus[1] < 0) {
+        state.SkipWithError("needs two processors");
+        return;
+    }
     cpu_set_t two;
     CPU_ZERO(&two);
     CPU_SET(cpus[0], &two);
@@ -345,7 +386,10 @@ void BM_LaterSentencesBesideABusyThread(benchmark::State& state) {
     sched_setaffinity(0, sizeof two, &two);
     int booted = d.run({"boot"});
     sched_setaffinity(0, sizeof all, &all);
-    if (booted != 0) { state.SkipWithError("boot failed"); return; }
+    if (booted != 0) {
+        state.SkipWithError("boot failed");
+        return;
+    }
     d.request("lock");
     d.request(sbcontrol::formatLine("post", {std::string("com.example.mail"), std::string("Anna"), std::string("Lunch?")}));
     for (int w = 0; w < 3000 && journalDelay(d.root, 0) < 0; ++w) std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -360,7 +404,8 @@ void BM_LaterSentencesBesideABusyThread(benchmark::State& state) {
     std::vector<double> later;
     for (auto _ : state) {
         for (int i = 1; i <= kSentences; ++i) {
-            d.request(sbcontrol::formatLine("post", {std::string("com.example.mail"), std::string("Anna"), std::string("Lunch?")}));
+            d.request(
+                sbcontrol::formatLine("post", {std::string("com.example.mail"), std::string("Anna"), std::string("Lunch?")}));
             double delay = -1;
             for (int w = 0; w < 3000 && (delay = journalDelay(d.root, static_cast<size_t>(i))) < 0; ++w)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -370,7 +415,9 @@ void BM_LaterSentencesBesideABusyThread(benchmark::State& state) {
     stop = true;
     busy.join();
     std::sort(later.begin(), later.end());
-    auto at = [&](double q) { return later[std::min(later.size() - 1, static_cast<size_t>(q * static_cast<double>(later.size())))]; };
+    auto at = [&](double q) {
+        return later[std::min(later.size() - 1, static_cast<size_t>(q * static_cast<double>(later.size())))];
+    };
     state.SetIterationTime(at(0.5) / 1000);
     state.counters["later_ms"] = at(0.5);
     state.counters["later_p90_ms"] = at(0.9);
@@ -394,9 +441,12 @@ void BM_SpeechBurstMemory(benchmark::State& state) {
     Device d;
     fs::create_directories(d.root + "/var/mobile/Library/Preferences/Parlume");
     std::ofstream(d.root + "/var/mobile/Library/Preferences/Parlume/SpeechToggle.txt") << "on";
-    if (d.run({"boot"}) != 0) { state.SkipWithError("boot failed"); return; }
+    if (d.run({"boot"}) != 0) {
+        state.SkipWithError("boot failed");
+        return;
+    }
     d.request("lock");
-    auto post = [&](int i) {   // apps that are spoken: every post is one sentence
+    auto post = [&](int i) { // apps that are spoken: every post is one sentence
         std::string app = i % 2 == 0 ? "com.example.mail" : "com.example.messages";
         d.request(sbcontrol::formatLine("post", {app, "Sender " + std::to_string(i), "Message number " + std::to_string(i)}));
     };
@@ -408,7 +458,10 @@ void BM_SpeechBurstMemory(benchmark::State& state) {
     };
     constexpr int kWarm = 20;
     for (int i = 0; i < kWarm; ++i) post(-1 - i);
-    if (!drain(kWarm, 30)) { state.SkipWithError("warm-up sentences not spoken"); return; }
+    if (!drain(kWarm, 30)) {
+        state.SkipWithError("warm-up sentences not spoken");
+        return;
+    }
     d.request("clear");
     double before = 0, peak = 0, after = 0;
     bool drained = false;
@@ -439,7 +492,10 @@ void BM_PostReplySpeechOnAndOff(benchmark::State& state) {
     Device d;
     const std::string toggle = d.root + "/var/mobile/Library/Preferences/Parlume/SpeechToggle.txt";
     fs::create_directories(fs::path(toggle).parent_path());
-    if (d.run({"boot"}) != 0) { state.SkipWithError("boot failed"); return; }
+    if (d.run({"boot"}) != 0) {
+        state.SkipWithError("boot failed");
+        return;
+    }
     d.request("lock");
     std::vector<double> on, off;
     int n = 0;
@@ -448,14 +504,14 @@ void BM_PostReplySpeechOnAndOff(benchmark::State& state) {
         else fs::remove(toggle);
         for (int i = 0; i < 100; ++i, ++n) {
             auto t = Clock::now();
-            d.request(sbcontrol::formatLine("post", {std::string("com.example.mail"), "Sender " + std::to_string(n),
-                                                     "Message number " + std::to_string(n)}));
+            d.request(sbcontrol::formatLine(
+                "post", {std::string("com.example.mail"), "Sender " + std::to_string(n), "Message number " + std::to_string(n)}));
             if (into) into->push_back(seconds(t) * 1e3);
         }
         while (d.statusValue("idle") != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         d.request("clear");
     };
-    burst(true, nullptr);   // first-use costs out of the figures
+    burst(true, nullptr); // first-use costs out of the figures
     for (auto _ : state) {
         auto t = Clock::now();
         for (int k = 0; k < 10; ++k) {

@@ -63,15 +63,29 @@ F next(const char* name) {
 }
 
 struct Call {
-    enum Op { Open, Openat, Openat2, Fstatat, Stat, Lstat, Fstat, Read, Close, Fdopendir, Readdir, Closedir, Opendir } op;
-    int dir = 0;                 // the directory descriptor of an *at call
-    std::string path;            // the path of a path-based call
-    int flags = 0;               // open flags or fstatat flags
-    mode_t mode = 0;             // the mode of an open that creates
-    uint64_t resolve = 0;        // openat2's resolve flags
-    int fd = -1;                 // the descriptor a call took or gave, as recorded
-    size_t count = 0;            // bytes asked of a read
-    const void* handle = nullptr;// the directory stream a call took or gave, as recorded
+    enum Op {
+        Open,
+        Openat,
+        Openat2,
+        Fstatat,
+        Stat,
+        Lstat,
+        Fstat,
+        Read,
+        Close,
+        Fdopendir,
+        Readdir,
+        Closedir,
+        Opendir
+    } op;
+    int dir = 0;                  // the directory descriptor of an *at call
+    std::string path;             // the path of a path-based call
+    int flags = 0;                // open flags or fstatat flags
+    mode_t mode = 0;              // the mode of an open that creates
+    uint64_t resolve = 0;         // openat2's resolve flags
+    int fd = -1;                  // the descriptor a call took or gave, as recorded
+    size_t count = 0;             // bytes asked of a read
+    const void* handle = nullptr; // the directory stream a call took or gave, as recorded
 };
 Call with(Call::Op op, int dir, const char* path, int flags, mode_t mode, int fd, size_t count, const void* handle) {
     Call c;
@@ -111,12 +125,11 @@ const Real& real() {
 // The record is built only while recording, so the counting wrappers cost the
 // hooked side next to nothing otherwise.
 inline void note(Call::Op op, int dir, const char* path, int flags, mode_t mode, int fd, size_t count, const void* handle) {
-    if (recording) [[unlikely]] recorded.push_back(with(op, dir, path, flags, mode, fd, count, handle));
+    if (recording) [[unlikely]]
+        recorded.push_back(with(op, dir, path, flags, mode, fd, count, handle));
 }
 
-mode_t modeArgument(int flags, va_list ap) {
-    return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(ap, int)) : 0;
-}
+mode_t modeArgument(int flags, va_list ap) { return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(ap, int)) : 0; }
 
 // The recorded calls of f, run on this thread.
 template <class F>
@@ -134,17 +147,22 @@ std::vector<Call> record(F&& f) {
 void replay(const std::vector<Call>& calls) {
     static char buffer[1 << 16];
     int fds[1024];
-    std::fill(std::begin(fds), std::end(fds), -1);   // a descriptor the recording never opened stays unknown
+    std::fill(std::begin(fds), std::end(fds), -1); // a descriptor the recording never opened stays unknown
     std::vector<std::pair<const void*, DIR*>> dirs;
     auto live = [&](int fd) { return fd >= 0 && fd < 1024 ? fds[fd] : fd; };
     auto stream = [&](const void* h) -> DIR* {
-        for (auto& [from, to] : dirs) if (from == h) return to;
+        for (auto& [from, to] : dirs)
+            if (from == h) return to;
         return nullptr;
     };
     struct stat st;
     for (const Call& c : calls) {
         switch (c.op) {
-        case Call::Open: { int fd = ::open(c.path.c_str(), c.flags, c.mode); if (c.fd >= 0 && c.fd < 1024) fds[c.fd] = fd; break; }
+        case Call::Open: {
+            int fd = ::open(c.path.c_str(), c.flags, c.mode);
+            if (c.fd >= 0 && c.fd < 1024) fds[c.fd] = fd;
+            break;
+        }
         case Call::Openat2: {
             open_how how{};
             how.flags = static_cast<uint64_t>(c.flags);
@@ -154,17 +172,41 @@ void replay(const std::vector<Call>& calls) {
             if (c.fd >= 0 && c.fd < 1024) fds[c.fd] = fd;
             break;
         }
-        case Call::Openat: { int fd = ::openat(c.dir, c.path.c_str(), c.flags, c.mode); if (c.fd >= 0 && c.fd < 1024) fds[c.fd] = fd; break; }
-        case Call::Fstatat: ::fstatat(c.dir, c.path.c_str(), &st, c.flags); break;
-        case Call::Stat: ::stat(c.path.c_str(), &st); break;
-        case Call::Lstat: ::lstat(c.path.c_str(), &st); break;
-        case Call::Fstat: ::fstat(live(c.fd), &st); break;
-        case Call::Read: ::read(live(c.fd), buffer, std::min(c.count, sizeof buffer)); break;
-        case Call::Close: ::close(live(c.fd)); break;
-        case Call::Opendir: dirs.emplace_back(c.handle, ::opendir(c.path.c_str())); break;
-        case Call::Fdopendir: dirs.emplace_back(c.handle, ::fdopendir(live(c.fd))); break;
-        case Call::Readdir: if (DIR* d = stream(c.handle)) benchmark::DoNotOptimize(::readdir(d)); break;
-        case Call::Closedir: if (DIR* d = stream(c.handle)) ::closedir(d); break;
+        case Call::Openat: {
+            int fd = ::openat(c.dir, c.path.c_str(), c.flags, c.mode);
+            if (c.fd >= 0 && c.fd < 1024) fds[c.fd] = fd;
+            break;
+        }
+        case Call::Fstatat:
+            ::fstatat(c.dir, c.path.c_str(), &st, c.flags);
+            break;
+        case Call::Stat:
+            ::stat(c.path.c_str(), &st);
+            break;
+        case Call::Lstat:
+            ::lstat(c.path.c_str(), &st);
+            break;
+        case Call::Fstat:
+            ::fstat(live(c.fd), &st);
+            break;
+        case Call::Read:
+            ::read(live(c.fd), buffer, std::min(c.count, sizeof buffer));
+            break;
+        case Call::Close:
+            ::close(live(c.fd));
+            break;
+        case Call::Opendir:
+            dirs.emplace_back(c.handle, ::opendir(c.path.c_str()));
+            break;
+        case Call::Fdopendir:
+            dirs.emplace_back(c.handle, ::fdopendir(live(c.fd)));
+            break;
+        case Call::Readdir:
+            if (DIR* d = stream(c.handle)) benchmark::DoNotOptimize(::readdir(d));
+            break;
+        case Call::Closedir:
+            if (DIR* d = stream(c.handle)) ::closedir(d);
+            break;
         }
     }
 }
@@ -222,8 +264,8 @@ long syscall(long number, ...) {
         ++fsCalls;
         const auto* how = reinterpret_cast<const open_how*>(a[2]);
         if (recording) [[unlikely]] {
-            Call c = with(Call::Openat2, static_cast<int>(a[0]), reinterpret_cast<const char*>(a[1]), static_cast<int>(how->flags),
-                          static_cast<mode_t>(how->mode), static_cast<int>(r), 0, nullptr);
+            Call c = with(Call::Openat2, static_cast<int>(a[0]), reinterpret_cast<const char*>(a[1]),
+                          static_cast<int>(how->flags), static_cast<mode_t>(how->mode), static_cast<int>(r), 0, nullptr);
             c.resolve = how->resolve;
             recorded.push_back(std::move(c));
         }
@@ -292,7 +334,12 @@ struct Device {
 
 Strong<UIImage> solid(int w, int h, double scale, uint8_t r, uint8_t g, uint8_t b) {
     std::vector<uint8_t> px(static_cast<size_t>(w * h * 4));
-    for (size_t i = 0; i < px.size(); i += 4) { px[i] = r; px[i + 1] = g; px[i + 2] = b; px[i + 3] = 255; }
+    for (size_t i = 0; i < px.size(); i += 4) {
+        px[i] = r;
+        px[i + 1] = g;
+        px[i + 2] = b;
+        px[i + 3] = 255;
+    }
     return UIImage::imageWithPixels(w, h, scale, std::move(px));
 }
 
@@ -371,7 +418,8 @@ struct BannerScene {
 
 void BM_BannerShowingColourStyle(benchmark::State& state) {
     BannerScene scene;
-    timeAgainstBareCalls(state, scene, [&] { return scene.makeViews(); }, scene.recordHooked());
+    timeAgainstBareCalls(
+        state, scene, [&] { return scene.makeViews(); }, scene.recordHooked());
     state.counters["goal_over_bare"] = 1.15;
 }
 BENCHMARK(BM_BannerShowingColourStyle)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -480,7 +528,8 @@ struct CellScene {
 
 void BM_LockScreenCellColourStyle(benchmark::State& state) {
     CellScene scene;
-    timeAgainstBareCalls(state, scene, [] { return CellScene::makeList(); }, scene.recordHooked());
+    timeAgainstBareCalls(
+        state, scene, [] { return CellScene::makeList(); }, scene.recordHooked());
     state.counters["goal_over_bare"] = 1.15;
 }
 BENCHMARK(BM_LockScreenCellColourStyle)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -498,13 +547,13 @@ BENCHMARK(BM_LockScreenCellColourStyleBareCalls)->Unit(benchmark::kMicrosecond);
 struct SpeechScene {
     SpeechScene() {
         d.put(store::kSpeechToggle, "Rip");
-        d.put("/Applications/Mail.app/Info.plist",
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-              "<key>CFBundleIdentifier</key><string>com.example.mail</string>"
-              "<key>CFBundleName</key><string>Mail</string></dict></plist>\n");
+        d.put("/Applications/Mail.app/Info.plist", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                                   "<key>CFBundleIdentifier</key><string>com.example.mail</string>"
+                                                   "<key>CFBundleName</key><string>Mail</string></dict></plist>\n");
         for (const char* app : {"Calendar", "Messages", "Photos", "Weather"})
             d.put(std::string("/Applications/") + app + ".app/Info.plist",
-                  std::string("<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>com.example.") +
+                  std::string(
+                      "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>com.example.") +
                       app + "</string><key>CFBundleName</key><string>" + app + "</string></dict></plist>\n");
         // Apps are installed long before their notifications come: a file changed in
         // the last instants is read again each time, as its change might not show yet.
@@ -535,7 +584,8 @@ struct SpeechScene {
 
 void BM_AddBulletinWithSpeech(benchmark::State& state) {
     SpeechScene scene;
-    timeAgainstBareCalls(state, scene, [] { return SpeechScene::makeBulletin(); }, scene.recordHooked());
+    timeAgainstBareCalls(
+        state, scene, [] { return SpeechScene::makeBulletin(); }, scene.recordHooked());
     // Most of the hook's time is the product's own work (the sentence, the utterance,
     // the queue), not file calls: its goal is an absolute one.
     state.counters["goal_own_us"] = 6;

@@ -33,7 +33,7 @@ struct Device {
         std::ofstream(device::path(kFile)) << "ff00aa";
     }
     ~Device() { std::filesystem::remove_all(root); }
-    std::string root;   // the temporary device root
+    std::string root; // the temporary device root
 };
 
 Device& dev() {

@@ -114,7 +114,12 @@ void BM_DecodeCompressedBomb8000(benchmark::State& state) {
     static const std::vector<uint8_t> png = [] {
         const int side = 8000;
         std::vector<uint8_t> rgba(static_cast<size_t>(side) * side * 4);
-        for (size_t i = 0; i < rgba.size(); i += 4) { rgba[i] = 12; rgba[i + 1] = 200; rgba[i + 2] = 99; rgba[i + 3] = 255; }
+        for (size_t i = 0; i < rgba.size(); i += 4) {
+            rgba[i] = 12;
+            rgba[i + 1] = 200;
+            rgba[i + 2] = 99;
+            rgba[i + 3] = 255;
+        }
         return codec::encodePNG(rgba.data(), side, side, static_cast<size_t>(side) * 4);
     }();
     for (auto _ : state) benchmark::DoNotOptimize(UIImage::imageWithBytes(png, 1));

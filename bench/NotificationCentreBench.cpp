@@ -23,7 +23,8 @@ constexpr double kGoalMs = 2;
 
 // Newest first, as the lock screen's model hands them out.
 std::vector<Strong<SBBulletinListItem>> makeItems(long n) {
-    const char* apps[] = {"com.example.mail", "com.example.messages", "com.example.calendar", "org.example.chat", "org.example.news"};
+    const char* apps[] = {"com.example.mail", "com.example.messages", "com.example.calendar", "org.example.chat",
+                          "org.example.news"};
     std::vector<Strong<SBBulletinListItem>> items;
     items.reserve(static_cast<size_t>(n));
     for (long i = 0; i < n; ++i) {
@@ -66,7 +67,13 @@ void BM_OpenNotificationCentre(benchmark::State& state) {
     }
     report(state, total);
 }
-BENCHMARK(BM_OpenNotificationCentre)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenNotificationCentre)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_OpenNotificationCentreRebuildingEverything(benchmark::State& state) {
     auto items = makeItems(state.range(0));
@@ -84,7 +91,13 @@ void BM_OpenNotificationCentreRebuildingEverything(benchmark::State& state) {
     }
     report(state, total);
 }
-BENCHMARK(BM_OpenNotificationCentreRebuildingEverything)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenNotificationCentreRebuildingEverything)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

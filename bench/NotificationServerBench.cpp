@@ -81,7 +81,10 @@ struct ServedDevice {
     }
     ~ServedDevice() {
         devicectl({"shutdown"});
-        if (bus > 0) { kill(bus, SIGTERM); waitpid(bus, nullptr, 0); }
+        if (bus > 0) {
+            kill(bus, SIGTERM);
+            waitpid(bus, nullptr, 0);
+        }
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
@@ -102,11 +105,17 @@ double median(std::vector<double> v) {
 
 void BM_NotifySendToBannerFirstFrame(benchmark::State& state) {
     ServedDevice d;
-    if (!d.ok) { state.SkipWithError("no dbus-daemon, or the device did not serve"); return; }
+    if (!d.ok) {
+        state.SkipWithError("no dbus-daemon, or the device did not serve");
+        return;
+    }
     std::vector<double> total, send, frame;
     for (auto _ : state) {
         auto t = Clock::now();
-        if (spawnWait({"notify-send", "-a", "Desktop Mail", "Anna", "Lunch at noon?"}) != 0) { state.SkipWithError("notify-send failed"); break; }
+        if (spawnWait({"notify-send", "-a", "Desktop Mail", "Anna", "Lunch at noon?"}) != 0) {
+            state.SkipWithError("notify-send failed");
+            break;
+        }
         double sent = seconds(t);
         while (d.statusValue("bannerLatencyMs") < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         double latency = d.statusValue("bannerLatencyMs") / 1000;
@@ -140,14 +149,20 @@ int appendNotify(sd_bus* bus, sd_bus_message** m, const char* summary) {
 void BM_NotifyRoundTrip(benchmark::State& state) {
     ServedDevice d;
     sd_bus* bus = d.ok ? connect() : nullptr;
-    if (!bus) { state.SkipWithError("no bus"); return; }
+    if (!bus) {
+        state.SkipWithError("no bus");
+        return;
+    }
     std::vector<double> samples;
     for (auto _ : state) {
         sd_bus_message* m = nullptr;
         appendNotify(bus, &m, "Ping");
         auto t = Clock::now();
         sd_bus_message* reply = nullptr;
-        if (sd_bus_call(bus, m, 5000000, nullptr, &reply) < 0) { state.SkipWithError("Notify failed"); break; }
+        if (sd_bus_call(bus, m, 5000000, nullptr, &reply) < 0) {
+            state.SkipWithError("Notify failed");
+            break;
+        }
         samples.push_back(seconds(t) * 1000);
         sd_bus_message_unref(reply);
         sd_bus_message_unref(m);
@@ -167,7 +182,10 @@ void BM_FloodOfThousand(benchmark::State& state) {
     for (auto _ : state) {
         ServedDevice d;
         sd_bus* bus = d.ok ? connect() : nullptr;
-        if (!bus) { state.SkipWithError("no bus"); return; }
+        if (!bus) {
+            state.SkipWithError("no bus");
+            return;
+        }
         std::vector<uint32_t> ids;
         auto t = Clock::now();
         std::vector<sd_bus_slot*> slots;
@@ -175,12 +193,15 @@ void BM_FloodOfThousand(benchmark::State& state) {
             sd_bus_message* m = nullptr;
             appendNotify(bus, &m, "Flood");
             sd_bus_slot* slot = nullptr;
-            sd_bus_call_async(bus, &slot, m, [](sd_bus_message* reply, void* u, sd_bus_error*) {
-                uint32_t id = 0;
-                if (!sd_bus_message_is_method_error(reply, nullptr)) sd_bus_message_read(reply, "u", &id);
-                static_cast<std::vector<uint32_t>*>(u)->push_back(id);
-                return 0;
-            }, &ids, 10000000);
+            sd_bus_call_async(
+                bus, &slot, m,
+                [](sd_bus_message* reply, void* u, sd_bus_error*) {
+                    uint32_t id = 0;
+                    if (!sd_bus_message_is_method_error(reply, nullptr)) sd_bus_message_read(reply, "u", &id);
+                    static_cast<std::vector<uint32_t>*>(u)->push_back(id);
+                    return 0;
+                },
+                &ids, 10000000);
             slots.push_back(slot);
             sd_bus_message_unref(m);
         }
@@ -221,7 +242,10 @@ void BM_LargeIconMemory(benchmark::State& state) {
     for (auto _ : state) {
         ServedDevice d;
         sd_bus* bus = d.ok ? connect() : nullptr;
-        if (!bus) { state.SkipWithError("no bus"); return; }
+        if (!bus) {
+            state.SkipWithError("no bus");
+            return;
+        }
         std::vector<uint8_t> pixels(static_cast<size_t>(kSide) * kSide * 3);
         for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 / 3);
         d.settle();

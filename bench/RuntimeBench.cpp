@@ -20,7 +20,6 @@ using namespace objc;
 
 namespace {
 
-
 class Counter : public NSObject {
     OBJC_CLASS_DECLARE(Counter)
 public:

@@ -45,7 +45,10 @@ void BM_BuildingPhase(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         Strong<ViewController> vc = launch();
-        if (!vc) { state.SkipWithError("the app did not launch"); break; }
+        if (!vc) {
+            state.SkipWithError("the app did not launch");
+            break;
+        }
         state.ResumeTiming();
         send(vc, sel("loadNavigationBackLayer"));
         state.PauseTiming();
@@ -65,7 +68,10 @@ void BM_FrameDuringPageSlideWithMenuOpen(benchmark::State& state) {
     NSRunLoop* loop = NSRunLoop::mainRunLoop();
     loop->useManualClock(0);
     Strong<ViewController> vc = launch();
-    if (!vc) { state.SkipWithError("the app did not launch"); return; }
+    if (!vc) {
+        state.SkipWithError("the app did not launch");
+        return;
+    }
     Strong<UIWindow> window = UIApplication::sharedApplication()->keyWindow();
     loop->advance(4);
     int row = 0, frame = 1000;

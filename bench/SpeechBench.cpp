@@ -87,14 +87,21 @@ void BM_FirstSampleWarm(benchmark::State& state) {
     }
     speech::setFirstSampleObserver(nullptr);
     std::sort(delays.begin(), delays.end());
-    auto at = [&](double q) { return delays[std::min(delays.size() - 1, static_cast<size_t>(q * static_cast<double>(delays.size())))] * 1000; };
+    auto at = [&](double q) {
+        return delays[std::min(delays.size() - 1, static_cast<size_t>(q * static_cast<double>(delays.size())))] * 1000;
+    };
     state.counters["p50_ms"] = at(0.5);
     state.counters["p90_ms"] = at(0.9);
     state.counters["p99_ms"] = at(0.99);
     state.counters["max_ms"] = delays.back() * 1000;
 }
-BENCHMARK(BM_FirstSampleWarm)->Arg(0)->Arg(20)->ArgName("pause_ms")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
-
+BENCHMARK(BM_FirstSampleWarm)
+    ->Arg(0)
+    ->Arg(20)
+    ->ArgName("pause_ms")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200);
 
 // A burst of 1,000 notifications' sentences at the slowest rate, asked for back to
 // back, with the backlog bound of 30 s (range 1, as SpringBoard's extension sets it)
@@ -182,8 +189,9 @@ int main(int argc, char** argv) {
         }
         speech::waitUntilIdle(10);
         speech::setFirstSampleObserver(nullptr);
-        std::printf("cold start: synthesiser made and speakUtterance returned after %.3f ms; first sample %.3f ms after speakUtterance\n",
-                    std::chrono::duration<double, std::milli>(returned - t0).count(), delay * 1000.0);
+        std::printf(
+            "cold start: synthesiser made and speakUtterance returned after %.3f ms; first sample %.3f ms after speakUtterance\n",
+            std::chrono::duration<double, std::milli>(returned - t0).count(), delay * 1000.0);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -49,7 +49,10 @@ objc::Strong<UIImage> decodedPicture(int w, int h, double scale = 1) {
 
 void BM_DominantColour(benchmark::State& state) {
     objc::Strong<UIImage> image = decodedPicture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    if (!image) { state.SkipWithError("no image"); return; }
+    if (!image) {
+        state.SkipWithError("no image");
+        return;
+    }
     for (auto _ : state) benchmark::DoNotOptimize(store::dominantColor(image.get()));
 }
 BENCHMARK(BM_DominantColour)->Args({60, 60})->Args({640, 1136})->Unit(benchmark::kMicrosecond);
@@ -57,7 +60,10 @@ BENCHMARK(BM_DominantColour)->Args({60, 60})->Args({640, 1136})->Unit(benchmark:
 // Pictures at scale 2: the same logical sizes, drawn shrunk into the bitmap.
 void BM_DominantColour2x(benchmark::State& state) {
     objc::Strong<UIImage> image = decodedPicture(static_cast<int>(state.range(0)) * 2, static_cast<int>(state.range(1)) * 2, 2);
-    if (!image) { state.SkipWithError("no image"); return; }
+    if (!image) {
+        state.SkipWithError("no image");
+        return;
+    }
     for (auto _ : state) benchmark::DoNotOptimize(store::dominantColor(image.get()));
 }
 BENCHMARK(BM_DominantColour2x)->Args({60, 60})->Args({640, 1136})->Unit(benchmark::kMicrosecond);
@@ -171,8 +177,8 @@ std::vector<SpeechFillCase> speechFillCases() {
     // The attack as reported: 28 producers in the app name, 1,024 previews in the title.
     cases.push_back({"app name of producers", "New @Title notification from: @Producer, @Preview.",
                      repeatedTo("@Producer", 28 * 9), repeatedTo("@Preview", 1024 * 8), std::string(kBulletinText, 'x')});
-    cases.push_back({"template of producers", repeatedTo("@Producer", kTextFile), "Mail",
-                     repeatedTo("@Preview ", kBulletinText), repeatedTo("word ", kBulletinText)});
+    cases.push_back({"template of producers", repeatedTo("@Producer", kTextFile), "Mail", repeatedTo("@Preview ", kBulletinText),
+                     repeatedTo("word ", kBulletinText)});
     // Every value vanishes in the next pass, so nothing is ever spoken and the cut never ends the work.
     cases.push_back({"values that vanish", repeatedTo("@Title", kTextFile), repeatedTo("@Producer", kTextFile),
                      repeatedTo("@Preview", kBulletinText), ""});
@@ -185,8 +191,8 @@ std::vector<SpeechFillCase> speechFillCases() {
         for (size_t a = 0; a < preview.size(); ++a)
             for (size_t b = 0; b < producer.size(); ++b) hunt += "@Pre" + preview.substr(0, a) + producer.substr(0, b) + "@Title";
     hunt.resize(kTextFile);
-    cases.push_back({"every pair of states", hunt, repeatedTo("@Producer", kTextFile),
-                     repeatedTo("@Preview", kBulletinText), ""});
+    cases.push_back(
+        {"every pair of states", hunt, repeatedTo("@Producer", kTextFile), repeatedTo("@Preview", kBulletinText), ""});
     return cases;
 }
 
@@ -213,8 +219,8 @@ BENCHMARK(BM_FillSpeechTemplateHostile)->DenseRange(0, 3)->Unit(benchmark::kMicr
 // The everyday fill: the default template and a notification's texts, as the speech hook makes it.
 void BM_FillSpeechTemplateDefault(benchmark::State& state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(store::fillSpeechTemplate("New @Title notification from: @Producer, @Preview.", "Mail",
-                                                           "Anna", "Lunch?"));
+        benchmark::DoNotOptimize(
+            store::fillSpeechTemplate("New @Title notification from: @Producer, @Preview.", "Mail", "Anna", "Lunch?"));
 }
 BENCHMARK(BM_FillSpeechTemplateDefault);
 
@@ -227,7 +233,7 @@ void BM_StoreNoisyPhoto(benchmark::State& state) {
     std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
     std::mt19937_64 random(7);
     for (size_t i = 0; i < px.size(); i += 8) {
-        uint64_t v = random() | 0xff000000ff000000ull;   // two opaque pixels
+        uint64_t v = random() | 0xff000000ff000000ull; // two opaque pixels
         std::memcpy(px.data() + i, &v, 8);
     }
     objc::Strong<UIImage> photo = UIImage::imageWithPixels(w, h, 1, std::move(px));
@@ -235,14 +241,22 @@ void BM_StoreNoisyPhoto(benchmark::State& state) {
     for (auto _ : state)
         if (!s.writePicture(store::kBannerImage, photo.get())) state.SkipWithError("not stored");
     objc::Strong<UIImage> back = s.readPicture(store::kBannerImage);
-    if (!back) { state.SkipWithError("does not read back"); return; }
+    if (!back) {
+        state.SkipWithError("does not read back");
+        return;
+    }
     state.counters["stored_w"] = back->pixelWidth();
     state.counters["stored_h"] = back->pixelHeight();
     state.counters["stored_MB"] = static_cast<double>(fs::file_size(device::path(store::kBannerImage))) / 1e6;
     state.counters["limit_MB"] = static_cast<double>(codec::maxBytes()) / 1e6;
     state.counters["pixels_kept"] = static_cast<double>(back->pixelWidth()) * back->pixelHeight() / (static_cast<double>(w) * h);
 }
-BENCHMARK(BM_StoreNoisyPhoto)->Args({4032, 3024})->Args({8064, 6048})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreNoisyPhoto)
+    ->Args({4032, 3024})
+    ->Args({8064, 6048})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -65,7 +65,8 @@ struct Device {
         // Installed as on a device, so the welcome page finds its feed and raises no alert
         // over the menu.
         std::filesystem::create_directories(root + "/Applications");
-        std::filesystem::copy(PARLUME_APP_BUNDLE_DIR, root + "/Applications/Parlume.app", std::filesystem::copy_options::recursive);
+        std::filesystem::copy(PARLUME_APP_BUNDLE_DIR, root + "/Applications/Parlume.app",
+                              std::filesystem::copy_options::recursive);
     }
     ~Device() {
         std::error_code ec;
@@ -231,13 +232,14 @@ void BM_ResetBlurAfterSavingA12MegapixelPicture(benchmark::State& state) {
     double worst = 0, saveMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        objc::send(page, "imagePickerController:didFinishPickingImage:editingInfo:"_sel,
-                   static_cast<objc::Object*>(nullptr), picture.get(), static_cast<objc::Object*>(nullptr));
+        objc::send(page, "imagePickerController:didFinishPickingImage:editingInfo:"_sel, static_cast<objc::Object*>(nullptr),
+                   picture.get(), static_cast<objc::Object*>(nullptr));
         auto s0 = Clock::now();
         objc::send(page, "photoLibrary:"_sel, save.get());
         saveMs += std::chrono::duration<double, std::milli>(Clock::now() - s0).count();
-        if (UIAlertView* alert = UIAlertView::visibleAlert()) objc::send(alert, "dismissWithClickedButtonIndex:animated:"_sel, 0L, false);
-        loop->advance(1);   // the buttons' fade
+        if (UIAlertView* alert = UIAlertView::visibleAlert())
+            objc::send(alert, "dismissWithClickedButtonIndex:animated:"_sel, 0L, false);
+        loop->advance(1); // the buttons' fade
         if (!std::filesystem::exists(device::path(store::kBannerImage))) {
             state.SkipWithError("the picture was not saved");
             break;
@@ -248,7 +250,7 @@ void BM_ResetBlurAfterSavingA12MegapixelPicture(benchmark::State& state) {
         state.PauseTiming();
         worst = std::max(worst, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         std::filesystem::remove(device::path(store::kBannerImage));
-        page = pageInWindow(window.get());   // a page with no picture saved, as before the pick
+        page = pageInWindow(window.get()); // a page with no picture saved, as before the pick
         save = objc::cast<UIButton>(objc::send<Strong<objc::Object>>(page, "photoSaveButton"_sel));
         state.ResumeTiming();
     }
@@ -287,8 +289,8 @@ void BM_PickA12MegapixelPicture(benchmark::State& state) {
         state.PauseTiming();
         Strong<bannerView> page = pageInWindow(window.get());
         state.ResumeTiming();
-        objc::send(page, "imagePickerController:didFinishPickingImage:editingInfo:"_sel,
-                   static_cast<objc::Object*>(nullptr), picture.get(), static_cast<objc::Object*>(nullptr));
+        objc::send(page, "imagePickerController:didFinishPickingImage:editingInfo:"_sel, static_cast<objc::Object*>(nullptr),
+                   picture.get(), static_cast<objc::Object*>(nullptr));
     }
     NSRunLoop::mainRunLoop()->useRealClock();
 }

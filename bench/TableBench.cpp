@@ -57,7 +57,7 @@ void scrollFrames(benchmark::State& state) {
 class GrowingSource : public BenchSource {
     OBJC_CLASS_DECLARE(GrowingSource)
 public:
-    long count = 0;   // rows the table has
+    long count = 0; // rows the table has
     long rows(UITableView*, long) { return count; }
 };
 void GrowingSource::registerMethods(ClassBuilder<GrowingSource>& b) {

@@ -22,7 +22,8 @@ public:
     void draw(Canvas& c) override {
         CGRect b = bounds();
         auto a = UIColor::colorWithRed(0.2, 0.4, 0.8, 1), d = UIColor::colorWithRed(0.9, 0.5, 0.2, 1);
-        for (double y = 0; y < b.size.height; y += 16) c.fillRect(CGRectMake(0, y, b.size.width, 8), (int(y / 16) % 2 ? a : d).get());
+        for (double y = 0; y < b.size.height; y += 16)
+            c.fillRect(CGRectMake(0, y, b.size.width, 8), (int(y / 16) % 2 ? a : d).get());
     }
 };
 
@@ -68,7 +69,7 @@ void BM_FullFrameWithBackdropAndRows(benchmark::State& state) {
     auto window = buildScene(static_cast<double>(state.range(0)));
     window->renderFrame();
     for (auto _ : state) {
-        uikit::setNeedsDisplay();   // the whole window, every time
+        uikit::setNeedsDisplay(); // the whole window, every time
         window->renderFrame();
         benchmark::DoNotOptimize(window->canvas().pixels());
     }
@@ -93,7 +94,8 @@ void BM_FrameWithOneRowsTextChanged(benchmark::State& state) {
     UILabel* body = objc::cast<UILabel>(window->subviews().back()->subviews().back().get());
     int n = 0;
     for (auto _ : state) {
-        body->setTextString(n++ % 2 ? "Another message, long enough to wrap onto a second line." : "A message long enough to wrap onto a second line of the cell, as most do.");
+        body->setTextString(n++ % 2 ? "Another message, long enough to wrap onto a second line."
+                                    : "A message long enough to wrap onto a second line of the cell, as most do.");
         window->renderFrame();
         benchmark::DoNotOptimize(window->canvas().pixels());
     }

@@ -29,7 +29,10 @@ namespace {
 std::string png(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
     std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
     for (size_t i = 0; i < px.size(); i += 4) {
-        px[i] = static_cast<uint8_t>(r ^ (i / 4 % 7) * 9); px[i + 1] = g; px[i + 2] = b; px[i + 3] = 255;
+        px[i] = static_cast<uint8_t>(r ^ (i / 4 % 7) * 9);
+        px[i + 1] = g;
+        px[i + 2] = b;
+        px[i + 3] = 255;
     }
     auto bytes = codec::encodePNG(px.data(), w, h, static_cast<size_t>(w) * 4);
     return std::string(bytes.begin(), bytes.end());
@@ -39,7 +42,8 @@ std::string faqPage() {
     std::string html = "<!DOCTYPE html><html><head><title>FAQ</title><link rel=\"stylesheet\" href=\"faq.css\">"
                        "</head><body><h1>Frequently asked questions</h1><img src=\"logo.png\" class=\"logo\">"
                        "<ul class=\"toc\">";
-    for (int i = 0; i < 20; ++i) html += "<li><a href=\"#q" + std::to_string(i) + "\">Question number " + std::to_string(i) + "</a></li>";
+    for (int i = 0; i < 20; ++i)
+        html += "<li><a href=\"#q" + std::to_string(i) + "\">Question number " + std::to_string(i) + "</a></li>";
     html += "</ul>";
     int i = 0;
     while (html.size() < 30 * 1024) {
@@ -126,7 +130,10 @@ BENCHMARK(BM_ParseFAQPage)->Unit(benchmark::kMillisecond);
 // Pages made to cost: what each does to a load (to webViewDidFinishLoad: or the failure),
 // the process's peak memory meanwhile, and the longest pass of the main run loop, which
 // draws a frame each pass as the app does. Goals: 2 s and 300 MB a page, 50 ms a pass.
-struct CostlyPage { const char* name; std::string html; };
+struct CostlyPage {
+    const char* name;
+    std::string html;
+};
 std::vector<CostlyPage> costlyPages() {
     auto repeat = [](const std::string& s, size_t n) {
         std::string out;
@@ -149,10 +156,9 @@ std::vector<CostlyPage> costlyPages() {
         {"row_of_150000_cells", "<table><tr>" + repeat("<td>x", 150000) + "</tr></table>"},
         {"words_2MB", words},
         // The most a page may hold, inside as many tables as stay tables.
-        {"elements_at_budget_in_tables",
-         repeat("<table><tr><td>", WebDocument::kMaxTableNesting) + "<table>" +
-             repeat("<tr><td>cell</td><td>cell</td></tr>", (WebDocument::kMaxElements - 20) / 3) + "</table>" +
-             repeat("</td></tr></table>", WebDocument::kMaxTableNesting)},
+        {"elements_at_budget_in_tables", repeat("<table><tr><td>", WebDocument::kMaxTableNesting) + "<table>" +
+                                             repeat("<tr><td>cell</td><td>cell</td></tr>", (WebDocument::kMaxElements - 20) / 3) +
+                                             "</table>" + repeat("</td></tr></table>", WebDocument::kMaxTableNesting)},
         {"words_at_budget", repeat("answer ", WebDocument::kMaxWords - 10)},
     };
 }
@@ -201,7 +207,8 @@ void BM_CostlyPage(benchmark::State& state) {
             auto passStart = std::chrono::steady_clock::now();
             loop->runUntil(loop->now() + 0.001);
             window->renderFrame();
-            longestPass = std::max(longestPass, std::chrono::duration<double>(std::chrono::steady_clock::now() - passStart).count());
+            longestPass =
+                std::max(longestPass, std::chrono::duration<double>(std::chrono::steady_clock::now() - passStart).count());
         }
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         peak = peakRSSkB();

@@ -25,7 +25,6 @@
 
 #include <benchmark/benchmark.h>
 
-
 #include <chrono>
 #include <string>
 
@@ -120,7 +119,7 @@ void BM_BuildingPhaseWithSilentFeedServer(benchmark::State& state) {
         hooked = true;
         MSHookMessageEx(objc_getClass("mainView"), sel_registerName("initWithFrame:"), imp(&initWithFeed), &previousInit());
     }
-    LoopbackServer silent({});   // accepts the connection and never answers
+    LoopbackServer silent({}); // accepts the connection and never answers
     feedURL() = silent.url("/stall");
     NSRunLoop* loop = NSRunLoop::mainRunLoop();
     loop->useManualClock(0);
@@ -141,8 +140,7 @@ void BM_BuildingPhaseWithSilentFeedServer(benchmark::State& state) {
         state.PauseTiming();
         auto* welcome = cast<mainView>(vc->page(app::Page::Main).get());
         std::string offlineTitle = NSBundle::mainBundle()->localizedStringForKey("NO_INTERNET", "", "");
-        offline = welcome && welcome->items()->count() == 1 &&
-                  welcome->lastItem()->stringForKey("title")->str() == offlineTitle;
+        offline = welcome && welcome->items()->count() == 1 && welcome->lastItem()->stringForKey("title")->str() == offlineTitle;
         UIApplication::setSharedApplication(nullptr);
         state.ResumeTiming();
     }

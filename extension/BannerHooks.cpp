@@ -54,9 +54,7 @@ void _layoutBackdropView(Object* self, SEL cmd) {
     objc::callImp(previous()._layoutBackdropView, self, cmd);
 }
 
-Strong<Object> getDominantColor(Object* self, SEL cmd, Object* image) {
-    return store::dominantColor(objc::cast<UIImage>(image));
-}
+Strong<Object> getDominantColor(Object* self, SEL cmd, Object* image) { return store::dominantColor(objc::cast<UIImage>(image)); }
 
 void changeColor(Object* self, SEL cmd) {
     _UIBackdropView* blur = state().unicornBlur.get();
@@ -65,13 +63,9 @@ void changeColor(Object* self, SEL cmd) {
     blur->inputSettings()->setColorTint(colour);
 }
 
-Strong<Object> grabColor(Object* self, SEL cmd) {
-    return savedTextObject(preferences().grabColor(store::Surface::Banner));
-}
+Strong<Object> grabColor(Object* self, SEL cmd) { return savedTextObject(preferences().grabColor(store::Surface::Banner)); }
 
-Strong<Object> grabAlpha(Object* self, SEL cmd) {
-    return savedTextObject(preferences().grabAlpha(store::Surface::Banner));
-}
+Strong<Object> grabAlpha(Object* self, SEL cmd) { return savedTextObject(preferences().grabAlpha(store::Surface::Banner)); }
 
 void noteDidDismissWithReason(Object* self, SEL cmd, long reason) {
     objc::callImp(previous().noteDidDismissWithReason, self, cmd, reason);
@@ -129,8 +123,8 @@ Strong<Object> changeAttributesOf(Object* self, SEL cmd, Object* text) {
 
 void layoutSubviews(Object* self, SEL cmd) {
     objc::callImp(previous().layoutSubviews, self, cmd);
-    for (const char* name : {"_primaryTextAttributedString", "_secondaryTextAttributedString",
-                             "_alternateSecondaryTextAttributedString"}) {
+    for (const char* name :
+         {"_primaryTextAttributedString", "_secondaryTextAttributedString", "_alternateSecondaryTextAttributedString"}) {
         Strong<Object> held = ivarValue(self, name);
         Strong<Object> recoloured = objc::send<Strong<Object>>(self, "changeAttributesOf:"_sel, held.get());
         setIvarValue(self, name, recoloured);

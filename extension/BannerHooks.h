@@ -27,7 +27,7 @@ struct Previous {
     objc::IMP noteDidDismissWithReason;
     objc::IMP noteWillAppear;
     objc::IMP setBannerContextWithReplaceReason;
-    objc::IMP layoutSubviews;   // SBDefaultBannerTextView's
+    objc::IMP layoutSubviews; // SBDefaultBannerTextView's
 };
 Previous& previous();
 

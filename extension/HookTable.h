@@ -8,16 +8,19 @@
 
 namespace parlume {
 
-enum class HookKind { Replaced, Added };
+enum class HookKind {
+    Replaced,
+    Added
+};
 
 struct HookRow {
-    const char* className;       // SpringBoard's class, looked up by name
-    const char* selector;        // the exact selector text
-    HookKind kind;               // replace the method or add it
-    bool classLevel;             // on the class's metaclass: a class-level method
-    objc::IMP implementation;    // the extension's function
-    const char* encoding;        // the type encoding of an added method; null for a replaced one
-    objc::IMP* previous;         // where a replaced method's previous implementation goes
+    const char* className;    // SpringBoard's class, looked up by name
+    const char* selector;     // the exact selector text
+    HookKind kind;            // replace the method or add it
+    bool classLevel;          // on the class's metaclass: a class-level method
+    objc::IMP implementation; // the extension's function
+    const char* encoding;     // the type encoding of an added method; null for a replaced one
+    objc::IMP* previous;      // where a replaced method's previous implementation goes
 };
 
 inline constexpr size_t kHookCount = 28;
@@ -27,10 +30,10 @@ const std::array<HookRow, kHookCount>& hookTable();
 
 // What installHooks() did with each row.
 enum class RowOutcome {
-    Installed,        // replaced, or added
-    ClassMissing,     // no class of that name: skipped
-    MethodMissing,    // a replaced row whose method the class does not have: skipped
-    TypeMismatch,     // a replaced row whose method has other argument or result types: skipped
+    Installed,          // replaced, or added
+    ClassMissing,       // no class of that name: skipped
+    MethodMissing,      // a replaced row whose method the class does not have: skipped
+    TypeMismatch,       // a replaced row whose method has other argument or result types: skipped
     AlreadyImplemented, // an added row whose class has its own method: the class's method stays
 };
 

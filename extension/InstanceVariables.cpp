@@ -13,9 +13,9 @@ namespace {
 // found is asked again: it may be added later.
 std::ptrdiff_t objectOffset(const objc::Class* cls, std::string_view name) {
     struct Answer {
-        const objc::Class* cls = nullptr;  // the class asked about
-        std::string name;                  // the variable's name
-        std::ptrdiff_t offset = -1;        // where it is, or -1
+        const objc::Class* cls = nullptr; // the class asked about
+        std::string name;                 // the variable's name
+        std::ptrdiff_t offset = -1;       // where it is, or -1
     };
     thread_local std::array<Answer, 8> answers;
     thread_local size_t next = 0;

@@ -45,22 +45,17 @@ Previous& previous() {
     return *p;
 }
 
-Strong<Object> getDominantColor(Object* self, SEL cmd, Object* image) {
-    return store::dominantColor(objc::cast<UIImage>(image));
-}
+Strong<Object> getDominantColor(Object* self, SEL cmd, Object* image) { return store::dominantColor(objc::cast<UIImage>(image)); }
 
 Strong<Object> randomColor(Object* self, SEL cmd) { return store::randomColor(); }
 
-Strong<Object> grabColor(Object* self, SEL cmd) {
-    return savedTextObject(preferences().grabColor(store::Surface::LockScreen));
-}
+Strong<Object> grabColor(Object* self, SEL cmd) { return savedTextObject(preferences().grabColor(store::Surface::LockScreen)); }
 
-Strong<Object> grabAlpha(Object* self, SEL cmd) {
-    return savedTextObject(preferences().grabAlpha(store::Surface::LockScreen));
-}
+Strong<Object> grabAlpha(Object* self, SEL cmd) { return savedTextObject(preferences().grabAlpha(store::Surface::LockScreen)); }
 
 Strong<Object> tableViewCellForRowAtIndexPath(Object* self, SEL cmd, Object* tableView, Object* indexPath) {
-    Strong<Object> cell = objc::callImp<Strong<Object>>(previous().tableViewCellForRowAtIndexPath, self, cmd, tableView, indexPath);
+    Strong<Object> cell =
+        objc::callImp<Strong<Object>>(previous().tableViewCellForRowAtIndexPath, self, cmd, tableView, indexPath);
     const store::LockScreenCellPlan plan = store::lockScreenCellPlan(preferences());
     Strong<UIView> contentView = objc::send<Strong<UIView>>(cell, "contentView"_sel);
     if (!contentView) return cell;

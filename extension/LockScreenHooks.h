@@ -23,8 +23,8 @@ objc::Strong<objc::Object> defaultColorForPrimaryText(objc::Object* cls, objc::S
 struct Previous {
     objc::IMP tableViewCellForRowAtIndexPath;
     objc::IMP scrollViewDidScroll;
-    objc::IMP defaultColorForSecondaryText;   // consulted only when the stored text colour does not parse
-    objc::IMP defaultColorForPrimaryText;     // likewise
+    objc::IMP defaultColorForSecondaryText; // consulted only when the stored text colour does not parse
+    objc::IMP defaultColorForPrimaryText;   // likewise
 };
 Previous& previous();
 

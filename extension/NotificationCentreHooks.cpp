@@ -38,9 +38,7 @@ void setHasClearButton(Object* self, SEL cmd, bool hasClearButton) {
 
 Strong<Object> randomColor(Object* self, SEL cmd) { return store::randomColor(); }
 
-Strong<Object> getDominantColor(Object* self, SEL cmd, Object* image) {
-    return store::dominantColor(objc::cast<UIImage>(image));
-}
+Strong<Object> getDominantColor(Object* self, SEL cmd, Object* image) { return store::dominantColor(objc::cast<UIImage>(image)); }
 
 void layoutSubviews(Object* self, SEL cmd) {
     objc::callImp(previous().layoutSubviews, self, cmd);

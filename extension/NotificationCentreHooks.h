@@ -20,7 +20,7 @@ struct Previous {
     objc::IMP initWithFrame;
     objc::IMP setHasClearButton;
     objc::IMP layoutSubviews;
-    objc::IMP setBackgroundView;   // given the offered view when no background is built
+    objc::IMP setBackgroundView; // given the offered view when no background is built
 };
 Previous& previous();
 
@@ -29,6 +29,6 @@ inline constexpr double kColourViewAlpha = 0.4;
 inline constexpr CGSize kGlowOffset{0, 5};
 inline constexpr float kGlowOpacity = 1.0f;
 inline constexpr double kGlowRadius = 10.0;
-inline constexpr long kBlurStyle = 1;   // light
+inline constexpr long kBlurStyle = 1; // light
 
 } // namespace parlume::notificationcentre

@@ -44,8 +44,8 @@ void speakNotificationWith(const NSString* sectionIdentifier, const NSString* ti
 namespace {
 
 struct MoreNotificationsTexts {
-    std::string one;   // for a single skipped notification
-    std::string many;  // "%d" stands for the count
+    std::string one;  // for a single skipped notification
+    std::string many; // "%d" stands for the count
 };
 
 MoreNotificationsTexts moreNotificationsTexts() {

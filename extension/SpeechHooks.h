@@ -20,8 +20,8 @@ objc::Strong<NSString> customMessage();
 // text the previous one left, cut to the longest sentence spoken (the work stays
 // within that bound whatever the texts hold). Nothing when the template or any input
 // is missing.
-std::optional<std::string> speechSentence(const NSString* templateText, const NSString* appName,
-                                          const NSString* title, const NSString* message);
+std::optional<std::string> speechSentence(const NSString* templateText, const NSString* appName, const NSString* title,
+                                          const NSString* message);
 
 // Speaks one notification: looks up the app's name by the section's bundle
 // identifier, fills the template, makes the audio session play alongside other

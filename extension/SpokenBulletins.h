@@ -23,9 +23,9 @@ public:
     static SpokenBulletins& shared();
 
 private:
-    std::mutex lock_;                                   // observers may call from several threads
+    std::mutex lock_;                                        // observers may call from several threads
     std::array<objc::Weak<objc::Object>, kCapacity> recent_; // ring of the last bulletins spoken
-    size_t next_ = 0;                                   // slot the next bulletin takes
+    size_t next_ = 0;                                        // slot the next bulletin takes
 };
 
 } // namespace parlume

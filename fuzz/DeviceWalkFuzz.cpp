@@ -24,9 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Tree {
-    std::string root;      // the device root, canonical
-    std::string outside;   // the host folder beside it
-    int rootFd = -1;       // the root's descriptor
+    std::string root;    // the device root, canonical
+    std::string outside; // the host folder beside it
+    int rootFd = -1;     // the root's descriptor
 
     Tree() {
         // libFuzzer ends without running destructors: each run names its tree after its

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     devicectl::Arguments checked;
     std::string why;
     if (!devicectl::checkArguments(*command, args, &checked, &why)) {
-        if (why.empty()) std::abort();   // a refusal always says why
+        if (why.empty()) std::abort(); // a refusal always says why
         return 0;
     }
     for (const auto& [option, value] : checked.options) {

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         else parts[part] += static_cast<char>(data[i]);
     }
     auto templ = NSString::string(parts[0]);
-    auto sentence = parlume::speechSentence(templ, NSString::string(parts[1]), NSString::string(parts[2]),
-                                            NSString::string(parts[3]));
+    auto sentence =
+        parlume::speechSentence(templ, NSString::string(parts[1]), NSString::string(parts[2]), NSString::string(parts[3]));
     if (!sentence) std::abort();
     if (parts[0].find('@') == std::string::npos && *sentence != speech::limitSentence(parts[0], speech::maxSpokenCharacters()))
         std::abort();

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     objc::Strong<UIImage> image = UIImage::imageWithBytes({data, size});
     if (!image) return 0;
     std::vector<uint8_t> buf(16 * 16 * 4);
-    CGContextRef c = CGBitmapContextCreate(buf.data(), 16, 16, 8, 64, CGImageGetColorSpace(image), kCGImageAlphaPremultipliedLast);
+    CGContextRef c =
+        CGBitmapContextCreate(buf.data(), 16, 16, 8, 64, CGImageGetColorSpace(image), kCGImageAlphaPremultipliedLast);
     CGContextDrawImage(c, CGRectMake(0, 0, image->size().width, image->size().height), image);
     CGContextRelease(c);
     if (static_cast<size_t>(image->pixelWidth()) * image->pixelHeight() <= 256 * 256) {

@@ -15,13 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool alpha = data[3] & 1;
     int32_t bits = (data[3] & 2) ? 8 : data[4] % 17;
     int32_t channels = data[5] % 6;
-    int maxSide = data[6] % 40;   // 0: as it is
+    int maxSide = data[6] % 40; // 0: as it is
     const uint8_t* pixels = data + 12;
     size_t bytes = size - 12;
-    objc::Strong<UIImage> img = notificationserver::imageFromHint(width, height, stride, alpha, bits, channels, pixels, bytes, maxSide);
+    objc::Strong<UIImage> img =
+        notificationserver::imageFromHint(width, height, stride, alpha, bits, channels, pixels, bytes, maxSide);
     if (!img) return 0;
     if (width <= 0 || height <= 0 || stride < width * channels) __builtin_trap();
-    if (static_cast<size_t>(stride) * static_cast<size_t>(height - 1) + static_cast<size_t>(width * channels) > bytes) __builtin_trap();
+    if (static_cast<size_t>(stride) * static_cast<size_t>(height - 1) + static_cast<size_t>(width * channels) > bytes)
+        __builtin_trap();
     int w = img->pixelWidth(), h = img->pixelHeight();
     if (maxSide > 0 && (w > maxSide || h > maxSide)) __builtin_trap();
     if (w > width || h > height || w <= 0 || h <= 0) __builtin_trap();

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The result is its own bounded form: valid UTF-8 already.
     if (notificationmarkup::bounded(out) != out) std::abort();
     // Text without markup characters comes out unchanged (when valid and short).
-    if (in.find_first_of("<&") == std::string_view::npos && notificationmarkup::bounded(in) == in && in.find('\0') == std::string_view::npos &&
-        out != in)
+    if (in.find_first_of("<&") == std::string_view::npos && notificationmarkup::bounded(in) == in &&
+        in.find('\0') == std::string_view::npos && out != in)
         std::abort();
     return 0;
 }

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(f);
     codec::Decoded d;
     bool decoded = codec::decode({data, size}, d);
-    if (!summed || !decoded) return 0;   // truncated files may fail one way only at their end
+    if (!summed || !decoded) return 0; // truncated files may fail one way only at their end
     if (sum.width != d.width || sum.height != d.height) __builtin_trap();
     uint64_t r = 0, g = 0, b = 0;
     for (size_t i = 0; i + 3 < d.rgba.size(); i += 4) r += d.rgba[i], g += d.rgba[i + 1], b += d.rgba[i + 2];

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case store::FileKind::Template:
             if (*w.text != value) std::abort();
             break;
-        case store::FileKind::Picture: std::abort();   // pictures are never text
+        case store::FileKind::Picture:
+            std::abort(); // pictures are never text
         }
     }
     // The quoted form is printable ASCII between its quotes.

@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // template, title, producer, preview. Bytes 0x01 to 0x03 stand for whole
     // placeholders, so that the fuzzer reaches them easily.
     const size_t cut = data[0] < 0xF0 ? data[0] % 48 : speech::maxSpokenCharacters();
-    const char* const placeholders[] = {store::kTitlePlaceholder, store::kProducerPlaceholder,
-                                        store::kPreviewPlaceholder};
+    const char* const placeholders[] = {store::kTitlePlaceholder, store::kProducerPlaceholder, store::kPreviewPlaceholder};
     std::string parts[4];
     size_t part = 0;
     for (size_t i = 1; i < size && part < 4; ++i) {

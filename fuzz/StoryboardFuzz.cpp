@@ -9,6 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     auto d = parseStoryboard({data, size}, &error);
     if (d && !d->scene(d->initialScene)) std::abort();
-    if (d) for (const auto& s : d->segues) if (!d->scene(s.source) || !d->scene(s.destination)) std::abort();
+    if (d)
+        for (const auto& s : d->segues)
+            if (!d->scene(s.source) || !d->scene(s.destination)) std::abort();
     return 0;
 }

@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // reader does; underflow may keep a denormal where the reader gives 0, so compare
     // those by magnitude.
     bool same = std::memcmp(&got, &ref, sizeof got) == 0 || (got == 0 && std::fabs(ref) < std::numeric_limits<float>::min());
-    bool sameD = std::memcmp(&gotD, &refD, sizeof gotD) == 0 || (gotD == 0 && std::fabs(refD) < std::numeric_limits<double>::min());
+    bool sameD =
+        std::memcmp(&gotD, &refD, sizeof gotD) == 0 || (gotD == 0 && std::fabs(refD) < std::numeric_limits<double>::min());
     if (!same || !sameD) {
         std::fprintf(stderr, "\"%s\": %a / %a, reference %a / %a\n", text.c_str(), got, gotD, ref, refD);
         std::abort();

@@ -29,9 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Two rounds: the linked sheet (and what it imports), then what the built page asks for.
     for (int round = 0; round < 3; ++round) {
         for (const auto& url : doc.takeRequests()) {
-            std::vector<unsigned char> body = url.size() % 2 && url != "http://fuzz.test/s.css"
-                                                  ? picture
-                                                  : std::vector<unsigned char>(css.begin(), css.end());
+            std::vector<unsigned char> body =
+                url.size() % 2 && url != "http://fuzz.test/s.css" ? picture : std::vector<unsigned char>(css.begin(), css.end());
             // A style sheet, a picture, or an image that does not decode.
             doc.addResource(url, &body);
             arrived.push_back({url, std::make_shared<const std::vector<unsigned char>>(std::move(body))});

@@ -31,11 +31,11 @@ bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The pieces of an alpha text, as scanned by the grammar.
 struct Scan {
-    size_t numberBegin = 0;   // first character after the sign
-    size_t end = 0;           // one past the number; 0 when there is none
-    bool negative = false;    // a '-' sign was given
-    int64_t magnitude = 0;    // decimal exponent of the leading non-zero digit, roughly
-    bool zero = true;         // every mantissa digit is 0
+    size_t numberBegin = 0; // first character after the sign
+    size_t end = 0;         // one past the number; 0 when there is none
+    bool negative = false;  // a '-' sign was given
+    int64_t magnitude = 0;  // decimal exponent of the leading non-zero digit, roughly
+    bool zero = true;       // every mantissa digit is 0
 };
 
 Scan scan(std::string_view s) {
@@ -48,9 +48,13 @@ Scan scan(std::string_view s) {
     while (i < n && isDigit(s[i])) ++i;
     size_t intDigits = i - intBegin;
     size_t fracDigits = 0;
-    int64_t lead = 0;   // position of the first non-zero digit relative to the point
+    int64_t lead = 0; // position of the first non-zero digit relative to the point
     for (size_t k = intBegin; k < intBegin + intDigits; ++k)
-        if (s[k] != '0') { r.zero = false; lead = static_cast<int64_t>(intBegin + intDigits - k); break; }
+        if (s[k] != '0') {
+            r.zero = false;
+            lead = static_cast<int64_t>(intBegin + intDigits - k);
+            break;
+        }
     if (i < n && s[i] == '.') {
         size_t fracBegin = i + 1;
         size_t j = fracBegin;
@@ -59,7 +63,11 @@ Scan scan(std::string_view s) {
         if (intDigits + fracDigits > 0) i = j;
         if (r.zero)
             for (size_t k = fracBegin; k < j; ++k)
-                if (s[k] != '0') { r.zero = false; lead = -static_cast<int64_t>(k - fracBegin); break; }
+                if (s[k] != '0') {
+                    r.zero = false;
+                    lead = -static_cast<int64_t>(k - fracBegin);
+                    break;
+                }
     }
     if (intDigits + fracDigits == 0) return Scan{};
     if (i < n && (s[i] == 'e' || s[i] == 'E')) {
@@ -95,7 +103,7 @@ std::string formatHexColor(Rgb8 c) {
 
 uint8_t byteFromComponent(double c) {
     double v = c * 255.0;
-    if (!(v > 0)) return 0;        // also NaN
+    if (!(v > 0)) return 0; // also NaN
     if (v >= 255) return 255;
     return static_cast<uint8_t>(v);
 }
@@ -108,10 +116,8 @@ float alphaFromText(std::string_view text) {
     float v = 0;
     auto [ptr, ec] = std::from_chars(text.data() + s.numberBegin, text.data() + s.end, v);
     (void)ptr;
-    if (ec == std::errc::result_out_of_range)
-        v = s.magnitude > 0 ? std::numeric_limits<float>::infinity() : 0.0f;
-    else if (ec != std::errc{})
-        v = 0.0f;
+    if (ec == std::errc::result_out_of_range) v = s.magnitude > 0 ? std::numeric_limits<float>::infinity() : 0.0f;
+    else if (ec != std::errc{}) v = 0.0f;
     return s.negative ? -v : v;
 }
 

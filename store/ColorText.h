@@ -10,9 +10,9 @@ namespace store {
 
 // A colour as three 8-bit components; a stored colour always has alpha 1.
 struct Rgb8 {
-    uint8_t r = 0;   // red, 0..255
-    uint8_t g = 0;   // green, 0..255
-    uint8_t b = 0;   // blue, 0..255
+    uint8_t r = 0; // red, 0..255
+    uint8_t g = 0; // green, 0..255
+    uint8_t b = 0; // blue, 0..255
     bool operator==(const Rgb8&) const = default;
 };
 

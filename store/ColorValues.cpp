@@ -22,14 +22,14 @@ struct ContextDeleter {
 
 // Buffers from here up are refused as if the allocation had failed: the
 // conversion of the size to size_t would overflow, and no allocator serves them.
-constexpr double kLargestBuffer = 4611686018427387904.0;   // 2^62 bytes
+constexpr double kLargestBuffer = 4611686018427387904.0; // 2^62 bytes
 
 Rgb8 dominantBytes(const UIImage* image) {
     if (!image) return {};
     CGSize size = image->size();
     double w = size.width, h = size.height;
     double bytes = w * h * 4;
-    if (!(bytes >= 1) || !(w >= 0) || !(h >= 0)) return {};   // zero size (or NaN): nothing to sum
+    if (!(bytes >= 1) || !(w >= 0) || !(h >= 0)) return {}; // zero size (or NaN): nothing to sum
     if (bytes >= kLargestBuffer) return {};
     // At one logical point per pixel the bitmap would be the image's own pixels:
     // same size, rows of 4 * w bytes, and a one-to-one draw over transparent black
@@ -48,8 +48,8 @@ Rgb8 dominantBytes(const UIImage* image) {
     auto width = static_cast<size_t>(w), rows = static_cast<size_t>(h), stride = static_cast<size_t>(w * 4);
     std::unique_ptr<uint8_t, FreeDeleter> buffer(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bytes), 1)));
     if (!buffer) return {};
-    std::unique_ptr<CGContext, ContextDeleter> context(CGBitmapContextCreate(
-        buffer.get(), width, rows, 8, stride, CGImageGetColorSpace(image), kCGImageAlphaPremultipliedLast));
+    std::unique_ptr<CGContext, ContextDeleter> context(
+        CGBitmapContextCreate(buffer.get(), width, rows, 8, stride, CGImageGetColorSpace(image), kCGImageAlphaPremultipliedLast));
     if (!context) return {};
     CGContextDrawImage(context.get(), CGRectMake(0, 0, w, h), image);
     return meanOf(sumRGBRows(buffer.get(), width, rows, stride), static_cast<uint64_t>(width) * rows);
@@ -66,14 +66,15 @@ objc::Strong<UIColor> colorFromRgb8(Rgb8 c) {
     // Colours never change once made, and a banner asks for the same saved colour
     // several times over: the last few made on this thread are handed out again.
     struct Made {
-        Rgb8 bytes;                  // what it was made from
+        Rgb8 bytes;                   // what it was made from
         objc::Strong<UIColor> colour; // null while the slot is unused
     };
     thread_local std::array<Made, 4> made;
     thread_local size_t next = 0;
     for (const Made& m : made)
         if (m.colour && m.bytes.r == c.r && m.bytes.g == c.g && m.bytes.b == c.b) return m.colour;
-    objc::Strong<UIColor> colour = UIColor::colorWithRed(componentFromByte(c.r), componentFromByte(c.g), componentFromByte(c.b), 1.0);
+    objc::Strong<UIColor> colour =
+        UIColor::colorWithRed(componentFromByte(c.r), componentFromByte(c.g), componentFromByte(c.b), 1.0);
     made[next++ % made.size()] = Made{c, colour};
     return colour;
 }

@@ -8,9 +8,9 @@
 namespace store {
 
 struct RgbSums {
-    uint64_t r = 0;   // sum of the red bytes
-    uint64_t g = 0;   // sum of the green bytes
-    uint64_t b = 0;   // sum of the blue bytes
+    uint64_t r = 0; // sum of the red bytes
+    uint64_t g = 0; // sum of the green bytes
+    uint64_t b = 0; // sum of the blue bytes
     bool operator==(const RgbSums&) const = default;
 };
 

@@ -29,11 +29,17 @@ inline constexpr const char* kSpeechToggle = "/var/mobile/Library/Preferences/Pa
 inline constexpr const char* kSpeechText = "/var/mobile/Library/Preferences/Parlume/SpeechText.txt";
 
 // What a file holds. A marker is never read: its presence is the setting.
-enum class FileKind { Marker, HexColour, Alpha, Picture, Template };
+enum class FileKind {
+    Marker,
+    HexColour,
+    Alpha,
+    Picture,
+    Template
+};
 
 struct PreferenceFile {
-    const char* path;   // full fixed path
-    FileKind kind;      // how readers treat the content
+    const char* path; // full fixed path
+    FileKind kind;    // how readers treat the content
 };
 
 inline constexpr std::array<PreferenceFile, 18> kPreferenceFiles{{

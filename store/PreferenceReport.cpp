@@ -87,7 +87,8 @@ std::string alphaProblem(std::string_view text, bool stored) {
     if (n < text.size()) {
         std::string rest = quotedBytes(text.substr(n));
         bool lineBreak = text.substr(n) == "\n" || text.substr(n) == "\r\n";
-        return "text after the number: " + rest + (lineBreak ? " (echo adds a line break: use printf or devicectl prefs set)" : "");
+        return "text after the number: " + rest +
+               (lineBreak ? " (echo adds a line break: use printf or devicectl prefs set)" : "");
     }
     float a = alphaFromText(text);
     if (!(a >= 0 && a <= 1)) return number(a) + " is outside 0 to 1" + (stored ? " (used as it stands)" : "");
@@ -159,8 +160,7 @@ std::string effectOf(const PreferenceStore& s, const PreferenceInfo& info, const
     }
 
     bool unicorn = s.isPresent(kNotificationUnicornEffect), autoColour = s.isPresent(kNotificationAutoColor);
-    if (p == kNotificationUnicornEffect)
-        return st.present ? "headers get a new random colour at every layout" : "off";
+    if (p == kNotificationUnicornEffect) return st.present ? "headers get a new random colour at every layout" : "off";
     if (p == kNotificationAutoColor) {
         if (!st.present) return "off";
         return unicorn ? "headers are styled; random colours while NotificationUnicornEffect.txt is present"
@@ -172,7 +172,8 @@ std::string effectOf(const PreferenceStore& s, const PreferenceInfo& info, const
     }
     if (p == kNotificationTodayView) {
         if (!st.present) return "off: headers without a clear button (the Today view) stay stock";
-        return unicorn || autoColour ? "headers without a clear button are styled too" : "no effect: no header colour option is on";
+        return unicorn || autoColour ? "headers without a clear button are styled too"
+                                     : "no effect: no header colour option is on";
     }
     bool speech = s.isPresent(kSpeechToggle);
     if (p == kSpeechToggle) return st.present ? "new notifications are spoken" : "nothing is spoken";
@@ -198,11 +199,16 @@ const PreferenceInfo* findPreference(std::string_view wanted) {
 
 const char* kindName(FileKind kind) {
     switch (kind) {
-    case FileKind::Marker: return "marker";
-    case FileKind::HexColour: return "hex colour";
-    case FileKind::Alpha: return "alpha";
-    case FileKind::Picture: return "picture";
-    case FileKind::Template: return "template";
+    case FileKind::Marker:
+        return "marker";
+    case FileKind::HexColour:
+        return "hex colour";
+    case FileKind::Alpha:
+        return "alpha";
+    case FileKind::Picture:
+        return "picture";
+    case FileKind::Template:
+        return "template";
     }
     return "?";
 }
@@ -212,12 +218,24 @@ std::string quotedBytes(std::string_view bytes) {
     for (char ch : bytes) {
         auto c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '\0': out += "\\0"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\0':
+            out += "\\0";
+            break;
         default:
             if (c < 0x20 || c >= 0x7f) out += hexByte(c);
             else out += ch;
@@ -234,7 +252,8 @@ PreferenceState describePreference(const PreferenceStore& s, const PreferenceInf
     } else if (info.kind == FileKind::Picture) {
         objc::Strong<UIImage> picture = s.readPicture(info.path);
         if (picture) {
-            st.value = "picture of " + std::to_string(picture->pixelWidth()) + " x " + std::to_string(picture->pixelHeight()) + " pixels";
+            st.value = "picture of " + std::to_string(picture->pixelWidth()) + " x " + std::to_string(picture->pixelHeight()) +
+                       " pixels";
         } else {
             st.value = "unreadable";
             st.valid = false;
@@ -242,23 +261,29 @@ PreferenceState describePreference(const PreferenceStore& s, const PreferenceInf
         }
     } else if (objc::Strong<NSData> data = NSData::dataWithContentsOfFile(info.path); !data) {
         st.value = "unreadable";
-        st.valid = info.kind == FileKind::Marker;   // a marker is never read
+        st.valid = info.kind == FileKind::Marker; // a marker is never read
         if (!st.valid) st.problem = "the file cannot be read";
     } else {
         std::string_view bytes(reinterpret_cast<const char*>(data->bytes().data()), data->length());
         st.value = quotedBytes(bytes.substr(0, kShownBytes));
         if (bytes.size() > kShownBytes) st.value += " (" + std::to_string(bytes.size()) + " bytes, cut)";
         if (info.kind != FileKind::Marker && bytes.size() > PreferenceStore::maxTextBytes()) {
-            st.problem = "more than the " + std::to_string(PreferenceStore::maxTextBytes()) + " bytes a reader reads: it reads as nothing";
+            st.problem =
+                "more than the " + std::to_string(PreferenceStore::maxTextBytes()) + " bytes a reader reads: it reads as nothing";
         } else switch (info.kind) {
-        case FileKind::HexColour: st.problem = colourProblem(bytes); break;
-        case FileKind::Alpha: st.problem = alphaProblem(bytes, true); break;
-        case FileKind::Template:
-            if (!isAscii(bytes)) st.problem = "not ASCII: the app writes ASCII text only";
-            break;
-        case FileKind::Marker:
-        case FileKind::Picture: break;
-        }
+            case FileKind::HexColour:
+                st.problem = colourProblem(bytes);
+                break;
+            case FileKind::Alpha:
+                st.problem = alphaProblem(bytes, true);
+                break;
+            case FileKind::Template:
+                if (!isAscii(bytes)) st.problem = "not ASCII: the app writes ASCII text only";
+                break;
+            case FileKind::Marker:
+            case FileKind::Picture:
+                break;
+            }
         st.valid = st.problem.empty();
     }
     st.effect = effectOf(s, info, st);
@@ -268,7 +293,8 @@ PreferenceState describePreference(const PreferenceStore& s, const PreferenceInf
 TextWrite textToWrite(const PreferenceInfo& info, std::string_view value) {
     // Longer than the readers read, the file would read as nothing.
     if (info.kind != FileKind::Picture && value.size() > PreferenceStore::maxTextBytes())
-        return {std::nullopt, std::to_string(value.size()) + " bytes, more than the " + std::to_string(PreferenceStore::maxTextBytes()) +
+        return {std::nullopt, std::to_string(value.size()) + " bytes, more than the " +
+                                  std::to_string(PreferenceStore::maxTextBytes()) +
                                   " bytes a preference text may have to be read"};
     switch (info.kind) {
     case FileKind::HexColour: {
@@ -283,12 +309,14 @@ TextWrite textToWrite(const PreferenceInfo& info, std::string_view value) {
     }
     case FileKind::Marker:
         if (value != "on" && value != info.word)
-            return {std::nullopt, std::string("a switch is set with \"on\" (stored as \"") + info.word + "\") and cleared with unset"};
+            return {std::nullopt,
+                    std::string("a switch is set with \"on\" (stored as \"") + info.word + "\") and cleared with unset"};
         return {std::string(info.word), {}};
     case FileKind::Template:
         if (!isAscii(value)) return {std::nullopt, "the template must be ASCII text"};
         return {std::string(value), {}};
-    case FileKind::Picture: return {std::nullopt, "a picture is set from a file: prefs set NAME FILE"};
+    case FileKind::Picture:
+        return {std::nullopt, "a picture is set from a file: prefs set NAME FILE"};
     }
     return {};
 }
@@ -304,13 +332,15 @@ std::string setText(const PreferenceStore& s, const PreferenceInfo& info, std::s
 std::string setPicture(const PreferenceStore& s, const PreferenceInfo& info, std::span<const uint8_t> bytes) {
     if (info.kind != FileKind::Picture) return "not a picture setting";
     if (bytes.size() > codec::maxBytes())
-        return "the file is too large: " + std::to_string(bytes.size()) + " bytes, more than the " + std::to_string(codec::maxBytes()) +
-               " bytes a picture file may have";
+        return "the file is too large: " + std::to_string(bytes.size()) + " bytes, more than the " +
+               std::to_string(codec::maxBytes()) + " bytes a picture file may have";
     objc::Strong<UIImage> picture = UIImage::imageWithBytes(bytes);
     if (!picture)
         return "the file does not decode as a PNG or JPEG picture of at most " + std::to_string(codec::maxPixels()) + " pixels";
     objc::Strong<NSData> png = PreferenceStore::storablePNG(picture.get());
-    if (!png) return "the picture cannot be stored as a PNG within the " + std::to_string(codec::maxBytes()) + " bytes the readers read";
+    if (!png)
+        return "the picture cannot be stored as a PNG within the " + std::to_string(codec::maxBytes()) +
+               " bytes the readers read";
     s.createDirectory();
     if (!s.writePNG(info.path, png.get())) return "cannot write " + name(info.path);
     return {};

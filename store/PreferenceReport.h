@@ -15,10 +15,10 @@ namespace store {
 
 // One preference file as a person meets it.
 struct PreferenceInfo {
-    const char* path;      // full fixed path
-    FileKind kind;         // how readers treat the content
-    const char* meaning;   // what the setting is, in a few words
-    const char* word;      // the word the app writes into a marker; null for other kinds
+    const char* path;    // full fixed path
+    FileKind kind;       // how readers treat the content
+    const char* meaning; // what the setting is, in a few words
+    const char* word;    // the word the app writes into a marker; null for other kinds
 };
 
 // The eighteen files in the order of kPreferenceFiles.
@@ -31,12 +31,12 @@ const char* kindName(FileKind kind);
 
 // A file's content and what follows from it, at the moment of the call.
 struct PreferenceState {
-    bool present = false;    // the file system has an entry at the path
-    std::string value;       // the content shown for a person: quoted and escaped text,
-                             // a picture's pixel size, "absent", "unreadable"
-    bool valid = true;       // the content is what the app would write (an absent file is valid)
-    std::string problem;     // why it is not valid; empty when valid
-    std::string effect;      // what the extension does because of this file now
+    bool present = false; // the file system has an entry at the path
+    std::string value;    // the content shown for a person: quoted and escaped text,
+                          // a picture's pixel size, "absent", "unreadable"
+    bool valid = true;    // the content is what the app would write (an absent file is valid)
+    std::string problem;  // why it is not valid; empty when valid
+    std::string effect;   // what the extension does because of this file now
 };
 PreferenceState describePreference(const PreferenceStore& store, const PreferenceInfo& info);
 
@@ -45,8 +45,8 @@ PreferenceState describePreference(const PreferenceStore& store, const Preferenc
 // a marker takes its word (value "on" or the word itself), a template must be ASCII.
 // Pictures are not text: see setPicture.
 struct TextWrite {
-    std::optional<std::string> text;   // what to write
-    std::string reason;                // why not, when text is empty
+    std::optional<std::string> text; // what to write
+    std::string reason;              // why not, when text is empty
 };
 TextWrite textToWrite(const PreferenceInfo& info, std::string_view value);
 

@@ -19,17 +19,11 @@ const char* colourPath(Surface s) { return s == Surface::Banner ? kBannerColour 
 const char* alphaPath(Surface s) { return s == Surface::Banner ? kBannerColourAlpha : kLockScreenColourAlpha; }
 const char* textColourPath(Surface s) { return s == Surface::Banner ? kBannerTextColour : kLockScreenTextColour; }
 
-bool PreferenceStore::isPresent(std::string_view path) const {
-    return NSFileManager::defaultManager()->fileExistsAtPath(path);
-}
+bool PreferenceStore::isPresent(std::string_view path) const { return NSFileManager::defaultManager()->fileExistsAtPath(path); }
 
-std::optional<std::string> PreferenceStore::readText(std::string_view path) const {
-    return NSString::asciiContentsOfFile(path);
-}
+std::optional<std::string> PreferenceStore::readText(std::string_view path) const { return NSString::asciiContentsOfFile(path); }
 
-objc::Strong<UIImage> PreferenceStore::readPicture(std::string_view path) const {
-    return UIImage::imageWithContentsOfFile(path);
-}
+objc::Strong<UIImage> PreferenceStore::readPicture(std::string_view path) const { return UIImage::imageWithContentsOfFile(path); }
 
 objc::Strong<UIImage> PreferenceStore::readPictureReduced(std::string_view path, int minSide) const {
     objc::Strong<NSData> data = NSData::dataWithContentsOfFile(path);
@@ -135,13 +129,9 @@ bool PreferenceStore::writePicture(std::string_view path, const UIImage* image) 
     return png && writePNG(path, png.get());
 }
 
-bool PreferenceStore::remove(std::string_view path) const {
-    return NSFileManager::defaultManager()->removeItemAtPath(path);
-}
+bool PreferenceStore::remove(std::string_view path) const { return NSFileManager::defaultManager()->removeItemAtPath(path); }
 
-void PreferenceStore::createDirectory() const {
-    NSFileManager::defaultManager()->createDirectoryAtPath(kDirectory, true);
-}
+void PreferenceStore::createDirectory() const { NSFileManager::defaultManager()->createDirectoryAtPath(kDirectory, true); }
 
 std::string PreferenceStore::readOr(std::string_view path, const char* fallback) const {
     std::optional<std::string> text = readText(path);

@@ -15,12 +15,15 @@ class UIImage;
 
 namespace store {
 
-enum class Surface { Banner, LockScreen };
+enum class Surface {
+    Banner,
+    LockScreen
+};
 
 inline constexpr const char* kDefaultColour = "fff000";
 inline constexpr const char* kDefaultAlpha = "1.0";
-inline constexpr const char* kDefaultTextColour = "FFFFFF";      // the extension's
-inline constexpr const char* kAppDefaultTextColour = "fff000";   // the app's
+inline constexpr const char* kDefaultTextColour = "FFFFFF";    // the extension's
+inline constexpr const char* kAppDefaultTextColour = "fff000"; // the app's
 inline constexpr const char* kDefaultSpeechTemplate = "New @Title notification from: @Producer, @Preview.";
 inline constexpr const char* kSpeechTemplateKey = "ALERT_MESSAGE_DEFAULT";
 
@@ -69,10 +72,10 @@ public:
     void createDirectory() const;
 
     // Readers: the text read, or the default when the read yields nothing.
-    std::string grabColor(Surface s) const;          // "fff000"
-    std::string grabAlpha(Surface s) const;          // "1.0"
-    std::string grabTextColor(Surface s) const;      // "FFFFFF", the extension's reader
-    std::string appGrabTextColor(Surface s) const;   // "fff000", the app's reader
+    std::string grabColor(Surface s) const;        // "fff000"
+    std::string grabAlpha(Surface s) const;        // "1.0"
+    std::string grabTextColor(Surface s) const;    // "FFFFFF", the extension's reader
+    std::string appGrabTextColor(Surface s) const; // "fff000", the app's reader
 
     // The speech template of the extension: the default template while the file is
     // absent, the text read when present, nothing when present but unreadable.

@@ -131,8 +131,8 @@ private:
     // What the later passes make of one copy of a value, from given states.
     struct Part {
         bool made = false;
-        std::string bytes;   // its output, up to partLimit_ characters
-        bool full = false;   // it went beyond them (the states after it are then unknown)
+        std::string bytes;    // its output, up to partLimit_ characters
+        bool full = false;    // it went beyond them (the states after it are then unknown)
         uint8_t producer = 0; // the "@Producer" pass's state after it
         uint8_t preview = 0;  // the "@Preview" pass's state after it
     };
@@ -221,10 +221,10 @@ private:
 
     std::string_view title_, producer_, preview_;
     size_t partLimit_;
-    std::array<Part, kPreviewStates> producerParts_;                                  // by "@Preview" state
-    std::array<std::array<Part, kPreviewStates>, kProducerStates> titleParts_;       // by both states
-    const Part* firstTitlePart_ = nullptr; // the app name copy worked out first
-    std::vector<Step> trace_;              // after each of its bytes
+    std::array<Part, kPreviewStates> producerParts_;                           // by "@Preview" state
+    std::array<std::array<Part, kPreviewStates>, kProducerStates> titleParts_; // by both states
+    const Part* firstTitlePart_ = nullptr;                                     // the app name copy worked out first
+    std::vector<Step> trace_;                                                  // after each of its bytes
 };
 
 // Every target in text replaced, left to right and without overlaps, into out;

@@ -7,9 +7,9 @@
 
 namespace store {
 
-inline constexpr const char* kTitlePlaceholder = "@Title";        // the posting app's name
-inline constexpr const char* kProducerPlaceholder = "@Producer";  // the notification's title
-inline constexpr const char* kPreviewPlaceholder = "@Preview";    // the notification's message
+inline constexpr const char* kTitlePlaceholder = "@Title";       // the posting app's name
+inline constexpr const char* kProducerPlaceholder = "@Producer"; // the notification's title
+inline constexpr const char* kPreviewPlaceholder = "@Preview";   // the notification's message
 
 // The sentence spoken for a template: every "@Title" replaced by title, then every
 // "@Producer" in that result by producer, then every "@Preview" by preview (each

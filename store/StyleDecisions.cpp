@@ -15,11 +15,15 @@ bool laysOutStockBackdrop(const PreferenceStore& s) { return bannerStyle(s) == B
 BannerAppearPlan bannerAppearPlan(const PreferenceStore& s) {
     using Tint = BannerAppearPlan::Tint;
     switch (bannerStyle(s)) {
-    case BannerStyle::Unicorn: return {true, true, Tint::None};
-    case BannerStyle::Picture: return {false, true, Tint::Picture};
-    case BannerStyle::Colour: return {false, true, Tint::Colour};
+    case BannerStyle::Unicorn:
+        return {true, true, Tint::None};
+    case BannerStyle::Picture:
+        return {false, true, Tint::Picture};
+    case BannerStyle::Colour:
+        return {false, true, Tint::Colour};
     case BannerStyle::AutoColour:
-    case BannerStyle::None: break;
+    case BannerStyle::None:
+        break;
     }
     return {};
 }
@@ -39,11 +43,16 @@ LockScreenStyle lockScreenStyle(const PreferenceStore& s) {
 LockScreenCellPlan lockScreenCellPlan(const PreferenceStore& s) {
     using Tint = LockScreenCellPlan::Tint;
     switch (lockScreenStyle(s)) {
-    case LockScreenStyle::Unicorn: return {true, Tint::Random};
-    case LockScreenStyle::Picture: return {true, Tint::Picture};
-    case LockScreenStyle::Colour: return {true, Tint::Colour};
-    case LockScreenStyle::AutoColour: return {true, Tint::Icon};
-    case LockScreenStyle::None: break;
+    case LockScreenStyle::Unicorn:
+        return {true, Tint::Random};
+    case LockScreenStyle::Picture:
+        return {true, Tint::Picture};
+    case LockScreenStyle::Colour:
+        return {true, Tint::Colour};
+    case LockScreenStyle::AutoColour:
+        return {true, Tint::Icon};
+    case LockScreenStyle::None:
+        break;
     }
     return {};
 }

@@ -9,7 +9,13 @@ namespace store {
 // ---- banners ----
 
 // The first present of the unicorn, picture, colour and auto-colour files wins.
-enum class BannerStyle { Unicorn, Picture, Colour, AutoColour, None };
+enum class BannerStyle {
+    Unicorn,
+    Picture,
+    Colour,
+    AutoColour,
+    None
+};
 BannerStyle bannerStyle(const PreferenceStore& store);
 
 // The stock backdrop is laid out only when no style is set.
@@ -17,10 +23,14 @@ bool laysOutStockBackdrop(const PreferenceStore& store);
 
 // What happens when a banner is about to appear.
 struct BannerAppearPlan {
-    enum class Tint { None, Picture, Colour };
-    bool startTimer = false;   // schedule the 0.1 s recolouring timer and keep the backdrop for it
-    bool addBackdrop = false;  // insert a tinted backdrop at the bottom of the banner
-    Tint tint = Tint::None;    // where the backdrop's colour comes from; None: no colour
+    enum class Tint {
+        None,
+        Picture,
+        Colour
+    };
+    bool startTimer = false;  // schedule the 0.1 s recolouring timer and keep the backdrop for it
+    bool addBackdrop = false; // insert a tinted backdrop at the bottom of the banner
+    Tint tint = Tint::None;   // where the backdrop's colour comes from; None: no colour
     bool operator==(const BannerAppearPlan&) const = default;
 };
 BannerAppearPlan bannerAppearPlan(const PreferenceStore& store);
@@ -33,14 +43,26 @@ bool stopsUnicornTimer(const PreferenceStore& store);
 
 // ---- lock-screen cells ----
 
-enum class LockScreenStyle { Unicorn, Picture, Colour, AutoColour, None };
+enum class LockScreenStyle {
+    Unicorn,
+    Picture,
+    Colour,
+    AutoColour,
+    None
+};
 LockScreenStyle lockScreenStyle(const PreferenceStore& store);
 
 // What a cell handed out gets.
 struct LockScreenCellPlan {
-    enum class Tint { None, Random, Picture, Colour, Icon };
-    bool addBackdrop = false;  // one tinted backdrop at the bottom of the content view
-    Tint tint = Tint::None;    // the backdrop's colour source
+    enum class Tint {
+        None,
+        Random,
+        Picture,
+        Colour,
+        Icon
+    };
+    bool addBackdrop = false; // one tinted backdrop at the bottom of the content view
+    Tint tint = Tint::None;   // the backdrop's colour source
     bool operator==(const LockScreenCellPlan&) const = default;
 };
 LockScreenCellPlan lockScreenCellPlan(const PreferenceStore& store);
@@ -57,8 +79,8 @@ bool buildsHeaderBackground(const PreferenceStore& store, bool clearButton);
 bool headerGlows(const PreferenceStore& store);
 
 struct HeaderBackgroundPlan {
-    bool build = false;   // make the colour view and the blur view
-    bool glow = false;    // give the colour view a shadow of its colour
+    bool build = false; // make the colour view and the blur view
+    bool glow = false;  // give the colour view a shadow of its colour
     bool operator==(const HeaderBackgroundPlan&) const = default;
 };
 HeaderBackgroundPlan headerBackgroundPlan(const PreferenceStore& store, bool clearButton);

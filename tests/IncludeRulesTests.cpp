@@ -17,20 +17,123 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::set<std::string> kStandardHeaders = {
-    "algorithm", "any", "array", "atomic", "barrier", "bit", "bitset", "cassert", "cctype", "cerrno", "cfenv",
-    "cfloat", "charconv", "chrono", "cinttypes", "climits", "clocale", "cmath", "codecvt", "compare", "complex",
-    "concepts", "condition_variable", "coroutine", "csetjmp", "csignal", "cstdarg", "cstddef", "cstdint", "cstdio",
-    "cstdlib", "cstring", "ctime", "cuchar", "cwchar", "cwctype", "deque", "exception", "execution", "expected",
-    "filesystem", "format", "forward_list", "fstream", "functional", "future", "initializer_list", "iomanip", "ios",
-    "iosfwd", "iostream", "istream", "iterator", "latch", "limits", "list", "locale", "map", "memory",
-    "memory_resource", "mutex", "new", "numbers", "numeric", "optional", "ostream", "queue", "random", "ranges",
-    "ratio", "regex", "scoped_allocator", "semaphore", "set", "shared_mutex", "source_location", "span", "sstream",
-    "stack", "stdexcept", "stop_token", "streambuf", "string", "string_view", "syncstream", "system_error", "thread",
-    "tuple", "type_traits", "typeindex", "typeinfo", "unordered_map", "unordered_set", "utility", "valarray",
-    "variant", "vector", "version", "assert.h", "ctype.h", "errno.h", "float.h", "inttypes.h", "limits.h",
-    "locale.h", "math.h", "setjmp.h", "signal.h", "stdarg.h", "stddef.h", "stdint.h", "stdio.h", "stdlib.h",
-    "string.h", "time.h", "wchar.h", "wctype.h"};
+const std::set<std::string> kStandardHeaders = {"algorithm",
+                                                "any",
+                                                "array",
+                                                "atomic",
+                                                "barrier",
+                                                "bit",
+                                                "bitset",
+                                                "cassert",
+                                                "cctype",
+                                                "cerrno",
+                                                "cfenv",
+                                                "cfloat",
+                                                "charconv",
+                                                "chrono",
+                                                "cinttypes",
+                                                "climits",
+                                                "clocale",
+                                                "cmath",
+                                                "codecvt",
+                                                "compare",
+                                                "complex",
+                                                "concepts",
+                                                "condition_variable",
+                                                "coroutine",
+                                                "csetjmp",
+                                                "csignal",
+                                                "cstdarg",
+                                                "cstddef",
+                                                "cstdint",
+                                                "cstdio",
+                                                "cstdlib",
+                                                "cstring",
+                                                "ctime",
+                                                "cuchar",
+                                                "cwchar",
+                                                "cwctype",
+                                                "deque",
+                                                "exception",
+                                                "execution",
+                                                "expected",
+                                                "filesystem",
+                                                "format",
+                                                "forward_list",
+                                                "fstream",
+                                                "functional",
+                                                "future",
+                                                "initializer_list",
+                                                "iomanip",
+                                                "ios",
+                                                "iosfwd",
+                                                "iostream",
+                                                "istream",
+                                                "iterator",
+                                                "latch",
+                                                "limits",
+                                                "list",
+                                                "locale",
+                                                "map",
+                                                "memory",
+                                                "memory_resource",
+                                                "mutex",
+                                                "new",
+                                                "numbers",
+                                                "numeric",
+                                                "optional",
+                                                "ostream",
+                                                "queue",
+                                                "random",
+                                                "ranges",
+                                                "ratio",
+                                                "regex",
+                                                "scoped_allocator",
+                                                "semaphore",
+                                                "set",
+                                                "shared_mutex",
+                                                "source_location",
+                                                "span",
+                                                "sstream",
+                                                "stack",
+                                                "stdexcept",
+                                                "stop_token",
+                                                "streambuf",
+                                                "string",
+                                                "string_view",
+                                                "syncstream",
+                                                "system_error",
+                                                "thread",
+                                                "tuple",
+                                                "type_traits",
+                                                "typeindex",
+                                                "typeinfo",
+                                                "unordered_map",
+                                                "unordered_set",
+                                                "utility",
+                                                "valarray",
+                                                "variant",
+                                                "vector",
+                                                "version",
+                                                "assert.h",
+                                                "ctype.h",
+                                                "errno.h",
+                                                "float.h",
+                                                "inttypes.h",
+                                                "limits.h",
+                                                "locale.h",
+                                                "math.h",
+                                                "setjmp.h",
+                                                "signal.h",
+                                                "stdarg.h",
+                                                "stddef.h",
+                                                "stdint.h",
+                                                "stdio.h",
+                                                "stdlib.h",
+                                                "string.h",
+                                                "time.h",
+                                                "wchar.h",
+                                                "wctype.h"};
 
 // The deliverable a file belongs to: "store", "extension" or "app"; empty when neither.
 std::string deliverableOf(const std::string& relPath) {
@@ -100,7 +203,11 @@ std::vector<std::string> appLayerViolations(const std::string& folder, const std
 } // namespace
 
 TEST(IncludeRules, CheckerRecognisesEachKindOfInclude) {
-    struct Case { const char* deliverable; const char* line; bool allowed; };
+    struct Case {
+        const char* deliverable;
+        const char* line;
+        bool allowed;
+    };
     const Case cases[] = {
         {"store", "#include <vector>", true},
         {"store", "#include <cstdint>", true},
@@ -145,7 +252,11 @@ TEST(IncludeRules, SystemCodeIncludesOnlyWhatItMay) {
 }
 
 TEST(IncludeRules, AppFoldersIncludeOnlyTheirOwnAndLowerLayers) {
-    struct Case { const char* folder; const char* line; bool allowed; };
+    struct Case {
+        const char* folder;
+        const char* line;
+        bool allowed;
+    };
     const Case cases[] = {
         {"common", "#include \"app/common/MessageKeys.h\"", true},
         {"common", "#include \"app/pages/ButtonGroup.h\"", false},
@@ -158,8 +269,7 @@ TEST(IncludeRules, AppFoldersIncludeOnlyTheirOwnAndLowerLayers) {
         {"shell", "#include \"app/other/X.h\"", false},
         {"shell", "#include \"platform/uikit/UIView.h\"", true},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(appLayerViolations(c.folder, c.line).empty(), c.allowed) << c.folder << ": " << c.line;
+    for (const Case& c : cases) EXPECT_EQ(appLayerViolations(c.folder, c.line).empty(), c.allowed) << c.folder << ": " << c.line;
 
     fs::path root = PARLUME_SOURCE_DIR;
     if (!fs::exists(root / "app")) return;

@@ -29,10 +29,27 @@ inline constexpr const char* kSpeechTestMessageKey = "ALERT_MESSAGE_TEST_MESSAGE
 inline constexpr const char* kColorPickerMessageKey = "COLOR_PICKER_MESSAGE";
 inline constexpr const char* kHexErrorKey = "HEX_ERROR";
 
-inline constexpr std::array<const char*, 22> kMessageKeys{
-    kWelcomeTitleKey, kNoInternetKey, kNoInternetMessageKey, kOkayKey, kTestBannerKey, kPhotoLibraryKey, kSaveKey,
-    kCancelKey, kDeletePhotoKey, kDeleteColorKey, kDeleteTextColorKey, kColorSavedKey, kPhotoSavedKey,
-    kErrorSavingKey, kErrorDeletingKey, kColorAlphaMessageKey, kColorAlphaErrorKey, kColorAlphaNumericErrorKey,
-    kSpeechTemplateDefaultKey, kSpeechTestMessageKey, kColorPickerMessageKey, kHexErrorKey};
+inline constexpr std::array<const char*, 22> kMessageKeys{kWelcomeTitleKey,
+                                                          kNoInternetKey,
+                                                          kNoInternetMessageKey,
+                                                          kOkayKey,
+                                                          kTestBannerKey,
+                                                          kPhotoLibraryKey,
+                                                          kSaveKey,
+                                                          kCancelKey,
+                                                          kDeletePhotoKey,
+                                                          kDeleteColorKey,
+                                                          kDeleteTextColorKey,
+                                                          kColorSavedKey,
+                                                          kPhotoSavedKey,
+                                                          kErrorSavingKey,
+                                                          kErrorDeletingKey,
+                                                          kColorAlphaMessageKey,
+                                                          kColorAlphaErrorKey,
+                                                          kColorAlphaNumericErrorKey,
+                                                          kSpeechTemplateDefaultKey,
+                                                          kSpeechTestMessageKey,
+                                                          kColorPickerMessageKey,
+                                                          kHexErrorKey};
 
 } // namespace app

@@ -13,15 +13,22 @@ class UIColor;
 namespace app {
 
 // The six pages, numbered by the tag of their menu row.
-enum class Page { Main = 1, Banner = 2, Lockscreen = 3, Notification = 4, AlertSound = 5, FAQ = 6 };
+enum class Page {
+    Main = 1,
+    Banner = 2,
+    Lockscreen = 3,
+    Notification = 4,
+    AlertSound = 5,
+    FAQ = 6
+};
 
 // A colour as white level and alpha (UIColor colorWithWhite:alpha:).
 struct WhiteAlpha {
-    double white = 0;   // 0 black … 1 white
-    double alpha = 0;   // opacity
+    double white = 0; // 0 black … 1 white
+    double alpha = 0; // opacity
     bool operator==(const WhiteAlpha&) const = default;
 };
-inline constexpr WhiteAlpha kDarkBGColor{0.0, 0.2};   // every page's darkBGColor
+inline constexpr WhiteAlpha kDarkBGColor{0.0, 0.2}; // every page's darkBGColor
 
 // kDarkBGColor as a colour, what every page's "darkBGColor" answers.
 objc::Strong<UIColor> darkBGColor();

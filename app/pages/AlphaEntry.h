@@ -13,12 +13,12 @@ inline constexpr long kAlphaDialogTag = 1;
 
 struct AlphaEntry {
     enum class Verdict {
-        Accepted,     // write the text as typed, then updateBlurAlpha and updateColorAlphaLabel
-        NotNumeric,   // "Parlume" / COLOR_ALPHA_NUMERIC_ERROR
-        OutOfRange,   // "Parlume" / COLOR_ALPHA_ERROR
+        Accepted,   // write the text as typed, then updateBlurAlpha and updateColorAlphaLabel
+        NotNumeric, // "Parlume" / COLOR_ALPHA_NUMERIC_ERROR
+        OutOfRange, // "Parlume" / COLOR_ALPHA_ERROR
     };
     Verdict verdict;
-    float value;      // the text as floatValue reads it
+    float value; // the text as floatValue reads it
 
     // v is the text's leading number (blanks skipped, the rest ignored, 0 when
     // there is none). A 0 from any text but exactly "0.0", "0" or ".0" is not a
@@ -32,9 +32,9 @@ struct AlphaEntry {
 };
 
 struct AlphaEntry::Saved {
-    AlphaEntry entry;       // the verdict and the value
-    bool written = false;   // Accepted and on disk: updateBlurAlpha, then updateColorAlphaLabel;
-                            // Accepted and not written: the "ERROR_SAVING" alert
+    AlphaEntry entry;     // the verdict and the value
+    bool written = false; // Accepted and on disk: updateBlurAlpha, then updateColorAlphaLabel;
+                          // Accepted and not written: the "ERROR_SAVING" alert
 };
 
 } // namespace app

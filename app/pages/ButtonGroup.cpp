@@ -4,34 +4,50 @@ namespace app {
 
 GroupAlphas groupAlphas(GroupState state) {
     switch (state) {
-    case GroupState::Empty: return {1, 0, 0, 0};
-    case GroupState::Pending: return {0, 1, 1, 0};
-    case GroupState::Saved: return {0, 0, 0, 1};
+    case GroupState::Empty:
+        return {1, 0, 0, 0};
+    case GroupState::Pending:
+        return {0, 1, 1, 0};
+    case GroupState::Saved:
+        return {0, 0, 0, 1};
     }
     return {};
 }
 
 GroupAction groupAction(long tag) {
     switch (tag) {
-    case 0: return GroupAction::Choose;
-    case 1: return GroupAction::Save;
-    case 2: return GroupAction::Cancel;
-    case 3: return GroupAction::Delete;
-    default: return GroupAction::None;
+    case 0:
+        return GroupAction::Choose;
+    case 1:
+        return GroupAction::Save;
+    case 2:
+        return GroupAction::Cancel;
+    case 3:
+        return GroupAction::Delete;
+    default:
+        return GroupAction::None;
     }
 }
 
 GroupSetup groupSetup(GroupKind kind, const PageProfile& p) {
     switch (kind) {
     case GroupKind::Picture:
-        return {kind, kPhotoLibraryKey, true, kDeletePhotoKey, kPhotoSavedKey, nullptr, "photoLibrary:", p.picture, false,
-                PageRow::Picture};
+        return {kind,    kPhotoLibraryKey, true,      kDeletePhotoKey, kPhotoSavedKey,
+                nullptr, "photoLibrary:",  p.picture, false,           PageRow::Picture};
     case GroupKind::BackgroundColour:
-        return {kind, p.colourButtonTitle, false, kDeleteColorKey, kColorSavedKey, "colorPicker", "performColorPicker:",
-                p.colour, false, PageRow::Colour};
+        return {kind,          p.colourButtonTitle,   false,    kDeleteColorKey, kColorSavedKey,
+                "colorPicker", "performColorPicker:", p.colour, false,           PageRow::Colour};
     case GroupKind::TextColour:
-        return {kind, kTextColorTitle, false, kDeleteTextColorKey, kColorSavedKey, "textColorPicker",
-                "performTextColorPicker:", p.textColour, true, PageRow::TextColour};
+        return {kind,
+                kTextColorTitle,
+                false,
+                kDeleteTextColorKey,
+                kColorSavedKey,
+                "textColorPicker",
+                "performTextColorPicker:",
+                p.textColour,
+                true,
+                PageRow::TextColour};
     }
     return {};
 }

@@ -12,49 +12,64 @@
 namespace app {
 
 enum class GroupState {
-    Empty,     // nothing saved, nothing chosen: only tag 0
-    Pending,   // a value chosen, not saved: Save and Cancel
-    Saved,     // a value in the file: only Delete
+    Empty,   // nothing saved, nothing chosen: only tag 0
+    Pending, // a value chosen, not saved: Save and Cancel
+    Saved,   // a value in the file: only Delete
 };
 
-enum class GroupKind { Picture, BackgroundColour, TextColour };
+enum class GroupKind {
+    Picture,
+    BackgroundColour,
+    TextColour
+};
 
 // The buttons' alphas, by tag.
 struct GroupAlphas {
-    double choose = 1;   // tag 0
-    double save = 0;     // tag 1
-    double cancel = 0;   // tag 2
-    double remove = 0;   // tag 3
+    double choose = 1; // tag 0
+    double save = 0;   // tag 1
+    double cancel = 0; // tag 2
+    double remove = 0; // tag 3
     bool operator==(const GroupAlphas&) const = default;
 };
 // Empty 1/0/0/0, Pending 0/1/1/0, Saved 0/0/0/1.
 GroupAlphas groupAlphas(GroupState state);
 
 // What each tag of the group's action does.
-enum class GroupAction { Choose, Save, Cancel, Delete, None };
+enum class GroupAction {
+    Choose,
+    Save,
+    Cancel,
+    Delete,
+    None
+};
 GroupAction groupAction(long tag);
 
 // The fixed parts of a group.
 struct GroupSetup {
     GroupKind kind;
-    const char* chooseTitle;       // tag 0: a key ("PHOTO_LIBRARY") or a literal title
-    bool chooseTitleIsKey;         // look the tag-0 title up in the string table
-    const char* deleteKey;         // tag 3's key: "DELETE_PHOTO", "DELETE_COLOR", "DELETE_TEXT_COLOR"
-    const char* savedKey;          // the success alert's title key: "PHOTO_SAVED" or "COLOR_SAVED"
-    const char* segue;             // the colour picker's segue, or null for the picture group
-    const char* action;            // the group's action selector
-    const char* file;              // the file it saves and deletes
-    bool resetsText;               // the preview reset: resetBannerText (true) or resetBlur
-    PageRow row;                   // where it sits
+    const char* chooseTitle; // tag 0: a key ("PHOTO_LIBRARY") or a literal title
+    bool chooseTitleIsKey;   // look the tag-0 title up in the string table
+    const char* deleteKey;   // tag 3's key: "DELETE_PHOTO", "DELETE_COLOR", "DELETE_TEXT_COLOR"
+    const char* savedKey;    // the success alert's title key: "PHOTO_SAVED" or "COLOR_SAVED"
+    const char* segue;       // the colour picker's segue, or null for the picture group
+    const char* action;      // the group's action selector
+    const char* file;        // the file it saves and deletes
+    bool resetsText;         // the preview reset: resetBannerText (true) or resetBlur
+    PageRow row;             // where it sits
 };
 GroupSetup groupSetup(GroupKind kind, const PageProfile& profile);
 
-inline constexpr const char* kSuccessMessage = "\u263B";   // ☻
-inline constexpr const char* kFailureMessage = "\u2639";   // ☹
+inline constexpr const char* kSuccessMessage = "\u263B"; // ☻
+inline constexpr const char* kFailureMessage = "\u2639"; // ☹
 inline constexpr double kGroupAnimationDuration = 0.5;
 
 // The page's alerts: title key (the success one is the group's savedKey) and message.
-enum class PageAlert { None, Saved, ErrorSaving, ErrorDeleting };
+enum class PageAlert {
+    None,
+    Saved,
+    ErrorSaving,
+    ErrorDeleting
+};
 
 // What the page does after an event, in this order: show the alert, then set the
 // buttons to `alphas` (over 0.5 s when animated, else at once); when `clearsPending`,
@@ -87,8 +102,8 @@ public:
 private:
     GroupOutcome moveTo(GroupState next, bool animated, bool clearsPending);
 
-    GroupKind kind_;      // which group
-    GroupState state_;    // what its buttons show
+    GroupKind kind_;   // which group
+    GroupState state_; // what its buttons show
 };
 
 } // namespace app

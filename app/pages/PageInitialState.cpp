@@ -6,7 +6,7 @@ namespace app {
 
 PageInitialState PageInitialState::read(const store::PreferenceStore& store, const PageProfile& p) {
     PageInitialState s;
-    std::string alpha = store.grabAlpha(p.surface);   // the backdrop takes it before any row exists
+    std::string alpha = store.grabAlpha(p.surface); // the backdrop takes it before any row exists
     s.tintAlpha = store::alphaFromText(alpha);
     if (store.isPresent(p.picture)) {
         s.steps.push_back(InitialStep::ResetBlur);

@@ -12,13 +12,13 @@ namespace app {
 // resetBlur: the first rule that applies.
 struct BlurTint {
     enum class Source {
-        Picture,      // the picture file drawn at the preview's size, its dominant colour
-        Colour,       // the stored colour: `colour`, or no colour when its text does not parse
-        AutoColour,   // the preview icon's dominant colour
-        Clear,        // clear
+        Picture,    // the picture file drawn at the preview's size, its dominant colour
+        Colour,     // the stored colour: `colour`, or no colour when its text does not parse
+        AutoColour, // the preview icon's dominant colour
+        Clear,      // clear
     };
     Source source = Source::Clear;
-    std::optional<store::Rgb8> colour;   // Source::Colour only: the parse of grabColor
+    std::optional<store::Rgb8> colour; // Source::Colour only: the parse of grabColor
     bool operator==(const BlurTint&) const = default;
 };
 BlurTint resetBlurTint(const store::PreferenceStore& store, const PageProfile& profile);
@@ -26,8 +26,8 @@ BlurTint resetBlurTint(const store::PreferenceStore& store, const PageProfile& p
 // resetBannerText: white while there is no text colour file, else the parse of
 // grabTextColor (no colour when it does not parse: the label's default colour).
 struct PreviewTextColour {
-    bool white = true;                   // no text colour file
-    std::optional<store::Rgb8> colour;   // !white: the stored colour, if it parses
+    bool white = true;                 // no text colour file
+    std::optional<store::Rgb8> colour; // !white: the stored colour, if it parses
     bool operator==(const PreviewTextColour&) const = default;
 };
 PreviewTextColour resetBannerTextColour(const store::PreferenceStore& store, const PageProfile& profile);

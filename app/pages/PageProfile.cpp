@@ -3,15 +3,16 @@
 namespace app {
 
 const PageProfile& bannerProfile() {
-    static const PageProfile p{store::Surface::Banner, store::kBannerImage, store::kBannerColour, store::kBannerColourAlpha,
-                               store::kBannerTextColour, store::kUnicornEffect, store::kBannerAutoColor, "Banner Color"};
+    static const PageProfile p{
+        store::Surface::Banner,   store::kBannerImage,   store::kBannerColour,    store::kBannerColourAlpha,
+        store::kBannerTextColour, store::kUnicornEffect, store::kBannerAutoColor, "Banner Color"};
     return p;
 }
 
 const PageProfile& lockscreenProfile() {
-    static const PageProfile p{store::Surface::LockScreen, store::kLockScreenImage, store::kLockScreenColour,
-                               store::kLockScreenColourAlpha, store::kLockScreenTextColour, store::kLockScreenUnicornEffect,
-                               store::kLockScreenAutoColor, "Lockscreen Color"};
+    static const PageProfile p{
+        store::Surface::LockScreen,   store::kLockScreenImage,         store::kLockScreenColour,    store::kLockScreenColourAlpha,
+        store::kLockScreenTextColour, store::kLockScreenUnicornEffect, store::kLockScreenAutoColor, "Lockscreen Color"};
     return p;
 }
 
@@ -30,9 +31,12 @@ CGRect PageLayout::row(PageRow r) const { return CGRectMake(0, rowY(r), width, k
 CGRect PageLayout::groupButton(PageRow r, long tag) const {
     double y = rowY(r);
     switch (tag) {
-    case 1: return CGRectMake(0, y, width / 2 - 2, kRowHeight);
-    case 2: return CGRectMake(width / 2 + 2, y, width / 2 - 2, kRowHeight);
-    default: return CGRectMake(0, y, width, kRowHeight);
+    case 1:
+        return CGRectMake(0, y, width / 2 - 2, kRowHeight);
+    case 2:
+        return CGRectMake(width / 2 + 2, y, width / 2 - 2, kRowHeight);
+    default:
+        return CGRectMake(0, y, width, kRowHeight);
     }
 }
 

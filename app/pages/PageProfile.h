@@ -12,18 +12,18 @@
 namespace app {
 
 struct PageProfile {
-    store::Surface surface;          // whose files these are
-    const char* picture;             // background picture (PNG)
-    const char* colour;              // background colour (hex text)
-    const char* alpha;               // tint alpha (decimal text)
-    const char* textColour;          // text colour (hex text)
-    const char* unicorn;             // unicorn effect (marker)
-    const char* autoColour;          // auto colour (marker)
-    const char* colourButtonTitle;   // title of the background colour group's tag-0 button
+    store::Surface surface;        // whose files these are
+    const char* picture;           // background picture (PNG)
+    const char* colour;            // background colour (hex text)
+    const char* alpha;             // tint alpha (decimal text)
+    const char* textColour;        // text colour (hex text)
+    const char* unicorn;           // unicorn effect (marker)
+    const char* autoColour;        // auto colour (marker)
+    const char* colourButtonTitle; // title of the background colour group's tag-0 button
 };
 
-const PageProfile& bannerProfile();       // bannerView
-const PageProfile& lockscreenProfile();   // lockscreenView
+const PageProfile& bannerProfile();     // bannerView
+const PageProfile& lockscreenProfile(); // lockscreenView
 
 // Marker words and fixed texts of these pages.
 inline constexpr const char* kUnicornMarker = "Unicorn";
@@ -34,16 +34,23 @@ inline constexpr const char* kUnicornCaption = "Unicorn Effect";
 inline constexpr const char* kAutoColorCaption = "Auto Color";
 inline constexpr const char* kTextColorTitle = "Text Color";
 inline constexpr const char* kColorAlphaTitleFormat = "Color Alpha: %@";
-inline constexpr double kUnicornInterval = 0.1;   // the preview's recolouring timer, repeating
-inline constexpr long kBackdropStyle = 2060;      // _UIBackdropView's private style
+inline constexpr double kUnicornInterval = 0.1; // the preview's recolouring timer, repeating
+inline constexpr long kBackdropStyle = 2060;    // _UIBackdropView's private style
 inline constexpr double kBackdropBlurRadius = 1.0;
 inline constexpr long kBackdropBlurHardEdges = 2;
 inline constexpr const char* kBackdropBlurQuality = "default";
 
 // The rows of the scroll view, top to bottom.
-enum class PageRow { Picture, Unicorn, Alpha, Colour, TextColour, AutoColour };
-inline constexpr std::array<PageRow, 6> kPageRows{PageRow::Picture, PageRow::Unicorn, PageRow::Alpha,
-                                                  PageRow::Colour, PageRow::TextColour, PageRow::AutoColour};
+enum class PageRow {
+    Picture,
+    Unicorn,
+    Alpha,
+    Colour,
+    TextColour,
+    AutoColour
+};
+inline constexpr std::array<PageRow, 6> kPageRows{PageRow::Picture, PageRow::Unicorn,    PageRow::Alpha,
+                                                  PageRow::Colour,  PageRow::TextColour, PageRow::AutoColour};
 
 // The title of colorAlphaButton: "Color Alpha: " and the alpha text as stored.
 std::string colorAlphaTitle(std::string_view alphaText);
@@ -51,22 +58,22 @@ std::string colorAlphaTitle(std::string_view alphaText);
 // Frames, for a page of width W and height H.
 struct PageLayout {
     PageLayout(double width, double height);
-    double width;    // W
-    double height;   // H
+    double width;  // W
+    double height; // H
 
-    CGRect previewBanner() const;        // (0, 0, W, 60), on the page itself
-    CGRect previewIcon() const;          // (20, 15, 20, 20), corner radius 6
-    CGRect previewTitle() const;         // (60, 15, W − 60, 20), bold system 14, white
-    CGRect previewDetail() const;        // (60, 30, W − 60, 20), system 12, white
-    CGSize scrollContentSize() const;    // (W, H + 20)
-    static double rowY(PageRow row);     // 70, 130, 190, 250, 310, 370
-    CGRect row(PageRow row) const;       // (0, y, W, 50)
+    CGRect previewBanner() const;     // (0, 0, W, 60), on the page itself
+    CGRect previewIcon() const;       // (20, 15, 20, 20), corner radius 6
+    CGRect previewTitle() const;      // (60, 15, W − 60, 20), bold system 14, white
+    CGRect previewDetail() const;     // (60, 30, W − 60, 20), system 12, white
+    CGSize scrollContentSize() const; // (W, H + 20)
+    static double rowY(PageRow row);  // 70, 130, 190, 250, 310, 370
+    CGRect row(PageRow row) const;    // (0, y, W, 50)
     // A button group's four buttons by tag, within the row's y: tag 0 and 3 the
     // whole row, Save the left half less 2, Cancel the right half less 2.
     CGRect groupButton(PageRow row, long tag) const;
     // A switch row: the switch's origin in its panel, and the caption's frame.
-    CGPoint switchOrigin() const;        // (W − 65, 10)
-    CGRect switchCaption() const;        // (0, 0, W − 65, 50)
+    CGPoint switchOrigin() const; // (W − 65, 10)
+    CGRect switchCaption() const; // (0, 0, W − 65, 50)
 };
 
 } // namespace app

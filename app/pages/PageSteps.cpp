@@ -11,8 +11,7 @@ using objc::operator""_sel;
 
 namespace app {
 
-void PageSteps::run(const std::vector<PageStep>& steps, objc::Object* page, UISwitch* sender,
-                    objc::Object* alertDelegate) {
+void PageSteps::run(const std::vector<PageStep>& steps, objc::Object* page, UISwitch* sender, objc::Object* alertDelegate) {
     for (PageStep step : steps) {
         if (const char* name = pageStepSelector(step)) {
             objc::SEL sel = objc::sel_registerName(name);
@@ -20,11 +19,20 @@ void PageSteps::run(const std::vector<PageStep>& steps, objc::Object* page, UISw
             continue;
         }
         switch (step) {
-        case PageStep::AlertErrorSaving: showFailureAlert(kErrorSavingKey, alertDelegate); break;
-        case PageStep::AlertErrorDeleting: showFailureAlert(kErrorDeletingKey, alertDelegate); break;
-        case PageStep::SwitchOn: objc::send(sender, "setOn:animated:"_sel, true, true); break;
-        case PageStep::SwitchOff: objc::send(sender, "setOn:animated:"_sel, false, true); break;
-        default: break;   // the page methods, sent above
+        case PageStep::AlertErrorSaving:
+            showFailureAlert(kErrorSavingKey, alertDelegate);
+            break;
+        case PageStep::AlertErrorDeleting:
+            showFailureAlert(kErrorDeletingKey, alertDelegate);
+            break;
+        case PageStep::SwitchOn:
+            objc::send(sender, "setOn:animated:"_sel, true, true);
+            break;
+        case PageStep::SwitchOff:
+            objc::send(sender, "setOn:animated:"_sel, false, true);
+            break;
+        default:
+            break; // the page methods, sent above
         }
     }
 }

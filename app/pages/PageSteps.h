@@ -17,8 +17,7 @@ struct PageSteps {
     // method has no use for the step and skips it); the alerts are
     // showFailureAlert's; SwitchOn and SwitchOff set the sender, animated, without
     // its action.
-    static void run(const std::vector<PageStep>& steps, objc::Object* page, UISwitch* sender,
-                    objc::Object* alertDelegate);
+    static void run(const std::vector<PageStep>& steps, objc::Object* page, UISwitch* sender, objc::Object* alertDelegate);
 
     // An alert with the title and message as given and one button, "OKAY".
     static void showAlert(std::string_view title, std::string_view message, objc::Object* delegate);

@@ -10,17 +10,20 @@ std::optional<SwitchPlan> pageSwitchPlan(const PageProfile& p, long tag, bool on
         // The timer starts before the write and is stopped again in the same step
         // when the write fails, so it never ticks for a switch that is off.
         if (on)
-            return SwitchPlan{{S::StartTimer}, {K::Write, p.unicorn, kUnicornMarker}, {},
+            return SwitchPlan{{S::StartTimer},
+                              {K::Write, p.unicorn, kUnicornMarker},
+                              {},
                               {S::AlertErrorSaving, S::StopTimer, S::ResetBlur, S::SwitchOff}};
-        return SwitchPlan{{S::StopTimer, S::ResetBlur}, {K::Delete, p.unicorn, {}}, {},
-                          {S::AlertErrorDeleting, S::StartTimer, S::SwitchOn}};
+        return SwitchPlan{
+            {S::StopTimer, S::ResetBlur}, {K::Delete, p.unicorn, {}}, {}, {S::AlertErrorDeleting, S::StartTimer, S::SwitchOn}};
     }
     if (tag == kAutoColorSwitchTag) {
         if (on)
-            return SwitchPlan{{}, {K::Write, p.autoColour, kAutoColorMarker}, {S::ResetBlur},
+            return SwitchPlan{{},
+                              {K::Write, p.autoColour, kAutoColorMarker},
+                              {S::ResetBlur},
                               {S::AlertErrorSaving, S::SwitchOff, S::ResetBlur}};
-        return SwitchPlan{{}, {K::Delete, p.autoColour, {}}, {S::ResetBlur},
-                          {S::AlertErrorDeleting, S::SwitchOn, S::ResetBlur}};
+        return SwitchPlan{{}, {K::Delete, p.autoColour, {}}, {S::ResetBlur}, {S::AlertErrorDeleting, S::SwitchOn, S::ResetBlur}};
     }
     return std::nullopt;
 }

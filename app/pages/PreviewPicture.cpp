@@ -44,7 +44,7 @@ objc::Strong<UIImage> PreviewPicture::drawing(const store::PreferenceStore& stor
     path_ = path;
     stamp_ = stamp;
     size_ = size;
-    drawing_ = stamp ? drawn : nullptr;   // a file that could not be looked at is not kept
+    drawing_ = stamp ? drawn : nullptr; // a file that could not be looked at is not kept
     return drawn;
 }
 

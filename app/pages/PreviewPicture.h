@@ -28,8 +28,8 @@ public:
 
 private:
     struct Stamp {
-        uintmax_t bytes = 0;      // the file's size
-        int64_t modified = 0;     // its modification time, in the file system's ticks
+        uintmax_t bytes = 0;  // the file's size
+        int64_t modified = 0; // its modification time, in the file system's ticks
         bool operator==(const Stamp&) const = default;
     };
     static std::optional<Stamp> stampOf(const char* path);
@@ -38,10 +38,10 @@ private:
     // The decoding's shorter side for a canvas of size points.
     static int minSideFor(CGSize size);
 
-    std::string path_;                // what the drawing was made from
-    std::optional<Stamp> stamp_;      // the file as it was then
-    CGSize size_{};                   // the canvas it was drawn on
-    objc::Strong<UIImage> drawing_;   // null until the first drawing
+    std::string path_;              // what the drawing was made from
+    std::optional<Stamp> stamp_;    // the file as it was then
+    CGSize size_{};                 // the canvas it was drawn on
+    objc::Strong<UIImage> drawing_; // null until the first drawing
 };
 
 } // namespace app

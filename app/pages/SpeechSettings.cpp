@@ -43,7 +43,7 @@ std::string SpeechSettings::storedTemplate(std::string_view fieldText) {
             continue;
         }
         while (i < fieldText.size() && lineBreak(fieldText[i])) ++i;
-        if (i < fieldText.size()) text += ' ';   // words on either side stay apart
+        if (i < fieldText.size()) text += ' '; // words on either side stay apart
     }
     return text;
 }

@@ -14,7 +14,7 @@
 namespace app {
 
 inline constexpr const char* kSpeechToggleMarker = "Rip";
-inline constexpr const char* kSpeechTestTitle = "Tovaret";             // in place of "@Title"
+inline constexpr const char* kSpeechTestTitle = "Tovaret";              // in place of "@Title"
 inline constexpr const char* kSpeechTestProducer = "Orange banana spy"; // in place of "@Producer"
 inline constexpr const char* kSpeakTestTitle = "Speak Test";
 inline constexpr const char* kSpeechToggleCaption = "Speech Toggle";
@@ -42,14 +42,13 @@ struct SpeechSettings {
     // replacement of exactly "\n") saves the field's text (as storedTemplate)
     // and ends editing.
     struct Edit {
-        bool doneKey = false;        // the replacement was the Done key: the template was written (or not)
-        bool writeFailed = false;    // show the saving alert
-        bool resign = false;         // the text view resigns first responder
-        bool accept = true;          // the method's answer: no only for the Done key of a refused
-                                     // template, whose line break would be left in the field
+        bool doneKey = false;     // the replacement was the Done key: the template was written (or not)
+        bool writeFailed = false; // show the saving alert
+        bool resign = false;      // the text view resigns first responder
+        bool accept = true;       // the method's answer: no only for the Done key of a refused
+                                  // template, whose line break would be left in the field
     };
-    static Edit shouldChangeText(const store::PreferenceStore& store, std::string_view replacement,
-                                 std::string_view fieldText);
+    static Edit shouldChangeText(const store::PreferenceStore& store, std::string_view replacement, std::string_view fieldText);
 
     // The template file's text for a field: each run of line breaks one space, and
     // none at the end. The Done key's line break is taken into the field after each

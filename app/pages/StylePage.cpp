@@ -32,7 +32,6 @@
 #include "platform/uikit/_UIBackdropView.h"
 #include "platform/uikit/_UIBackdropViewSettings.h"
 
-
 using objc::Strong;
 using objc::operator""_sel;
 using app::GroupKind;
@@ -49,8 +48,8 @@ void StylePage::setProperty(objc::Object* self, objc::SEL, objc::Object* value) 
     static_cast<StylePage*>(self)->*M = Strong<T>(objc::cast<T>(value));
 }
 
-#define STYLE_PAGE_PROPERTY(T, name, setter)                                   \
-    b.function(#name, &StylePage::getProperty<T, &StylePage::name##_>);        \
+#define STYLE_PAGE_PROPERTY(T, name, setter)                                                                                     \
+    b.function(#name, &StylePage::getProperty<T, &StylePage::name##_>);                                                          \
     b.function(setter, &StylePage::setProperty<T, &StylePage::name##_>);
 
 void StylePage::registerMethods(objc::ClassBuilder<StylePage>& b) {
@@ -121,17 +120,17 @@ StylePage::StylePage(const app::PageProfile& profile) : profile_(&profile) {
         groups_.push_back({app::groupSetup(kind, profile), app::ButtonGroup(kind, app::GroupState::Empty), buttons, pending});
     };
     add(GroupKind::Picture,
-          {&StylePage::photoLibraryButton_, &StylePage::photoSaveButton_, &StylePage::photoCancelButton_,
-           &StylePage::photoDeleteButton_},
-          nullptr);
+        {&StylePage::photoLibraryButton_, &StylePage::photoSaveButton_, &StylePage::photoCancelButton_,
+         &StylePage::photoDeleteButton_},
+        nullptr);
     add(GroupKind::BackgroundColour,
-          {&StylePage::blurColorButton_, &StylePage::blurColorSaveButton_, &StylePage::blurColorCancelButton_,
-           &StylePage::blurColorDeleteButton_},
-          &StylePage::bannerColor_);
+        {&StylePage::blurColorButton_, &StylePage::blurColorSaveButton_, &StylePage::blurColorCancelButton_,
+         &StylePage::blurColorDeleteButton_},
+        &StylePage::bannerColor_);
     add(GroupKind::TextColour,
-          {&StylePage::textColorButton_, &StylePage::textColorSaveButton_, &StylePage::textColorCancelButton_,
-           &StylePage::textColorDeleteButton_},
-          &StylePage::textColor_);
+        {&StylePage::textColorButton_, &StylePage::textColorSaveButton_, &StylePage::textColorCancelButton_,
+         &StylePage::textColorDeleteButton_},
+        &StylePage::textColor_);
 }
 
 StylePage::~StylePage() = default;
@@ -194,7 +193,8 @@ void StylePage::resetBlur() {
         Strong<UIImage> icon = objc::send<Strong<UIImage>>(bannerIcon_, "image"_sel);
         return setTint(objc::send<Strong<UIColor>>(this, "getDominantColor:"_sel, icon.get()).get());
     }
-    case app::BlurTint::Source::Clear: return setTint(UIColor::clearColor().get());
+    case app::BlurTint::Source::Clear:
+        return setTint(UIColor::clearColor().get());
     }
 }
 
@@ -234,7 +234,8 @@ Strong<UIButton> StylePage::rowButton(CGRect frame, long tag, const std::string&
     objc::send(button, "setTag:"_sel, tag);
     objc::send(button, "setBackgroundColor:"_sel, objc::send<Strong<UIColor>>(this, "darkBGColor"_sel).get());
     objc::send(button, "setTitle:forState:"_sel, NSString::string(title).get(), static_cast<unsigned long>(UIControlStateNormal));
-    objc::send(button, "setTitleColor:forState:"_sel, UIColor::whiteColor().get(), static_cast<unsigned long>(UIControlStateNormal));
+    objc::send(button, "setTitleColor:forState:"_sel, UIColor::whiteColor().get(),
+               static_cast<unsigned long>(UIControlStateNormal));
     objc::send(objc::send<Strong<objc::Object>>(button, "titleLabel"_sel), "setFont:"_sel,
                UIFont::fontWithName(app::kRowFont, app::kRowFontSize).get());
     objc::send(button, "addTarget:action:forControlEvents:"_sel, static_cast<objc::Object*>(this), objc::sel(action),
@@ -249,13 +250,15 @@ void StylePage::buildGroup(GroupKind kind) {
     const std::array<std::string, 4> titles{g.setup.chooseTitleIsKey ? localized(g.setup.chooseTitle) : g.setup.chooseTitle,
                                             localized(app::kSaveKey), localized(app::kCancelKey), localized(g.setup.deleteKey)};
     for (long tag = 0; tag < 4; ++tag) {
-        Strong<UIButton> button = rowButton(layout.groupButton(g.setup.row, tag), tag, titles[static_cast<size_t>(tag)], g.setup.action);
+        Strong<UIButton> button =
+            rowButton(layout.groupButton(g.setup.row, tag), tag, titles[static_cast<size_t>(tag)], g.setup.action);
         objc::send(button, "setAlpha:"_sel, 0.0);
         this->*g.buttons[static_cast<size_t>(tag)] = button;
     }
 }
 
-Strong<UIView> StylePage::buildSwitchRow(PageRow row, long tag, const char* caption, Strong<UISwitch>& sw, Strong<UILabel>& label) {
+Strong<UIView> StylePage::buildSwitchRow(PageRow row, long tag, const char* caption, Strong<UISwitch>& sw,
+                                         Strong<UILabel>& label) {
     app::PageLayout layout = pageLayout();
     // Both switches sit where the unicorn panel's width puts them.
     double switchX = layout.switchOrigin().x;
@@ -333,7 +336,8 @@ void StylePage::loadingStage() {
     group(GroupKind::TextColour).logic = app::ButtonGroup(GroupKind::TextColour, initial.textColour);
     setGroupAlphas(group(GroupKind::TextColour), app::groupAlphas(initial.textColour));
 
-    switchView2_ = buildSwitchRow(PageRow::AutoColour, app::kAutoColorSwitchTag, app::kAutoColorCaption, AutoColor_, AutoColorLabel_);
+    switchView2_ =
+        buildSwitchRow(PageRow::AutoColour, app::kAutoColorSwitchTag, app::kAutoColorCaption, AutoColor_, AutoColorLabel_);
     if (initial.autoColourOn) {
         objc::send(AutoColor_, "setOn:animated:"_sel, true, true);
         objc::send(this, "resetBlur"_sel);
@@ -353,12 +357,19 @@ void StylePage::showAlert(const std::string& title, const std::string& message) 
 
 void StylePage::apply(Group& g, const app::GroupOutcome& o) {
     switch (o.alert) {
-    case app::PageAlert::None: break;
-    case app::PageAlert::Saved: showAlert(localized(g.setup.savedKey), app::kSuccessMessage); break;
-    case app::PageAlert::ErrorSaving: showAlert(localized(app::kErrorSavingKey), app::kFailureMessage); break;
-    case app::PageAlert::ErrorDeleting: showAlert(localized(app::kErrorDeletingKey), app::kFailureMessage); break;
+    case app::PageAlert::None:
+        break;
+    case app::PageAlert::Saved:
+        showAlert(localized(g.setup.savedKey), app::kSuccessMessage);
+        break;
+    case app::PageAlert::ErrorSaving:
+        showAlert(localized(app::kErrorSavingKey), app::kFailureMessage);
+        break;
+    case app::PageAlert::ErrorDeleting:
+        showAlert(localized(app::kErrorDeletingKey), app::kFailureMessage);
+        break;
     }
-    if (o.alert == app::PageAlert::ErrorSaving || o.alert == app::PageAlert::ErrorDeleting) return;   // nothing moves
+    if (o.alert == app::PageAlert::ErrorSaving || o.alert == app::PageAlert::ErrorDeleting) return; // nothing moves
     if (!o.animated) return setGroupAlphas(g, o.alphas);
     Strong<StylePage> self(this);
     GroupKind kind = g.logic.kind();
@@ -404,10 +415,14 @@ void StylePage::groupTapped(GroupKind kind, UIButton* sender) {
         objc::send(rootViewController(), "performSegueWithIdentifier:sender:"_sel, NSString::string(g.setup.segue).get(),
                    static_cast<objc::Object*>(this));
         return;
-    case app::GroupAction::Save: return apply(g, g.logic.saved(saveGroup(g)));
-    case app::GroupAction::Cancel: return apply(g, g.logic.cancelled());
-    case app::GroupAction::Delete: return apply(g, g.logic.deleted(store_.remove(g.setup.file)));
-    case app::GroupAction::None: return;
+    case app::GroupAction::Save:
+        return apply(g, g.logic.saved(saveGroup(g)));
+    case app::GroupAction::Cancel:
+        return apply(g, g.logic.cancelled());
+    case app::GroupAction::Delete:
+        return apply(g, g.logic.deleted(store_.remove(g.setup.file)));
+    case app::GroupAction::None:
+        return;
     }
 }
 
@@ -416,7 +431,7 @@ void StylePage::performColorPicker(UIButton* sender) { groupTapped(GroupKind::Ba
 void StylePage::performTextColorPicker(UIButton* sender) { groupTapped(GroupKind::TextColour, sender); }
 
 void StylePage::imagePickerControllerDidFinishPickingImageEditingInfo(UIImagePickerController* picker, UIImage* image,
-                                                                    NSDictionary*) {
+                                                                      NSDictionary*) {
     Group& g = group(GroupKind::Picture);
     SelectedImage_ = image;
     objc::send(this, "changeColorWithImage:"_sel, image);
@@ -463,16 +478,16 @@ void StylePage::alertViewClickedButtonAtIndex(UIAlertView* alert, long index) {
         objc::send(this, "updateBlurAlpha"_sel);
         objc::send(this, "updateColorAlphaLabel"_sel);
         return;
-    case app::AlphaEntry::Verdict::NotNumeric: return showAlert(app::kAlphaAlertTitle, localized(app::kColorAlphaNumericErrorKey));
-    case app::AlphaEntry::Verdict::OutOfRange: return showAlert(app::kAlphaAlertTitle, localized(app::kColorAlphaErrorKey));
+    case app::AlphaEntry::Verdict::NotNumeric:
+        return showAlert(app::kAlphaAlertTitle, localized(app::kColorAlphaNumericErrorKey));
+    case app::AlphaEntry::Verdict::OutOfRange:
+        return showAlert(app::kAlphaAlertTitle, localized(app::kColorAlphaErrorKey));
     }
 }
 
 // The switches
 
-void StylePage::run(const std::vector<app::PageStep>& steps, UISwitch* sender) {
-    app::PageSteps::run(steps, this, sender, this);
-}
+void StylePage::run(const std::vector<app::PageStep>& steps, UISwitch* sender) { app::PageSteps::run(steps, this, sender, this); }
 
 void StylePage::changeSwitch(UISwitch* sender) {
     if (!sender) return;

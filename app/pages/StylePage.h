@@ -80,7 +80,7 @@ public:
     void colorPickerReturnedWithTextColor(UIColor* color);
     // "imagePickerController:didFinishPickingImage:editingInfo:", "imagePickerControllerDidCancel:".
     void imagePickerControllerDidFinishPickingImageEditingInfo(UIImagePickerController* picker, UIImage* image,
-                                                             NSDictionary* editingInfo);
+                                                               NSDictionary* editingInfo);
     void imagePickerControllerDidCancel(UIImagePickerController* picker);
 
     // "grabTextColor", "grabColor", "grabAlpha": the profile's file as stored, or
@@ -113,10 +113,10 @@ private:
     using ColourSlot = objc::Strong<UIColor> StylePage::*;
     // One button group: its logic, its four buttons by tag and its pending colour.
     struct Group {
-        app::GroupSetup setup;                // files, keys, segue, action
-        app::ButtonGroup logic;              // its state
-        std::array<ButtonSlot, 4> buttons;   // the properties holding tag 0 … 3
-        ColourSlot pending;                  // bannerColor or textColor; null for the picture
+        app::GroupSetup setup;             // files, keys, segue, action
+        app::ButtonGroup logic;            // its state
+        std::array<ButtonSlot, 4> buttons; // the properties holding tag 0 … 3
+        ColourSlot pending;                // bannerColor or textColor; null for the picture
     };
     Group& group(app::GroupKind kind);
     // The rows' frames for the page's own frame.
@@ -130,48 +130,48 @@ private:
     void apply(Group& g, const app::GroupOutcome& outcome);
     void clearPending(Group& g);
     void groupTapped(app::GroupKind kind, UIButton* sender);
-    bool saveGroup(const Group& g);   // writes the pending value; for a picture, tells the preview
+    bool saveGroup(const Group& g); // writes the pending value; for a picture, tells the preview
     void setTint(UIColor* color);
     void setPreviewTextColour(UIColor* color);
     void showAlert(const std::string& title, const std::string& message);
     void run(const std::vector<app::PageStep>& steps, UISwitch* sender);
     objc::Strong<objc::Object> rootViewController();
 
-    const app::PageProfile* profile_;                  // which surface's files
-    store::PreferenceStore store_;                     // the preference folder
-    std::vector<Group> groups_;                        // picture, background colour, text colour
-    app::PreviewPicture previewPicture_;               // the saved picture as the preview draws it
+    const app::PageProfile* profile_;    // which surface's files
+    store::PreferenceStore store_;       // the preference folder
+    std::vector<Group> groups_;          // picture, background colour, text colour
+    app::PreviewPicture previewPicture_; // the saved picture as the preview draws it
 
-    objc::Strong<UIView> previewBanner_;               // the preview banner, fixed at the top
-    objc::Strong<UIImageView> bannerIcon_;             // the preview's icon
-    objc::Strong<UILabel> bannerLabel_;                // the preview's title line
-    objc::Strong<UILabel> bannerDetailedLabel_;        // the preview's second line
-    objc::Strong<_UIBackdropView> backdropBlur_;       // the preview's blurred, tinted background
-    objc::Strong<NSTimer> colorChanger_;               // the unicorn timer while it runs
-    objc::Strong<UIImage> SelectedImage_;              // the picture chosen, not yet saved or dropped
-    objc::Strong<UIScrollView> contentScrollView_;     // holds every row
-    objc::Strong<UIButton> photoLibraryButton_;        // picture group, tag 0
-    objc::Strong<UIButton> photoSaveButton_;           // tag 1
-    objc::Strong<UIButton> photoCancelButton_;         // tag 2
-    objc::Strong<UIButton> photoDeleteButton_;         // tag 3
-    objc::Strong<UIView> switchView_;                  // the unicorn row's panel
-    objc::Strong<UISwitch> UnicornEffect_;             // the unicorn switch, tag 0
-    objc::Strong<UILabel> UnicornLabel_;               // its caption
-    objc::Strong<UIView> switchView2_;                 // the auto colour row's panel
-    objc::Strong<UISwitch> AutoColor_;                 // the auto colour switch, tag 1
-    objc::Strong<UILabel> AutoColorLabel_;             // its caption
-    objc::Strong<UIButton> colorAlphaButton_;          // opens the alpha dialog
-    objc::Strong<UIAlertView> colorAlpha_;             // the alpha dialog last shown
-    objc::Strong<UIButton> blurColorButton_;           // background colour group, tag 0
-    objc::Strong<UIButton> blurColorSaveButton_;       // tag 1
-    objc::Strong<UIButton> blurColorCancelButton_;     // tag 2
-    objc::Strong<UIButton> blurColorDeleteButton_;     // tag 3
-    objc::Strong<UIColor> bannerColor_;                // the background colour chosen, not yet saved
-    objc::Strong<ColorPicker> colorPicker_;            // the open background colour picker
-    objc::Strong<UIButton> textColorButton_;           // text colour group, tag 0
-    objc::Strong<UIButton> textColorSaveButton_;       // tag 1
-    objc::Strong<UIButton> textColorCancelButton_;     // tag 2
-    objc::Strong<UIButton> textColorDeleteButton_;     // tag 3
-    objc::Strong<UIColor> textColor_;                  // the text colour chosen, not yet saved
-    objc::Strong<ColorPickerTextExtension> textColorPicker_;  // the open text colour picker
+    objc::Strong<UIView> previewBanner_;                     // the preview banner, fixed at the top
+    objc::Strong<UIImageView> bannerIcon_;                   // the preview's icon
+    objc::Strong<UILabel> bannerLabel_;                      // the preview's title line
+    objc::Strong<UILabel> bannerDetailedLabel_;              // the preview's second line
+    objc::Strong<_UIBackdropView> backdropBlur_;             // the preview's blurred, tinted background
+    objc::Strong<NSTimer> colorChanger_;                     // the unicorn timer while it runs
+    objc::Strong<UIImage> SelectedImage_;                    // the picture chosen, not yet saved or dropped
+    objc::Strong<UIScrollView> contentScrollView_;           // holds every row
+    objc::Strong<UIButton> photoLibraryButton_;              // picture group, tag 0
+    objc::Strong<UIButton> photoSaveButton_;                 // tag 1
+    objc::Strong<UIButton> photoCancelButton_;               // tag 2
+    objc::Strong<UIButton> photoDeleteButton_;               // tag 3
+    objc::Strong<UIView> switchView_;                        // the unicorn row's panel
+    objc::Strong<UISwitch> UnicornEffect_;                   // the unicorn switch, tag 0
+    objc::Strong<UILabel> UnicornLabel_;                     // its caption
+    objc::Strong<UIView> switchView2_;                       // the auto colour row's panel
+    objc::Strong<UISwitch> AutoColor_;                       // the auto colour switch, tag 1
+    objc::Strong<UILabel> AutoColorLabel_;                   // its caption
+    objc::Strong<UIButton> colorAlphaButton_;                // opens the alpha dialog
+    objc::Strong<UIAlertView> colorAlpha_;                   // the alpha dialog last shown
+    objc::Strong<UIButton> blurColorButton_;                 // background colour group, tag 0
+    objc::Strong<UIButton> blurColorSaveButton_;             // tag 1
+    objc::Strong<UIButton> blurColorCancelButton_;           // tag 2
+    objc::Strong<UIButton> blurColorDeleteButton_;           // tag 3
+    objc::Strong<UIColor> bannerColor_;                      // the background colour chosen, not yet saved
+    objc::Strong<ColorPicker> colorPicker_;                  // the open background colour picker
+    objc::Strong<UIButton> textColorButton_;                 // text colour group, tag 0
+    objc::Strong<UIButton> textColorSaveButton_;             // tag 1
+    objc::Strong<UIButton> textColorCancelButton_;           // tag 2
+    objc::Strong<UIButton> textColorDeleteButton_;           // tag 3
+    objc::Strong<UIColor> textColor_;                        // the text colour chosen, not yet saved
+    objc::Strong<ColorPickerTextExtension> textColorPicker_; // the open text colour picker
 };

@@ -24,7 +24,8 @@ void alertSoundView::registerMethods(objc::ClassBuilder<alertSoundView>& b) {
     b.method<&alertSoundView::grabSpeakMessageText>("grabSpeakMessageText");
     b.method<&alertSoundView::speak>("speak");
     b.method<&alertSoundView::toggleSpeech>("toggleSpeech:");
-    b.method<&alertSoundView::textViewShouldChangeTextInRangeReplacementText>("textView:shouldChangeTextInRange:replacementText:");
+    b.method<&alertSoundView::textViewShouldChangeTextInRangeReplacementText>(
+        "textView:shouldChangeTextInRange:replacementText:");
     b.method<&alertSoundView::textViewShouldEndEditing>("textViewShouldEndEditing:");
 
     b.getter<&alertSoundView::speechTestButton_>("speechTestButton");
@@ -102,7 +103,8 @@ void alertSoundView::toggleSpeech(UISwitch* sender) {
 }
 
 bool alertSoundView::textViewShouldChangeTextInRangeReplacementText(UITextView* textView, NSRange, NSString* text) {
-    app::SpeechSettings::Edit edit = app::SpeechSettings::shouldChangeText(store_, text ? text->str() : std::string(), fieldText());
+    app::SpeechSettings::Edit edit =
+        app::SpeechSettings::shouldChangeText(store_, text ? text->str() : std::string(), fieldText());
     if (edit.writeFailed) app::PageSteps::showFailureAlert(app::kErrorSavingKey, nullptr);
     if (edit.resign && textView) objc::send<bool>(textView, "resignFirstResponder"_sel);
     return edit.accept;

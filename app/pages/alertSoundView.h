@@ -55,10 +55,10 @@ private:
     // The field's text now, saved or not.
     std::string fieldText();
 
-    store::PreferenceStore store_;                // the preference folder
-    objc::Strong<UIButton> speechTestButton_;     // "Speak Test", (0, 0, W, 50)
-    objc::Strong<UITextView> speechTextView_;     // the template, (0, 60, W, 50)
-    objc::Strong<UIView> switchView_;             // the switch's row, (0, 120, W, 50)
-    objc::Strong<UISwitch> speechToggle_;         // speech on or off
-    objc::Strong<UILabel> speechToggleLabel_;     // "Speech Toggle"
+    store::PreferenceStore store_;            // the preference folder
+    objc::Strong<UIButton> speechTestButton_; // "Speak Test", (0, 0, W, 50)
+    objc::Strong<UITextView> speechTextView_; // the template, (0, 60, W, 50)
+    objc::Strong<UIView> switchView_;         // the switch's row, (0, 120, W, 50)
+    objc::Strong<UISwitch> speechToggle_;     // speech on or off
+    objc::Strong<UILabel> speechToggleLabel_; // "Speech Toggle"
 };

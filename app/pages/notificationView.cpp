@@ -174,18 +174,23 @@ void notificationView::apply(const std::vector<app::PreviewEffect>& effects) {
     Strong<objc::Object> layer = objc::send<Strong<objc::Object>>(stripView_, "layer"_sel);
     for (E effect : effects) {
         switch (effect) {
-        case E::StripRandom: setStripColour(store::randomColor().get()); break;
+        case E::StripRandom:
+            setStripColour(store::randomColor().get());
+            break;
         case E::StripDominant: {
             Strong<UIImage> icon = objc::send<Strong<UIImage>>(previewIcon_, "image"_sel);
-            setStripColour(objc::cast<UIColor>(objc::send<Strong<objc::Object>>(this, "getDominantColor:"_sel, icon.get())).get());
+            setStripColour(
+                objc::cast<UIColor>(objc::send<Strong<objc::Object>>(this, "getDominantColor:"_sel, icon.get())).get());
             break;
         }
-        case E::StripDark: setStripColour(darkBGColor().get()); break;
+        case E::StripDark:
+            setStripColour(darkBGColor().get());
+            break;
         case E::ScheduleTimer:
             // One timer at a time: a second start would leave the first ticking for good.
             if (colorChanger_) colorChanger_->invalidate();
-            colorChanger_ = NSTimer::scheduledTimerWithTimeInterval(app::kNotificationTimerInterval, this, "changeColor"_sel,
-                                                                    nullptr, true);
+            colorChanger_ =
+                NSTimer::scheduledTimerWithTimeInterval(app::kNotificationTimerInterval, this, "changeColor"_sel, nullptr, true);
             break;
         case E::InvalidateTimer:
             if (colorChanger_) colorChanger_->invalidate();
@@ -196,7 +201,9 @@ void notificationView::apply(const std::vector<app::PreviewEffect>& effects) {
             objc::send(layer, "setShadowOpacity:"_sel, static_cast<float>(app::kNotificationGlowOpacity));
             objc::send(layer, "setShadowRadius:"_sel, app::kNotificationGlowRadius);
             break;
-        case E::GlowOff: objc::send(layer, "setShadowOpacity:"_sel, 0.0f); break;
+        case E::GlowOff:
+            objc::send(layer, "setShadowOpacity:"_sel, 0.0f);
+            break;
         }
     }
 }

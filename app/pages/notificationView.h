@@ -68,9 +68,9 @@ public:
 private:
     // One row: its panel, switch and caption.
     struct Row {
-        objc::Strong<UIView> view;      // the dark panel, (0, y, W, 50)
-        objc::Strong<UISwitch> toggle;  // at (W − 65, 10), tag 0–3
-        objc::Strong<UILabel> label;    // the caption, left of the switch
+        objc::Strong<UIView> view;     // the dark panel, (0, y, W, 50)
+        objc::Strong<UISwitch> toggle; // at (W − 65, 10), tag 0–3
+        objc::Strong<UILabel> label;   // the caption, left of the switch
     };
     template <size_t Index, auto Member>
     static objc::Strong<objc::Object> rowProperty(objc::Object* self, objc::SEL);
@@ -82,15 +82,15 @@ private:
     void apply(const std::vector<app::PreviewEffect>& effects);
     void setStripColour(UIColor* colour);
 
-    store::PreferenceStore store_;                          // the preference folder
-    app::NotificationPreview preview_;                      // what the views mirror
-    objc::Strong<NSTimer> colorChanger_;                    // the unicorn timer while it runs
-    objc::Strong<UIScrollView> contentScrollView_;          // holds the four rows
-    objc::Strong<UIView> backLayer_;                        // the preview's container, on top
-    objc::Strong<UIVisualEffectView> previewBlur_;          // dark blur behind the preview
-    objc::Strong<UIView> stripView_;                        // the header's colour strip
-    objc::Strong<UIVisualEffectView> headerBlur_;           // light blur over the strip
-    objc::Strong<UIImageView> previewIcon_;                 // the app icon in the header
-    objc::Strong<UILabel> previewLabel_;                    // the header's text
-    std::array<Row, 4> rows_;                               // glow, unicorn, auto colour, today
+    store::PreferenceStore store_;                 // the preference folder
+    app::NotificationPreview preview_;             // what the views mirror
+    objc::Strong<NSTimer> colorChanger_;           // the unicorn timer while it runs
+    objc::Strong<UIScrollView> contentScrollView_; // holds the four rows
+    objc::Strong<UIView> backLayer_;               // the preview's container, on top
+    objc::Strong<UIVisualEffectView> previewBlur_; // dark blur behind the preview
+    objc::Strong<UIView> stripView_;               // the header's colour strip
+    objc::Strong<UIVisualEffectView> headerBlur_;  // light blur over the strip
+    objc::Strong<UIImageView> previewIcon_;        // the app icon in the header
+    objc::Strong<UILabel> previewLabel_;           // the header's text
+    std::array<Row, 4> rows_;                      // glow, unicorn, auto colour, today
 };

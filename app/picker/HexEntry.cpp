@@ -5,7 +5,10 @@ namespace app {
 namespace {
 
 // Bytes and UTF-16 units of the UTF-8 sequence at i; a stray or cut-off byte counts alone.
-struct Sequence { size_t bytes; size_t units; };
+struct Sequence {
+    size_t bytes;
+    size_t units;
+};
 Sequence sequenceAt(std::string_view s, size_t i) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;

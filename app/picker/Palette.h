@@ -8,13 +8,13 @@
 namespace app {
 
 struct Swatch {
-    const char* property;   // the picker's property, e.g. "blackButton"
-    int row;                // 0 at the top … 5
-    int column;             // 0 at the left … 2
-    double red;             // 0…1, alpha 1
+    const char* property; // the picker's property, e.g. "blackButton"
+    int row;              // 0 at the top … 5
+    int column;           // 0 at the left … 2
+    double red;           // 0…1, alpha 1
     double green;
     double blue;
-    const char* stored;     // the six digits the pages store for it
+    const char* stored; // the six digits the pages store for it
 };
 
 inline constexpr std::array<Swatch, 18> kPalette{{
@@ -41,8 +41,8 @@ inline constexpr std::array<Swatch, 18> kPalette{{
 inline constexpr const char* kHexButtonTitle = "Hex Color";
 inline constexpr const char* kHexButtonFont = "HelveticaNeue-Light";
 inline constexpr double kHexButtonFontSize = 16;
-inline constexpr double kHexButtonBackgroundWhite = 1.0;   // white …
-inline constexpr double kHexButtonBackgroundAlpha = 0.2;   // … at 0.2
+inline constexpr double kHexButtonBackgroundWhite = 1.0; // white …
+inline constexpr double kHexButtonBackgroundAlpha = 0.2; // … at 0.2
 // The modal segue's snapshot blur.
 inline constexpr double kPickerBlurRadius = 20;
 inline constexpr double kPickerSaturationDelta = 0.45;

@@ -101,8 +101,8 @@ void PalettePicker::alertViewClickedButtonAtIndex(UIAlertView* alert, long index
     app::HexEntry entry = app::HexEntry::validate(text ? text->str() : std::string());
     if (entry.fieldText) objc::send(field, "setText:"_sel, NSString::string(*entry.fieldText).get());
     if (!entry.colour) {
-        Strong<UIAlertView> error = UIAlertView::create(app::kHexErrorTitle, app::localized(app::kHexErrorKey), this,
-                                                        app::localized(app::kOkayKey));
+        Strong<UIAlertView> error =
+            UIAlertView::create(app::kHexErrorTitle, app::localized(app::kHexErrorKey), this, app::localized(app::kOkayKey));
         objc::send(error, "show"_sel);
         return;
     }

@@ -44,8 +44,8 @@ private:
     template <size_t... K>
     static void registerSwatches(objc::ClassBuilder<PalettePicker>& b, std::index_sequence<K...>);
 
-    objc::SEL callback_;                                          // "pickedColor:" or "pickedTextColor:"
-    objc::Weak<objc::Object> delegate_;                           // the presenter that takes the colour
-    std::array<objc::Strong<UIButton>, app::kPalette.size()> swatches_;   // in table order
-    objc::Strong<UIButton> hexButton_;                            // opens the hex dialog
+    objc::SEL callback_;                                                // "pickedColor:" or "pickedTextColor:"
+    objc::Weak<objc::Object> delegate_;                                 // the presenter that takes the colour
+    std::array<objc::Strong<UIButton>, app::kPalette.size()> swatches_; // in table order
+    objc::Strong<UIButton> hexButton_;                                  // opens the hex dialog
 };

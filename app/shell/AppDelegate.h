@@ -20,5 +20,5 @@ public:
     void applicationStateChanged(UIApplication* application);
 
 private:
-    objc::Strong<UIWindow> window_;   // the app's one window
+    objc::Strong<UIWindow> window_; // the app's one window
 };

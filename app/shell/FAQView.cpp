@@ -52,8 +52,8 @@ void FAQView::loadingStage() {
     objc::send(faqWebView_, "setOpaque:"_sel, false);
     // The page runs below the bottom of the screen by as much as it starts below the top;
     // that much room under the content lets all of it scroll into view.
-    double below = app::belowScreen(objc::send<CGRect>(this, "frame"_sel),
-                                    objc::send<CGRect>(UIScreen::mainScreen(), "bounds"_sel));
+    double below =
+        app::belowScreen(objc::send<CGRect>(this, "frame"_sel), objc::send<CGRect>(UIScreen::mainScreen(), "bounds"_sel));
     Strong<UIScrollView> scroll = objc::send<Strong<UIScrollView>>(faqWebView_, "scrollView"_sel);
     if (scroll && below > 0) {
         UIEdgeInsets inset = objc::send<UIEdgeInsets>(scroll, "contentInset"_sel);

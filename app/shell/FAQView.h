@@ -36,6 +36,6 @@ public:
     void setFaqURL(std::string url) { faqURL_ = std::move(url); }
 
 private:
-    objc::Strong<UIWebView> faqWebView_;   // fills the page
-    std::string faqURL_;                   // the FAQ page's address
+    objc::Strong<UIWebView> faqWebView_; // fills the page
+    std::string faqURL_;                 // the FAQ page's address
 };

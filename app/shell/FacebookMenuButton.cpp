@@ -156,8 +156,9 @@ void FacebookMenuButton::animateBars(bool selected) {
             // quick fade has its own two.
             anim->setKeyTimes(a.keyTimes.size() == app::kMenuKeyframeTimes.size() ? keyTimes : a.keyTimes);
             anim->setDuration(a.duration);
-            anim->setTimingFunction(a.timing.isDefault ? CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionDefault).get()
-                                                       : timingFunction_.get());
+            anim->setTimingFunction(a.timing.isDefault
+                                        ? CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionDefault).get()
+                                        : timingFunction_.get());
             anim->setFillMode(kCAFillModeForwards);
             layer->addAnimation(anim.get(), a.key);
         }
@@ -165,8 +166,7 @@ void FacebookMenuButton::animateBars(bool selected) {
         if (model.isTransform)
             layer->setTransform(CATransform3DRotate(CATransform3DTranslate(CATransform3DIdentity, 0, model.translationY, 0),
                                                     model.rotationZ, 0, 0, 1));
-        else
-            layer->setOpacityValue(model.opacity);
+        else layer->setOpacityValue(model.opacity);
     }
 }
 

@@ -64,14 +64,14 @@ public:
     void setInitialized(bool initialized);
 
 private:
-    objc::Strong<UIColor> barTint_;                  // the bars' colour
-    int64_t barWidth_ = 0;                           // points
-    int64_t barHeight_ = 0;                          // points
-    int64_t barSpacing_ = 0;                         // gap between two bars, points
-    double animationDuration_ = 0;                   // seconds of the rotations and translations
-    objc::Strong<UIView> bar1_, bar2_, bar3_;        // top, middle and bottom bar
-    objc::Strong<NSArray> bars_;                     // [bar1, bar2, bar3]
+    objc::Strong<UIColor> barTint_;                      // the bars' colour
+    int64_t barWidth_ = 0;                               // points
+    int64_t barHeight_ = 0;                              // points
+    int64_t barSpacing_ = 0;                             // gap between two bars, points
+    double animationDuration_ = 0;                       // seconds of the rotations and translations
+    objc::Strong<UIView> bar1_, bar2_, bar3_;            // top, middle and bottom bar
+    objc::Strong<NSArray> bars_;                         // [bar1, bar2, bar3]
     objc::Strong<CAMediaTimingFunction> timingFunction_; // the bars' Bézier, set on the first animation
-    objc::Strong<NSArray> keyframeTimes_;            // NSNumbers, set on the first animation
-    bool initialized_ = false;                       // the defaults have been applied
+    objc::Strong<NSArray> keyframeTimes_;                // NSNumbers, set on the first animation
+    bool initialized_ = false;                           // the defaults have been applied
 };

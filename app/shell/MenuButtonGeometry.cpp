@@ -32,7 +32,8 @@ std::array<BarAnimation, 3> menuBarAnimations(const MenuButtonSettings& s, bool 
         bars[0].animations = {keyframes("transform.rotation.z", "rotation", {0, kDeg145, kDeg130, kDeg135}),
                               keyframes("transform.translation.y", "translation", {0, d, d, d})};
         bars[0].model = {true, d, kDeg135, 1};
-        bars[1].animations = {KeyframeAnimation{"opacity", "opacity", {currentOpacity, 0.0}, {0.0, 1.0}, duration * 0.5, kDefaultTiming}};
+        bars[1].animations = {
+            KeyframeAnimation{"opacity", "opacity", {currentOpacity, 0.0}, {0.0, 1.0}, duration * 0.5, kDefaultTiming}};
         bars[1].model = {false, 0, 0, 0.0};
         bars[2].animations = {keyframes("transform.rotation.z", "rotation", {0, -kDeg145, -kDeg130, -kDeg135}),
                               keyframes("transform.translation.y", "translation", {0, -d, -d, -d})};
@@ -41,8 +42,8 @@ std::array<BarAnimation, 3> menuBarAnimations(const MenuButtonSettings& s, bool 
         bars[0].animations = {keyframes("transform.rotation.z", "rotation", {kDeg135, -kDeg10, kDeg5, 0}),
                               keyframes("transform.translation.y", "translation", {d, 0, 0, 0})};
         bars[0].model = {true, 0, 0, 1};
-        bars[1].animations = {KeyframeAnimation{"opacity", "opacity", {currentOpacity, currentOpacity, currentOpacity, 1.0},
-                                                times, duration, kDefaultTiming}};
+        bars[1].animations = {KeyframeAnimation{
+            "opacity", "opacity", {currentOpacity, currentOpacity, currentOpacity, 1.0}, times, duration, kDefaultTiming}};
         bars[1].model = {false, 0, 0, 1.0};
         bars[2].animations = {keyframes("transform.rotation.z", "rotation", {-kDeg135, kDeg10, -kDeg5, 0}),
                               keyframes("transform.translation.y", "translation", {-d, 0, 0, 0})};

@@ -13,15 +13,15 @@ namespace app {
 
 // The button's settings, with the defaults createBars applies once.
 struct MenuButtonSettings {
-    int64_t barWidth = 26;            // points
-    int64_t barHeight = 2;            // points
-    int64_t barSpacing = 5;           // gap between two bars, points
-    double animationDuration = 0.5;   // seconds
+    int64_t barWidth = 26;          // points
+    int64_t barHeight = 2;          // points
+    int64_t barSpacing = 5;         // gap between two bars, points
+    double animationDuration = 0.5; // seconds
 };
 
 struct BarFrame {
-    CGRect frame;          // in the button's bounds
-    double cornerRadius;   // barHeight / 2 in whole-number division
+    CGRect frame;        // in the button's bounds
+    double cornerRadius; // barHeight / 2 in whole-number division
     bool operator==(const BarFrame&) const = default;
 };
 
@@ -33,8 +33,8 @@ inline double menuBarAlpha(bool highlighted) { return highlighted ? 1.0 : 0.6; }
 
 // A media timing function: the cubic Bézier of the button, or the platform's default.
 struct TimingFunction {
-    bool isDefault = false;                  // kCAMediaTimingFunctionDefault
-    float c1x = 0, c1y = 0, c2x = 0, c2y = 0;  // control points, single precision, when not default
+    bool isDefault = false;                   // kCAMediaTimingFunctionDefault
+    float c1x = 0, c1y = 0, c2x = 0, c2y = 0; // control points, single precision, when not default
     bool operator==(const TimingFunction&) const = default;
 };
 inline constexpr TimingFunction kMenuBarTiming{false, 1.0f, 0.0f, 0.645f, 0.65f};
@@ -61,18 +61,18 @@ struct KeyframeAnimation {
 
 // The model value a bar's layer keeps once its animations have ended.
 struct BarModelValue {
-    bool isTransform = false;     // bar1 and bar3: a transform; bar2: an opacity
-    double translationY = 0;      // the transform: translate by (0, translationY, 0) …
-    double rotationZ = 0;         // … then rotate about z (the platform's rotate of that transform)
-    double opacity = 1;           // bar2's opacity
+    bool isTransform = false; // bar1 and bar3: a transform; bar2: an opacity
+    double translationY = 0;  // the transform: translate by (0, translationY, 0) …
+    double rotationZ = 0;     // … then rotate about z (the platform's rotate of that transform)
+    double opacity = 1;       // bar2's opacity
     // The transform in the plane: the rotation applied first, then the translation.
     CGAffineTransform transform() const;
     bool operator==(const BarModelValue&) const = default;
 };
 
 struct BarAnimation {
-    std::vector<KeyframeAnimation> animations;   // added to the bar's layer in this order
-    BarModelValue model;                         // set after they are added
+    std::vector<KeyframeAnimation> animations; // added to the bar's layer in this order
+    BarModelValue model;                       // set after they are added
 };
 
 // animateBars: for bar1, bar2, bar3. currentOpacity is bar2's layer opacity when

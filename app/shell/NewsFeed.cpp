@@ -33,7 +33,8 @@ std::string shownFeedText(std::string_view text, size_t maxCharacters) {
     if (cut == 0) return std::string(text);
     // One character goes for the ellipsis; a blank in the last fifth ends the text at a word.
     size_t end = cut;
-    do --end; while (end > 0 && isContinuation(text[end]));
+    do --end;
+    while (end > 0 && isContinuation(text[end]));
     size_t blank = end;
     while (blank > end - std::min(end, maxCharacters / 5) && !isBlank(text[blank])) --blank;
     if (isBlank(text[blank])) end = blank;

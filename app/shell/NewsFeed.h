@@ -13,8 +13,8 @@
 namespace app {
 
 struct FeedItem {
-    std::string title;     // the row's main text and the alert's title
-    std::string message;   // the row's detail text and the alert's message
+    std::string title;   // the row's main text and the alert's title
+    std::string message; // the row's detail text and the alert's message
     bool operator==(const FeedItem&) const = default;
 };
 

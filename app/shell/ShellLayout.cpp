@@ -11,9 +11,7 @@ CGRect ShellLayout::navigationBar() const { return CGRectMake(0, 0, width, navBa
 CGRect ShellLayout::navBarHairline() const { return CGRectMake(0, navBar - 1, width, 1); }
 CGRect ShellLayout::navBarTitle() const { return CGRectMake(0, statusBar, width, navBar - statusBar); }
 CGRect ShellLayout::navButton() const { return CGRectMake(0, statusBar, 64, 64 - statusBar); }
-CGRect ShellLayout::respringBar() const {
-    return CGRectMake(width * 7 / 8, statusBar, width / 8, navBar - statusBar);
-}
+CGRect ShellLayout::respringBar() const { return CGRectMake(width * 7 / 8, statusBar, width / 8, navBar - statusBar); }
 CGRect ShellLayout::page() const { return CGRectMake(width, navBar, width, height); }
 CGRect ShellLayout::menuIcon() const { return CGRectMake(20, 50, 30, 30); }
 CGRect ShellLayout::deviceName() const { return CGRectMake(20, statusBar + 10, width / 2 - 20, 100 - statusBar); }

@@ -12,26 +12,26 @@ struct ShellLayout {
     // width, height: W and H of the root view's frame; statusBar: S.
     ShellLayout(double width, double height, double statusBar);
 
-    double width;       // W
-    double height;      // H
-    double statusBar;   // S
-    double navBar;      // N = S + 50
+    double width;     // W
+    double height;    // H
+    double statusBar; // S
+    double navBar;    // N = S + 50
 
-    CGRect content() const;            // the root view's bounds
-    CGRect loadingTitle() const;       // (0, S + 35, W, 60), "Parlume" at 50
-    CGRect loadingSubtitle() const;    // (0, 92, W, 50), the subtitle at 12
-    CGRect navigationBar() const;      // (0, 0, W, N)
-    CGRect navBarHairline() const;     // (0, N − 1, W, 1)
-    CGRect navBarTitle() const;        // (0, S, W, N − S)
-    CGRect navButton() const;          // (0, S, 64, 64 − S)
-    CGRect respringBar() const;        // (W × 7/8, S, W/8, N − S)
-    CGRect page() const;               // (W, N, W, H): off screen to the right
-    CGRect menuIcon() const;           // (20, 50, 30, 30)
-    CGRect deviceName() const;         // (20, S + 10, W/2 − 20, 100 − S)
-    CGRect menuHeader() const;         // (0, 0, W, 100), light blur
-    CGRect menuPanel() const;          // (0, 100, W, 302), black at 0.2
-    CGRect separator(int k) const;     // k = 0…6: (0, 100 + 50k, W/2 − 20, 2)
-    CGRect menuRow(int k) const;       // k = 0…5: (0, 102 + 50k, W/2, 48)
+    CGRect content() const;         // the root view's bounds
+    CGRect loadingTitle() const;    // (0, S + 35, W, 60), "Parlume" at 50
+    CGRect loadingSubtitle() const; // (0, 92, W, 50), the subtitle at 12
+    CGRect navigationBar() const;   // (0, 0, W, N)
+    CGRect navBarHairline() const;  // (0, N − 1, W, 1)
+    CGRect navBarTitle() const;     // (0, S, W, N − S)
+    CGRect navButton() const;       // (0, S, 64, 64 − S)
+    CGRect respringBar() const;     // (W × 7/8, S, W/8, N − S)
+    CGRect page() const;            // (W, N, W, H): off screen to the right
+    CGRect menuIcon() const;        // (20, 50, 30, 30)
+    CGRect deviceName() const;      // (20, S + 10, W/2 − 20, 100 − S)
+    CGRect menuHeader() const;      // (0, 0, W, 100), light blur
+    CGRect menuPanel() const;       // (0, 100, W, 302), black at 0.2
+    CGRect separator(int k) const;  // k = 0…6: (0, 100 + 50k, W/2 − 20, 2)
+    CGRect menuRow(int k) const;    // k = 0…5: (0, 102 + 50k, W/2, 48)
 };
 
 // How far a page's frame runs below the bottom of the screen (0 when it does not): the room
@@ -61,6 +61,6 @@ inline constexpr const char* kFaqFailureTitle = "Tovaret";
 // The respring command: the program and its whole argument vector.
 inline constexpr const char* kRespringProgram = "/usr/bin/killall";
 inline constexpr std::array<const char*, 2> kRespringArguments{"/usr/bin/killall", "SpringBoard"};
-inline constexpr long kRespringSystemItem = 13;   // the system refresh item
+inline constexpr long kRespringSystemItem = 13; // the system refresh item
 
 } // namespace app

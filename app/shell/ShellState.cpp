@@ -33,7 +33,7 @@ PageSwitch ShellState::start() {
 
 MenuTap ShellState::settingsClicked(long tag, long tapCount) {
     MenuTap tap;
-    if (tapCount != 1) return tap;   // the second tap of a double tap
+    if (tapCount != 1) return tap; // the second tap of a double tap
     if (tag == kMenuButtonTag) {
         // Every move is relative to the frame, which already holds the end of a
         // running slide: a tap mid-slide sends the content view back.

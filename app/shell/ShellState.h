@@ -15,10 +15,10 @@ namespace app {
 
 // One row of the side menu, top to bottom.
 struct MenuRow {
-    const char* title;     // the row's title, also the navigation bar's title for tags 2–6
-    long tag;              // 1…6; the menu button has tag 0
-    Page page;             // the page the row shows
-    bool showsRespring;    // the respring bar is shown while this row was chosen last
+    const char* title;  // the row's title, also the navigation bar's title for tags 2–6
+    long tag;           // 1…6; the menu button has tag 0
+    Page page;          // the page the row shows
+    bool showsRespring; // the respring bar is shown while this row was chosen last
 };
 inline constexpr std::array<MenuRow, 6> kMenuRows{{
     {"Main", 1, Page::Main, false},
@@ -30,10 +30,10 @@ inline constexpr std::array<MenuRow, 6> kMenuRows{{
 }};
 
 inline constexpr long kMenuButtonTag = 0;
-inline constexpr double kSlideDuration = 1.0;   // the content view's and the pages' slides, default curve
+inline constexpr double kSlideDuration = 1.0; // the content view's and the pages' slides, default curve
 
-inline constexpr WhiteAlpha kSelectedMenuButton{0.0, 0.2};     // selectedMenuButton: black at 0.2
-inline constexpr WhiteAlpha kUnselectedMenuButton{1.0, 0.2};   // unselectedMenuButton: white at 0.2
+inline constexpr WhiteAlpha kSelectedMenuButton{0.0, 0.2};   // selectedMenuButton: black at 0.2
+inline constexpr WhiteAlpha kUnselectedMenuButton{1.0, 0.2}; // unselectedMenuButton: white at 0.2
 
 // The row of a tag 1…6, or null.
 const MenuRow* menuRowForTag(long tag);
@@ -42,28 +42,32 @@ const MenuRow& menuRowForPage(Page page);
 // bringView:andRemove:, as data: over one slide, `show` moves left by W and
 // `hide` (when there is one) right by W; the same page in both stays put.
 struct PageSwitch {
-    Page show;                  // slides in from the right
-    std::optional<Page> hide;   // slides out to the right
+    Page show;                // slides in from the right
+    std::optional<Page> hide; // slides out to the right
     bool operator==(const PageSwitch&) const = default;
 };
 
 // What one settingsClicked:withEvent: asks of the views, in this order.
 struct MenuTap {
-    enum class Kind { Ignored, MenuToggle, RowChosen };
+    enum class Kind {
+        Ignored,
+        MenuToggle,
+        RowChosen
+    };
     Kind kind = Kind::Ignored;
     // RowChosen: 1. the previous row's colour becomes unselected, 2. the title is
     // set, 3. the chosen row's colour becomes selected (it is the current row).
-    long previousRowTag = 0;       // its row gets kUnselectedMenuButton
-    std::string title;             // navBarTitle's new text
-    long rowTag = 0;               // its row gets kSelectedMenuButton
+    long previousRowTag = 0; // its row gets kUnselectedMenuButton
+    std::string title;       // navBarTitle's new text
+    long rowTag = 0;         // its row gets kSelectedMenuButton
     // MenuToggle and RowChosen: 4. navButton's selected state, 5. (RowChosen) the
     // respring bar, 6. the content view's x moves by contentDx over 1.0 s.
-    bool buttonSelected = false;   // the new selected state of the menu button
-    bool respringShown = false;    // RowChosen: showRespring (true) or hideRespring
-    double contentDx = 0;          // relative move of the content view: +W/2 or -W/2
+    bool buttonSelected = false; // the new selected state of the menu button
+    bool respringShown = false;  // RowChosen: showRespring (true) or hideRespring
+    double contentDx = 0;        // relative move of the content view: +W/2 or -W/2
     // RowChosen: 7. the page switch, after which `page` is prevV.
     std::optional<PageSwitch> pageSwitch;
-    Page page = Page::Main;        // RowChosen: the current page afterwards
+    Page page = Page::Main; // RowChosen: the current page afterwards
 };
 
 class ShellState {
@@ -99,15 +103,15 @@ public:
 private:
     void apply(const PageSwitch& s);
 
-    double width_;                    // W
-    std::string welcomeTitle_;        // the text of "WELCOME_HEADER"
-    bool buttonSelected_ = false;     // navButton's selected state
-    double contentX_ = 0;             // the content view's x
-    Page page_ = Page::Main;          // prevV
-    long rowTag_ = 1;                 // prevButton's tag
-    std::string title_;               // navBarTitle's text
-    bool respringShown_ = false;      // the respring bar's alpha is 1
-    std::array<double, 6> pageX_{};   // each page's x, by tag − 1
+    double width_;                  // W
+    std::string welcomeTitle_;      // the text of "WELCOME_HEADER"
+    bool buttonSelected_ = false;   // navButton's selected state
+    double contentX_ = 0;           // the content view's x
+    Page page_ = Page::Main;        // prevV
+    long rowTag_ = 1;               // prevButton's tag
+    std::string title_;             // navBarTitle's text
+    bool respringShown_ = false;    // the respring bar's alpha is 1
+    std::array<double, 6> pageX_{}; // each page's x, by tag − 1
 };
 
 } // namespace app

@@ -67,18 +67,19 @@ void moveX(UIView* view, double dx) {
 
 // The page properties and callbacks of one kind of picker.
 struct PickerSelectors {
-    objc::SEL getter;     // "colorPicker"
-    objc::SEL setter;     // "setColorPicker:"
-    objc::SEL returned;   // "colorPickerReturnedWithColor:"
+    objc::SEL getter;   // "colorPicker"
+    objc::SEL setter;   // "setColorPicker:"
+    objc::SEL returned; // "colorPickerReturnedWithColor:"
 };
 PickerSelectors selectorsFor(app::PickerKind kind) {
-    if (kind == app::PickerKind::Colour)
-        return {"colorPicker"_sel, "setColorPicker:"_sel, "colorPickerReturnedWithColor:"_sel};
+    if (kind == app::PickerKind::Colour) return {"colorPicker"_sel, "setColorPicker:"_sel, "colorPickerReturnedWithColor:"_sel};
     return {"textColorPicker"_sel, "setTextColorPicker:"_sel, "colorPickerReturnedWithTextColor:"_sel};
 }
 
 template <class T>
-Strong<UIView> makePage(CGRect frame) { return makeView<T>(frame); }
+Strong<UIView> makePage(CGRect frame) {
+    return makeView<T>(frame);
+}
 
 template <int K>
 Strong<objc::Object> separatorGetter(objc::Object* self, objc::SEL) {
@@ -269,9 +270,12 @@ void ViewController::loadNavigationBackLayer() {
     // the subtitle label, in front of the pages before it.
     using PageMaker = Strong<UIView> (*)(CGRect);
     const std::pair<app::Page, PageMaker> makers[] = {
-        {app::Page::Main, &makePage<mainView>},         {app::Page::Banner, &makePage<bannerView>},
-        {app::Page::Lockscreen, &makePage<lockscreenView>}, {app::Page::Notification, &makePage<notificationView>},
-        {app::Page::AlertSound, &makePage<alertSoundView>}, {app::Page::FAQ, &makePage<FAQView>},
+        {app::Page::Main, &makePage<mainView>},
+        {app::Page::Banner, &makePage<bannerView>},
+        {app::Page::Lockscreen, &makePage<lockscreenView>},
+        {app::Page::Notification, &makePage<notificationView>},
+        {app::Page::AlertSound, &makePage<alertSoundView>},
+        {app::Page::FAQ, &makePage<FAQView>},
     };
     for (const auto& [which, make] : makers) {
         Strong<UIView> v = make(layout_.page());
@@ -342,7 +346,8 @@ void ViewController::loadSettings() {
 
         Strong<UIButton> button = UIButton::buttonWithType(UIButtonTypeCustom);
         objc::send(button, "setFrame:"_sel, layout_.menuRow(k));
-        objc::send(button, "setTitle:forState:"_sel, NSString::string(row.title).get(), static_cast<unsigned long>(UIControlStateNormal));
+        objc::send(button, "setTitle:forState:"_sel, NSString::string(row.title).get(),
+                   static_cast<unsigned long>(UIControlStateNormal));
         objc::send(objc::send<Strong<objc::Object>>(button, "titleLabel"_sel), "setFont:"_sel, rowFont.get());
         objc::send(button, "setTag:"_sel, row.tag);
         objc::send(button, "addTarget:action:forControlEvents:"_sel, static_cast<objc::Object*>(this),

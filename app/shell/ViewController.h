@@ -88,9 +88,9 @@ public:
     objc::Strong<BouncingBallsLoader> loader();
     objc::Strong<FacebookMenuButton> navButton();
     objc::Strong<UIButton> prevButton();
-    objc::Strong<UIButton> menuButton(app::Page page) const;   // mainButton … FAQButton
+    objc::Strong<UIButton> menuButton(app::Page page) const; // mainButton … FAQButton
     objc::Strong<UILabel> navBarTitle();
-    objc::Strong<UIView> page(app::Page page) const;           // mainV … faqV
+    objc::Strong<UIView> page(app::Page page) const; // mainV … faqV
     objc::Strong<UIView> prevV();
     objc::Strong<UIToolbar> respringBar();
     objc::Strong<UIBarButtonItem> respringButton();

@@ -28,8 +28,8 @@ using objc::operator""_sel;
 
 namespace {
 
-constexpr double kTitleSize = 18;    // a row's main text
-constexpr double kMessageSize = 14;  // a row's detail text
+constexpr double kTitleSize = 18;   // a row's main text
+constexpr double kMessageSize = 14; // a row's detail text
 
 // White light text on a clear background, as every row shows it.
 void styleLabel(UILabel* label, double size) {
@@ -101,8 +101,8 @@ void mainView::loadingStage() {
     objc::send(tableView_, "setBackgroundColor:"_sel, UIColor::clearColor().get());
     // The page runs below the screen by as much as it starts below its top: the table gets
     // that much room under its rows, so that the last of them scrolls into view.
-    double below = app::belowScreen(objc::send<CGRect>(this, "frame"_sel),
-                                    objc::send<CGRect>(UIScreen::mainScreen(), "bounds"_sel));
+    double below =
+        app::belowScreen(objc::send<CGRect>(this, "frame"_sel), objc::send<CGRect>(UIScreen::mainScreen(), "bounds"_sel));
     if (below > 0) {
         UIEdgeInsets inset = objc::send<UIEdgeInsets>(tableView_, "contentInset"_sel);
         inset.bottom = below;

@@ -59,12 +59,12 @@ private:
     // Item number row's value under key, or null past the end.
     objc::Strong<NSString> itemText(long row, NSString* key) const;
 
-    objc::Strong<UIView> newsView_;                  // the panel; the table lies in it
-    objc::Strong<UITableView> tableView_;            // the list of items
-    objc::Strong<NSMutableArray> myObject_;          // the items shown, in feed order
-    objc::Strong<NSMutableDictionary> dictionary_;   // the item built last
-    objc::Strong<UIAlertView> news_;                 // the alert of the row tapped last
-    objc::Strong<NSString> title_;                   // the key text "title"
-    objc::Strong<NSString> message_;                 // the key text "message"
-    std::string feedURL_;                            // the feed's address
+    objc::Strong<UIView> newsView_;                // the panel; the table lies in it
+    objc::Strong<UITableView> tableView_;          // the list of items
+    objc::Strong<NSMutableArray> myObject_;        // the items shown, in feed order
+    objc::Strong<NSMutableDictionary> dictionary_; // the item built last
+    objc::Strong<UIAlertView> news_;               // the alert of the row tapped last
+    objc::Strong<NSString> title_;                 // the key text "title"
+    objc::Strong<NSString> message_;               // the key text "message"
+    std::string feedURL_;                          // the feed's address
 };

@@ -34,21 +34,57 @@ TEST_F(BannerTest, EachSetOfFilesGivesItsBackground) {
     struct Case {
         const char* name;
         std::vector<std::pair<const char*, std::string>> files;
-        size_t backdrops;           // inserted into the banner
+        size_t backdrops; // inserted into the banner
         bool stockBackdropLaidOut;
         bool tinted;
-        double r, g, b, alpha;      // the tint when tinted
+        double r, g, b, alpha; // the tint when tinted
         bool timer;
     };
     const Case cases[] = {
         {"none", {}, 0, true, false, 0, 0, 0, 0, false},
         {"colour fff000, no alpha file", {{store::kBannerColour, "fff000"}}, 1, false, true, 1, 240 / 255.0, 0, 1, false},
-        {"colour with alpha", {{store::kBannerColour, "ff0000"}, {store::kBannerColourAlpha, "0.6"}}, 1, false, true, 1, 0, 0, 0.6, false},
+        {"colour with alpha",
+         {{store::kBannerColour, "ff0000"}, {store::kBannerColourAlpha, "0.6"}},
+         1,
+         false,
+         true,
+         1,
+         0,
+         0,
+         0.6,
+         false},
         {"colour that does not parse", {{store::kBannerColour, "fff000\n"}}, 1, false, false, 0, 0, 0, 1, false},
-        {"alpha of letters", {{store::kBannerColour, "0000ff"}, {store::kBannerColourAlpha, "abc"}}, 1, false, true, 0, 0, 1, 0, false},
+        {"alpha of letters",
+         {{store::kBannerColour, "0000ff"}, {store::kBannerColourAlpha, "abc"}},
+         1,
+         false,
+         true,
+         0,
+         0,
+         1,
+         0,
+         false},
         {"auto colour (icon blue)", {{store::kBannerAutoColor, "Auto Color"}}, 1, false, true, 0, 0, 1, 1, false},
-        {"auto colour loses to colour", {{store::kBannerAutoColor, ""}, {store::kBannerColour, "00ff00"}}, 1, false, true, 0, 1, 0, 1, false},
-        {"unicorn beats picture", {{store::kUnicornEffect, "Unicorn"}, {store::kBannerImage, "picture"}}, 1, false, false, 0, 0, 0, 1, true},
+        {"auto colour loses to colour",
+         {{store::kBannerAutoColor, ""}, {store::kBannerColour, "00ff00"}},
+         1,
+         false,
+         true,
+         0,
+         1,
+         0,
+         1,
+         false},
+        {"unicorn beats picture",
+         {{store::kUnicornEffect, "Unicorn"}, {store::kBannerImage, "picture"}},
+         1,
+         false,
+         false,
+         0,
+         0,
+         0,
+         1,
+         true},
     };
     Strong<UIImage> blueIcon = solidImage(0, 0, 255);
     for (const Case& c : cases) {
@@ -64,7 +100,7 @@ TEST_F(BannerTest, EachSetOfFilesGivesItsBackground) {
         ASSERT_EQ(added.size(), c.backdrops);
         if (!added.empty()) {
             _UIBackdropView* b = added[0];
-            EXPECT_EQ(banner->subviews().front().get(), b);   // at the bottom
+            EXPECT_EQ(banner->subviews().front().get(), b); // at the bottom
             EXPECT_EQ(b->style(), 2060);
             if (c.tinted) EXPECT_TRUE(sameColour(tintOf(b), c.r, c.g, c.b));
             else EXPECT_EQ(tintOf(b), nullptr);
@@ -97,9 +133,7 @@ TEST_F(BannerTest, AChangedFileShowsAtTheVeryNextBanner) {
         const double alpha = (i % 10) / 10.0;
         ASSERT_TRUE(app.writeText(store::kBannerColour, hex));
         ASSERT_TRUE(app.writeText(store::kBannerColourAlpha, std::to_string(alpha)));
-        if (i % 7 == 6) {
-            ASSERT_TRUE(app.remove(store::kBannerColour));
-        }
+        if (i % 7 == 6) { ASSERT_TRUE(app.remove(store::kBannerColour)); }
         Strong<SBBannerContextView> banner = showBanner();
         std::vector<_UIBackdropView*> added = backdropsIn(banner);
         if (i % 7 == 6) {
@@ -140,7 +174,7 @@ TEST_F(BannerTest, SettingsAreReadAfreshForEveryBanner) {
     drop(store::kBannerColour);
     Strong<SBBannerContextView> second = showBanner();
     EXPECT_TRUE(backdropsIn(second).empty());
-    EXPECT_EQ(stock().layoutBackdropView, 1);   // only the second banner lays out the stock backdrop
+    EXPECT_EQ(stock().layoutBackdropView, 1); // only the second banner lays out the stock backdrop
 }
 
 TEST_F(BannerTest, UnicornBackdropTakesANewColourEveryTenthOfASecondUntilDismissal) {
@@ -151,7 +185,7 @@ TEST_F(BannerTest, UnicornBackdropTakesANewColourEveryTenthOfASecondUntilDismiss
     EXPECT_EQ(parlume::state().unicornBlur.get(), blur);
     EXPECT_EQ(tintOf(blur), nullptr);
     loop()->advance(0.09);
-    EXPECT_EQ(tintOf(blur), nullptr);   // no colour before the first tick
+    EXPECT_EQ(tintOf(blur), nullptr); // no colour before the first tick
     loop()->advance(0.01);
     ASSERT_NE(tintOf(blur), nullptr);
 
@@ -180,7 +214,7 @@ TEST_F(BannerTest, UnicornBackdropTakesANewColourEveryTenthOfASecondUntilDismiss
     Strong<UIColor> atDismissal = tintOf(blur);
     loop()->advance(1.0);
     EXPECT_EQ(tintOf(blur), atDismissal.get());
-    EXPECT_EQ(parlume::state().unicornBlur.get(), blur);   // kept until the next unicorn banner
+    EXPECT_EQ(parlume::state().unicornBlur.get(), blur); // kept until the next unicorn banner
 }
 
 TEST_F(BannerTest, ASecondUnicornBannerStopsTheFirstTimer) {
@@ -224,7 +258,10 @@ protected:
 };
 
 TEST_F(BannerTextTest, TextsTakeTheSavedColourOrWhite) {
-    struct Case { const char* file; double r, g, b; };
+    struct Case {
+        const char* file;
+        double r, g, b;
+    };
     const Case cases[] = {{nullptr, 1, 1, 1}, {"00ff80", 0, 1, 128 / 255.0}, {"FFF000", 1, 240 / 255.0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file ? c.file : "no text colour file");

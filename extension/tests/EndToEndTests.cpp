@@ -132,7 +132,7 @@ TEST_F(DeviceTest, BannerTextTakesTheSavedTextColour) {
     objc::Strong<UIImage> shot = screenshot("text");
     auto green = [](Pixel q) { return q.g > 200 && q.r < 60 && q.b < 60; };
     auto white = [](Pixel q) { return q.r > 230 && q.g > 230 && q.b > 230; };
-    EXPECT_GT(count(shot, 100, 30, 320, 110, green), 100);   // title and message
+    EXPECT_GT(count(shot, 100, 30, 320, 110, green), 100); // title and message
     EXPECT_EQ(count(shot, 100, 30, 320, 110, white), 0);
 }
 
@@ -155,7 +155,8 @@ TEST_F(DeviceTest, EveryRowWearsTheLockScreenStyleSavedWhenTheLockScreenComesUp)
         // Four rows of 76 points from y = 170; the right of each holds only its backdrop.
         for (int i = 0; i < 4; ++i) {
             int top = (170 + 76 * i) * 2;
-            rows.push_back(count(shot, 400, top + 40, 620, top + 140, [](Pixel q) { return q.g > 180 && q.r < 60 && q.b < 60; }) > 8000);
+            rows.push_back(count(shot, 400, top + 40, 620, top + 140, [](Pixel q) { return q.g > 180 && q.r < 60 && q.b < 60; }) >
+                           8000);
         }
         return rows;
     };
@@ -207,7 +208,7 @@ TEST_F(DeviceTest, HeadersTakeTheirIconsColourWithGlow) {
 }
 
 TEST_F(DeviceTest, ANotificationIsSpokenWhileSpeechIsOn) {
-    postMail("Zoe", "Hello");   // speech off: nothing
+    postMail("Zoe", "Hello"); // speech off: nothing
     put(store::kSpeechToggle, "Rip");
     postMail();
     std::vector<speech::SpokenEntry> entries = journal(1);

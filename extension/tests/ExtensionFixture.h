@@ -67,7 +67,12 @@ protected:
     }
     static objc::Strong<UIImage> solidImage(uint8_t r, uint8_t g, uint8_t b, int w = 8, int h = 8) {
         std::vector<uint8_t> px(static_cast<size_t>(w * h * 4));
-        for (size_t i = 0; i < px.size(); i += 4) { px[i] = r; px[i + 1] = g; px[i + 2] = b; px[i + 3] = 255; }
+        for (size_t i = 0; i < px.size(); i += 4) {
+            px[i] = r;
+            px[i + 1] = g;
+            px[i + 2] = b;
+            px[i + 3] = 255;
+        }
         return UIImage::imageWithPixels(w, h, 1, std::move(px));
     }
 
@@ -79,7 +84,7 @@ protected:
         return out;
     }
 
-    std::string root_;   // this test's device root
+    std::string root_; // this test's device root
 };
 
 // Colour components compared at the 8-bit resolution colours are stored with.

@@ -24,7 +24,7 @@ struct ExpectedRow {
     const char* sel;
     HookKind kind;
     bool classLevel;
-    const char* encoding;   // added rows
+    const char* encoding; // added rows
 };
 
 constexpr HookKind R = HookKind::Replaced;
@@ -126,7 +126,7 @@ TEST_F(HookTableTest, EveryRowIsInPlaceAfterInstallation) {
 TEST_F(HookTableTest, ReplacementsRunAndPreviousImplementationsGiveStockBehaviour) {
     Strong<SBBannerContextView> banner = objc::make<SBBannerContextView>();
     objc::send(banner, "noteWillAppear"_sel);
-    EXPECT_EQ(stock().noteWillAppear, 1);   // the replacement called the stock method first
+    EXPECT_EQ(stock().noteWillAppear, 1); // the replacement called the stock method first
     objc::callImp(parlume::banner::previous().noteWillAppear, banner, "noteWillAppear"_sel);
     EXPECT_EQ(stock().noteWillAppear, 2);
     objc::callImp(parlume::banner::previous().noteDidDismissWithReason, banner, "noteDidDismissWithReason:"_sel, 7L);
@@ -135,8 +135,8 @@ TEST_F(HookTableTest, ReplacementsRunAndPreviousImplementationsGiveStockBehaviou
     // The class-level stock colour is reached through its slot, although the
     // replacement never calls it while the stored text colour parses.
     Object* cellClass = objc::objc_getClass("SBLockScreenNotificationCell");
-    auto stockPrimary = objc::callImp<Strong<UIColor>>(parlume::lockscreen::previous().defaultColorForPrimaryText,
-                                                       cellClass, "defaultColorForPrimaryText"_sel);
+    auto stockPrimary = objc::callImp<Strong<UIColor>>(parlume::lockscreen::previous().defaultColorForPrimaryText, cellClass,
+                                                       "defaultColorForPrimaryText"_sel);
     EXPECT_TRUE(sameColour(stockPrimary, 0.5, 0.5, 0.5));
     auto hooked = objc::send<Strong<UIColor>>(cellClass, "defaultColorForPrimaryText"_sel);
     EXPECT_TRUE(sameColour(hooked, 1, 1, 1));
@@ -199,7 +199,7 @@ TEST_F(HookTableTest, RowsThatCannotGoInAreSkippedAndLeaveTheClassAlone) {
     EXPECT_EQ(parlume::installRow(otherTypes), RowOutcome::TypeMismatch);
     EXPECT_FALSE(slot);
     Strong<StandInOtherTypes> other = objc::make<StandInOtherTypes>();
-    objc::send(other, "noteDidDismissWithReason:"_sel, static_cast<Object*>(nullptr));   // still the stock method
+    objc::send(other, "noteDidDismissWithReason:"_sel, static_cast<Object*>(nullptr)); // still the stock method
 }
 
 // The built library, loaded into a process that has SpringBoard's classes but no
@@ -217,7 +217,10 @@ TEST(ExtensionLibrary, LoadingTheLibraryInstallsTheTable) {
             void (*stockFn)() = objc::method_getImplementation(willAppear).fn;
             bool addedBefore = own("SBBannerContextView", "grabColor") != nullptr;
             void* lib = dlopen(PARLUME_BUILD_DIR "/lib/ParlumePro.dylib", RTLD_NOW | RTLD_LOCAL);
-            if (!lib) { std::fprintf(stderr, "dlopen: %s\n", dlerror()); std::_Exit(2); }
+            if (!lib) {
+                std::fprintf(stderr, "dlopen: %s\n", dlerror());
+                std::_Exit(2);
+            }
             bool replaced = objc::method_getImplementation(willAppear).fn != stockFn;
             bool added = own("SBBannerContextView", "grabColor") && own("SBNotificationCenterHeaderView", "randomColor") &&
                          own("SBLockScreenNotificationCell", "grabTextColor", true) &&

@@ -46,8 +46,22 @@ TEST_F(LockScreenTest, EachSetOfFilesGivesItsCellBackdrop) {
     const Case cases[] = {
         {"none", {}, false, false, 0, 0, 0, 0},
         {"colour", {{store::kLockScreenColour, "fff000"}}, true, true, 1, 240 / 255.0, 0, 1},
-        {"colour wins over auto colour", {{store::kLockScreenColour, "00ff00"}, {store::kLockScreenAutoColor, ""}}, true, true, 0, 1, 0, 1},
-        {"colour with alpha", {{store::kLockScreenColour, "00ff00"}, {store::kLockScreenColourAlpha, " 0.25px"}}, true, true, 0, 1, 0, 0.25},
+        {"colour wins over auto colour",
+         {{store::kLockScreenColour, "00ff00"}, {store::kLockScreenAutoColor, ""}},
+         true,
+         true,
+         0,
+         1,
+         0,
+         1},
+        {"colour with alpha",
+         {{store::kLockScreenColour, "00ff00"}, {store::kLockScreenColourAlpha, " 0.25px"}},
+         true,
+         true,
+         0,
+         1,
+         0,
+         0.25},
         {"colour that does not parse", {{store::kLockScreenColour, "00ff0g"}}, true, false, 0, 0, 0, 1},
         {"auto colour: the row's icon", {{store::kLockScreenAutoColor, "Auto Color"}}, true, true, 1, 0, 0, 1},
         {"banner files do not count", {{store::kBannerColour, "ff0000"}, {store::kUnicornEffect, ""}}, false, false, 0, 0, 0, 0},
@@ -59,7 +73,7 @@ TEST_F(LockScreenTest, EachSetOfFilesGivesItsCellBackdrop) {
         stock() = {};
         Strong<SBLockScreenNotificationCell> cell = cellAt(0);
         ASSERT_TRUE(cell);
-        EXPECT_EQ(cell.get(), list_->cells[0].get());   // the stock cell is the one returned
+        EXPECT_EQ(cell.get(), list_->cells[0].get()); // the stock cell is the one returned
         EXPECT_EQ(stock().cellForRow, 1);
         std::vector<_UIBackdropView*> added = cellBackdrops(cell);
         ASSERT_EQ(added.size(), c.backdrop ? 1u : 0u);
@@ -90,7 +104,7 @@ TEST_F(LockScreenTest, UnicornCellsGetIndependentColoursThatStay) {
     ASSERT_TRUE(ca && cb);
     EXPECT_NE(ca.get(), cb.get());
     EXPECT_FALSE(ca->red() == cb->red() && ca->green() == cb->green() && ca->blue() == cb->blue());
-    NSRunLoop::mainRunLoop()->advance(1.0);   // no timer recolours lock-screen cells
+    NSRunLoop::mainRunLoop()->advance(1.0); // no timer recolours lock-screen cells
     EXPECT_EQ(tintOf(cellBackdrops(a)[0]), ca.get());
     EXPECT_FALSE(parlume::state().colorChanger);
 }
@@ -106,7 +120,7 @@ TEST_F(LockScreenTest, AReusedCellKeepsOneBackdropOfOurs) {
     std::vector<_UIBackdropView*> added = cellBackdrops(cell);
     ASSERT_EQ(added.size(), 1u);
     EXPECT_TRUE(sameColour(tintOf(added[0]), 0, 0, 1));
-    EXPECT_EQ(cell->contentView()->subviews().size(), 3u);   // SpringBoard's own content stays
+    EXPECT_EQ(cell->contentView()->subviews().size(), 3u); // SpringBoard's own content stays
 
     // Options off: the reused cell is handed out as SpringBoard made it.
     drop(store::kLockScreenColour);

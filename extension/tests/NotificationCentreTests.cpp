@@ -28,7 +28,7 @@ protected:
             if (objc::cast<UIVisualEffectView>(v.get())) return true;
         return false;
     }
-    Strong<UIView> offered_ = objc::make<UIView>();   // SpringBoard's own background view
+    Strong<UIView> offered_ = objc::make<UIView>(); // SpringBoard's own background view
 };
 
 TEST_F(NotificationCentreTest, BackgroundsAreBuiltExactlyWhenAColourOptionAndTodayOrClearButtonAreOn) {
@@ -45,10 +45,18 @@ TEST_F(NotificationCentreTest, BackgroundsAreBuiltExactlyWhenAColourOptionAndTod
         {"only Today view", {store::kNotificationTodayView}, true, false, false},
         {"auto colour, clear button", {store::kNotificationAutoColor}, true, true, true},
         {"auto colour, no clear button", {store::kNotificationAutoColor}, false, false, true},
-        {"auto colour and Today, no clear button", {store::kNotificationAutoColor, store::kNotificationTodayView}, false, true, true},
+        {"auto colour and Today, no clear button",
+         {store::kNotificationAutoColor, store::kNotificationTodayView},
+         false,
+         true,
+         true},
         {"auto colour and Today, clear button", {store::kNotificationAutoColor, store::kNotificationTodayView}, true, true, true},
         {"unicorn, clear button", {store::kNotificationUnicornEffect}, true, true, true},
-        {"unicorn and Today, no clear button", {store::kNotificationUnicornEffect, store::kNotificationTodayView}, false, true, true},
+        {"unicorn and Today, no clear button",
+         {store::kNotificationUnicornEffect, store::kNotificationTodayView},
+         false,
+         true,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,7 +81,7 @@ TEST_F(NotificationCentreTest, TheBackgroundIsAColourViewUnderALightBlurAtTheHea
     put(store::kNotificationAutoColor);
     put(store::kNotificationGlow);
     Strong<SBNotificationCenterHeaderView> first = header(true, CGRectMake(0, 40, 300, 30), solidImage(0, 128, 255));
-    layout(first);   // the icon's colour is known from here on
+    layout(first); // the icon's colour is known from here on
     Strong<SBNotificationCenterHeaderView> h = header(true, CGRectMake(0, 80, 300, 30));
     parlume::ExtensionState& s = parlume::state();
     ASSERT_GE(h->subviews().size(), 2u);

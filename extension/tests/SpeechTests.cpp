@@ -18,7 +18,13 @@ using objc::Object;
 using objc::Strong;
 
 TEST(SpeechSentence, PlaceholdersAreReplacedInOrder) {
-    struct Case { const char* templ; const char* app; const char* title; const char* message; std::optional<std::string> sentence; };
+    struct Case {
+        const char* templ;
+        const char* app;
+        const char* title;
+        const char* message;
+        std::optional<std::string> sentence;
+    };
     const Case cases[] = {
         {store::kDefaultSpeechTemplate, "Mail", "Anna", "Lunch?", "New Mail notification from: Anna, Lunch?."},
         {"You have mail", "Mail", "Anna", "Lunch?", "You have mail"},
@@ -44,10 +50,9 @@ class SpeechTest : public ExtensionTest {
 protected:
     void SetUp() override {
         ExtensionTest::SetUp();
-        put("/Applications/Mail.app/Info.plist",
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-            "<key>CFBundleIdentifier</key><string>com.example.mail</string>"
-            "<key>CFBundleName</key><string>Mail</string></dict></plist>\n");
+        put("/Applications/Mail.app/Info.plist", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                                 "<key>CFBundleIdentifier</key><string>com.example.mail</string>"
+                                                 "<key>CFBundleName</key><string>Mail</string></dict></plist>\n");
     }
     void TearDown() override {
         speech::waitUntilIdle(60);
@@ -55,9 +60,11 @@ protected:
     }
     // Both of SpringBoard's observers get the bulletin, as they do for a new one.
     void deliver(BBBulletin* bulletin, bool toBoth = true) {
-        objc::send(banners_, "observer:addBulletin:forFeed:"_sel, static_cast<Object*>(nullptr), static_cast<Object*>(bulletin), static_cast<Object*>(nullptr));
+        objc::send(banners_, "observer:addBulletin:forFeed:"_sel, static_cast<Object*>(nullptr), static_cast<Object*>(bulletin),
+                   static_cast<Object*>(nullptr));
         if (toBoth)
-            objc::send(list_, "observer:addBulletin:forFeed:"_sel, static_cast<Object*>(nullptr), static_cast<Object*>(bulletin), static_cast<Object*>(nullptr));
+            objc::send(list_, "observer:addBulletin:forFeed:"_sel, static_cast<Object*>(nullptr), static_cast<Object*>(bulletin),
+                       static_cast<Object*>(nullptr));
     }
     std::vector<speech::SpokenEntry> spoken() {
         EXPECT_TRUE(speech::waitUntilIdle(60));
@@ -100,7 +107,14 @@ TEST_F(SpeechTest, TheSavedTemplateIsReadForEveryNotification) {
 }
 
 TEST_F(SpeechTest, NothingIsSpokenWithoutToggleInputsAppOrAReadableTemplate) {
-    struct Case { const char* name; bool toggle; const char* templ; const char* section; const char* title; const char* message; };
+    struct Case {
+        const char* name;
+        bool toggle;
+        const char* templ;
+        const char* section;
+        const char* title;
+        const char* message;
+    };
     const Case cases[] = {
         {"toggle absent", false, "@Title", "com.example.mail", "Anna", "Lunch?"},
         {"no message", true, nullptr, "com.example.mail", "Anna", nullptr},
@@ -114,7 +128,7 @@ TEST_F(SpeechTest, NothingIsSpokenWithoutToggleInputsAppOrAReadableTemplate) {
         if (c.toggle) put(store::kSpeechToggle);
         if (c.templ) put(store::kSpeechText, c.templ);
         deliver(BBBulletin::make(c.section, c.title, c.message));
-        EXPECT_EQ(stock().bannerControllerBulletins, 1);   // SpringBoard's own handling goes on
+        EXPECT_EQ(stock().bannerControllerBulletins, 1); // SpringBoard's own handling goes on
         EXPECT_TRUE(spoken().empty());
         drop(store::kSpeechToggle);
         drop(store::kSpeechText);
@@ -154,7 +168,7 @@ TEST_F(SpeechTest, ABurstOverTheBacklogBoundIsSummedUpInTheExtensionsWords) {
     for (int i = 1; i <= 12; ++i) {
         std::string message = "Lunch number " + std::to_string(i) + "?";
         asked.push_back("New Mail notification from: Anna, " + message + ".");
-        deliver(BBBulletin::make("com.example.mail", "Anna", message.c_str()));   // both controllers: once
+        deliver(BBBulletin::make("com.example.mail", "Anna", message.c_str())); // both controllers: once
     }
     speech::setBacklogBound(0, nullptr);
     speech::holdSpeaking(false);

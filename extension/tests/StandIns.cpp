@@ -15,9 +15,7 @@ void SBBulletinListItem::registerMethods(objc::ClassBuilder<SBBulletinListItem>&
 }
 
 OBJC_CLASS_DEFINE(SBUIBannerContext, objc::NSObject)
-void SBUIBannerContext::registerMethods(objc::ClassBuilder<SBUIBannerContext>& b) {
-    b.method<&SBUIBannerContext::item>("item");
-}
+void SBUIBannerContext::registerMethods(objc::ClassBuilder<SBUIBannerContext>& b) { b.method<&SBUIBannerContext::item>("item"); }
 
 OBJC_CLASS_DEFINE(SBBannerContextView, UIView)
 void SBBannerContextView::registerMethods(objc::ClassBuilder<SBBannerContextView>& b) {
@@ -87,10 +85,9 @@ void SBLockScreenNotificationListView::registerMethods(objc::ClassBuilder<SBLock
     b.method<&SBLockScreenNotificationListView::scrollViewDidScroll>("scrollViewDidScroll:");
     b.method<&SBLockScreenNotificationListView::model>("model");
 }
-SBLockScreenNotificationListView::SBLockScreenNotificationListView() {
-    model_ = objc::make<SBLockScreenNotificationListModel>();
-}
-Strong<SBLockScreenNotificationCell> SBLockScreenNotificationListView::tableViewCellForRowAtIndexPath(Object*, NSIndexPath* path) {
+SBLockScreenNotificationListView::SBLockScreenNotificationListView() { model_ = objc::make<SBLockScreenNotificationListModel>(); }
+Strong<SBLockScreenNotificationCell> SBLockScreenNotificationListView::tableViewCellForRowAtIndexPath(Object*,
+                                                                                                      NSIndexPath* path) {
     ++stock().cellForRow;
     size_t row = path ? static_cast<size_t>(path->row()) : 0;
     if (cells.size() <= row) cells.resize(row + 1);

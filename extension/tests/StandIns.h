@@ -44,14 +44,14 @@ class SBBulletinListItem : public objc::NSObject {
     OBJC_CLASS_DECLARE(SBBulletinListItem)
 public:
     objc::Strong<UIImage> iconImage() { return icon; }
-    objc::Strong<UIImage> icon;   // the posting app's icon, or null
+    objc::Strong<UIImage> icon; // the posting app's icon, or null
 };
 
 class SBUIBannerContext : public objc::NSObject {
     OBJC_CLASS_DECLARE(SBUIBannerContext)
 public:
     objc::Strong<SBBulletinListItem> item() { return item_; }
-    objc::Strong<SBBulletinListItem> item_;   // what the banner shows
+    objc::Strong<SBBulletinListItem> item_; // what the banner shows
 };
 
 class SBBannerContextView : public UIView {
@@ -63,7 +63,7 @@ public:
     void setBannerContextWithReplaceReason(SBUIBannerContext* context, long reason);
     void _layoutBackdropView();
     void noteDidDismissWithReason(long reason);
-    objc::Strong<SBUIBannerContext> context;   // the last context given
+    objc::Strong<SBUIBannerContext> context; // the last context given
 };
 
 class SBDefaultBannerTextView : public UIView {
@@ -81,7 +81,7 @@ class SBLockScreenNotificationListModel : public objc::NSObject {
     OBJC_CLASS_DECLARE(SBLockScreenNotificationListModel)
 public:
     objc::Strong<SBBulletinListItem> listItemAtIndexPath(NSIndexPath* path);
-    std::vector<objc::Strong<SBBulletinListItem>> items;   // one per row
+    std::vector<objc::Strong<SBBulletinListItem>> items; // one per row
 };
 
 class SBLockScreenNotificationCell : public UITableViewCell {
@@ -108,7 +108,7 @@ class _SBFVibrantTableViewHeaderFooterView : public UIView {
     OBJC_CLASS_DECLARE(_SBFVibrantTableViewHeaderFooterView)
 public:
     objc::Strong<objc::Object> initWithFrame(CGRect frame);
-    objc::Strong<UIView> _backdrop;   // the stock blurred backdrop, a subview
+    objc::Strong<UIView> _backdrop; // the stock blurred backdrop, a subview
 };
 
 class SBNotificationCenterHeaderView : public _SBFVibrantTableViewHeaderFooterView {
@@ -118,8 +118,8 @@ public:
     void setHasClearButton(bool has);
     void layoutSubviews();
     void setBackgroundView(UIView* view);
-    objc::Strong<UIImageView> _iconImageView;   // the app icon
-    objc::Strong<UIView> backgroundView;        // what the stock setter was given
+    objc::Strong<UIImageView> _iconImageView; // the app icon
+    objc::Strong<UIView> backgroundView;      // what the stock setter was given
 };
 
 class BBBulletin : public objc::NSObject {

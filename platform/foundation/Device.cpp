@@ -52,9 +52,9 @@ std::string& storage() {
 // another thread while the root changes resolves in the old root or the new one,
 // never against an unrelated file that reused the number.
 struct RootDescriptor {
-    std::mutex lock;                // serialises opening
-    std::atomic<int> fd{-1};        // the descriptor's number once taken, else -1
-    std::atomic<bool> open{false};  // true while fd is the current root's
+    std::mutex lock;               // serialises opening
+    std::atomic<int> fd{-1};       // the descriptor's number once taken, else -1
+    std::atomic<bool> open{false}; // true while fd is the current root's
 };
 
 RootDescriptor& descriptor() {
@@ -99,8 +99,8 @@ bool needsNormalising(std::string_view p) {
     for (; i + 17 <= n; i += 16) {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
-        const __m128i candidates = _mm_and_si128(_mm_cmpeq_epi8(here, slash),
-                                                 _mm_or_si128(_mm_cmpeq_epi8(next, slash), _mm_cmpeq_epi8(next, dot)));
+        const __m128i candidates =
+            _mm_and_si128(_mm_cmpeq_epi8(here, slash), _mm_or_si128(_mm_cmpeq_epi8(next, slash), _mm_cmpeq_epi8(next, dot)));
         for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(candidates)); mask; mask &= mask - 1)
             if (startsDotOrEmptyPart(s, n, i + static_cast<size_t>(__builtin_ctz(mask)))) return true;
     }
@@ -118,12 +118,16 @@ std::string normalised(std::string_view p) {
         size_t j = i;
         while (j < p.size() && p[j] != '/') ++j;
         std::string_view part = p.substr(i, j - i);
-        if (part == "..") { if (!parts.empty()) parts.pop_back(); }
-        else if (!part.empty() && part != ".") parts.push_back(part);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") parts.push_back(part);
         i = j;
     }
     std::string out;
-    for (auto part : parts) { out += '/'; out += part; }
+    for (auto part : parts) {
+        out += '/';
+        out += part;
+    }
     if (out.empty() || (p.size() > 1 && p.back() == '/')) out += '/';
     return out;
 }
@@ -136,7 +140,7 @@ std::atomic<bool> walkForced{false};
 long openat2Call(int dir, const char* path, int flags, unsigned mode) {
     open_how how{};
     how.flags = static_cast<uint64_t>(flags);
-    how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;   // the call refuses a mode it would not use
+    how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0; // the call refuses a mode it would not use
     how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
     return ::syscall(SYS_openat2, dir, path, &how, sizeof how);
 }
@@ -172,8 +176,14 @@ std::optional<std::string> linkTarget(int dir, const char* name) {
     for (;;) {
         ssize_t n = ::readlinkat(dir, name, target.data(), target.size());
         if (n < 0) return std::nullopt;
-        if (static_cast<size_t>(n) < target.size()) { target.resize(static_cast<size_t>(n)); return target; }
-        if (target.size() >= 65536) { errno = ENAMETOOLONG; return std::nullopt; }
+        if (static_cast<size_t>(n) < target.size()) {
+            target.resize(static_cast<size_t>(n));
+            return target;
+        }
+        if (target.size() >= 65536) {
+            errno = ENAMETOOLONG;
+            return std::nullopt;
+        }
         target.resize(target.size() * 2);
     }
 }
@@ -182,7 +192,7 @@ std::optional<std::string> linkTarget(int dir, const char* name) {
 // links read and resolved against the root (absolute) or the folder reached
 // (relative), ".." no higher than the root.
 int walkBeneath(int rootFd, const char* path, int flags, unsigned mode) {
-    std::vector<int> folders;   // the folders walked into below the root, innermost last
+    std::vector<int> folders; // the folders walked into below the root, innermost last
     auto here = [&] { return folders.empty() ? rootFd : folders.back(); };
     auto fail = [&](int error) {
         for (int fd : folders) ::close(fd);
@@ -193,7 +203,10 @@ int walkBeneath(int rootFd, const char* path, int flags, unsigned mode) {
     pushFront(rest, path);
     int links = 0;
     auto follow = [&](int dir, const char* name) -> bool {
-        if (++links > kMaxLinks) { errno = ELOOP; return false; }
+        if (++links > kMaxLinks) {
+            errno = ELOOP;
+            return false;
+        }
         std::optional<std::string> target = linkTarget(dir, name);
         if (!target) return false;
         if (!target->empty() && (*target)[0] == '/') {
@@ -208,7 +221,10 @@ int walkBeneath(int rootFd, const char* path, int flags, unsigned mode) {
         rest.pop_front();
         if (part == ".") continue;
         if (part == "..") {
-            if (!folders.empty()) { ::close(folders.back()); folders.pop_back(); }
+            if (!folders.empty()) {
+                ::close(folders.back());
+                folders.pop_back();
+            }
             continue;
         }
         struct stat st;
@@ -224,7 +240,7 @@ int walkBeneath(int rootFd, const char* path, int flags, unsigned mode) {
             }
             int fd = ::openat(here(), part.c_str(), flags | O_NOFOLLOW, mode);
             if (fd < 0 && errno == ELOOP && followLast) {
-                rest.push_front(std::move(part));   // became a link since the look: look again
+                rest.push_front(std::move(part)); // became a link since the look: look again
                 if (++links > kMaxLinks) return fail(ELOOP);
                 continue;
             }
@@ -235,7 +251,11 @@ int walkBeneath(int rootFd, const char* path, int flags, unsigned mode) {
         }
         int fd = ::openat(here(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return fail(errno);
-        if (::fstat(fd, &st) != 0) { int e = errno; ::close(fd); return fail(e); }
+        if (::fstat(fd, &st) != 0) {
+            int e = errno;
+            ::close(fd);
+            return fail(e);
+        }
         if (S_ISLNK(st.st_mode)) {
             bool ok = follow(fd, "");
             int e = errno;
@@ -243,7 +263,10 @@ int walkBeneath(int rootFd, const char* path, int flags, unsigned mode) {
             if (!ok) return fail(e);
             continue;
         }
-        if (!S_ISDIR(st.st_mode)) { ::close(fd); return fail(ENOTDIR); }
+        if (!S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            return fail(ENOTDIR);
+        }
         folders.push_back(fd);
     }
     // The path ends at a folder reached (the root, or after "." or ".."): open that.
@@ -271,7 +294,8 @@ void setRoot(std::string r) {
 
 int rootDescriptor() {
     RootDescriptor& d = descriptor();
-    if (d.open.load(std::memory_order_acquire)) [[likely]] return d.fd.load(std::memory_order_relaxed);
+    if (d.open.load(std::memory_order_acquire)) [[likely]]
+        return d.fd.load(std::memory_order_relaxed);
     std::lock_guard<std::mutex> lock(d.lock);
     if (!d.open.load(std::memory_order_relaxed) && !reopenRoot(d)) return -1;
     return d.fd.load(std::memory_order_relaxed);
@@ -335,7 +359,10 @@ int Location::parent() const {
 }
 
 int openBeneath(int rootFd, const char* path, int flags, unsigned mode) {
-    if (!path) { errno = EFAULT; return -1; }
+    if (!path) {
+        errno = EFAULT;
+        return -1;
+    }
     if (!walkForced.load(std::memory_order_relaxed) && kernelResolvesInRoot()) {
         // The kernel answers EAGAIN when a rename or mount raced the walk.
         for (int attempt = 0;; ++attempt) {

@@ -85,8 +85,8 @@ public:
     ~Location();
     Location(const Location&) = delete;
     Location& operator=(const Location&) = delete;
-    int dir() const { return dir_; }             // a directory descriptor or AT_FDCWD
-    const char* path() const { return path_; }   // NUL-terminated, relative to dir()
+    int dir() const { return dir_; }           // a directory descriptor or AT_FDCWD
+    const char* path() const { return path_; } // NUL-terminated, relative to dir()
 
     // openat(dir(), path(), flags, mode) kept inside the device root (openBeneath).
     int open(int flags, unsigned mode = 0) const;
@@ -98,13 +98,13 @@ public:
 
 private:
     void hold(std::string_view p);
-    int dir_;               // what path_ is relative to
-    const char* path_;      // inline_ or spill_
-    std::string spill_;     // the path when it does not fit inline_
-    char inline_[192];      // most paths, without an allocation
-    mutable int parent_ = -2;        // -2 until parent() ran, then a descriptor or -1
-    mutable bool ownsParent_ = false;// parent_ is this location's to close
-    mutable std::string name_;       // the last name once parent() or name() ran
+    int dir_;                         // what path_ is relative to
+    const char* path_;                // inline_ or spill_
+    std::string spill_;               // the path when it does not fit inline_
+    char inline_[192];                // most paths, without an allocation
+    mutable int parent_ = -2;         // -2 until parent() ran, then a descriptor or -1
+    mutable bool ownsParent_ = false; // parent_ is this location's to close
+    mutable std::string name_;        // the last name once parent() or name() ran
 };
 
 } // namespace device

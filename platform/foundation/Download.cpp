@@ -17,7 +17,8 @@ Limits defaultLimits() { return Limits{PARLUME_DOWNLOAD_TIMEOUT_S, static_cast<s
 
 std::optional<std::vector<unsigned char>> fetch(std::string_view url, const Limits& limits) {
     // The web loader's transfer, on this thread, with its redirect limit.
-    urlloader::Limits loading{static_cast<double>(limits.timeoutSeconds), limits.maxBytes, urlloader::defaultLimits().maxRedirects};
+    urlloader::Limits loading{static_cast<double>(limits.timeoutSeconds), limits.maxBytes,
+                              urlloader::defaultLimits().maxRedirects};
     urlloader::Response r = urlloader::fetch(std::string(url), loading);
     // An HTTP error status fails too: its body is the server's page about the error.
     if (r.errorCode != 0 || r.status >= 400) return std::nullopt;

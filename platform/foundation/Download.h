@@ -8,8 +8,8 @@
 namespace download {
 
 struct Limits {
-    long timeoutSeconds;   // the whole transfer, connection included
-    size_t maxBytes;       // a larger body is a failure
+    long timeoutSeconds; // the whole transfer, connection included
+    size_t maxBytes;     // a larger body is a failure
 };
 // The build's limits (PARLUME_DOWNLOAD_TIMEOUT_S, PARLUME_DOWNLOAD_MAX_BYTES).
 Limits defaultLimits();

@@ -36,8 +36,7 @@ std::optional<Buffer> readOpened(int fd, size_t maxBytes) {
     struct stat st;
     // A file that says it is too large is refused unread; one that says less is
     // still read only up to one byte past the limit (it may grow, or lie).
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-        static_cast<uintmax_t>(st.st_size) > maxBytes) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || static_cast<uintmax_t>(st.st_size) > maxBytes) {
         ::close(fd);
         return std::nullopt;
     }
@@ -102,7 +101,10 @@ bool writeAll(int fd, const unsigned char* p, size_t n) {
             if (errno == EINTR) continue;
             return false;
         }
-        if (w == 0) { errno = ENOSPC; return false; }
+        if (w == 0) {
+            errno = ENOSPC;
+            return false;
+        }
         p += w;
         n -= static_cast<size_t>(w);
     }
@@ -117,9 +119,7 @@ void fillTemplate(std::string& tmp) {
     for (size_t i = tmp.size() - 6; i < tmp.size(); ++i, bits >>= 6) tmp[i] = kChars[(bits & 63) % 62];
 }
 
-bool isTemplateChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool isTemplateChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 // Makes a folder's entries (a rename into it) durable.
 void syncFolderAt(int dir, const std::string& folder) {
@@ -151,9 +151,7 @@ std::optional<std::vector<unsigned char>> readOpenedFile(int fd, size_t maxBytes
     return readOpened<std::vector<unsigned char>>(fd, maxBytes);
 }
 
-std::optional<std::string> readOpenedFileText(int fd, size_t maxBytes) {
-    return readOpened<std::string>(fd, maxBytes);
-}
+std::optional<std::string> readOpenedFileText(int fd, size_t maxBytes) { return readOpened<std::string>(fd, maxBytes); }
 
 std::optional<std::vector<unsigned char>> readRegularFileAt(int dir, const char* path, size_t maxBytes) {
     if (!path) return std::nullopt;
@@ -176,7 +174,8 @@ bool isTemporaryName(std::string_view name) {
     constexpr std::string_view marker = ".tmp-";
     if (name.size() < 1 + marker.size() + 6 || name[0] != '.') return false;
     std::string_view tail = name.substr(name.size() - 6);
-    for (char c : tail) if (!isTemplateChar(c)) return false;
+    for (char c : tail)
+        if (!isTemplateChar(c)) return false;
     return name.substr(name.size() - 6 - marker.size(), marker.size()) == marker;
 }
 
@@ -185,7 +184,8 @@ bool writeFileAtomically(const std::string& hostPath, std::span<const unsigned c
 }
 
 bool writeFileAtomically(const std::string& hostPath, std::string_view text) {
-    return writeFileAtomically(hostPath, std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
+    return writeFileAtomically(hostPath,
+                               std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
 }
 
 bool writeFileAtomicallyAt(int dir, const char* path, std::span<const unsigned char> bytes) {
@@ -220,7 +220,8 @@ bool writeFileAtomicallyAt(int dir, const char* path, std::span<const unsigned c
 }
 
 bool writeFileAtomicallyAt(int dir, const char* path, std::string_view text) {
-    return writeFileAtomicallyAt(dir, path, std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
+    return writeFileAtomicallyAt(
+        dir, path, std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
 }
 
 size_t removeStaleTemporaries(const std::string& hostDir, double minAgeSeconds) {
@@ -231,7 +232,10 @@ size_t removeStaleTemporariesAt(int dirFd, const std::string& folder, double min
     int dfd = ::openat(dirFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0) return 0;
     DIR* dir = ::fdopendir(dfd);
-    if (!dir) { ::close(dfd); return 0; }
+    if (!dir) {
+        ::close(dfd);
+        return 0;
+    }
     timespec nowTs;
     ::clock_gettime(CLOCK_REALTIME, &nowTs);
     double now = static_cast<double>(nowTs.tv_sec) + nowTs.tv_nsec * 1e-9;

@@ -23,7 +23,8 @@ Strong<NSArray> NSArray::array() { return objc::make<NSArray>(); }
 
 Strong<NSArray> NSArray::arrayWithObjects(Items items) {
     auto a = objc::make<NSArray>();
-    for (auto& o : items) if (o) a->items_.push_back(std::move(o));
+    for (auto& o : items)
+        if (o) a->items_.push_back(std::move(o));
     return a;
 }
 

@@ -23,7 +23,7 @@ public:
     Items::const_iterator end() const { return items_.end(); }
 
 protected:
-    Items items_;   // held in order
+    Items items_; // held in order
 };
 
 class NSMutableArray : public NSArray {
@@ -33,7 +33,7 @@ public:
     static objc::Strong<NSMutableArray> array();
     // Runtime: "addObject:"; null is ignored.
     void addObject(objc::Object* o);
-    void insertObject(objc::Object* o, size_t index);  // index clamped
-    void removeObjectAtIndex(size_t index);            // past the end: nothing
+    void insertObject(objc::Object* o, size_t index); // index clamped
+    void removeObjectAtIndex(size_t index);           // past the end: nothing
     void removeAllObjects();
 };

@@ -115,7 +115,10 @@ void NSAttributedString::coalesce() {
                         std::equal(a.begin(), a.end(), r.attributes.begin(), [](const auto& x, const auto& y) {
                             return x.first == y.first && x.second.get() == y.second.get();
                         });
-            if (same) { runs_[kept - 1].range.length += r.range.length; continue; }
+            if (same) {
+                runs_[kept - 1].range.length += r.range.length;
+                continue;
+            }
         }
         if (kept != i) runs_[kept] = std::move(r);
         ++kept;

@@ -21,8 +21,8 @@ class NSAttributedString : public objc::NSObject {
 public:
     using Attributes = std::map<std::string, objc::Strong<objc::Object>>;
     struct Run {
-        NSRange range;          // the units this run covers
-        Attributes attributes;  // what holds over all of them
+        NSRange range;         // the units this run covers
+        Attributes attributes; // what holds over all of them
     };
 
     NSAttributedString() = default;
@@ -51,9 +51,9 @@ protected:
     size_t splitAt(size_t i);
     void coalesce();
 
-    std::string text_;        // UTF-8
-    size_t length_ = 0;       // UTF-16 units of text_
-    std::vector<Run> runs_;   // cover [0, length_)
+    std::string text_;      // UTF-8
+    size_t length_ = 0;     // UTF-16 units of text_
+    std::vector<Run> runs_; // cover [0, length_)
 };
 
 class NSMutableAttributedString : public NSAttributedString {

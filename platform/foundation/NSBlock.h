@@ -26,7 +26,9 @@ public:
     }
     // The same for any callable, with the argument types given: NSBlock::of<bool>(lambda).
     template <class... A, class F>
-    static objc::Strong<NSBlock> of(F&& f) { return make<A...>(std::function<void(A...)>(std::forward<F>(f))); }
+    static objc::Strong<NSBlock> of(F&& f) {
+        return make<A...>(std::function<void(A...)>(std::forward<F>(f)));
+    }
 
     // Runs the function with args; a null block does nothing.
     template <class... A>
@@ -41,8 +43,10 @@ public:
     }
     // True when the block takes exactly A...
     template <class... A>
-    bool takes() const { return std::any_cast<std::function<void(A...)>>(&fn_) != nullptr; }
+    bool takes() const {
+        return std::any_cast<std::function<void(A...)>>(&fn_) != nullptr;
+    }
 
 private:
-    std::any fn_;   // a std::function<void(A...)>
+    std::any fn_; // a std::function<void(A...)>
 };

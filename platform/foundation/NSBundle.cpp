@@ -38,8 +38,8 @@ Strong<Object> localized(Object* self, objc::SEL, Object* key, Object* value, Ob
     if (!k) return NSString::string("");
     NSString* v = objc::cast<NSString>(value);
     NSString* t = objc::cast<NSString>(table);
-    return NSString::string(static_cast<NSBundle*>(self)->localizedStringForKey(k->str(), v ? std::string_view(v->str()) : std::string_view(),
-                                                                                 t ? std::string_view(t->str()) : std::string_view()));
+    return NSString::string(static_cast<NSBundle*>(self)->localizedStringForKey(
+        k->str(), v ? std::string_view(v->str()) : std::string_view(), t ? std::string_view(t->str()) : std::string_view()));
 }
 
 std::string executableFolder() {
@@ -51,8 +51,14 @@ std::string executableFolder() {
     return slash == 0 ? "/" : p.substr(0, slash);
 }
 
-std::mutex& mainMutex() { static std::mutex m; return m; }
-Strong<NSBundle>& mainStorage() { static Strong<NSBundle> b; return b; }
+std::mutex& mainMutex() {
+    static std::mutex m;
+    return m;
+}
+Strong<NSBundle>& mainStorage() {
+    static Strong<NSBundle> b;
+    return b;
+}
 
 bool isFolder(const std::string& p) {
     struct stat st;
@@ -61,11 +67,11 @@ bool isFolder(const std::string& p) {
 
 // What tells one version of a file from another without reading it.
 struct FileIdentity {
-    dev_t device = 0;      // the file system
-    ino_t inode = 0;       // the file on it
-    off_t size = 0;        // its length
-    timespec modified{};   // its content's last change
-    timespec changed{};    // its content's or its inode's last change
+    dev_t device = 0;    // the file system
+    ino_t inode = 0;     // the file on it
+    off_t size = 0;      // its length
+    timespec modified{}; // its content's last change
+    timespec changed{};  // its content's or its inode's last change
 
     static FileIdentity of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
     bool operator==(const FileIdentity& o) const {
@@ -95,20 +101,20 @@ timespec wallNow() {
 // the files' identities as the phone keeps its bundles: a file is read again only
 // when it is not the one read before.
 struct InfoCacheEntry {
-    FileIdentity identity;            // the file when it was read
-    bool settled = false;             // changed long enough before it was read
-    Strong<NSDictionary> info;        // what it held
+    FileIdentity identity;     // the file when it was read
+    bool settled = false;      // changed long enough before it was read
+    Strong<NSDictionary> info; // what it held
 };
 struct AppEntry {
-    std::string folder;               // "/Applications/<name>.app"
-    bool isDirectory = false;         // false: a link, followed each time
+    std::string folder;       // "/Applications/<name>.app"
+    bool isDirectory = false; // false: a link, followed each time
 };
 struct BundleCache {
-    std::mutex lock;                                            // guards all below
-    std::unordered_map<std::string, InfoCacheEntry> infos;      // by device path
-    FileIdentity appsIdentity;                                  // /Applications when listed
-    bool appsSettled = false;                                   // and trusted
-    std::shared_ptr<const std::vector<AppEntry>> apps;          // its ".app" entries by name
+    std::mutex lock;                                       // guards all below
+    std::unordered_map<std::string, InfoCacheEntry> infos; // by device path
+    FileIdentity appsIdentity;                             // /Applications when listed
+    bool appsSettled = false;                              // and trusted
+    std::shared_ptr<const std::vector<AppEntry>> apps;     // its ".app" entries by name
 };
 BundleCache& bundleCache() {
     static BundleCache* const c = new BundleCache();
@@ -185,14 +191,18 @@ std::shared_ptr<const std::vector<AppEntry>> installedApps() {
 
 // gettext keeps one binding per domain for the whole process, so binding and
 // looking up happen together under one lock.
-std::mutex& gettextMutex() { static std::mutex m; return m; }
+std::mutex& gettextMutex() {
+    static std::mutex m;
+    return m;
+}
 
 } // namespace
 
 void NSBundle::registerMethods(objc::ClassBuilder<NSBundle>& b) {
     b.function("objectForInfoDictionaryKey:", &infoValue);
     b.function("localizedStringForKey:value:table:", &localized);
-    b.classMethod("mainBundle", +[](objc::Object*, objc::SEL) { return Strong<objc::Object>(NSBundle::mainBundle()); });
+    b.classMethod(
+        "mainBundle", +[](objc::Object*, objc::SEL) { return Strong<objc::Object>(NSBundle::mainBundle()); });
 }
 
 NSBundle* NSBundle::mainBundle() {

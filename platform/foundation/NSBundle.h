@@ -10,8 +10,8 @@
 
 class NSDictionary;
 
-extern const std::string kCFBundleNameKey;        // "CFBundleName"
-extern const std::string kCFBundleIdentifierKey;  // "CFBundleIdentifier"
+extern const std::string kCFBundleNameKey;       // "CFBundleName"
+extern const std::string kCFBundleIdentifierKey; // "CFBundleIdentifier"
 
 class NSBundle : public objc::NSObject {
     OBJC_CLASS_DECLARE(NSBundle)
@@ -46,8 +46,8 @@ public:
     std::string localizedStringForKey(std::string_view key, std::string_view value, std::string_view table) const;
 
 private:
-    std::string path_;                                // host folder
-    std::string deviceInfoPath_;                      // its Info.plist as a device path, when found on the device
-    mutable std::once_flag infoOnce_;                 // Info.plist read once
-    mutable objc::Strong<NSDictionary> info_;         // its dictionary
+    std::string path_;                        // host folder
+    std::string deviceInfoPath_;              // its Info.plist as a device path, when found on the device
+    mutable std::once_flag infoOnce_;         // Info.plist read once
+    mutable objc::Strong<NSDictionary> info_; // its dictionary
 };

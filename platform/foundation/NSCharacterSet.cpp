@@ -5,13 +5,15 @@
 using objc::Strong;
 
 void NSCharacterSet::registerMethods(objc::ClassBuilder<NSCharacterSet>& b) {
-    b.classMethod("characterSetWithCharactersInString:", +[](objc::Object*, objc::SEL, objc::Object* text) {
-        return Strong<objc::Object>(characterSetWithCharactersInString(objc::cast<NSString>(text)));
-    });
+    b.classMethod(
+        "characterSetWithCharactersInString:", +[](objc::Object*, objc::SEL, objc::Object* text) {
+            return Strong<objc::Object>(characterSetWithCharactersInString(objc::cast<NSString>(text)));
+        });
     b.method<&NSCharacterSet::invertedSet>("invertedSet");
-    b.function("characterIsMember:", +[](objc::Object* self, objc::SEL, unsigned c) {
-        return static_cast<NSCharacterSet*>(self)->characterIsMember(static_cast<char32_t>(c));
-    });
+    b.function(
+        "characterIsMember:", +[](objc::Object* self, objc::SEL, unsigned c) {
+            return static_cast<NSCharacterSet*>(self)->characterIsMember(static_cast<char32_t>(c));
+        });
     b.method<&NSCharacterSet::longCharacterIsMember>("longCharacterIsMember:");
 }
 OBJC_CLASS_DEFINE(NSCharacterSet, objc::NSObject)

@@ -24,6 +24,6 @@ public:
     bool longCharacterIsMember(unsigned c) const { return characterIsMember(static_cast<char32_t>(c)); }
 
 private:
-    std::unordered_set<char32_t> members_;   // the characters named
-    bool inverted_ = false;                  // true: the set is everything else
+    std::unordered_set<char32_t> members_; // the characters named
+    bool inverted_ = false;                // true: the set is everything else
 };

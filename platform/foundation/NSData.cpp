@@ -14,13 +14,15 @@ OBJC_CLASS_DEFINE(NSData, objc::NSObject)
 
 void NSData::registerMethods(objc::ClassBuilder<NSData>& b) {
     b.method<&NSData::length>("length");
-    b.function("writeToFile:atomically:", +[](objc::Object* self, objc::SEL, objc::Object* path, bool atomically) {
-        auto* p = objc::cast<NSString>(path);
-        return p && static_cast<NSData*>(self)->writeToFile(p->str(), atomically);
-    });
-    b.classMethod("dataWithContentsOfURL:", +[](objc::Object*, objc::SEL, objc::Object* url) {
-        return Strong<objc::Object>(NSData::dataWithContentsOfURL(objc::cast<NSURL>(url)));
-    });
+    b.function(
+        "writeToFile:atomically:", +[](objc::Object* self, objc::SEL, objc::Object* path, bool atomically) {
+            auto* p = objc::cast<NSString>(path);
+            return p && static_cast<NSData*>(self)->writeToFile(p->str(), atomically);
+        });
+    b.classMethod(
+        "dataWithContentsOfURL:", +[](objc::Object*, objc::SEL, objc::Object* url) {
+            return Strong<objc::Object>(NSData::dataWithContentsOfURL(objc::cast<NSURL>(url)));
+        });
 }
 
 Strong<NSData> NSData::data() { return objc::make<NSData>(); }

@@ -33,7 +33,8 @@ Strong<NSDictionary> NSDictionary::dictionary() { return objc::make<NSDictionary
 
 Strong<NSDictionary> NSDictionary::dictionaryWithObjects(Items items) {
     auto d = objc::make<NSDictionary>();
-    for (auto& [k, v] : items) if (v) d->items_.emplace(k, std::move(v));
+    for (auto& [k, v] : items)
+        if (v) d->items_.emplace(k, std::move(v));
     return d;
 }
 
@@ -46,9 +47,7 @@ Strong<Object> NSDictionary::objectForKey(std::string_view key) const {
     return it == items_.end() ? nullptr : it->second;
 }
 
-Strong<NSString> NSDictionary::stringForKey(std::string_view key) const {
-    return objc::cast<NSString>(objectForKey(key));
-}
+Strong<NSString> NSDictionary::stringForKey(std::string_view key) const { return objc::cast<NSString>(objectForKey(key)); }
 
 std::vector<std::string> NSDictionary::allKeys() const {
     std::vector<std::string> keys;
@@ -60,7 +59,10 @@ std::vector<std::string> NSDictionary::allKeys() const {
 Strong<NSMutableDictionary> NSMutableDictionary::dictionary() { return objc::make<NSMutableDictionary>(); }
 
 void NSMutableDictionary::setObject(Object* o, std::string_view key) {
-    if (!o) { removeObjectForKey(key); return; }
+    if (!o) {
+        removeObjectForKey(key);
+        return;
+    }
     auto it = items_.find(key);
     if (it != items_.end()) it->second = Strong<Object>(o);
     else items_.emplace(std::string(key), Strong<Object>(o));

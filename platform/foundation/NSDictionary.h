@@ -33,7 +33,7 @@ public:
     Items::const_iterator end() const { return items_.end(); }
 
 protected:
-    Items items_;   // key -> value, never null values
+    Items items_; // key -> value, never null values
 };
 
 class NSMutableDictionary : public NSDictionary {

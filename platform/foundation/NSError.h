@@ -44,7 +44,7 @@ public:
     const std::string& description() const { return description_; }
 
 private:
-    std::string domain_;        // e.g. NSURLErrorDomain
-    long code_ = 0;             // meaning depends on the domain
-    std::string description_;   // the text shown to the user
+    std::string domain_;      // e.g. NSURLErrorDomain
+    long code_ = 0;           // meaning depends on the domain
+    std::string description_; // the text shown to the user
 };

@@ -31,13 +31,19 @@ bool removeTree(int parent, const char* name) {
     int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return ::unlinkat(parent, name, 0) == 0;
     DIR* d = ::fdopendir(fd);
-    if (!d) { ::close(fd); return false; }
+    if (!d) {
+        ::close(fd);
+        return false;
+    }
     bool ok = true;
     while (dirent* e = ::readdir(d)) {
         std::string_view n = e->d_name;
         if (n == "." || n == "..") continue;
         struct stat st;
-        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) { ok = false; continue; }
+        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = false;
+            continue;
+        }
         if (S_ISDIR(st.st_mode)) ok = removeTree(fd, e->d_name) && ok;
         else ok = ::unlinkat(fd, e->d_name, 0) == 0 && ok;
     }
@@ -49,13 +55,15 @@ bool removeTree(int parent, const char* name) {
 void NSFileManager::registerMethods(objc::ClassBuilder<NSFileManager>& b) {
     b.function("fileExistsAtPath:", &existsAt);
     b.function("removeItemAtPath:error:", &removeAt);
-    b.classMethod("defaultManager", +[](objc::Object*, objc::SEL) { return Strong<objc::Object>(NSFileManager::defaultManager()); });
+    b.classMethod(
+        "defaultManager", +[](objc::Object*, objc::SEL) { return Strong<objc::Object>(NSFileManager::defaultManager()); });
     // Attributes are not applied: folders are made 0755 as every folder of the device.
-    b.function("createDirectoryAtPath:withIntermediateDirectories:attributes:error:",
-               +[](objc::Object* self, objc::SEL, objc::Object* path, bool intermediate, objc::Object*, Strong<objc::Object>*) {
-                   auto* p = objc::cast<NSString>(path);
-                   return p && static_cast<NSFileManager*>(self)->createDirectoryAtPath(p->str(), intermediate);
-               });
+    b.function(
+        "createDirectoryAtPath:withIntermediateDirectories:attributes:error:",
+        +[](objc::Object* self, objc::SEL, objc::Object* path, bool intermediate, objc::Object*, Strong<objc::Object>*) {
+            auto* p = objc::cast<NSString>(path);
+            return p && static_cast<NSFileManager*>(self)->createDirectoryAtPath(p->str(), intermediate);
+        });
 }
 
 NSFileManager* NSFileManager::defaultManager() {
@@ -93,7 +101,7 @@ bool NSFileManager::createDirectoryAtPath(std::string_view devicePath, bool with
     auto make = [](std::string_view folder) {
         device::Location at(folder);
         if (::mkdirat(at.parent(), at.name(), 0755) != 0) return false;
-        ::fchmodat(at.parent(), at.name(), 0755, 0);   // exact mode whatever the umask
+        ::fchmodat(at.parent(), at.name(), 0755, 0); // exact mode whatever the umask
         return true;
     };
     auto isFolder = [](std::string_view folder, bool* exists) {

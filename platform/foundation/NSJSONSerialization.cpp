@@ -17,11 +17,12 @@ OBJC_CLASS_DEFINE(NSJSONSerialization, objc::NSObject)
 
 void NSJSONSerialization::registerMethods(objc::ClassBuilder<NSJSONSerialization>& b) {
     // Containers always come out mutable, so the options change nothing; no error object is made.
-    b.classMethod("JSONObjectWithData:options:error:", +[](objc::Object*, objc::SEL, objc::Object* data, unsigned long,
-                                                          Strong<objc::Object>* error) {
-        if (error) *error = nullptr;
-        return NSJSONSerialization::JSONObjectWithData(objc::cast<NSData>(data));
-    });
+    b.classMethod(
+        "JSONObjectWithData:options:error:",
+        +[](objc::Object*, objc::SEL, objc::Object* data, unsigned long, Strong<objc::Object>* error) {
+            if (error) *error = nullptr;
+            return NSJSONSerialization::JSONObjectWithData(objc::cast<NSData>(data));
+        });
 }
 
 namespace {
@@ -43,7 +44,10 @@ public:
     bool string(string_t& v) override { return put(objc::make<NSString>(std::move(v))); }
     bool binary(binary_t&) override { return false; }
     bool start_object(std::size_t) override { return open(NSMutableDictionary::dictionary()); }
-    bool key(string_t& k) override { key_ = std::move(k); return true; }
+    bool key(string_t& k) override {
+        key_ = std::move(k);
+        return true;
+    }
     bool end_object() override { return close(); }
     bool start_array(std::size_t) override { return open(NSMutableArray::array()); }
     bool end_array() override { return close(); }
@@ -51,12 +55,15 @@ public:
 
 private:
     struct Level {
-        Strong<Object> container;   // NSMutableArray or NSMutableDictionary
-        bool isDictionary;          // which one
+        Strong<Object> container; // NSMutableArray or NSMutableDictionary
+        bool isDictionary;        // which one
     };
 
     bool put(Strong<Object> v) {
-        if (stack_.empty()) { result = std::move(v); return true; }
+        if (stack_.empty()) {
+            result = std::move(v);
+            return true;
+        }
         Level& l = stack_.back();
         if (l.isDictionary) static_cast<NSMutableDictionary*>(l.container.get())->setObject(v, key_);
         else static_cast<NSMutableArray*>(l.container.get())->addObject(v);
@@ -75,8 +82,8 @@ private:
         return true;
     }
 
-    std::vector<Level> stack_;   // open containers, innermost last
-    std::string key_;            // the last key read
+    std::vector<Level> stack_; // open containers, innermost last
+    std::string key_;          // the last key read
 };
 
 } // namespace
@@ -86,9 +93,7 @@ Strong<Object> NSJSONSerialization::JSONObjectWithBytes(std::span<const unsigned
     try {
         bool ok = nlohmann::json::sax_parse(bytes.begin(), bytes.end(), &b, nlohmann::json::input_format_t::json, true, false);
         return ok ? b.result : nullptr;
-    } catch (const std::exception&) {
-        return nullptr;
-    }
+    } catch (const std::exception&) { return nullptr; }
 }
 
 Strong<Object> NSJSONSerialization::JSONObjectWithData(const NSData* data) {

@@ -58,9 +58,12 @@ I saturate(double d) {
 bool NSNumber::boolValue() const {
     switch (kind_) {
     case Kind::Bool:
-    case Kind::Integer: return i_ != 0;
-    case Kind::Unsigned: return u_ != 0;
-    case Kind::Double: return d_ != 0;
+    case Kind::Integer:
+        return i_ != 0;
+    case Kind::Unsigned:
+        return u_ != 0;
+    case Kind::Double:
+        return d_ != 0;
     }
     return false;
 }
@@ -68,9 +71,13 @@ bool NSNumber::boolValue() const {
 long NSNumber::longValue() const {
     switch (kind_) {
     case Kind::Bool:
-    case Kind::Integer: return static_cast<long>(i_);
-    case Kind::Unsigned: return u_ > static_cast<uint64_t>(std::numeric_limits<long>::max()) ? std::numeric_limits<long>::max() : static_cast<long>(u_);
-    case Kind::Double: return saturate<long>(d_);
+    case Kind::Integer:
+        return static_cast<long>(i_);
+    case Kind::Unsigned:
+        return u_ > static_cast<uint64_t>(std::numeric_limits<long>::max()) ? std::numeric_limits<long>::max()
+                                                                            : static_cast<long>(u_);
+    case Kind::Double:
+        return saturate<long>(d_);
     }
     return 0;
 }
@@ -86,9 +93,12 @@ int NSNumber::intValue() const {
 unsigned long NSNumber::unsignedLongValue() const {
     switch (kind_) {
     case Kind::Bool:
-    case Kind::Integer: return i_ < 0 ? 0 : static_cast<unsigned long>(i_);
-    case Kind::Unsigned: return u_;
-    case Kind::Double: return d_ <= 0 ? 0 : saturate<unsigned long>(d_);
+    case Kind::Integer:
+        return i_ < 0 ? 0 : static_cast<unsigned long>(i_);
+    case Kind::Unsigned:
+        return u_;
+    case Kind::Double:
+        return d_ <= 0 ? 0 : saturate<unsigned long>(d_);
     }
     return 0;
 }
@@ -96,9 +106,12 @@ unsigned long NSNumber::unsignedLongValue() const {
 double NSNumber::doubleValue() const {
     switch (kind_) {
     case Kind::Bool:
-    case Kind::Integer: return static_cast<double>(i_);
-    case Kind::Unsigned: return static_cast<double>(u_);
-    case Kind::Double: return d_;
+    case Kind::Integer:
+        return static_cast<double>(i_);
+    case Kind::Unsigned:
+        return static_cast<double>(u_);
+    case Kind::Double:
+        return d_;
     }
     return 0;
 }
@@ -118,9 +131,15 @@ std::string NSNumber::stringValue() const {
     char buf[64];
     switch (kind_) {
     case Kind::Bool:
-    case Kind::Integer: std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(i_)); break;
-    case Kind::Unsigned: std::snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(u_)); break;
-    case Kind::Double: std::snprintf(buf, sizeof buf, "%.17g", d_); break;
+    case Kind::Integer:
+        std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(i_));
+        break;
+    case Kind::Unsigned:
+        std::snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(u_));
+        break;
+    case Kind::Double:
+        std::snprintf(buf, sizeof buf, "%.17g", d_);
+        break;
     }
     return buf;
 }

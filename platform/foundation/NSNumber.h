@@ -8,7 +8,12 @@
 class NSNumber : public objc::NSObject {
     OBJC_CLASS_DECLARE(NSNumber)
 public:
-    enum class Kind { Bool, Integer, Unsigned, Double };
+    enum class Kind {
+        Bool,
+        Integer,
+        Unsigned,
+        Double
+    };
 
     NSNumber() = default;
     static objc::Strong<NSNumber> numberWithBool(bool v);
@@ -29,8 +34,8 @@ public:
     std::string stringValue() const;
 
 private:
-    Kind kind_ = Kind::Integer;  // which member holds the value
-    int64_t i_ = 0;              // Bool and Integer
-    uint64_t u_ = 0;             // Unsigned
-    double d_ = 0;               // Double
+    Kind kind_ = Kind::Integer; // which member holds the value
+    int64_t i_ = 0;             // Bool and Integer
+    uint64_t u_ = 0;            // Unsigned
+    double d_ = 0;              // Double
 };

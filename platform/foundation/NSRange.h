@@ -3,8 +3,8 @@
 #include "platform/objc/Encoding.h"
 
 struct NSRange {
-    unsigned long location = 0;   // first unit
-    unsigned long length = 0;     // number of units
+    unsigned long location = 0; // first unit
+    unsigned long length = 0;   // number of units
     bool operator==(const NSRange&) const = default;
     unsigned long end() const { return location + length; }
 };
@@ -14,4 +14,7 @@ inline NSRange NSMakeRange(unsigned long location, unsigned long length) { retur
 // Returned by searches that found nothing.
 inline constexpr unsigned long NSNotFound = static_cast<unsigned long>(-1) >> 1;
 
-template <> struct objc::Encode<NSRange> { static constexpr std::string_view value = "{_NSRange=QQ}"; };
+template <>
+struct objc::Encode<NSRange> {
+    static constexpr std::string_view value = "{_NSRange=QQ}";
+};

@@ -16,9 +16,7 @@ using objc::Strong;
 
 OBJC_CLASS_DEFINE(NSRunLoop, objc::NSObject)
 
-void NSRunLoop::registerMethods(objc::ClassBuilder<NSRunLoop>& b) {
-    b.method<&NSRunLoop::stop>("stop");
-}
+void NSRunLoop::registerMethods(objc::ClassBuilder<NSRunLoop>& b) { b.method<&NSRunLoop::stop>("stop"); }
 
 namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -29,9 +27,7 @@ constexpr double kSlack = 1e-9;
 bool onMainThread() { return ::syscall(SYS_gettid) == ::getpid(); }
 } // namespace
 
-NSRunLoop::NSRunLoop() {
-    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-}
+NSRunLoop::NSRunLoop() { wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
 
 NSRunLoop::~NSRunLoop() {
     if (wakeFd_ >= 0) ::close(wakeFd_);
@@ -116,7 +112,7 @@ void NSRunLoop::addTimer(NSTimer* timer) {
     Strong<NSTimer> keep(timer);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (timer->loop_ && timer->loop_ != this) return;   // scheduled elsewhere already
+        if (timer->loop_ && timer->loop_ != this) return; // scheduled elsewhere already
         if (timer->loop_ == this) return;
         timer->loop_ = this;
         double t = manual_ ? manualNow_ : realNow() + realOffset_;
@@ -133,7 +129,7 @@ void NSRunLoop::rescheduleLocked(NSTimer* timer, double when) {
 }
 
 void NSRunLoop::removeTimer(NSTimer* timer) {
-    Strong<NSTimer> last;   // released after the lock
+    Strong<NSTimer> last; // released after the lock
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto it = timers_.begin(); it != timers_.end(); ++it) {
@@ -211,7 +207,10 @@ bool NSRunLoop::fireOneDue(double limit, bool moveManualClock) {
         for (;;) {
             if (timers_.empty()) return false;
             auto it = timers_.begin();
-            if (!it->second->isValid()) { timers_.erase(it); continue; }
+            if (!it->second->isValid()) {
+                timers_.erase(it);
+                continue;
+            }
             if (it->first.when > limit + kSlack) return false;
             timer = std::move(it->second);
             double when = it->first.when;
@@ -259,7 +258,7 @@ void NSRunLoop::pollDescriptors(int timeoutMs) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             auto it = descriptors_.find(p.fd);
-            if (it == descriptors_.end()) continue;   // removed by an earlier callback
+            if (it == descriptors_.end()) continue; // removed by an earlier callback
             cb = it->second;
         }
         cb();
@@ -324,14 +323,17 @@ void NSRunLoop::runUntil(double deadline) {
         double t = now();
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (stopped_) { stopped_ = false; return; }
+            if (stopped_) {
+                stopped_ = false;
+                return;
+            }
             if (!posted_.empty()) continue;
         }
         if (t >= deadline) return;
         double next = std::min(nextDueTime(), deadline);
         if (usesManualClock()) {
             if (next == kInfinity) {
-                pollDescriptors(-1);   // only a post, a stop or a descriptor can wake us
+                pollDescriptors(-1); // only a post, a stop or a descriptor can wake us
                 continue;
             }
             // Idle waits are skipped: the clock jumps to the next due time.

@@ -79,8 +79,8 @@ public:
 private:
     friend class NSTimer;
     struct Due {
-        double when;       // due time on this loop's clock
-        uint64_t order;    // scheduling order, breaks ties
+        double when;    // due time on this loop's clock
+        uint64_t order; // scheduling order, breaks ties
         bool operator<(const Due& o) const { return when != o.when ? when < o.when : order < o.order; }
     };
     void removeTimer(NSTimer* timer);
@@ -90,20 +90,20 @@ private:
     bool fireOneDue(double limit, bool moveManualClock);
     void pollDescriptors(int timeoutMs);
     void runObservers();
-    double nextDueTime() const;   // +infinity when none
+    double nextDueTime() const; // +infinity when none
     double realNow() const;
     void wake();
 
-    mutable std::mutex mutex_;                                 // guards everything below
-    std::map<Due, objc::Strong<NSTimer>> timers_;              // scheduled, by due time
-    uint64_t nextOrder_ = 0;                                   // next Due::order
-    std::vector<std::function<void()>> posted_;                // work waiting to run
-    std::map<uint64_t, std::function<void()>> observers_;      // id -> pass observer
-    uint64_t nextObserver_ = 1;                                // next observer id
-    std::map<int, std::function<void()>> descriptors_;         // fd -> readable callback
-    bool manual_ = false;                                      // the clock is manual
-    double manualNow_ = 0;                                     // manual clock's time
-    double realOffset_ = 0;                                    // added to the monotonic clock
-    bool stopped_ = false;                                     // stop() was called
-    int wakeFd_ = -1;                                          // eventfd that ends a poll()
+    mutable std::mutex mutex_;                            // guards everything below
+    std::map<Due, objc::Strong<NSTimer>> timers_;         // scheduled, by due time
+    uint64_t nextOrder_ = 0;                              // next Due::order
+    std::vector<std::function<void()>> posted_;           // work waiting to run
+    std::map<uint64_t, std::function<void()>> observers_; // id -> pass observer
+    uint64_t nextObserver_ = 1;                           // next observer id
+    std::map<int, std::function<void()>> descriptors_;    // fd -> readable callback
+    bool manual_ = false;                                 // the clock is manual
+    double manualNow_ = 0;                                // manual clock's time
+    double realOffset_ = 0;                               // added to the monotonic clock
+    bool stopped_ = false;                                // stop() was called
+    int wakeFd_ = -1;                                     // eventfd that ends a poll()
 };

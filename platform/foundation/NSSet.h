@@ -20,5 +20,5 @@ public:
     const std::vector<objc::Strong<objc::Object>>& items() const { return items_; }
 
 private:
-    std::vector<objc::Strong<objc::Object>> items_;   // distinct, in insertion order
+    std::vector<objc::Strong<objc::Object>> items_; // distinct, in insertion order
 };

@@ -16,22 +16,25 @@ void NSString::registerMethods(objc::ClassBuilder<NSString>& b) {
     using Replace = Strong<NSString> (NSString::*)(const NSString*, const NSString*) const;
     b.method<&NSString::length>("length");
     b.method<&NSString::isEqualToString>("isEqualToString:");
-    b.method<static_cast<Replace>(&NSString::stringByReplacingOccurrencesOfString)>("stringByReplacingOccurrencesOfString:withString:");
+    b.method<static_cast<Replace>(&NSString::stringByReplacingOccurrencesOfString)>(
+        "stringByReplacingOccurrencesOfString:withString:");
     b.method<&NSString::substringFromIndex>("substringFromIndex:");
     b.method<&NSString::rangeOfCharacterFromSet>("rangeOfCharacterFromSet:");
     b.method<&NSString::floatValue>("floatValue");
     b.method<&NSString::doubleValue>("doubleValue");
     b.method<&NSString::writeToFileAtomicallyEncodingError>("writeToFile:atomically:encoding:error:");
-    b.function("writeToFile:atomically:", +[](objc::Object* self, objc::SEL, objc::Object* pathObject, bool atomically) {
-        auto* path = objc::cast<NSString>(pathObject);
-        return path && static_cast<NSString*>(self)->writeToFile(path->str(), atomically);
-    });
-    b.classMethod("stringWithContentsOfFile:encoding:error:",
-                  +[](objc::Object*, objc::SEL, objc::Object* pathObject, unsigned long encoding, Strong<objc::Object>*) {
-                      auto* path = objc::cast<NSString>(pathObject);
-                      if (!path) return Strong<objc::Object>();
-                      return Strong<objc::Object>(stringWithContentsOfFileEncoding(path->str(), encoding));
-                  });
+    b.function(
+        "writeToFile:atomically:", +[](objc::Object* self, objc::SEL, objc::Object* pathObject, bool atomically) {
+            auto* path = objc::cast<NSString>(pathObject);
+            return path && static_cast<NSString*>(self)->writeToFile(path->str(), atomically);
+        });
+    b.classMethod(
+        "stringWithContentsOfFile:encoding:error:",
+        +[](objc::Object*, objc::SEL, objc::Object* pathObject, unsigned long encoding, Strong<objc::Object>*) {
+            auto* path = objc::cast<NSString>(pathObject);
+            if (!path) return Strong<objc::Object>();
+            return Strong<objc::Object>(stringWithContentsOfFileEncoding(path->str(), encoding));
+        });
 }
 
 // Bytes of the UTF-8 sequence starting at i; a stray or cut-off byte counts alone.
@@ -100,7 +103,8 @@ Strong<NSString> NSString::stringWithLength(std::string utf8, size_t utf16Length
 bool NSString::isEqualToString(const NSString* other) const { return other && other->text_ == text_; }
 
 bool NSString::isASCII() const {
-    for (char c : text_) if (static_cast<unsigned char>(c) > 127) return false;
+    for (char c : text_)
+        if (static_cast<unsigned char>(c) > 127) return false;
     return true;
 }
 
@@ -148,10 +152,16 @@ size_t leadingDecimalNumberLength(std::string_view s) {
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r' || s[i] == '\f' || s[i] == '\v')) ++i;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
     size_t digits = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') { ++i; ++digits; }
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+        ++i;
+        ++digits;
+    }
     if (i < s.size() && s[i] == '.') {
         ++i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') { ++i; ++digits; }
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            ++i;
+            ++digits;
+        }
     }
     if (digits == 0) return 0;
     // An exponent counts only when digits follow it.
@@ -212,7 +222,8 @@ std::optional<std::string> NSString::asciiContentsOfFile(std::string_view device
     device::Location at(devicePath);
     auto text = fileio::readOpenedFileText(at.open(fileio::kReadFlags), fileio::maxTextFileBytes());
     if (!text) return std::nullopt;
-    for (char c : *text) if (static_cast<unsigned char>(c) > 127) return std::nullopt;
+    for (char c : *text)
+        if (static_cast<unsigned char>(c) > 127) return std::nullopt;
     return text;
 }
 

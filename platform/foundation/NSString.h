@@ -10,7 +10,10 @@
 class NSCharacterSet;
 
 // Text encodings of the read and write calls.
-enum NSStringEncoding : unsigned long { NSASCIIStringEncoding = 1, NSUTF8StringEncoding = 4 };
+enum NSStringEncoding : unsigned long {
+    NSASCIIStringEncoding = 1,
+    NSUTF8StringEncoding = 4
+};
 
 class NSString : public objc::NSObject {
     OBJC_CLASS_DECLARE(NSString)
@@ -72,8 +75,8 @@ public:
     static objc::Strong<NSString> stringWithContentsOfFileEncoding(std::string_view devicePath, unsigned long encoding);
 
 private:
-    std::string text_;   // UTF-8 bytes
-    size_t length_ = 0;  // UTF-16 units, counted once
+    std::string text_;  // UTF-8 bytes
+    size_t length_ = 0; // UTF-16 units, counted once
 };
 
 // The number a text begins with, as doubleValue reads it (see floatValue), and the bytes

@@ -35,7 +35,8 @@ Strong<NSTimer> NSTimer::scheduledTimerWithTimeInterval(double interval, bool re
     return t;
 }
 
-Strong<NSTimer> NSTimer::scheduledTimerWithTimeInterval(double interval, Object* target, objc::SEL selector, Object* userInfo, bool repeats) {
+Strong<NSTimer> NSTimer::scheduledTimerWithTimeInterval(double interval, Object* target, objc::SEL selector, Object* userInfo,
+                                                        bool repeats) {
     if (!target || !selector) return nullptr;
     auto t = objc::make<NSTimer>();
     t->interval_ = interval >= kMinInterval ? interval : kMinInterval;
@@ -51,7 +52,7 @@ bool NSTimer::isValid() const { return valid_.load(std::memory_order_acquire); }
 
 void NSTimer::invalidate() {
     if (!valid_.exchange(false, std::memory_order_acq_rel)) return;
-    Strong<NSTimer> self(this);   // the loop may hold the last reference
+    Strong<NSTimer> self(this); // the loop may hold the last reference
     Strong<Object> target = std::move(target_);
     Strong<Object> info = std::move(userInfo_);
     std::function<void(NSTimer*)> fn = std::move(fn_);
@@ -70,7 +71,7 @@ void NSTimer::tick() {
     if (!isValid()) return;
     Strong<NSTimer> self(this);
     if (fn_) {
-        auto fn = fn_;   // the function may invalidate the timer and so free fn_
+        auto fn = fn_; // the function may invalidate the timer and so free fn_
         fn(this);
     } else if (target_) {
         Strong<Object> target = target_;

@@ -41,17 +41,17 @@ public:
 
 private:
     friend class NSRunLoop;
-    void tick();   // one scheduled firing, on the loop's thread
+    void tick(); // one scheduled firing, on the loop's thread
 
-    double interval_ = 0;                       // seconds between ticks
-    bool repeats_ = false;                      // false: one-shot
-    std::atomic<bool> valid_{true};             // cleared by invalidate()
-    objc::Strong<objc::Object> target_;         // receiver of selector_
-    objc::SEL selector_ = nullptr;              // sent at every tick
-    objc::Strong<objc::Object> userInfo_;       // handed to whoever asks
-    std::function<void(NSTimer*)> fn_;          // the function form
-    NSRunLoop* loop_ = nullptr;                 // where it is scheduled, if anywhere
-    double fireDate_ = 0;                       // next due time
-    double base_ = 0;                           // the time ticks count from
-    uint64_t ticks_ = 0;                        // scheduled ticks so far
+    double interval_ = 0;                 // seconds between ticks
+    bool repeats_ = false;                // false: one-shot
+    std::atomic<bool> valid_{true};       // cleared by invalidate()
+    objc::Strong<objc::Object> target_;   // receiver of selector_
+    objc::SEL selector_ = nullptr;        // sent at every tick
+    objc::Strong<objc::Object> userInfo_; // handed to whoever asks
+    std::function<void(NSTimer*)> fn_;    // the function form
+    NSRunLoop* loop_ = nullptr;           // where it is scheduled, if anywhere
+    double fireDate_ = 0;                 // next due time
+    double base_ = 0;                     // the time ticks count from
+    uint64_t ticks_ = 0;                  // scheduled ticks so far
 };

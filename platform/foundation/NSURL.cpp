@@ -34,7 +34,8 @@ bool isOpaqueURL(const std::string& t) {
         if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
     }
     if (t.compare(colon + 1, 2, "//") == 0) return false;
-    for (unsigned char c : t) if (c <= ' ' || c == 0x7f) return false;
+    for (unsigned char c : t)
+        if (c <= ' ' || c == 0x7f) return false;
     return true;
 }
 
@@ -73,7 +74,11 @@ Strong<NSURL> NSURL::fileURLWithPath(std::string_view devicePath) {
     static const char hex[] = "0123456789ABCDEF";
     for (unsigned char c : devicePath) {
         if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') t += static_cast<char>(c);
-        else { t += '%'; t += hex[c >> 4]; t += hex[c & 15]; }
+        else {
+            t += '%';
+            t += hex[c >> 4];
+            t += hex[c & 15];
+        }
     }
     return URLWithString(t);
 }

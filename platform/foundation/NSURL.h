@@ -15,11 +15,11 @@ public:
     static objc::Strong<NSURL> fileURLWithPath(std::string_view devicePath);
 
     const std::string& absoluteString() const { return text_; }
-    std::string scheme() const;    // lower case
-    std::string host() const;      // empty when none
-    std::string path() const;      // percent-decoded
+    std::string scheme() const; // lower case
+    std::string host() const;   // empty when none
+    std::string path() const;   // percent-decoded
     bool isFileURL() const { return scheme() == "file"; }
 
 private:
-    std::string text_;   // as given (after the check)
+    std::string text_; // as given (after the check)
 };

@@ -20,8 +20,8 @@ public:
     static double defaultTimeoutInterval();
 
 protected:
-    objc::Strong<NSURL> url_;   // what to load, may be null
-    double timeout_;            // seconds
+    objc::Strong<NSURL> url_; // what to load, may be null
+    double timeout_;          // seconds
 };
 
 class NSMutableURLRequest : public NSURLRequest {
@@ -32,5 +32,7 @@ public:
     static objc::Strong<NSMutableURLRequest> requestWithURL(NSURL* url);
     // "setURL:", "setTimeoutInterval:" (non-positive values are ignored).
     void setURL(NSURL* url) { url_ = url; }
-    void setTimeoutInterval(double seconds) { if (seconds > 0) timeout_ = seconds; }
+    void setTimeoutInterval(double seconds) {
+        if (seconds > 0) timeout_ = seconds;
+    }
 };

@@ -37,11 +37,17 @@ bool xmlNestingWithin(std::span<const unsigned char> b, int maxDepth) {
             continue;
         }
         if (b[i] != '<') continue;
-        if (i + 1 < b.size() && b[i + 1] == '/') { --depth; continue; }
+        if (i + 1 < b.size() && b[i + 1] == '/') {
+            --depth;
+            continue;
+        }
         if (i + 1 < b.size() && (b[i + 1] == '?' || b[i + 1] == '!')) continue;
         size_t j = i + 1;
         while (j < b.size() && b[j] != '>') ++j;
-        if (j < b.size() && b[j - 1] == '/') { i = j; continue; }
+        if (j < b.size() && b[j - 1] == '/') {
+            i = j;
+            continue;
+        }
         if (++depth > maxDepth) return false;
         i = j < b.size() ? j : b.size();
     }
@@ -96,15 +102,23 @@ bool binaryNestingWithin(std::span<const unsigned char> b, int maxDepth) {
             n = 0;
             return true;
         }
-        if (type == 0xD) { if (n > UINT64_MAX / 2) return false; n *= 2; }
+        if (type == 0xD) {
+            if (n > UINT64_MAX / 2) return false;
+            n *= 2;
+        }
         if (n > (tableAt - p) / refSize) return false;
         at = p;
         return true;
     };
 
-    std::vector<unsigned char> state(count, 0);   // 0 new, 1 on the path, 2 done
+    std::vector<unsigned char> state(count, 0); // 0 new, 1 on the path, 2 done
     std::vector<int> depth(count, 0);
-    struct Frame { uint64_t obj; size_t at; uint64_t n, next; int deepest; };
+    struct Frame {
+        uint64_t obj;
+        size_t at;
+        uint64_t n, next;
+        int deepest;
+    };
     std::vector<Frame> stack;
     auto enter = [&](uint64_t i) -> bool {
         Frame f{i, 0, 0, 0, 0};
@@ -149,7 +163,10 @@ Strong<Object> convert(plist_t node, int depth) {
             char* key = nullptr;
             plist_t value = nullptr;
             plist_dict_next_item(node, it, &key, &value);
-            if (!value) { std::free(key); break; }
+            if (!value) {
+                std::free(key);
+                break;
+            }
             Strong<Object> v = convert(value, depth + 1);
             if (key && v) d->setObject(v, key);
             std::free(key);

@@ -31,10 +31,10 @@ namespace {
 // Workers still running; the process waits a moment for them when it ends so that
 // none is left inside libcurl while the libraries unload.
 struct Workers {
-    std::mutex mutex;                 // guards count
-    std::condition_variable idle;     // signalled when count drops
-    size_t count = 0;                 // running workers
-    std::atomic<bool> ending{false};  // the process is exiting: abort transfers
+    std::mutex mutex;                // guards count
+    std::condition_variable idle;    // signalled when count drops
+    size_t count = 0;                // running workers
+    std::atomic<bool> ending{false}; // the process is exiting: abort transfers
     ~Workers() {
         ending = true;
         std::unique_lock lock(mutex);
@@ -47,10 +47,10 @@ Workers& workers() {
 }
 
 struct Sink {
-    std::vector<unsigned char> body;   // received so far
-    size_t maxBytes;                   // more aborts the transfer
-    bool tooLarge = false;             // the limit was hit
-    const std::atomic<bool>* cancel;   // may be null
+    std::vector<unsigned char> body; // received so far
+    size_t maxBytes;                 // more aborts the transfer
+    bool tooLarge = false;           // the limit was hit
+    const std::atomic<bool>* cancel; // may be null
 };
 
 size_t onData(char* p, size_t size, size_t n, void* user) {
@@ -58,7 +58,7 @@ size_t onData(char* p, size_t size, size_t n, void* user) {
     size_t len = size * n;
     if (s->body.size() + len > s->maxBytes) {
         s->tooLarge = true;
-        return 0;   // 0 makes curl fail the transfer
+        return 0; // 0 makes curl fail the transfer
     }
     s->body.insert(s->body.end(), p, p + len);
     return len;
@@ -75,7 +75,8 @@ bool initialised() {
 }
 
 std::string lower(std::string s) {
-    for (char& c : s) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
 
@@ -116,7 +117,7 @@ Response readFile(const std::string& url, const std::string& path, const Limits&
     // Opened inside the device root, links included, and read from that one descriptor.
     device::Location at(path);
     int fd = at.open(fileio::kReadFlags);
-    struct stat st{};
+    struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0) ::close(fd);
         r.errorCode = NSURLErrorFileDoesNotExist;
@@ -140,17 +141,27 @@ Response readFile(const std::string& url, const std::string& path, const Limits&
 
 long errorOf(CURLcode rc, const Sink& sink) {
     switch (rc) {
-    case CURLE_OK: return 0;
-    case CURLE_UNSUPPORTED_PROTOCOL: return NSURLErrorUnsupportedURL;
-    case CURLE_URL_MALFORMAT: return NSURLErrorBadURL;
+    case CURLE_OK:
+        return 0;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return NSURLErrorUnsupportedURL;
+    case CURLE_URL_MALFORMAT:
+        return NSURLErrorBadURL;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY: return NSURLErrorCannotFindHost;
-    case CURLE_COULDNT_CONNECT: return NSURLErrorCannotConnectToHost;
-    case CURLE_OPERATION_TIMEDOUT: return NSURLErrorTimedOut;
-    case CURLE_TOO_MANY_REDIRECTS: return NSURLErrorHTTPTooManyRedirects;
-    case CURLE_FILESIZE_EXCEEDED: return NSURLErrorDataLengthExceedsMaximum;
-    case CURLE_WRITE_ERROR: return sink.tooLarge ? NSURLErrorDataLengthExceedsMaximum : NSURLErrorUnknown;
-    case CURLE_ABORTED_BY_CALLBACK: return NSURLErrorCancelled;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return NSURLErrorCannotFindHost;
+    case CURLE_COULDNT_CONNECT:
+        return NSURLErrorCannotConnectToHost;
+    case CURLE_OPERATION_TIMEDOUT:
+        return NSURLErrorTimedOut;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return NSURLErrorHTTPTooManyRedirects;
+    case CURLE_FILESIZE_EXCEEDED:
+        return NSURLErrorDataLengthExceedsMaximum;
+    case CURLE_WRITE_ERROR:
+        return sink.tooLarge ? NSURLErrorDataLengthExceedsMaximum : NSURLErrorUnknown;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return NSURLErrorCancelled;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
@@ -159,12 +170,15 @@ long errorOf(CURLcode rc, const Sink& sink) {
     case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_ENGINE_NOTFOUND:
     case CURLE_SSL_ENGINE_SETFAILED:
-    case CURLE_USE_SSL_FAILED: return NSURLErrorSecureConnectionFailed;
+    case CURLE_USE_SSL_FAILED:
+        return NSURLErrorSecureConnectionFailed;
     case CURLE_GOT_NOTHING:
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
-    case CURLE_PARTIAL_FILE: return NSURLErrorNetworkConnectionLost;
-    default: return NSURLErrorUnknown;
+    case CURLE_PARTIAL_FILE:
+        return NSURLErrorNetworkConnectionLost;
+    default:
+        return NSURLErrorUnknown;
     }
 }
 
@@ -282,8 +296,11 @@ std::string resolve(const std::string& base, const std::string& relative) {
     std::string encoded;
     static const char hex[] = "0123456789ABCDEF";
     for (unsigned char c : rel) {
-        if (c <= ' ' || c >= 0x7f) { encoded += '%'; encoded += hex[c >> 4]; encoded += hex[c & 15]; }
-        else encoded += static_cast<char>(c);
+        if (c <= ' ' || c >= 0x7f) {
+            encoded += '%';
+            encoded += hex[c >> 4];
+            encoded += hex[c & 15];
+        } else encoded += static_cast<char>(c);
     }
     rel = std::move(encoded);
     bool ok = true;

@@ -12,20 +12,20 @@
 namespace urlloader {
 
 struct Limits {
-    double timeoutSeconds;   // the whole transfer, connection included
-    size_t maxBytes;         // a larger body is a failure
-    long maxRedirects;       // more is a failure
+    double timeoutSeconds; // the whole transfer, connection included
+    size_t maxBytes;       // a larger body is a failure
+    long maxRedirects;     // more is a failure
 };
 // The build's limits (PARLUME_WEB_TIMEOUT_S, PARLUME_WEB_MAX_BYTES, PARLUME_WEB_MAX_REDIRECTS).
 Limits defaultLimits();
 
 struct Response {
-    long errorCode = 0;               // 0 when loaded, else an NSURLErrorDomain code
-    long status = 0;                  // the HTTP status (200 for a file)
-    std::string url;                  // where the body came from, after redirects
-    std::string contentType;          // lower case, without parameters; may be empty
-    std::string charset;              // the type's charset parameter, lower case; may be empty
-    std::vector<unsigned char> body;  // what the server sent, also with an error status
+    long errorCode = 0;              // 0 when loaded, else an NSURLErrorDomain code
+    long status = 0;                 // the HTTP status (200 for a file)
+    std::string url;                 // where the body came from, after redirects
+    std::string contentType;         // lower case, without parameters; may be empty
+    std::string charset;             // the type's charset parameter, lower case; may be empty
+    std::vector<unsigned char> body; // what the server sent, also with an error status
 };
 
 // An asynchronous load; cancel() (main thread) drops its answer and ends the transfer soon.
@@ -36,7 +36,7 @@ public:
     const std::atomic<bool>& cancelFlag() const { return cancelled_; }
 
 private:
-    std::atomic<bool> cancelled_{false};   // set by cancel(), read by the worker
+    std::atomic<bool> cancelled_{false}; // set by cancel(), read by the worker
 };
 
 // Loads url on a worker thread; done runs once on the main run loop with the answer,

@@ -10,11 +10,11 @@
 #include <vector>
 
 struct CGContext {
-    uint8_t* data = nullptr;         // the first row
-    size_t width = 0;                // pixels per row
-    size_t height = 0;               // rows
-    size_t bytesPerRow = 0;          // distance between rows, at least width*4
-    std::vector<uint8_t> own;        // the memory when the caller gave none
+    uint8_t* data = nullptr;  // the first row
+    size_t width = 0;         // pixels per row
+    size_t height = 0;        // rows
+    size_t bytesPerRow = 0;   // distance between rows, at least width*4
+    std::vector<uint8_t> own; // the memory when the caller gave none
 };
 
 namespace {
@@ -25,11 +25,11 @@ constexpr int kOne = 1 << kWeightBits;
 
 // Which source pixels, with which weights, make each output pixel along one axis.
 struct Taps {
-    std::vector<int> first;      // first source index of each output pixel
-    std::vector<int> count;      // number of taps of each output pixel
-    std::vector<int> offset;     // index of its first weight in weights
+    std::vector<int> first;  // first source index of each output pixel
+    std::vector<int> count;  // number of taps of each output pixel
+    std::vector<int> offset; // index of its first weight in weights
     std::vector<int32_t> weights;
-    int uniform = 0;             // the largest count; see padded()
+    int uniform = 0; // the largest count; see padded()
     // Every output pixel with exactly `uniform` weights (zeros appended), first indices made
     // relative to base and moved back where needed so no tap reads past src.
     void padded(int base, int src, std::vector<int>& firsts, std::vector<int32_t>& ws) const {
@@ -53,10 +53,10 @@ Taps makeTaps(int out0, int out1, double pos, double len, int src) {
     t.first.resize(n);
     t.count.resize(n);
     t.offset.resize(n);
-    const double step = src / len;   // source pixels per output pixel
+    const double step = src / len; // source pixels per output pixel
     std::vector<double> w;
     for (int i = 0; i < n; ++i) {
-        double o = out0 + i - pos;   // output pixel's left edge, relative to the span
+        double o = out0 + i - pos; // output pixel's left edge, relative to the span
         w.clear();
         int first;
         if (step >= 1) {
@@ -68,15 +68,24 @@ Taps makeTaps(int out0, int out1, double pos, double len, int src) {
             double u = (o + 0.5) * step - 0.5;
             int j = static_cast<int>(std::floor(u));
             double f = u - j;
-            if (j < 0) { j = 0; f = 0; }
-            if (j >= src - 1) { j = src - 1; f = 0; }
+            if (j < 0) {
+                j = 0;
+                f = 0;
+            }
+            if (j >= src - 1) {
+                j = src - 1;
+                f = 0;
+            }
             first = j;
             w.push_back(1 - f);
             if (f > 0) w.push_back(f);
         }
         double sum = 0;
         for (double x : w) sum += x;
-        if (sum <= 0) { w.assign(1, 1.0); sum = 1; }
+        if (sum <= 0) {
+            w.assign(1, 1.0);
+            sum = 1;
+        }
         t.first[i] = first;
         t.count[i] = static_cast<int>(w.size());
         t.offset[i] = static_cast<int>(t.weights.size());
@@ -109,8 +118,8 @@ void centreRange(double pos, double len, size_t limit, int& out0, int& out1) {
 // Vertical taps of one output row over the source columns it needs: up to 255 << 14
 // per column. Restrict-qualified so the loops vectorise.
 SCALER_CLONES
-void verticalTaps(uint32_t* __restrict column, const uint8_t* __restrict row, size_t stride,
-                  const int32_t* __restrict weights, int taps, int n) {
+void verticalTaps(uint32_t* __restrict column, const uint8_t* __restrict row, size_t stride, const int32_t* __restrict weights,
+                  int taps, int n) {
     const uint32_t w0 = static_cast<uint32_t>(weights[0]);
     for (int k = 0; k < n; ++k) column[k] = w0 * row[k];
     for (int t = 1; t < taps; ++t) {
@@ -138,15 +147,23 @@ void horizontalTaps(uint8_t* __restrict out, const uint32_t* __restrict column, 
         uint32_t a0 = 1u << (shift - 1), a1 = a0, a2 = a0, a3 = a0;
         for (int t = 0; t < count; ++t, s += 4) {
             uint32_t w = static_cast<uint32_t>(wx[t]);
-            a0 += w * s[0]; a1 += w * s[1]; a2 += w * s[2]; a3 += w * s[3];
+            a0 += w * s[0];
+            a1 += w * s[1];
+            a2 += w * s[2];
+            a3 += w * s[3];
         }
-        a0 = std::min<uint32_t>(255, a0 >> shift); a1 = std::min<uint32_t>(255, a1 >> shift);
-        a2 = std::min<uint32_t>(255, a2 >> shift); a3 = std::min<uint32_t>(255, a3 >> shift);
+        a0 = std::min<uint32_t>(255, a0 >> shift);
+        a1 = std::min<uint32_t>(255, a1 >> shift);
+        a2 = std::min<uint32_t>(255, a2 >> shift);
+        a3 = std::min<uint32_t>(255, a3 >> shift);
         uint32_t d;
         std::memcpy(&d, out, 4);
         if (a3 == 255 || d == 0) {
             // Opaque source or empty destination (a fresh zeroed buffer): nothing to compose.
-            out[0] = uint8_t(a0); out[1] = uint8_t(a1); out[2] = uint8_t(a2); out[3] = uint8_t(a3);
+            out[0] = uint8_t(a0);
+            out[1] = uint8_t(a1);
+            out[2] = uint8_t(a2);
+            out[3] = uint8_t(a3);
             continue;
         }
         const uint32_t inv = 255 - a3;
@@ -155,7 +172,10 @@ void horizontalTaps(uint8_t* __restrict out, const uint32_t* __restrict column, 
             uint32_t t = dst * inv + 128;
             return static_cast<uint8_t>(std::min<uint32_t>(255, src + ((t + (t >> 8)) >> 8)));
         };
-        out[0] = compose(a0, out[0]); out[1] = compose(a1, out[1]); out[2] = compose(a2, out[2]); out[3] = compose(a3, out[3]);
+        out[0] = compose(a0, out[0]);
+        out[1] = compose(a1, out[1]);
+        out[2] = compose(a2, out[2]);
+        out[3] = compose(a3, out[3]);
     }
 }
 
@@ -193,7 +213,7 @@ template <int K>
     const U16x8 inv = 255 - __builtin_shufflevector(src, src, 3, 3, 3, 3, 7, 7, 7, 7);
     U16x8 t = __builtin_convertvector(dst, U16x8) * inv + 128;
     U16x8 sum = src + ((t + (t >> 8)) >> 8);
-    sum = (sum | ((sum >> 8) * 255)) & 255;   // at most 510, so bit 8 alone marks overflow
+    sum = (sum | ((sum >> 8) * 255)) & 255; // at most 510, so bit 8 alone marks overflow
     return __builtin_convertvector(sum, U8x8);
 }
 
@@ -226,24 +246,30 @@ template <int K>
 
 // Rows of output [0, rows) from source rows K apiece; sums holds n × K × 4 lanes.
 SCALER_CLONES
-void shrinkRows(int k, uint8_t* out, size_t outStride, const uint8_t* src, size_t srcStride,
-                uint16_t* sums, int n, int rows) {
+void shrinkRows(int k, uint8_t* out, size_t outStride, const uint8_t* src, size_t srcStride, uint16_t* sums, int n, int rows) {
     for (int y = 0; y < rows; ++y, out += outStride, src += srcStride * k) {
         switch (k) {
-        case 2: shrinkRow<2>(out, src, srcStride, sums, n); break;
-        case 3: shrinkRow<3>(out, src, srcStride, sums, n); break;
-        default: shrinkRow<4>(out, src, srcStride, sums, n); break;
+        case 2:
+            shrinkRow<2>(out, src, srcStride, sums, n);
+            break;
+        case 3:
+            shrinkRow<3>(out, src, srcStride, sums, n);
+            break;
+        default:
+            shrinkRow<4>(out, src, srcStride, sums, n);
+            break;
         }
     }
 }
 
 } // namespace
 
-CGContextRef CGBitmapContextCreate(void* data, size_t width, size_t height, size_t bitsPerComponent,
-                                   size_t bytesPerRow, CGColorSpaceRef space, uint32_t bitmapInfo) {
+CGContextRef CGBitmapContextCreate(void* data, size_t width, size_t height, size_t bitsPerComponent, size_t bytesPerRow,
+                                   CGColorSpaceRef space, uint32_t bitmapInfo) {
     if (width == 0 || height == 0 || bitsPerComponent != 8 || !space || space->model != CGColorSpaceModel::RGB) return nullptr;
     uint32_t alpha = bitmapInfo & kCGBitmapAlphaInfoMask, order = bitmapInfo & kCGBitmapByteOrderMask;
-    if (alpha != kCGImageAlphaPremultipliedLast || (order != kCGBitmapByteOrderDefault && order != kCGBitmapByteOrder32Big)) return nullptr;
+    if (alpha != kCGImageAlphaPremultipliedLast || (order != kCGBitmapByteOrderDefault && order != kCGBitmapByteOrder32Big))
+        return nullptr;
     if (bitmapInfo & ~(kCGBitmapAlphaInfoMask | kCGBitmapByteOrderMask)) return nullptr;
     constexpr size_t maxSize = std::numeric_limits<size_t>::max();
     if (width > maxSize / 4) return nullptr;
@@ -308,16 +334,18 @@ void graphics::drawImage(CGContextRef c, CGRect rect, const UIImage* image, Draw
     tx.padded(sx0, sw, firsts, wx);
     for (int f : firsts) sx1 = std::max(sx1, sx0 + f + tx.uniform);
     const int spanBytes = (sx1 - sx0) * 4;
-    std::vector<uint32_t> column(spanBytes);   // one filtered source row, 8 extra bits
-    auto horizontal = tx.uniform == 1 ? &horizontalTaps<1> : tx.uniform == 2 ? &horizontalTaps<2>
-                    : tx.uniform == 3 ? &horizontalTaps<3> : &horizontalTaps<0>;
+    std::vector<uint32_t> column(spanBytes); // one filtered source row, 8 extra bits
+    auto horizontal = tx.uniform == 1   ? &horizontalTaps<1>
+                      : tx.uniform == 2 ? &horizontalTaps<2>
+                      : tx.uniform == 3 ? &horizontalTaps<3>
+                                        : &horizontalTaps<0>;
 
     for (int oy = y0; oy < y1; ++oy) {
         int i = oy - y0;
         verticalTaps(column.data(), src + static_cast<size_t>(ty.first[i]) * srcStride + sx0 * 4, srcStride,
                      ty.weights.data() + ty.offset[i], ty.count[i], spanBytes);
-        horizontal(c->data + static_cast<size_t>(oy) * c->bytesPerRow + static_cast<size_t>(x0) * 4, column.data(),
-                   firsts.data(), wx.data(), tx.uniform, x1 - x0);
+        horizontal(c->data + static_cast<size_t>(oy) * c->bytesPerRow + static_cast<size_t>(x0) * 4, column.data(), firsts.data(),
+                   wx.data(), tx.uniform, x1 - x0);
     }
 }
 
@@ -332,7 +360,8 @@ void CGContextClearRect(CGContextRef c, CGRect rect) {
 objc::Strong<UIImage> CGBitmapContextCreateImage(CGContextRef c) {
     if (!c) return nullptr;
     std::vector<uint8_t> pixels(c->width * c->height * 4);
-    for (size_t y = 0; y < c->height; ++y) std::memcpy(pixels.data() + y * c->width * 4, c->data + y * c->bytesPerRow, c->width * 4);
+    for (size_t y = 0; y < c->height; ++y)
+        std::memcpy(pixels.data() + y * c->width * 4, c->data + y * c->bytesPerRow, c->width * 4);
     return UIImage::imageWithPixels(static_cast<int>(c->width), static_cast<int>(c->height), 1, std::move(pixels));
 }
 

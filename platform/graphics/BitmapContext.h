@@ -24,7 +24,7 @@ enum : uint32_t {
     kCGImageAlphaOnly = 7,
     kCGBitmapAlphaInfoMask = 0x1F,
     kCGBitmapByteOrderDefault = 0,
-    kCGBitmapByteOrder32Big = 4u << 12,   // same bytes as the default for RGBA
+    kCGBitmapByteOrder32Big = 4u << 12, // same bytes as the default for RGBA
     kCGBitmapByteOrder32Little = 2u << 12,
     kCGBitmapByteOrderMask = 0x7000,
 };
@@ -33,8 +33,8 @@ enum : uint32_t {
 // 0 or at least width*4). Null when refused: zero width or height, bitsPerComponent other
 // than 8, bytesPerRow below width*4, a null or non-RGB space, or any bitmapInfo other than
 // premultiplied-last alpha in default or 32-bit big-endian byte order.
-CGContextRef CGBitmapContextCreate(void* data, size_t width, size_t height, size_t bitsPerComponent,
-                                   size_t bytesPerRow, CGColorSpaceRef space, uint32_t bitmapInfo);
+CGContextRef CGBitmapContextCreate(void* data, size_t width, size_t height, size_t bitsPerComponent, size_t bytesPerRow,
+                                   CGColorSpaceRef space, uint32_t bitmapInfo);
 void CGContextRelease(CGContextRef c);
 // Draws the whole image scaled into rect (pixels, top-left origin) with source-over
 // compositing: area averaging when shrinking, bilinear when enlarging. Pixels whose centres

@@ -6,8 +6,8 @@
 namespace graphics {
 
 enum class DrawScaler {
-    Automatic,   // exact 2×, 3× and 4× shrinks by block means, everything else filtered
-    General,     // always the filtered scaler
+    Automatic, // exact 2×, 3× and 4× shrinks by block means, everything else filtered
+    General,   // always the filtered scaler
 };
 
 // CGContextDrawImage with the choice of scaler; the same tolerance of nulls.

@@ -24,7 +24,8 @@ constexpr int kStrip = kBlurStrip;
 // The passes of blurStripPasses with the sums in plain arrays, Sum wide enough for every
 // window, for any processor.
 template <class Sum>
-BLUR_INLINE inline void stripPasses(uint8_t* img, size_t stride, int rows, const BoxPass pass[3], uint8_t* ring0, uint8_t* ring1) {
+BLUR_INLINE inline void stripPasses(uint8_t* img, size_t stride, int rows, const BoxPass pass[3], uint8_t* ring0,
+                                    uint8_t* ring1) {
     constexpr size_t S = kStrip;
     const int mask0 = blurRingRows(pass[1].r) - 1, mask1 = blurRingRows(pass[2].r) - 1;
     const int lag1 = pass[1].r + 1, lag2 = lag1 + pass[2].r + 1;
@@ -83,10 +84,8 @@ BLUR_INLINE inline void stripPasses(uint8_t* img, size_t stride, int rows, const
 // is narrow, 32-bit ones otherwise.
 BLUR_CLONES
 void portable(uint8_t* img, size_t stride, int rows, const BoxPass* pass, uint8_t* ring0, uint8_t* ring1) {
-    if (pass[0].narrow && pass[1].narrow && pass[2].narrow)
-        stripPasses<uint16_t>(img, stride, rows, pass, ring0, ring1);
-    else
-        stripPasses<uint32_t>(img, stride, rows, pass, ring0, ring1);
+    if (pass[0].narrow && pass[1].narrow && pass[2].narrow) stripPasses<uint16_t>(img, stride, rows, pass, ring0, ring1);
+    else stripPasses<uint32_t>(img, stride, rows, pass, ring0, ring1);
 }
 
 #if defined(__SSE2__)
@@ -115,10 +114,10 @@ inline void transpose4x4(const uint8_t* src, size_t srcStride, uint8_t* dst, siz
     __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + srcStride));
     __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * srcStride));
     __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * srcStride));
-    __m128i t0 = _mm_unpacklo_epi32(r0, r1);  // a0 b0 a1 b1
-    __m128i t1 = _mm_unpacklo_epi32(r2, r3);  // c0 d0 c1 d1
-    __m128i t2 = _mm_unpackhi_epi32(r0, r1);  // a2 b2 a3 b3
-    __m128i t3 = _mm_unpackhi_epi32(r2, r3);  // c2 d2 c3 d3
+    __m128i t0 = _mm_unpacklo_epi32(r0, r1); // a0 b0 a1 b1
+    __m128i t1 = _mm_unpacklo_epi32(r2, r3); // c0 d0 c1 d1
+    __m128i t2 = _mm_unpackhi_epi32(r0, r1); // a2 b2 a3 b3
+    __m128i t3 = _mm_unpackhi_epi32(r2, r3); // c2 d2 c3 d3
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi64(t0, t1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + dstStride), _mm_unpackhi_epi64(t0, t1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * dstStride), _mm_unpacklo_epi64(t2, t3));
@@ -132,7 +131,8 @@ inline void transpose4x4(const uint8_t* src, size_t srcStride, uint8_t* dst, siz
 void transpose(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width, int height) {
     constexpr int tile = 32;
     auto pixel = [&](int x, int y) {
-        std::memcpy(dst + static_cast<size_t>(x) * dstStride + static_cast<size_t>(y) * 4, src + static_cast<size_t>(y) * srcStride + static_cast<size_t>(x) * 4, 4);
+        std::memcpy(dst + static_cast<size_t>(x) * dstStride + static_cast<size_t>(y) * 4,
+                    src + static_cast<size_t>(y) * srcStride + static_cast<size_t>(x) * 4, 4);
     };
     for (int y0 = 0; y0 < height; y0 += tile) {
         const int y1 = std::min(y0 + tile, height);
@@ -157,9 +157,9 @@ void transpose(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStr
 // Scratch memory kept per thread: a screen-sized blur every frame should not map and
 // fault in fresh pages each time.
 struct Scratch {
-    std::vector<uint8_t> ring[2];  // rows between the first and second, second and third pass
-    std::vector<uint8_t> block;    // a band of image rows transposed, kStrip bytes a row
-    std::vector<uint8_t> edge;     // the last strip when the row is not a multiple of kStrip
+    std::vector<uint8_t> ring[2]; // rows between the first and second, second and third pass
+    std::vector<uint8_t> block;   // a band of image rows transposed, kStrip bytes a row
+    std::vector<uint8_t> edge;    // the last strip when the row is not a multiple of kStrip
 };
 
 // The three passes down every column of a rowBytes-wide image, strip by strip, in place.
@@ -175,9 +175,11 @@ void blurColumns(Scratch& s, uint8_t* img, size_t stride, int rowBytes, int rows
     // The ragged right edge through a strip of its own, padded with zeros.
     const size_t n = static_cast<size_t>(rowBytes - x);
     s.edge.assign(static_cast<size_t>(rows) * kStrip, 0);
-    for (int y = 0; y < rows; ++y) std::memcpy(s.edge.data() + static_cast<size_t>(y) * kStrip, img + static_cast<size_t>(y) * stride + x, n);
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(s.edge.data() + static_cast<size_t>(y) * kStrip, img + static_cast<size_t>(y) * stride + x, n);
     run(s.edge.data(), kStrip);
-    for (int y = 0; y < rows; ++y) std::memcpy(img + static_cast<size_t>(y) * stride + x, s.edge.data() + static_cast<size_t>(y) * kStrip, n);
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(img + static_cast<size_t>(y) * stride + x, s.edge.data() + static_cast<size_t>(y) * kStrip, n);
 }
 
 // The three passes along every row: bands of kStrip / 4 rows are transposed into a block
@@ -243,7 +245,7 @@ void boxBlurRGBA(uint8_t* pixels, int width, int height, int stride, int radiusP
     if (!pixels || width <= 0 || height <= 0 || radiusPixels <= 0 || stride < width * 4) return;
     int half[3];
     blurBoxes(radiusPixels, half);
-    if (half[0] == 0 && half[1] == 0 && half[2] == 0) return;   // three identities
+    if (half[0] == 0 && half[1] == 0 && half[2] == 0) return; // three identities
     const BoxPass pass[3] = {blurBoxPass(half[0]), blurBoxPass(half[1]), blurBoxPass(half[2])};
 
     thread_local Scratch scratch;

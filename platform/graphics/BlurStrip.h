@@ -13,10 +13,10 @@
 // exact for a window of equal values; wider ones as (sum * round(2^24 / window) + 2^23) >> 24,
 // which stays below 2^32. A half-width of 0 is the identity.
 struct BoxPass {
-    int r = 0;           // half-width of the box
-    bool narrow = true;  // window below 128 rows: the 16-bit rounding
-    uint32_t bias = 0;   // window / 2, added before the 16-bit scaling
-    uint32_t mul = 0;    // the scale: ceil(2^16 / window) narrow, round(2^24 / window) wide
+    int r = 0;          // half-width of the box
+    bool narrow = true; // window below 128 rows: the 16-bit rounding
+    uint32_t bias = 0;  // window / 2, added before the 16-bit scaling
+    uint32_t mul = 0;   // the scale: ceil(2^16 / window) narrow, round(2^24 / window) wide
 };
 
 // Half-widths of the three boxes for a blur of this radius: boxes of odd widths w and
@@ -75,7 +75,8 @@ constexpr int blurRingRows(int r) {
 // and mulhi (the high half of the 32-bit product) work lane by lane. A run covers
 // kLoads * 2 * kLanes bytes of the strip.
 template <class Ops>
-BLUR_INLINE inline void blurStripPasses(uint8_t* img, size_t stride, int rows, const BoxPass* pass, uint8_t* ring0, uint8_t* ring1) {
+BLUR_INLINE inline void blurStripPasses(uint8_t* img, size_t stride, int rows, const BoxPass* pass, uint8_t* ring0,
+                                        uint8_t* ring1) {
     using V = typename Ops::V;
     constexpr int C = Ops::kLoads;
     constexpr size_t S = kBlurStrip, run = 2 * Ops::kLanes * C;
@@ -89,8 +90,8 @@ BLUR_INLINE inline void blurStripPasses(uint8_t* img, size_t stride, int rows, c
     const int mask0 = blurRingRows(r[1]) - 1, mask1 = blurRingRows(r[2]) - 1;
     const int lag1 = r[1] + 1, lag2 = lag1 + r[2] + 1;
     const int last = rows - 1;
-    V sum[3][2 * C] = {};   // each set by its pass's begin before use
-    uint8_t *base = img, *q0 = ring0, *q1 = ring1;   // the run's first byte in each
+    V sum[3][2 * C] = {};                          // each set by its pass's begin before use
+    uint8_t *base = img, *q0 = ring0, *q1 = ring1; // the run's first byte in each
 
     auto imgRow = [&](int y) BLUR_INLINE { return base + static_cast<size_t>(y) * stride; };
     auto row0 = [&](int y) BLUR_INLINE { return q0 + static_cast<size_t>(y & mask0) * S; };
@@ -122,8 +123,7 @@ BLUR_INLINE inline void blurStripPasses(uint8_t* img, size_t stride, int rows, c
         for (int c = 0; c < C; ++c) {
             V& lo = sum[k][2 * c];
             V& hi = sum[k][2 * c + 1];
-            if (copy[k])
-                Ops::store2(out + c * 2 * Ops::kLanes, lo, hi);
+            if (copy[k]) Ops::store2(out + c * 2 * Ops::kLanes, lo, hi);
             else
                 Ops::store2(out + c * 2 * Ops::kLanes, Ops::mulhi(Ops::add(lo, bias[k]), mul[k]),
                             Ops::mulhi(Ops::add(hi, bias[k]), mul[k]));

@@ -25,19 +25,25 @@ namespace {
 int pixelsFor(double points, double scale) {
     double px = std::ceil(points * scale - 1e-9);
     if (!(px >= 1)) return 1;
-    return px > 32767 ? 32767 : static_cast<int>(px);   // Cairo's largest image surface
+    return px > 32767 ? 32767 : static_cast<int>(px); // Cairo's largest image surface
 }
 
 void pathOf(cairo_t* cr, const Path& p) {
     cairo_new_path(cr);
     for (const Path::Element& e : p.elements) {
         switch (e.op) {
-        case Path::Op::MoveTo: cairo_move_to(cr, e.points[0].x, e.points[0].y); break;
-        case Path::Op::LineTo: cairo_line_to(cr, e.points[0].x, e.points[0].y); break;
+        case Path::Op::MoveTo:
+            cairo_move_to(cr, e.points[0].x, e.points[0].y);
+            break;
+        case Path::Op::LineTo:
+            cairo_line_to(cr, e.points[0].x, e.points[0].y);
+            break;
         case Path::Op::CurveTo:
             cairo_curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[2].x, e.points[2].y);
             break;
-        case Path::Op::Close: cairo_close_path(cr); break;
+        case Path::Op::Close:
+            cairo_close_path(cr);
+            break;
         }
     }
 }
@@ -49,8 +55,10 @@ void deviceBox(cairo_t* cr, CGRect r, double& x0, double& y0, double& x1, double
     x1 = y1 = -INFINITY;
     for (int i = 0; i < 4; ++i) {
         cairo_user_to_device(cr, &xs[i], &ys[i]);
-        x0 = std::min(x0, xs[i]); x1 = std::max(x1, xs[i]);
-        y0 = std::min(y0, ys[i]); y1 = std::max(y1, ys[i]);
+        x0 = std::min(x0, xs[i]);
+        x1 = std::max(x1, xs[i]);
+        y0 = std::min(y0, ys[i]);
+        y1 = std::max(y1, ys[i]);
     }
 }
 
@@ -84,9 +92,9 @@ struct PangoText {
     static constexpr size_t kLongRun = 128;
     static constexpr std::string_view kZeroWidthSpace = "\u200B";
 
-    std::string text;                 // what Pango lays out
+    std::string text;                  // what Pango lays out
     std::vector<size_t> insertedAfter; // offsets of the text given after which a space went in
-    size_t kept = 0;                  // bytes of the text given that are laid out
+    size_t kept = 0;                   // bytes of the text given that are laid out
 
     PangoText(const std::string& utf8, double width, int lines) {
         size_t keep = utf8.size();
@@ -115,7 +123,8 @@ struct PangoText {
     // Where an offset of the text given lies in the text handed to Pango.
     size_t map(size_t offset) const {
         if (offset >= kept) return text.size();
-        size_t before = static_cast<size_t>(std::lower_bound(insertedAfter.begin(), insertedAfter.end(), offset) - insertedAfter.begin());
+        size_t before =
+            static_cast<size_t>(std::lower_bound(insertedAfter.begin(), insertedAfter.end(), offset) - insertedAfter.begin());
         return offset + before * kZeroWidthSpace.size();
     }
 
@@ -150,8 +159,9 @@ private:
             next = std::min(next, run.size());
             text.append(run.substr(i, next - i));
             // Not before a combining mark, which belongs to the character before it.
-            bool markNext = next < run.size() &&
-                            g_unichar_ismark(g_utf8_get_char_validated(run.data() + next, static_cast<gssize>(run.size() - next)));
+            bool markNext =
+                next < run.size() &&
+                g_unichar_ismark(g_utf8_get_char_validated(run.data() + next, static_cast<gssize>(run.size() - next)));
             if (next < run.size() && !markNext) {
                 text.append(kZeroWidthSpace);
                 insertedAfter.push_back(at + next);
@@ -195,7 +205,10 @@ std::vector<uint8_t> toRGBA(cairo_surface_t* s, int w, int h) {
         const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
         for (int x = 0; x < w; ++x, d += 4) {
             uint32_t v = row[x];
-            d[0] = uint8_t(v >> 16); d[1] = uint8_t(v >> 8); d[2] = uint8_t(v); d[3] = uint8_t(v >> 24);
+            d[0] = uint8_t(v >> 16);
+            d[1] = uint8_t(v >> 8);
+            d[2] = uint8_t(v);
+            d[3] = uint8_t(v >> 24);
         }
     }
     return out;
@@ -254,9 +267,12 @@ int Canvas::stride() const { return cairo_image_surface_get_stride(surface_); }
 
 void Canvas::drawPixels(const uint8_t* argb, int width, int height, int stride, CGRect dest) {
     if (!argb || width <= 0 || height <= 0 || stride < width * 4 || dest.size.width <= 0 || dest.size.height <= 0) return;
-    cairo_surface_t* src = cairo_image_surface_create_for_data(const_cast<uint8_t*>(argb), CAIRO_FORMAT_ARGB32, width,
-                                                               height, stride);
-    if (cairo_surface_status(src) != CAIRO_STATUS_SUCCESS) { cairo_surface_destroy(src); return; }
+    cairo_surface_t* src =
+        cairo_image_surface_create_for_data(const_cast<uint8_t*>(argb), CAIRO_FORMAT_ARGB32, width, height, stride);
+    if (cairo_surface_status(src) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(src);
+        return;
+    }
     cairo_save(cr_);
     cairo_rectangle(cr_, dest.origin.x, dest.origin.y, dest.size.width, dest.size.height);
     cairo_clip(cr_);
@@ -299,7 +315,10 @@ void Canvas::clear() {
 void Canvas::setSource(const UIColor* color) {
     if (UIImage* image = color->patternImage()) {
         cairo_surface_t* s = image->cairoSurface();
-        if (!s) { cairo_set_source_rgba(cr_, 0, 0, 0, 0); return; }
+        if (!s) {
+            cairo_set_source_rgba(cr_, 0, 0, 0, 0);
+            return;
+        }
         cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
         cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
         cairo_matrix_t m;
@@ -328,7 +347,8 @@ static void fillWith(cairo_t* cr, const UIColor* color, bool stroke) {
         cairo_restore(cr);
         return;
     }
-    if (stroke) cairo_stroke(cr); else cairo_fill(cr);
+    if (stroke) cairo_stroke(cr);
+    else cairo_fill(cr);
 }
 
 void Canvas::fillRect(CGRect r, const UIColor* color) {
@@ -392,9 +412,10 @@ void Canvas::drawImage(const UIImage* image, CGRect dest, double alpha) {
         const double x = m.xx * dest.origin.x + m.x0, y = m.yy * dest.origin.y + m.y0;
         const double w = m.xx * dest.size.width, h = m.yy * dest.size.height;
         auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
-        if (whole(w) && whole(h) && std::round(w) <= image->pixelWidth() &&
-            std::round(h) <= image->pixelHeight() && (std::round(w) < image->pixelWidth() || std::round(h) < image->pixelHeight())) {
-            if (cairo_surface_t* shrunk = image->scaledSurface(static_cast<int>(std::round(w)), static_cast<int>(std::round(h)))) {
+        if (whole(w) && whole(h) && std::round(w) <= image->pixelWidth() && std::round(h) <= image->pixelHeight() &&
+            (std::round(w) < image->pixelWidth() || std::round(h) < image->pixelHeight())) {
+            if (cairo_surface_t* shrunk =
+                    image->scaledSurface(static_cast<int>(std::round(w)), static_cast<int>(std::round(h)))) {
                 // Off whole pixels (a picture sliding in) the copy is only moved, which gives
                 // the same pixels wherever drawing of this part of the screen starts.
                 double px = whole(x) ? std::round(x) : x, py = whole(y) ? std::round(y) : y;
@@ -485,8 +506,8 @@ int Canvas::missingGlyphCount(const std::string& utf8, const UIFont* font) {
     return missing;
 }
 
-CGRect Canvas::caretRect(const std::string& utf8, const UIFont* font, double width, TextAlignment align,
-                         int numberOfLines, size_t byteIndex) {
+CGRect Canvas::caretRect(const std::string& utf8, const UIFont* font, double width, TextAlignment align, int numberOfLines,
+                         size_t byteIndex) {
     thread_local PangoContext* ctx = [] {
         PangoContext* c = pango_font_map_create_context(pango_cairo_font_map_get_default());
         configureContext(c);
@@ -496,8 +517,9 @@ CGRect Canvas::caretRect(const std::string& utf8, const UIFont* font, double wid
     // An empty text still has a line, whose height the caret takes.
     PangoText laid(utf8, width, numberOfLines);
     configureLayout(layout, laid, font, width, numberOfLines);
-    pango_layout_set_alignment(layout, align == TextAlignment::Center ? PANGO_ALIGN_CENTER
-                                       : align == TextAlignment::Right ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
+    pango_layout_set_alignment(layout, align == TextAlignment::Center  ? PANGO_ALIGN_CENTER
+                                       : align == TextAlignment::Right ? PANGO_ALIGN_RIGHT
+                                                                       : PANGO_ALIGN_LEFT);
     PangoRectangle strong, weak;
     int index = static_cast<int>(laid.map(std::min(byteIndex, utf8.size())));
     pango_layout_get_cursor_pos(layout, index, &strong, &weak);
@@ -505,16 +527,17 @@ CGRect Canvas::caretRect(const std::string& utf8, const UIFont* font, double wid
     return {{double(strong.x) / PANGO_SCALE, double(strong.y) / PANGO_SCALE}, {0, double(strong.height) / PANGO_SCALE}};
 }
 
-void Canvas::layoutAndShow(const std::string& utf8, const std::vector<TextRun>* runs, const UIFont* font,
-                           const UIColor* color, CGRect rect, TextAlignment align, int numberOfLines, bool top) {
+void Canvas::layoutAndShow(const std::string& utf8, const std::vector<TextRun>* runs, const UIFont* font, const UIColor* color,
+                           CGRect rect, TextAlignment align, int numberOfLines, bool top) {
     if (utf8.empty()) return;
     PangoLayout* layout = pango_cairo_create_layout(cr_);
     configureContext(pango_layout_get_context(layout));
     pango_layout_context_changed(layout);
     PangoText laid(utf8, rect.size.width, numberOfLines);
     configureLayout(layout, laid, font, rect.size.width, numberOfLines);
-    pango_layout_set_alignment(layout, align == TextAlignment::Center ? PANGO_ALIGN_CENTER
-                                       : align == TextAlignment::Right ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
+    pango_layout_set_alignment(layout, align == TextAlignment::Center  ? PANGO_ALIGN_CENTER
+                                       : align == TextAlignment::Right ? PANGO_ALIGN_RIGHT
+                                                                       : PANGO_ALIGN_LEFT);
     if (runs && !runs->empty()) {
         PangoAttrList* attrs = pango_attr_list_new();
         for (const TextRun& run : *runs) {
@@ -534,7 +557,8 @@ void Canvas::layoutAndShow(const std::string& utf8, const std::vector<TextRun>* 
     CGSize size = logicalSize(layout);
     double y = top ? rect.origin.y : rect.origin.y + (rect.size.height - size.height) / 2;
     cairo_save(cr_);
-    if (color) setSource(color); else cairo_set_source_rgba(cr_, 0, 0, 0, 1);
+    if (color) setSource(color);
+    else cairo_set_source_rgba(cr_, 0, 0, 0, 1);
     cairo_move_to(cr_, rect.origin.x, y);
     pango_cairo_show_layout(cr_, layout);
     cairo_new_path(cr_);
@@ -542,8 +566,8 @@ void Canvas::layoutAndShow(const std::string& utf8, const std::vector<TextRun>* 
     g_object_unref(layout);
 }
 
-void Canvas::drawText(const std::string& utf8, const UIFont* font, const UIColor* color, CGRect rect,
-                      TextAlignment align, int numberOfLines, bool top) {
+void Canvas::drawText(const std::string& utf8, const UIFont* font, const UIColor* color, CGRect rect, TextAlignment align,
+                      int numberOfLines, bool top) {
     if (!color) return;
     layoutAndShow(utf8, nullptr, font, color, rect, align, numberOfLines, top);
 }
@@ -577,7 +601,7 @@ namespace {
 // bitmap costs more than the rest of the frame.
 class ShadowCache {
 public:
-    static constexpr double kMinPixels = 65536;       // smaller shadows are blurred each time
+    static constexpr double kMinPixels = 65536; // smaller shadows are blurred each time
     static constexpr double kMaxPixels = 8 * 1024 * 1024;
     static constexpr size_t kEntries = 6;
 
@@ -587,14 +611,23 @@ public:
     // The blurred shadow of a width × height device-pixel rectangle placed at (margin,
     // margin) in a surface with that margin all round; null when it cannot be made.
     cairo_surface_t* get(double width, double height, double corner, int blur, int margin, const UIColor* color) {
-        Key key{std::lround(width * 256), std::lround(height * 256), std::lround(corner * 256), blur,
+        Key key{std::lround(width * 256),
+                std::lround(height * 256),
+                std::lround(corner * 256),
+                blur,
                 {color->red(), color->green(), color->blue(), color->alpha()}};
         ++clock_;
         for (Entry& e : entries_)
-            if (e.key == key) { e.used = clock_; return e.surface; }
+            if (e.key == key) {
+                e.used = clock_;
+                return e.surface;
+            }
         int w = static_cast<int>(std::ceil(width)) + 2 * margin, h = static_cast<int>(std::ceil(height)) + 2 * margin;
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) { cairo_surface_destroy(surface); return nullptr; }
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(surface);
+            return nullptr;
+        }
         cairo_t* t = cairo_create(surface);
         addRoundedRectPath(t, CGRectMake(margin, margin, width, height), corner);
         cairo_set_source_rgba(t, color->red(), color->green(), color->blue(), color->alpha());
@@ -604,7 +637,8 @@ public:
         boxBlurRGBA(cairo_image_surface_get_data(surface), w, h, cairo_image_surface_get_stride(surface), blur);
         cairo_surface_mark_dirty(surface);
         if (entries_.size() == kEntries) {
-            auto oldest = std::min_element(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.used < b.used; });
+            auto oldest = std::min_element(entries_.begin(), entries_.end(),
+                                           [](const Entry& a, const Entry& b) { return a.used < b.used; });
             cairo_surface_destroy(oldest->surface);
             entries_.erase(oldest);
         }
@@ -614,18 +648,18 @@ public:
 
 private:
     struct Key {
-        long width, height, corner;   // device pixels × 256
-        int blur;                     // device pixels
-        std::array<double, 4> rgba;   // the shadow colour
+        long width, height, corner; // device pixels × 256
+        int blur;                   // device pixels
+        std::array<double, 4> rgba; // the shadow colour
         bool operator==(const Key&) const = default;
     };
     struct Entry {
-        Key key;                      // what was blurred
-        cairo_surface_t* surface;     // the blurred picture, owned
-        unsigned long used;           // clock_ at the last use
+        Key key;                  // what was blurred
+        cairo_surface_t* surface; // the blurred picture, owned
+        unsigned long used;       // clock_ at the last use
     };
-    std::vector<Entry> entries_;      // at most kEntries
-    unsigned long clock_ = 0;         // counts lookups
+    std::vector<Entry> entries_; // at most kEntries
+    unsigned long clock_ = 0;    // counts lookups
 };
 
 } // namespace
@@ -665,7 +699,10 @@ void Canvas::drawShadow(CGRect shape, double cornerRadius, const UIColor* color,
     if (x0 >= x1 || y0 >= y1) return;
 
     cairo_surface_t* tmp = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0);
-    if (cairo_surface_status(tmp) != CAIRO_STATUS_SUCCESS) { cairo_surface_destroy(tmp); return; }
+    if (cairo_surface_status(tmp) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(tmp);
+        return;
+    }
     cairo_t* t = cairo_create(tmp);
     m.x0 -= x0;
     m.y0 -= y0;
@@ -698,7 +735,7 @@ bool Canvas::writePNG(const std::string& hostPath) const {
     // or a device at the path must never stall the process drawing the screen.
     int fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    struct stat st{};
+    struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) == 0;
     for (size_t done = 0; ok && done < png.size();) {
         ssize_t n = ::write(fd, png.data() + done, png.size() - done);

@@ -17,7 +17,11 @@ class UIImage;
 struct _cairo;
 struct _cairo_surface;
 
-enum class TextAlignment { Left, Center, Right };
+enum class TextAlignment {
+    Left,
+    Center,
+    Right
+};
 
 // A colour over bytes [start, start + length) of a UTF-8 text.
 // Adds a rectangle with rounded corners (the radius clamped to half the shorter side)
@@ -25,9 +29,9 @@ enum class TextAlignment { Left, Center, Right };
 void addRoundedRectPath(_cairo* cr, CGRect r, double radius);
 
 struct TextRun {
-    size_t start = 0;                 // first byte
-    size_t length = 0;                // bytes
-    objc::Strong<UIColor> color;      // foreground colour of these bytes
+    size_t start = 0;            // first byte
+    size_t length = 0;           // bytes
+    objc::Strong<UIColor> color; // foreground colour of these bytes
 };
 
 class Canvas {
@@ -79,8 +83,8 @@ public:
     // top aligned: the byte offset of the text where each begins and the top of each; and
     // the height of them all.
     struct TextLines {
-        std::vector<size_t> starts;   // byte offsets, the first 0
-        std::vector<double> tops;     // points from the top of the first line
+        std::vector<size_t> starts; // byte offsets, the first 0
+        std::vector<double> tops;   // points from the top of the first line
         double height = 0;
     };
     static TextLines lineStarts(const std::string& utf8, const UIFont* font, double width);
@@ -89,18 +93,17 @@ public:
     // Lays the text out in rect's width (wrapping by words when more than one line is
     // allowed, ending the last line with an ellipsis when it does not fit) and centres the
     // block vertically unless top is set.
-    void drawText(const std::string& utf8, const UIFont* font, const UIColor* color, CGRect rect,
-                  TextAlignment align, int numberOfLines = 1, bool top = false);
+    void drawText(const std::string& utf8, const UIFont* font, const UIColor* color, CGRect rect, TextAlignment align,
+                  int numberOfLines = 1, bool top = false);
     // The same with foreground colours over byte ranges; bytes outside every run take color.
-    void drawAttributedText(const std::string& utf8, const std::vector<TextRun>& runs, const UIFont* font,
-                            const UIColor* color, CGRect rect, TextAlignment align, int numberOfLines = 1,
-                            bool top = false);
+    void drawAttributedText(const std::string& utf8, const std::vector<TextRun>& runs, const UIFont* font, const UIColor* color,
+                            CGRect rect, TextAlignment align, int numberOfLines = 1, bool top = false);
 
     // Where a caret before byte index of the text stands, laid out as drawText lays it out
     // in a rect of the given width at the origin (top aligned): x and y of its top, zero
     // width, the line's height. An empty text gives the caret of an empty line.
-    static CGRect caretRect(const std::string& utf8, const UIFont* font, double width, TextAlignment align,
-                            int numberOfLines, size_t byteIndex);
+    static CGRect caretRect(const std::string& utf8, const UIFont* font, double width, TextAlignment align, int numberOfLines,
+                            size_t byteIndex);
 
     // Blurs, in place, the pixels already drawn under rect (current transform's bounding
     // box, clipped to the surface; the clip is not applied). Radius in points.
@@ -120,12 +123,12 @@ public:
 
 private:
     void setSource(const UIColor* color);
-    void layoutAndShow(const std::string& utf8, const std::vector<TextRun>* runs, const UIFont* font,
-                       const UIColor* color, CGRect rect, TextAlignment align, int numberOfLines, bool top);
+    void layoutAndShow(const std::string& utf8, const std::vector<TextRun>* runs, const UIFont* font, const UIColor* color,
+                       CGRect rect, TextAlignment align, int numberOfLines, bool top);
 
-    double scale_ = 2;                   // pixels per logical point
-    int width_ = 0;                      // surface width in pixels
-    int height_ = 0;                     // surface height in pixels
-    _cairo_surface* surface_ = nullptr;  // the ARGB32 image surface
-    _cairo* cr_ = nullptr;               // drawing state, scaled by scale_
+    double scale_ = 2;                  // pixels per logical point
+    int width_ = 0;                     // surface width in pixels
+    int height_ = 0;                    // surface height in pixels
+    _cairo_surface* surface_ = nullptr; // the ARGB32 image surface
+    _cairo* cr_ = nullptr;              // drawing state, scaled by scale_
 };

@@ -3,11 +3,14 @@
 // the Create functions hand out the same object every time and Release does nothing,
 // so a space obtained from an image may be released or not without harm.
 
-enum class CGColorSpaceModel { Monochrome, RGB };
+enum class CGColorSpaceModel {
+    Monochrome,
+    RGB
+};
 
 struct CGColorSpace {
-    CGColorSpaceModel model;   // what the components mean
-    int components;            // colour components without alpha
+    CGColorSpaceModel model; // what the components mean
+    int components;          // colour components without alpha
 };
 using CGColorSpaceRef = CGColorSpace*;
 

@@ -5,20 +5,20 @@
 #include <cmath>
 
 struct CGPoint {
-    double x = 0;   // horizontal, growing to the right
-    double y = 0;   // vertical, growing downwards
+    double x = 0; // horizontal, growing to the right
+    double y = 0; // vertical, growing downwards
     bool operator==(const CGPoint&) const = default;
 };
 
 struct CGSize {
-    double width = 0;    // horizontal extent
-    double height = 0;   // vertical extent
+    double width = 0;  // horizontal extent
+    double height = 0; // vertical extent
     bool operator==(const CGSize&) const = default;
 };
 
 struct CGRect {
-    CGPoint origin;   // top-left corner
-    CGSize size;      // extent from the origin
+    CGPoint origin; // top-left corner
+    CGSize size;    // extent from the origin
     bool operator==(const CGRect&) const = default;
     double minX() const { return origin.x; }
     double minY() const { return origin.y; }
@@ -29,13 +29,13 @@ struct CGRect {
 
 // x' = a x + c y + tx, y' = b x + d y + ty
 struct CGAffineTransform {
-    double a = 1, b = 0, c = 0, d = 1;   // the linear part
-    double tx = 0, ty = 0;               // the translation
+    double a = 1, b = 0, c = 0, d = 1; // the linear part
+    double tx = 0, ty = 0;             // the translation
     bool operator==(const CGAffineTransform&) const = default;
 };
 
 struct UIEdgeInsets {
-    double top = 0, left = 0, bottom = 0, right = 0;   // insets from each edge
+    double top = 0, left = 0, bottom = 0, right = 0; // insets from each edge
     bool operator==(const UIEdgeInsets&) const = default;
 };
 
@@ -53,9 +53,8 @@ inline CGAffineTransform CGAffineTransformMakeRotation(double angle) {
 }
 // t1 then t2.
 inline CGAffineTransform CGAffineTransformConcat(const CGAffineTransform& t1, const CGAffineTransform& t2) {
-    return {t1.a * t2.a + t1.b * t2.c, t1.a * t2.b + t1.b * t2.d,
-            t1.c * t2.a + t1.d * t2.c, t1.c * t2.b + t1.d * t2.d,
-            t1.tx * t2.a + t1.ty * t2.c + t2.tx, t1.tx * t2.b + t1.ty * t2.d + t2.ty};
+    return {t1.a * t2.a + t1.b * t2.c, t1.a * t2.b + t1.b * t2.d,           t1.c * t2.a + t1.d * t2.c,
+            t1.c * t2.b + t1.d * t2.d, t1.tx * t2.a + t1.ty * t2.c + t2.tx, t1.tx * t2.b + t1.ty * t2.d + t2.ty};
 }
 inline CGAffineTransform CGAffineTransformTranslate(const CGAffineTransform& t, double tx, double ty) {
     return CGAffineTransformConcat(CGAffineTransformMakeTranslation(tx, ty), t);
@@ -71,9 +70,24 @@ inline CGPoint CGPointApplyAffineTransform(CGPoint p, const CGAffineTransform& t
 }
 
 namespace objc {
-template <> struct Encode<CGPoint> { static constexpr std::string_view value = "{CGPoint=dd}"; };
-template <> struct Encode<CGSize> { static constexpr std::string_view value = "{CGSize=dd}"; };
-template <> struct Encode<CGRect> { static constexpr std::string_view value = "{CGRect={CGPoint=dd}{CGSize=dd}}"; };
-template <> struct Encode<CGAffineTransform> { static constexpr std::string_view value = "{CGAffineTransform=dddddd}"; };
-template <> struct Encode<UIEdgeInsets> { static constexpr std::string_view value = "{UIEdgeInsets=dddd}"; };
+template <>
+struct Encode<CGPoint> {
+    static constexpr std::string_view value = "{CGPoint=dd}";
+};
+template <>
+struct Encode<CGSize> {
+    static constexpr std::string_view value = "{CGSize=dd}";
+};
+template <>
+struct Encode<CGRect> {
+    static constexpr std::string_view value = "{CGRect={CGPoint=dd}{CGSize=dd}}";
+};
+template <>
+struct Encode<CGAffineTransform> {
+    static constexpr std::string_view value = "{CGAffineTransform=dddddd}";
+};
+template <>
+struct Encode<UIEdgeInsets> {
+    static constexpr std::string_view value = "{UIEdgeInsets=dddd}";
+};
 } // namespace objc

@@ -28,9 +28,7 @@ size_t maxBytes() { return static_cast<size_t>(PARLUME_MAX_IMAGE_BYTES); }
 
 namespace {
 
-bool sizeAccepted(uint64_t w, uint64_t h) {
-    return w > 0 && h > 0 && w <= 0x7fffffff && h <= 0x7fffffff && w * h <= maxPixels();
-}
+bool sizeAccepted(uint64_t w, uint64_t h) { return w > 0 && h > 0 && w <= 0x7fffffff && h <= 0x7fffffff && w * h <= maxPixels(); }
 
 void premultiply(std::vector<uint8_t>& rgba) {
     for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
@@ -44,8 +42,8 @@ void premultiply(std::vector<uint8_t>& rgba) {
 // holds only plain pointers and every owned object lives in the caller's frame.
 
 struct PngReader {
-    std::span<const uint8_t> bytes;   // the whole file
-    size_t pos = 0;                   // next byte to hand to libpng
+    std::span<const uint8_t> bytes; // the whole file
+    size_t pos = 0;                 // next byte to hand to libpng
 };
 
 void pngRead(png_structp png, png_bytep out, png_size_t n) {
@@ -82,8 +80,7 @@ bool pngPrepare(png_structp png, png_infop info, png_uint_32* w, png_uint_32* h,
 }
 
 // Reads every row of a prepared picture into out, straight RGBA; its caller holds the setjmp.
-void pngReadWhole(png_structp png, png_uint_32 w, png_uint_32 h, Decoded* out,
-                  std::vector<png_bytep>* rows) {
+void pngReadWhole(png_structp png, png_uint_32 w, png_uint_32 h, Decoded* out, std::vector<png_bytep>* rows) {
     out->width = static_cast<int>(w);
     out->height = static_cast<int>(h);
     out->rgba.resize(static_cast<size_t>(w) * h * 4);
@@ -186,8 +183,8 @@ bool pngDecodeReduced(png_structp png, png_infop info, int minSide, Decoded* out
 // ---- JPEG reading: the same longjmp discipline.
 
 struct JpegError {
-    jpeg_error_mgr mgr;   // libjpeg's part, first so the pointer casts work
-    std::jmp_buf jump;    // where a fatal error returns to
+    jpeg_error_mgr mgr; // libjpeg's part, first so the pointer casts work
+    std::jmp_buf jump;  // where a fatal error returns to
 };
 
 void jpegFail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
@@ -256,7 +253,7 @@ bool decodeJPEGAt(std::span<const uint8_t> bytes, std::FILE* file, int minSide, 
     bool ok = jpegDecode(&cinfo, bytes, file, &out, &progress, minSide);
     jpeg_destroy_decompress(&cinfo);
     if (!ok) out = {};
-    return ok;   // JPEG has no alpha: already premultiplied
+    return ok; // JPEG has no alpha: already premultiplied
 }
 
 // ---- PNG writing.
@@ -269,8 +266,8 @@ void pngFlush(png_structp) {}
 
 bool pngEncode(png_structp png, png_infop info, int width, int height, std::vector<png_bytep>* rows) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 6);
     png_write_info(png, info);
     png_write_image(png, rows->data());
@@ -281,7 +278,9 @@ bool pngEncode(png_structp png, png_infop info, int width, int height, std::vect
 } // namespace
 
 bool isPNG(std::span<const uint8_t> bytes) { return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0; }
-bool isJPEG(std::span<const uint8_t> bytes) { return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF; }
+bool isJPEG(std::span<const uint8_t> bytes) {
+    return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
 
 bool decodePNG(std::span<const uint8_t> bytes, Decoded& out) {
     if (!isPNG(bytes) || bytes.size() > maxBytes()) return false;
@@ -296,7 +295,10 @@ bool decodePNG(std::span<const uint8_t> bytes, Decoded& out) {
         ok = pngDecode(png, info, &out, &rows);
     }
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-    if (!ok) { out = {}; return false; }
+    if (!ok) {
+        out = {};
+        return false;
+    }
     premultiply(out.rgba);
     return true;
 }
@@ -411,7 +413,8 @@ uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) <
 template <int bpp>
 bool unfilterRow(int filter, uint8_t* cur, const uint8_t* prev, size_t bytes) {
     switch (filter) {
-    case 0: return true;
+    case 0:
+        return true;
     case 1:
         for (size_t i = bpp; i < bytes; ++i) cur[i] = static_cast<uint8_t>(cur[i] + cur[i - bpp]);
         return true;
@@ -454,14 +457,17 @@ bool unfilterRow(int filter, uint8_t* cur, const uint8_t* prev, size_t bytes) {
                 cur[i + k] = static_cast<uint8_t>(cur[i + k] + pred);
             }
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
 struct Inflater {
-    z_stream z{};          // zlib's state
-    bool open = false;     // z needs inflateEnd
-    ~Inflater() { if (open) inflateEnd(&z); }
+    z_stream z{};      // zlib's state
+    bool open = false; // z needs inflateEnd
+    ~Inflater() {
+        if (open) inflateEnd(&z);
+    }
 };
 
 // True with out filled when the file was taken to its last row; false sends it to libpng.
@@ -481,12 +487,15 @@ bool pngSumDirect(std::FILE* file, PixelSum& out) {
     // Up to the first IDAT: what else comes first does not change the pixels, except a
     // transparency chunk, and an unknown critical chunk is libpng's to refuse.
     uint8_t chunk[8];
-    uint32_t left = 0;   // image data bytes left in the current IDAT chunk
+    uint32_t left = 0; // image data bytes left in the current IDAT chunk
     for (;;) {
         if (std::fread(chunk, 1, 8, file) != 8) return false;
         const uint32_t length = be32(chunk);
         if (length > 0x7fffffff) return false;
-        if (std::memcmp(chunk + 4, "IDAT", 4) == 0) { left = length; break; }
+        if (std::memcmp(chunk + 4, "IDAT", 4) == 0) {
+            left = length;
+            break;
+        }
         const bool critical = (chunk[4] & 0x20) == 0;
         if (std::memcmp(chunk + 4, "tRNS", 4) == 0 || (critical && std::memcmp(chunk + 4, "PLTE", 4) != 0)) return false;
         if (std::fseek(file, static_cast<long>(length) + 4, SEEK_CUR) != 0) return false;
@@ -495,19 +504,19 @@ bool pngSumDirect(std::FILE* file, PixelSum& out) {
     Inflater inf;
     if (inflateInit(&inf.z) != Z_OK) return false;
     inf.open = true;
-    inflateValidate(&inf.z, 0);   // the Adler-32 of the data, like the chunk CRCs, is not checked
+    inflateValidate(&inf.z, 0); // the Adler-32 of the data, like the chunk CRCs, is not checked
     std::vector<uint8_t> input(65536);
     // Many rows per inflate call; at least one whole row (with its filter byte) fits.
     const size_t stride = rowBytes + 1;
     std::vector<uint8_t> buf(stride + std::max<size_t>(stride, 262144));
-    std::vector<uint8_t> prev(rowBytes, 0);   // the row above, once buf moves on
-    const uint8_t* above = prev.data();       // the row above, wherever it is
-    size_t have = 0;      // inflated bytes in buf not yet taken as rows
+    std::vector<uint8_t> prev(rowBytes, 0); // the row above, once buf moves on
+    const uint8_t* above = prev.data();     // the row above, wherever it is
+    size_t have = 0;                        // inflated bytes in buf not yet taken as rows
     uint32_t y = 0;
-    bool ended = false;   // the zlib stream is complete
+    bool ended = false; // the zlib stream is complete
     while (y < h) {
         if (inf.z.avail_in == 0 && !ended) {
-            while (left == 0) {   // the next IDAT chunk, past this one's CRC
+            while (left == 0) { // the next IDAT chunk, past this one's CRC
                 uint8_t next[12];
                 if (std::fread(next, 1, 12, file) != 12) return false;
                 if (std::memcmp(next + 8, "IDAT", 4) != 0) return false;
@@ -530,9 +539,9 @@ bool pngSumDirect(std::FILE* file, PixelSum& out) {
         }
         size_t at = 0;
         for (; have - at >= stride && y < h; at += stride, ++y) {
-            uint8_t* cur = buf.data() + at + 1;   // unfiltered where it was inflated
-            const bool ok = bpp == 4 ? unfilterRow<4>(buf[at], cur, above, rowBytes)
-                                     : unfilterRow<3>(buf[at], cur, above, rowBytes);
+            uint8_t* cur = buf.data() + at + 1; // unfiltered where it was inflated
+            const bool ok =
+                bpp == 4 ? unfilterRow<4>(buf[at], cur, above, rowBytes) : unfilterRow<3>(buf[at], cur, above, rowBytes);
             if (!ok) return false;
             if (bpp == 4) addStraightRow(cur, w, out);
             else {
@@ -548,7 +557,7 @@ bool pngSumDirect(std::FILE* file, PixelSum& out) {
             std::memmove(buf.data(), buf.data() + at, have - at);
             have -= at;
         }
-        if (ended && y < h && have < stride) return false;   // the data ran out before the last row
+        if (ended && y < h && have < stride) return false; // the data ran out before the last row
     }
     out.width = static_cast<int>(w);
     out.height = static_cast<int>(h);
@@ -660,7 +669,7 @@ bool reducePixels(const uint8_t* rgba, int width, int height, size_t stride, int
     out.height = static_cast<int>(oh);
     out.rgba.resize(ow * oh * 4);
     std::vector<uint64_t> sums(ow * 4, 0);
-    std::vector<uint8_t> row;   // a row with translucent pixels, as the PNG would give it back
+    std::vector<uint8_t> row; // a row with translucent pixels, as the PNG would give it back
     for (int y = 0; y < height; ++y) {
         const uint8_t* px = rgba + static_cast<size_t>(y) * stride;
         bool opaque = true;

@@ -9,9 +9,9 @@
 namespace codec {
 
 struct Decoded {
-    int width = 0;                // pixels per row
-    int height = 0;               // rows
-    std::vector<uint8_t> rgba;    // premultiplied RGBA, width*height*4 bytes
+    int width = 0;             // pixels per row
+    int height = 0;            // rows
+    std::vector<uint8_t> rgba; // premultiplied RGBA, width*height*4 bytes
 };
 
 // The largest picture, in pixels, the decoders allocate for.
@@ -41,11 +41,11 @@ bool decodeReducedFile(std::FILE* file, int minSide, Decoded& out);
 // hand. False for no pixels, a size outside the limits or a stride shorter than a row.
 bool reducePixels(const uint8_t* premultipliedRGBA, int width, int height, size_t stride, int minSide, Decoded& out);
 struct PixelSum {
-    int width = 0;       // pixels per row
-    int height = 0;      // rows
-    uint64_t r = 0;      // sums over every pixel of the premultiplied red,
-    uint64_t g = 0;      // green
-    uint64_t b = 0;      // and blue bytes, as decode() would give them
+    int width = 0;  // pixels per row
+    int height = 0; // rows
+    uint64_t r = 0; // sums over every pixel of the premultiplied red,
+    uint64_t g = 0; // green
+    uint64_t b = 0; // and blue bytes, as decode() would give them
 };
 // Decodes the picture in an open file (from its start) row by row and sums its
 // premultiplied pixels, holding one row at a time (an interlaced PNG, whose passes

@@ -35,7 +35,7 @@ public:
         if (pos_ + 8 > len_) return false;
         uint64_t w;
         std::memcpy(&w, data_ + pos_, 8);
-        const uint64_t inverse = ~w;   // a 0xFF byte is a zero byte here
+        const uint64_t inverse = ~w; // a 0xFF byte is a zero byte here
         if ((inverse - 0x0101010101010101ull) & ~inverse & 0x8080808080808080ull) return false;
         *word = __builtin_bswap64(w);
         return true;
@@ -53,20 +53,20 @@ public:
     }
 
 private:
-    std::FILE* file_;                 // read as the decoder goes, or null
-    const uint8_t* data_ = nullptr;   // the bytes in hand
-    size_t len_ = 0, pos_ = 0;        // their count and the next one
-    std::vector<uint8_t> buffer_;     // the file's bytes in hand
+    std::FILE* file_;               // read as the decoder goes, or null
+    const uint8_t* data_ = nullptr; // the bytes in hand
+    size_t len_ = 0, pos_ = 0;      // their count and the next one
+    std::vector<uint8_t> buffer_;   // the file's bytes in hand
 };
 
 constexpr int kFastBits = 13;
-constexpr int kMaxSteps = 3;   // AC coefficients stepped over by one lookup, at most
+constexpr int kMaxSteps = 3; // AC coefficients stepped over by one lookup, at most
 
 // One Huffman table: the codes up to kFastBits long found by one lookup, longer ones by
 // their length (as in the standard's F.2.2.3).
 struct Huffman {
     bool defined = false;
-    std::array<uint16_t, 1 << kFastBits> fast{};   // length << 8 | symbol; 0 for a longer code
+    std::array<uint16_t, 1 << kFastBits> fast{}; // length << 8 | symbol; 0 for a longer code
     // AC tables: up to kMaxSteps codes with their coefficients' bits, stepped over at once.
     // Bits 0-3: the first code's bits with its coefficient's; 4-7: all of them; 8-14: how
     // far the first moves the position in the block (the zeros before its coefficient and
@@ -97,13 +97,13 @@ bool buildTable(const std::array<uint8_t, 17>& counts, const uint8_t* symbols, i
     for (int len = 1; len <= 16; ++len) {
         h.valoffset[len] = p - code;
         for (int i = 0; i < counts[len]; ++i, ++p, ++code) {
-            if (code >= (1 << len)) return false;   // more codes than the length holds
+            if (code >= (1 << len)) return false; // more codes than the length holds
             if (len > kFastBits) continue;
             const int first = code << (kFastBits - len), last = (code + 1) << (kFastBits - len);
             for (int e = first; e < last; ++e) h.fast[e] = static_cast<uint16_t>(len << 8 | h.symbols[p]);
         }
         h.maxcode[len] = counts[len] ? code - 1 : -1;
-        if (code >= (1 << len)) return false;   // all ones, which no code may be
+        if (code >= (1 << len)) return false; // all ones, which no code may be
         code <<= 1;
     }
     h.maxcode[17] = 0x7fffffff;
@@ -118,8 +118,8 @@ bool buildTable(const std::array<uint8_t, 17>& counts, const uint8_t* symbols, i
             bits += next >> 8;
             moved += next & 255;
         }
-        h.steps[i] = static_cast<uint32_t>((first >> 8) | bits << 4 | (first & 255) << 8 | std::min(moved, 127) << 15 |
-                                           allButLast << 22);
+        h.steps[i] =
+            static_cast<uint32_t>((first >> 8) | bits << 4 | (first & 255) << 8 | std::min(moved, 127) << 15 | allButLast << 22);
     }
     h.defined = true;
     return true;
@@ -128,8 +128,8 @@ bool buildTable(const std::array<uint8_t, 17>& counts, const uint8_t* symbols, i
 // The next bits of the entropy-coded data, most significant first. Kept by the caller in
 // a local variable, so that the compiler holds them in registers through a block.
 struct Bits {
-    uint64_t acc = 0;   // the next bits, from the top
-    int held = 0;       // how many of acc are read
+    uint64_t acc = 0; // the next bits, from the top
+    int held = 0;     // how many of acc are read
 
     uint32_t peek(int n) const { return static_cast<uint32_t>(acc >> (64 - n)); }
     void consume(int n) {
@@ -164,7 +164,7 @@ public:
             return;
         }
         while (b.held <= 56) {
-            int next = marker_ < 0 && !ended_ ? src_.getPlain() : -1;   // past a marker only zeros follow
+            int next = marker_ < 0 && !ended_ ? src_.getPlain() : -1; // past a marker only zeros follow
             if (next < 0) next = nextByte();
             b.acc |= static_cast<uint64_t>(next) << (56 - b.held);
             b.held += 8;
@@ -183,7 +183,10 @@ public:
                 int m = src_.get();
                 while (m == 0xFF) m = src_.get();
                 if (m < 0) return false;
-                if (m != 0) { marker_ = m; break; }
+                if (m != 0) {
+                    marker_ = m;
+                    break;
+                }
             }
         }
         const bool ok = marker_ == 0xD0 + (n & 7);
@@ -193,25 +196,32 @@ public:
 
 private:
     int nextByte() {
-        if (marker_ >= 0 || ended_) { padded_ += 8; return 0; }
+        if (marker_ >= 0 || ended_) {
+            padded_ += 8;
+            return 0;
+        }
         const int c = src_.get();
         if (c == 0xFF) {
             int m = src_.get();
-            while (m == 0xFF) m = src_.get();   // fill bytes before a marker
+            while (m == 0xFF) m = src_.get(); // fill bytes before a marker
             if (m == 0) return 0xFF;
             if (m > 0) marker_ = m;
             else ended_ = true;
             padded_ += 8;
             return 0;
         }
-        if (c < 0) { ended_ = true; padded_ += 8; return 0; }
+        if (c < 0) {
+            ended_ = true;
+            padded_ += 8;
+            return 0;
+        }
         return c;
     }
 
     Source& src_;
-    int padded_ = 0;       // how many bits in hand are zeros past the data
-    int marker_ = -1;      // the marker that ended the data, once met
-    bool ended_ = false;   // the bytes ran out
+    int padded_ = 0;     // how many bits in hand are zeros past the data
+    int marker_ = -1;    // the marker that ended the data, once met
+    bool ended_ = false; // the bytes ran out
 };
 
 // A symbol of h, or -1 for a code h does not have. At least 16 bits are in hand.
@@ -272,12 +282,12 @@ private:
 }
 
 struct Component {
-    int id = 0;           // the frame's component identifier
-    int h = 1, v = 1;     // sampling factors
-    int quant = 0;        // quantisation table
-    int dc = 0, ac = 0;   // Huffman tables, from the scan
-    int blocksX = 0, blocksY = 0;   // the block grid decoded
-    std::vector<uint8_t> means;     // one sample per block
+    int id = 0;                   // the frame's component identifier
+    int h = 1, v = 1;             // sampling factors
+    int quant = 0;                // quantisation table
+    int dc = 0, ac = 0;           // Huffman tables, from the scan
+    int blocksX = 0, blocksY = 0; // the block grid decoded
+    std::vector<uint8_t> means;   // one sample per block
 };
 
 // The block's mean as a sample: the DC coefficient dequantised, over 8, centred on 128.
@@ -299,13 +309,13 @@ void toRGB(int y, int cb, int cr, uint8_t* px) {
 }
 
 struct Frame {
-    int width = 0, height = 0;              // pixels
-    std::vector<Component> comps;           // in the frame's order
+    int width = 0, height = 0;    // pixels
+    std::vector<Component> comps; // in the frame's order
     std::array<Huffman, 4> dcTables, acTables;
-    std::array<int, 4> quantDC{};           // each quantisation table's DC entry
+    std::array<int, 4> quantDC{}; // each quantisation table's DC entry
     std::array<bool, 4> quantDefined{};
-    int restartInterval = 0;                // MCUs between restart markers, 0 for none
-    std::vector<int> scanOrder;             // frame components in the scan's order
+    int restartInterval = 0;    // MCUs between restart markers, 0 for none
+    std::vector<int> scanOrder; // frame components in the scan's order
 };
 
 bool readDHT(Source& s, int length, Frame& f) {
@@ -349,7 +359,7 @@ bool readDQT(Source& s, int length, Frame& f) {
 }
 
 bool readSOF(Source& s, int length, Frame& f) {
-    if (length < 6 || s.get() != 8) return false;   // 8-bit samples only
+    if (length < 6 || s.get() != 8) return false; // 8-bit samples only
     f.height = s.get16();
     f.width = s.get16();
     const int n = s.get();
@@ -384,7 +394,7 @@ bool readSOS(Source& s, int length, Frame& f) {
         f.scanOrder.push_back(index);
     }
     const int ss = s.get(), se = s.get(), a = s.get();
-    return ss == 0 && se == 63 && a == 0;   // sequential: the whole of each block in this scan
+    return ss == 0 && se == 63 && a == 0; // sequential: the whole of each block in this scan
 }
 
 // The segments up to the first scan; false for a layout this reader leaves alone.
@@ -396,7 +406,7 @@ bool readHeaders(Source& s, Frame& f) {
         int m = s.get();
         while (m == 0xFF) m = s.get();
         if (m < 0) return false;
-        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) continue;   // markers without a segment
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) continue; // markers without a segment
         if (m == 0xD8 || m == 0xD9 || m == 0) return false;
         const int len = s.get16();
         if (len < 2) return false;
@@ -418,8 +428,10 @@ bool readHeaders(Source& s, Frame& f) {
             f.restartInterval = s.get16();
             if (f.restartInterval < 0) return false;
             break;
-        case 0xDA: return haveFrame && readSOS(s, body, f);
-        case 0xEE: return false;   // Adobe's marker may say the samples are RGB or CMYK
+        case 0xDA:
+            return haveFrame && readSOS(s, body, f);
+        case 0xEE:
+            return false; // Adobe's marker may say the samples are RGB or CMYK
         default:
             // Any other frame (progressive, lossless, arithmetic coding, hierarchical) is not ours.
             if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) return false;
@@ -482,7 +494,7 @@ bool JpegDcReader::decode(std::span<const uint8_t> bytes, std::FILE* file, int m
     Source source(bytes, file);
     Frame f;
     if (!readHeaders(source, f)) return false;
-    if ((std::min(f.width, f.height) + 7) / 8 < minSide) return false;   // an eighth is too small
+    if ((std::min(f.width, f.height) + 7) / 8 < minSide) return false; // an eighth is too small
     int hmax = 1, vmax = 1;
     for (const Component& c : f.comps) hmax = std::max(hmax, c.h), vmax = std::max(vmax, c.v);
     if (!decodeScan(source, f, hmax, vmax)) return false;

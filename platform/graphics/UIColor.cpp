@@ -11,7 +11,9 @@ namespace {
 Strong<Object> up(Strong<UIColor> c) { return Strong<Object>(std::move(c)); }
 
 template <Strong<UIColor> (*F)()>
-Strong<Object> named(Object*, SEL) { return up(F()); }
+Strong<Object> named(Object*, SEL) {
+    return up(F());
+}
 
 Strong<Object> rgbaMethod(Object*, SEL, double r, double g, double b, double a) { return up(UIColor::colorWithRed(r, g, b, a)); }
 Strong<Object> whiteMethod(Object*, SEL, double w, double a) { return up(UIColor::colorWithWhite(w, a)); }

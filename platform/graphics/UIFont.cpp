@@ -13,16 +13,19 @@ OBJC_CLASS_DEFINE(UIFont, objc::NSObject)
 
 void UIFont::registerMethods(objc::ClassBuilder<UIFont>& b) {
     b.method<&UIFont::pointSize>("pointSize");
-    b.classMethod("fontWithName:size:", +[](objc::Object*, objc::SEL, objc::Object* name, double size) -> Strong<objc::Object> {
-        auto* n = objc::cast<NSString>(name);
-        return Strong<objc::Object>(UIFont::fontWithName(n ? std::string_view(n->str()) : std::string_view(), size));
-    });
-    b.classMethod("systemFontOfSize:", +[](objc::Object*, objc::SEL, double size) -> Strong<objc::Object> {
-        return Strong<objc::Object>(UIFont::systemFontOfSize(size));
-    });
-    b.classMethod("boldSystemFontOfSize:", +[](objc::Object*, objc::SEL, double size) -> Strong<objc::Object> {
-        return Strong<objc::Object>(UIFont::boldSystemFontOfSize(size));
-    });
+    b.classMethod(
+        "fontWithName:size:", +[](objc::Object*, objc::SEL, objc::Object* name, double size) -> Strong<objc::Object> {
+            auto* n = objc::cast<NSString>(name);
+            return Strong<objc::Object>(UIFont::fontWithName(n ? std::string_view(n->str()) : std::string_view(), size));
+        });
+    b.classMethod(
+        "systemFontOfSize:", +[](objc::Object*, objc::SEL, double size) -> Strong<objc::Object> {
+            return Strong<objc::Object>(UIFont::systemFontOfSize(size));
+        });
+    b.classMethod(
+        "boldSystemFontOfSize:", +[](objc::Object*, objc::SEL, double size) -> Strong<objc::Object> {
+            return Strong<objc::Object>(UIFont::boldSystemFontOfSize(size));
+        });
 }
 
 namespace {
@@ -44,15 +47,24 @@ int weightOf(const std::string& style) {
 
 const char* pangoWeight(int weight) {
     switch (weight) {
-    case 100: return "Thin";
-    case 200: return "Ultra-Light";
-    case 300: return "Light";
-    case 500: return "Medium";
-    case 600: return "Semi-Bold";
-    case 700: return "Bold";
-    case 800: return "Ultra-Bold";
-    case 900: return "Heavy";
-    default: return "";
+    case 100:
+        return "Thin";
+    case 200:
+        return "Ultra-Light";
+    case 300:
+        return "Light";
+    case 500:
+        return "Medium";
+    case 600:
+        return "Semi-Bold";
+    case 700:
+        return "Bold";
+    case 800:
+        return "Ultra-Bold";
+    case 900:
+        return "Heavy";
+    default:
+        return "";
     }
 }
 
@@ -77,14 +89,20 @@ Strong<UIFont> UIFont::boldSystemFontOfSize(double size) { return fontWithName("
 
 Strong<UIFont> UIFont::fontWithSize(double size) const {
     auto f = fontWithName(name_, size);
-    if (f) { f->weight_ = weight_; f->italic_ = italic_; }
+    if (f) {
+        f->weight_ = weight_;
+        f->italic_ = italic_;
+    }
     return f;
 }
 
 std::string UIFont::pangoDescription() const {
     std::string d = family_ + "," + kFallbackFamily + ",";
     const char* w = pangoWeight(weight_);
-    if (*w) { d += ' '; d += w; }
+    if (*w) {
+        d += ' ';
+        d += w;
+    }
     if (italic_) d += " Italic";
     char size[32];
     std::snprintf(size, sizeof size, " %gpx", size_);

@@ -17,13 +17,13 @@ public:
     // "Italic" anywhere in the style → italic); no suffix gives Regular. Null for an empty
     // name or a size that is not positive.
     static objc::Strong<UIFont> fontWithName(std::string_view name, double size);
-    static objc::Strong<UIFont> systemFontOfSize(double size);      // Inter Regular
-    static objc::Strong<UIFont> boldSystemFontOfSize(double size);  // Inter Bold
+    static objc::Strong<UIFont> systemFontOfSize(double size);     // Inter Regular
+    static objc::Strong<UIFont> boldSystemFontOfSize(double size); // Inter Bold
 
     const std::string& fontName() const { return name_; }
     double pointSize() const { return size_; }
     const std::string& familyName() const { return family_; }
-    int weight() const { return weight_; }   // 100 (Thin) … 900 (Black), 400 Regular
+    int weight() const { return weight_; } // 100 (Thin) … 900 (Black), 400 Regular
     bool italic() const { return italic_; }
     // The family that covers what Inter does not.
     static constexpr const char* kFallbackFamily = "DejaVu Sans";
@@ -33,9 +33,9 @@ public:
     objc::Strong<UIFont> fontWithSize(double size) const;
 
 private:
-    std::string name_;              // the name asked for
-    std::string family_ = "Inter";  // the installed family it maps to
-    double size_ = 12;              // logical points
-    int weight_ = 400;              // CSS-style weight
-    bool italic_ = false;           // slanted style
+    std::string name_;             // the name asked for
+    std::string family_ = "Inter"; // the installed family it maps to
+    double size_ = 12;             // logical points
+    int weight_ = 400;             // CSS-style weight
+    bool italic_ = false;          // slanted style
 };

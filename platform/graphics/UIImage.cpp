@@ -30,14 +30,16 @@ OBJC_CLASS_DEFINE(UIImage, objc::NSObject)
 void UIImage::registerMethods(objc::ClassBuilder<UIImage>& b) {
     b.method<&UIImage::size>("size");
     b.method<&UIImage::scale>("scale");
-    b.classMethod("imageWithContentsOfFile:", +[](objc::Object*, objc::SEL, objc::Object* path) -> Strong<objc::Object> {
-        auto* s = objc::cast<NSString>(path);
-        return s ? Strong<objc::Object>(UIImage::imageWithContentsOfFile(s->str())) : nullptr;
-    });
-    b.classMethod("imageNamed:", +[](objc::Object*, objc::SEL, objc::Object* name) -> Strong<objc::Object> {
-        auto* s = objc::cast<NSString>(name);
-        return s ? Strong<objc::Object>(UIImage::imageNamed(s->str())) : nullptr;
-    });
+    b.classMethod(
+        "imageWithContentsOfFile:", +[](objc::Object*, objc::SEL, objc::Object* path) -> Strong<objc::Object> {
+            auto* s = objc::cast<NSString>(path);
+            return s ? Strong<objc::Object>(UIImage::imageWithContentsOfFile(s->str())) : nullptr;
+        });
+    b.classMethod(
+        "imageNamed:", +[](objc::Object*, objc::SEL, objc::Object* name) -> Strong<objc::Object> {
+            auto* s = objc::cast<NSString>(name);
+            return s ? Strong<objc::Object>(UIImage::imageNamed(s->str())) : nullptr;
+        });
     b.method<&UIImage::drawInRect>("drawInRect:");
 }
 
@@ -64,9 +66,10 @@ Strong<UIImage> loadNamed(std::string_view name) {
     if (name.empty() || name.find('/') != std::string_view::npos) return {};
     NSBundle* bundle = NSBundle::mainBundle();
     size_t dot = name.find_last_of('.');
-    std::vector<std::pair<std::string, std::string>> candidates;   // stem, extension
+    std::vector<std::pair<std::string, std::string>> candidates; // stem, extension
     if (dot != std::string_view::npos && dot > 0) candidates.emplace_back(name.substr(0, dot), name.substr(dot + 1));
-    else for (const char* ext : {"png", "jpg"}) candidates.emplace_back(name, ext);
+    else
+        for (const char* ext : {"png", "jpg"}) candidates.emplace_back(name, ext);
     for (const auto& [stem, ext] : candidates) {
         if (auto im = loadBundleFile(bundle->pathForResource(stem + "@2x", ext), 2)) return im;
         if (auto im = loadBundleFile(bundle->pathForResource(stem, ext), 1)) return im;
@@ -127,16 +130,19 @@ Strong<UIImage> fromDecoded(codec::Decoded&& d, double scale) {
 // A large picture in a regular file, summed as it decodes and kept without its rows;
 // nothing when the file is small (decoded whole instead) or is no picture (refused).
 struct Summed {
-    Strong<UIImage> image;   // the large picture, or null
-    bool refused = false;    // the file is missing, not regular, too large or does not decode
+    Strong<UIImage> image; // the large picture, or null
+    bool refused = false;  // the file is missing, not regular, too large or does not decode
 };
 
 Summed summedImage(std::string_view devicePath, double scale) {
     Summed r;
     device::Location at(devicePath);
     int fd = at.open(fileio::kReadFlags);
-    if (fd < 0) { r.refused = true; return r; }
-    struct stat st{};
+    if (fd < 0) {
+        r.refused = true;
+        return r;
+    }
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > codec::maxBytes()) {
         ::close(fd);
         r.refused = true;
@@ -145,7 +151,10 @@ Summed summedImage(std::string_view devicePath, double scale) {
     // The same file (same inode, size and change time) sums the same: a banner that
     // shows a saved picture again does not decode it again.
     struct Key {
-        dev_t dev; ino_t ino; off_t size; long mtime, mtimeNs, ctime, ctimeNs;
+        dev_t dev;
+        ino_t ino;
+        off_t size;
+        long mtime, mtimeNs, ctime, ctimeNs;
         bool operator<(const Key& o) const {
             return std::tie(dev, ino, size, mtime, mtimeNs, ctime, ctimeNs) <
                    std::tie(o.dev, o.ino, o.size, o.mtime, o.mtimeNs, o.ctime, o.ctimeNs);
@@ -159,14 +168,24 @@ Summed summedImage(std::string_view devicePath, double scale) {
     {
         std::lock_guard<std::mutex> g(cacheLock);
         auto it = cache.find(key);
-        if (it != cache.end()) { sum = it->second; known = true; }
+        if (it != cache.end()) {
+            sum = it->second;
+            known = true;
+        }
     }
     if (!known) {
         std::FILE* file = ::fdopen(fd, "rb");
-        if (!file) { ::close(fd); r.refused = true; return r; }
+        if (!file) {
+            ::close(fd);
+            r.refused = true;
+            return r;
+        }
         bool ok = codec::sumPixelsFile(file, sum);
         std::fclose(file);
-        if (!ok) { r.refused = true; return r; }
+        if (!ok) {
+            r.refused = true;
+            return r;
+        }
         std::lock_guard<std::mutex> g(cacheLock);
         if (cache.size() >= 16) cache.clear();
         cache[key] = sum;
@@ -308,7 +327,10 @@ Strong<UIImage> UIImage::reducedAsSavedPNG(const UIImage* image, int minSide) {
 _cairo_surface* UIImage::cairoSurface() const {
     std::call_once(surfaceOnce_, [this] {
         cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
-        if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) { cairo_surface_destroy(s); return; }
+        if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(s);
+            return;
+        }
         uint8_t* dst = cairo_image_surface_get_data(s);
         int stride = cairo_image_surface_get_stride(s);
         for (int y = 0; y < height_; ++y) {

@@ -85,15 +85,15 @@ public:
                                                uint64_t b);
 
 private:
-    int width_ = 0;                        // pixels per row
-    int height_ = 0;                       // rows
-    double scale_ = 1;                     // pixels per logical point
-    mutable std::vector<uint8_t> pixels_;  // width_*height_*4 bytes, premultiplied RGBA
-    std::string source_;                   // device path the pixels are decoded from on first use, if any
-    mutable std::once_flag pixelsOnce_;    // guards that decoding
-    bool hasSums_ = false;                 // the sums below are known
-    uint64_t sums_[3] = {0, 0, 0};         // red, green, blue sums of a picture summed as it decoded
-    mutable std::once_flag surfaceOnce_;   // guards the lazy conversion below
+    int width_ = 0;                             // pixels per row
+    int height_ = 0;                            // rows
+    double scale_ = 1;                          // pixels per logical point
+    mutable std::vector<uint8_t> pixels_;       // width_*height_*4 bytes, premultiplied RGBA
+    std::string source_;                        // device path the pixels are decoded from on first use, if any
+    mutable std::once_flag pixelsOnce_;         // guards that decoding
+    bool hasSums_ = false;                      // the sums below are known
+    uint64_t sums_[3] = {0, 0, 0};              // red, green, blue sums of a picture summed as it decoded
+    mutable std::once_flag surfaceOnce_;        // guards the lazy conversion below
     mutable _cairo_surface* surface_ = nullptr; // the renderer's copy, or null until drawn
     mutable std::mutex scaledLock_;             // guards the three below
     mutable _cairo_surface* scaled_ = nullptr;  // the last shrunk copy, or null

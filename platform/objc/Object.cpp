@@ -6,8 +6,11 @@ namespace objc {
 
 namespace {
 // Serialises clearing a dying object's weak block against Weak<T>::lock.
-std::mutex& weakMutex() { static std::mutex m; return m; }
+std::mutex& weakMutex() {
+    static std::mutex m;
+    return m;
 }
+} // namespace
 
 Object::~Object() = default;
 
@@ -39,7 +42,10 @@ WeakBlock* weakBlockOf(Object* o) {
     if (!o) return nullptr;
     for (;;) {
         WeakBlock* b = o->weakBlock.load(std::memory_order_acquire);
-        if (b) { b->refCount.fetch_add(1, std::memory_order_relaxed); return b; }
+        if (b) {
+            b->refCount.fetch_add(1, std::memory_order_relaxed);
+            return b;
+        }
         auto* fresh = new WeakBlock;
         fresh->refCount.store(2, std::memory_order_relaxed); // the object's and the caller's
         fresh->target.store(o, std::memory_order_release);

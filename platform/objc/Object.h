@@ -20,15 +20,15 @@ public:
     Object& operator=(const Object&) = delete;
     virtual ~Object();
 
-    Class* isa = nullptr;                    // the runtime class; set by make<T>() or alloc
-    std::atomic<uint32_t> refCount{1};       // strong references; the object is freed at 0
+    Class* isa = nullptr;                       // the runtime class; set by make<T>() or alloc
+    std::atomic<uint32_t> refCount{1};          // strong references; the object is freed at 0
     std::atomic<WeakBlock*> weakBlock{nullptr}; // made on the first Weak<T>, cleared at free
 };
 
 // Shared with every Weak<T> of an object; outlives the object.
 struct WeakBlock {
-    std::atomic<uint32_t> refCount{1};       // the object's own reference plus one per Weak<T>
-    std::atomic<Object*> target{nullptr};    // the object while it lives, null after
+    std::atomic<uint32_t> refCount{1};    // the object's own reference plus one per Weak<T>
+    std::atomic<Object*> target{nullptr}; // the object while it lives, null after
 };
 
 // Frees an object whose last strong reference went: clears its weak block, unless
@@ -59,15 +59,24 @@ public:
     Strong(const Strong& o) : p_(o.p_) { retain(asObject(p_)); }
     Strong(Strong&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Strong(const Strong<U>& o) : p_(o.get()) { retain(asObject(p_)); }
+    Strong(const Strong<U>& o) : p_(o.get()) {
+        retain(asObject(p_));
+    }
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     Strong(Strong<U>&& o) noexcept : p_(o.leak()) {}
     ~Strong() { release(asObject(p_)); }
 
-    Strong& operator=(Strong o) noexcept { std::swap(p_, o.p_); return *this; }
+    Strong& operator=(Strong o) noexcept {
+        std::swap(p_, o.p_);
+        return *this;
+    }
 
     // Wraps a pointer whose +1 reference the holder takes over.
-    static Strong adopt(T* p) { Strong s; s.p_ = p; return s; }
+    static Strong adopt(T* p) {
+        Strong s;
+        s.p_ = p;
+        return s;
+    }
     // Gives up ownership without releasing.
     T* leak() { return std::exchange(p_, nullptr); }
 
@@ -79,7 +88,8 @@ public:
 
 private:
     static Object* asObject(T* p) {
-        if constexpr (std::is_base_of_v<Object, T>) return p; else return reinterpret_cast<Object*>(p);
+        if constexpr (std::is_base_of_v<Object, T>) return p;
+        else return reinterpret_cast<Object*>(p);
     }
     T* p_ = nullptr;
 };
@@ -90,9 +100,14 @@ public:
     Weak() = default;
     Weak(T* p) { reset(p); }
     Weak(const Strong<T>& p) { reset(p.get()); }
-    Weak(const Weak& o) : block_(o.block_) { if (block_) block_->refCount.fetch_add(1, std::memory_order_relaxed); }
+    Weak(const Weak& o) : block_(o.block_) {
+        if (block_) block_->refCount.fetch_add(1, std::memory_order_relaxed);
+    }
     Weak(Weak&& o) noexcept : block_(std::exchange(o.block_, nullptr)) {}
-    Weak& operator=(Weak o) noexcept { std::swap(block_, o.block_); return *this; }
+    Weak& operator=(Weak o) noexcept {
+        std::swap(block_, o.block_);
+        return *this;
+    }
     ~Weak() { releaseWeakBlock(block_); }
 
     void reset(T* p = nullptr) {
@@ -115,6 +130,8 @@ private:
 };
 
 template <class T, class U>
-bool operator==(const Strong<T>& a, const Strong<U>& b) { return a.get() == b.get(); }
+bool operator==(const Strong<T>& a, const Strong<U>& b) {
+    return a.get() == b.get();
+}
 
 } // namespace objc

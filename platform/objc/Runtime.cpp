@@ -16,20 +16,23 @@ namespace {
 // filled stays filled. Writers hold the registry lock; a table that grows is
 // copied whole and published, and the old one is kept for readers still in it.
 struct ClassTable {
-    uint32_t mask;                 // capacity - 1, capacity a power of two
-    uint32_t count;                // classes held
-    std::atomic<Class*> slots[1];  // open addressing, null marks a free slot
+    uint32_t mask;                // capacity - 1, capacity a power of two
+    uint32_t count;               // classes held
+    std::atomic<Class*> slots[1]; // open addressing, null marks a free slot
 };
 
 struct Registry {
-    std::mutex lock;                                    // guards every table below and method lists
-    std::atomic<ClassTable*> classes{nullptr};          // by name; writers under the lock
-    std::vector<ClassTable*> retiredClassTables;        // tables that readers may still hold
-    std::vector<MethodCache*> retired;                  // caches that readers may still hold
-    std::vector<Class*> cached;                         // classes and metaclasses that have a cache
+    std::mutex lock;                             // guards every table below and method lists
+    std::atomic<ClassTable*> classes{nullptr};   // by name; writers under the lock
+    std::vector<ClassTable*> retiredClassTables; // tables that readers may still hold
+    std::vector<MethodCache*> retired;           // caches that readers may still hold
+    std::vector<Class*> cached;                  // classes and metaclasses that have a cache
 };
 
-Registry& registry() { static Registry* r = new Registry; return *r; }
+Registry& registry() {
+    static Registry* r = new Registry;
+    return *r;
+}
 
 size_t nameHash(std::string_view name) { return std::hash<std::string_view>{}(name); }
 
@@ -98,7 +101,8 @@ MethodCache::Entry* cacheInsert(MethodCache* c, SEL sel, Method* m) {
 }
 
 Method* ownMethodLocked(const Class* c, SEL sel) {
-    for (Method* m : c->methods) if (m->name == sel) return m;
+    for (Method* m : c->methods)
+        if (m->name == sel) return m;
     return nullptr;
 }
 
@@ -266,15 +270,14 @@ IMP class_replaceMethod(Class* c, SEL sel, IMP imp, std::string_view types) {
     return IMP{inherited->fn.load(std::memory_order_acquire), inherited->signature};
 }
 
-IMP method_getImplementation(const Method* m) {
-    return m ? IMP{m->fn.load(std::memory_order_acquire), m->signature} : IMP{};
-}
+IMP method_getImplementation(const Method* m) { return m ? IMP{m->fn.load(std::memory_order_acquire), m->signature} : IMP{}; }
 const char* method_getTypeEncoding(const Method* m) { return m ? m->types.c_str() : nullptr; }
 
 bool class_addIvar(Class* c, std::string_view name, std::ptrdiff_t offset, std::string_view type) {
     if (!c) return false;
     std::lock_guard<std::mutex> lock(registry().lock);
-    for (const Ivar& v : c->ivars) if (v.name == name) return false;
+    for (const Ivar& v : c->ivars)
+        if (v.name == name) return false;
     c->ivars.push_back(Ivar{std::string(name), offset, std::string(type)});
     return true;
 }
@@ -282,7 +285,8 @@ bool class_addIvar(Class* c, std::string_view name, std::ptrdiff_t offset, std::
 const Ivar* class_getInstanceVariable(const Class* c, std::string_view name) {
     std::lock_guard<std::mutex> lock(registry().lock);
     for (const Class* k = c; k; k = k->superclass)
-        for (const Ivar& v : k->ivars) if (v.name == name) return &v;
+        for (const Ivar& v : k->ivars)
+            if (v.name == name) return &v;
     return nullptr;
 }
 
@@ -323,15 +327,14 @@ Strong<Object> class_createInstance(Class* c) {
 
 bool isKindOfClass(const Object* o, const Class* c) {
     if (!o || !c) return false;
-    for (const Class* k = o->isa; k; k = k->superclass) if (k == c) return true;
+    for (const Class* k = o->isa; k; k = k->superclass)
+        if (k == c) return true;
     return false;
 }
 
 Strong<Object> NSObject::init() { return Strong<Object>(this); }
 
-void NSObject::registerMethods(ClassBuilder<NSObject>& b) {
-    b.method<&NSObject::init>("init");
-}
+void NSObject::registerMethods(ClassBuilder<NSObject>& b) { b.method<&NSObject::init>("init"); }
 
 Class* NSObject::classObject() {
     static Class* const c = defineClass<NSObject>("NSObject", nullptr, &NSObject::registerMethods);

@@ -17,8 +17,8 @@ namespace objc {
 
 // A type-erased implementation with the hash of the encoding of its C++ type.
 struct IMP {
-    void (*fn)() = nullptr;   // the canonical function R(Object*, SEL, A...)
-    uint64_t signature = 0;   // Signature<R, A...>::hash of that function
+    void (*fn)() = nullptr; // the canonical function R(Object*, SEL, A...)
+    uint64_t signature = 0; // Signature<R, A...>::hash of that function
     explicit operator bool() const { return fn != nullptr; }
     bool operator==(const IMP& o) const { return fn == o.fn; }
 };
@@ -39,24 +39,24 @@ struct Ivar {
 // An immutable lookup table, replaced whole on a miss or after any method change.
 struct MethodCache {
     struct Entry {
-        SEL sel;              // the key; null marks a free entry
-        void (*fn)();         // the implementation when cached, so a send reads one entry
-        uint64_t signature;   // the method's encoding hash
-        Method* method;       // null caches "does not respond"
+        SEL sel;            // the key; null marks a free entry
+        void (*fn)();       // the implementation when cached, so a send reads one entry
+        uint64_t signature; // the method's encoding hash
+        Method* method;     // null caches "does not respond"
     };
-    uint32_t mask;         // capacity - 1, capacity a power of two
-    uint32_t count;        // used entries
-    Entry entries[1];      // open addressing, null sel marks a free entry
+    uint32_t mask;    // capacity - 1, capacity a power of two
+    uint32_t count;   // used entries
+    Entry entries[1]; // open addressing, null sel marks a free entry
 };
 
 // A class object; its isa is its metaclass. Immortal.
 struct Class : Object {
-    std::string name;                    // the registered name
-    Class* superclass = nullptr;         // null for a root class
-    bool isMetaclass = false;            // true for the class-level half
-    Object* (*create)() = nullptr;       // makes a blank C++ instance for alloc
-    std::vector<Method*> methods;        // own methods, guarded by the runtime lock
-    std::vector<Ivar> ivars;             // own instance variables
+    std::string name;                         // the registered name
+    Class* superclass = nullptr;              // null for a root class
+    bool isMetaclass = false;                 // true for the class-level half
+    Object* (*create)() = nullptr;            // makes a blank C++ instance for alloc
+    std::vector<Method*> methods;             // own methods, guarded by the runtime lock
+    std::vector<Ivar> ivars;                  // own instance variables
     std::atomic<MethodCache*> cache{nullptr}; // lookups of this class and its chain
 };
 
@@ -114,7 +114,8 @@ bool isKindOfClass(const Object* o, const Class* c);
 
 template <class R, class... A>
 IMP imp(R (*fn)(Object*, SEL, A...)) {
-    static_assert(!isObjectPointer<R> && (std::is_same_v<R, CanonResult<R>> || std::is_void_v<R>), "results of object type are Strong<Object>");
+    static_assert(!isObjectPointer<R> && (std::is_same_v<R, CanonResult<R>> || std::is_void_v<R>),
+                  "results of object type are Strong<Object>");
     return IMP{reinterpret_cast<void (*)()>(fn), Signature<R, A...>::hash};
 }
 
@@ -122,7 +123,8 @@ namespace detail {
 void checkSignature(const Object* receiver, SEL sel, const Method* m, uint64_t hash, std::string_view callTypes);
 // Stops the program for a previous implementation called with other types; out
 // of line so that a hook's call through its slot needs no frame of its own.
-[[noreturn, gnu::cold, gnu::noinline]] void previousSignatureMismatch(const Object* receiver, SEL sel, std::string_view callTypes);
+[[noreturn, gnu::cold, gnu::noinline]] void previousSignatureMismatch(const Object* receiver, SEL sel,
+                                                                      std::string_view callTypes);
 template <class R, class... A>
 inline R invoke(void (*fn)(), Object* self, SEL sel, A&&... a) {
     using Fn = CanonResult<R> (*)(Object*, SEL, CanonArg<A>...);
@@ -132,17 +134,24 @@ inline R invoke(void (*fn)(), Object* self, SEL sel, A&&... a) {
 template <class R, class... A>
 inline R dispatch(Class* start, Object* self, SEL sel, A&&... a) {
     static_assert(!isObjectPointer<R>, "object results are received as Strong<T>");
-    if (!self || !start) { if constexpr (!std::is_void_v<R>) return R{}; else return; }
+    if (!self || !start) {
+        if constexpr (!std::is_void_v<R>) return R{};
+        else return;
+    }
     const MethodCache::Entry* e = class_lookupEntry(start, sel);
     if (!e->method) fatalMessage("does not respond to", self, sel);
     using Sig = Signature<R, std::remove_cvref_t<A>...>;
-    if (e->signature != Sig::hash) [[unlikely]] checkSignature(self, sel, e->method, Sig::hash, Sig::view);
+    if (e->signature != Sig::hash) [[unlikely]]
+        checkSignature(self, sel, e->method, Sig::hash, Sig::view);
     return invoke<R>(e->fn, self, sel, std::forward<A>(a)...);
 }
 } // namespace detail
 
 inline Object* asReceiver(const Object* o) { return const_cast<Object*>(o); }
-template <class T> Object* asReceiver(const Strong<T>& o) { return o.get(); }
+template <class T>
+Object* asReceiver(const Strong<T>& o) {
+    return o.get();
+}
 
 // Sends sel to o (null gives the zero value); R is void, a scalar, a struct or Strong<T>.
 template <class R = void, class Recv, class... A>
@@ -162,7 +171,8 @@ R callImp(IMP f, const Recv& o, SEL sel, A&&... a) {
     Object* self = asReceiver(o);
     if (!f) fatalMessage("has no previous implementation for", self, sel);
     using Sig = Signature<R, std::remove_cvref_t<A>...>;
-    if (f.signature != Sig::hash) [[unlikely]] detail::previousSignatureMismatch(self, sel, Sig::view);
+    if (f.signature != Sig::hash) [[unlikely]]
+        detail::previousSignatureMismatch(self, sel, Sig::view);
     return detail::invoke<R>(f.fn, self, sel, std::forward<A>(a)...);
 }
 
@@ -179,12 +189,25 @@ Strong<T> cast(const Strong<Object>& o) {
     return Strong<T>(isKindOfClass(o.get(), T::classObject()) ? static_cast<T*>(o.get()) : nullptr);
 }
 template <class T>
-T* cast(Object* o) { return isKindOfClass(o, T::classObject()) ? static_cast<T*>(o) : nullptr; }
+T* cast(Object* o) {
+    return isKindOfClass(o, T::classObject()) ? static_cast<T*>(o) : nullptr;
+}
 
 namespace detail {
-template <class F> struct MemberTraits;
-template <class C, class R, class... A> struct MemberTraits<R (C::*)(A...)> { using Class = C; using Result = R; using Args = std::tuple<A...>; };
-template <class C, class R, class... A> struct MemberTraits<R (C::*)(A...) const> { using Class = C; using Result = R; using Args = std::tuple<A...>; };
+template <class F>
+struct MemberTraits;
+template <class C, class R, class... A>
+struct MemberTraits<R (C::*)(A...)> {
+    using Class = C;
+    using Result = R;
+    using Args = std::tuple<A...>;
+};
+template <class C, class R, class... A>
+struct MemberTraits<R (C::*)(A...) const> {
+    using Class = C;
+    using Result = R;
+    using Args = std::tuple<A...>;
+};
 
 template <auto M, class C, class R, class... A>
 struct Thunk {
@@ -193,10 +216,14 @@ struct Thunk {
         else return (static_cast<C*>(self)->*M)(fromCanon<std::remove_cvref_t<A>>(a)...);
     }
 };
-template <auto M, class Tr, class Tuple> struct ThunkFor;
-template <auto M, class Tr, class... A> struct ThunkFor<M, Tr, std::tuple<A...>> {
+template <auto M, class Tr, class Tuple>
+struct ThunkFor;
+template <auto M, class Tr, class... A>
+struct ThunkFor<M, Tr, std::tuple<A...>> {
     using T = Thunk<M, typename Tr::Class, typename Tr::Result, A...>;
-    static IMP get() { return IMP{reinterpret_cast<void (*)()>(&T::call), Signature<typename Tr::Result, std::remove_cvref_t<A>...>::hash}; }
+    static IMP get() {
+        return IMP{reinterpret_cast<void (*)()>(&T::call), Signature<typename Tr::Result, std::remove_cvref_t<A>...>::hash};
+    }
     static constexpr std::string_view types = Signature<typename Tr::Result, std::remove_cvref_t<A>...>::view;
 };
 } // namespace detail
@@ -213,7 +240,9 @@ constexpr std::string_view methodTypes() {
     return detail::ThunkFor<M, Tr, typename Tr::Args>::types;
 }
 template <class R, class... A>
-constexpr std::string_view functionTypes(R (*)(Object*, SEL, A...)) { return Signature<R, A...>::view; }
+constexpr std::string_view functionTypes(R (*)(Object*, SEL, A...)) {
+    return Signature<R, A...>::view;
+}
 
 // What a C++ class registers: its methods, class-level methods and instance variables.
 template <class C>
@@ -238,7 +267,8 @@ public:
     // A selector that gives the object a Strong<T> member holds (a read-only property).
     template <auto Member>
     ClassBuilder& getter(std::string_view selector) {
-        return function(selector, +[](Object* self, SEL) { return Strong<Object>(static_cast<C*>(self)->*Member); });
+        return function(
+            selector, +[](Object* self, SEL) { return Strong<Object>(static_cast<C*>(self)->*Member); });
     }
     template <class T>
     ClassBuilder& ivar(std::string_view name, Strong<T> C::*member) {
@@ -255,13 +285,12 @@ private:
 };
 
 // Registers C under name with the given superclass once; later calls give the same class.
-Class* registerClass(std::string_view name, Class* superclass, Object* (*create)(),
-                     const std::function<void(Class*)>& setup);
+Class* registerClass(std::string_view name, Class* superclass, Object* (*create)(), const std::function<void(Class*)>& setup);
 
 template <class C>
 Class* defineClass(std::string_view name, Class* superclass, void (*setup)(ClassBuilder<C>&)) {
     Object* (*create)() = nullptr;
-    if constexpr (std::is_default_constructible_v<C>) create = [] () -> Object* { return new C(); };
+    if constexpr (std::is_default_constructible_v<C>) create = []() -> Object* { return new C(); };
     return registerClass(name, superclass, create, [setup](Class* c) {
         ClassBuilder<C> b(c);
         if (setup) setup(b);
@@ -269,17 +298,17 @@ Class* defineClass(std::string_view name, Class* superclass, void (*setup)(Class
 }
 
 // Declares a class's runtime object; define it with OBJC_CLASS_DEFINE in the .cpp.
-#define OBJC_CLASS_DECLARE(Name) \
-public: \
-    static ::objc::Class* classObject(); \
+#define OBJC_CLASS_DECLARE(Name)                                                                                                 \
+public:                                                                                                                          \
+    static ::objc::Class* classObject();                                                                                         \
     static void registerMethods(::objc::ClassBuilder<Name>& b);
 
 // Defines classObject() for a class with a superclass that is itself declared.
-#define OBJC_CLASS_DEFINE(Name, Super) \
-    ::objc::Class* Name::classObject() { \
-        static ::objc::Class* const c = ::objc::defineClass<Name>(#Name, Super::classObject(), &Name::registerMethods); \
-        return c; \
-    } \
+#define OBJC_CLASS_DEFINE(Name, Super)                                                                                           \
+    ::objc::Class* Name::classObject() {                                                                                         \
+        static ::objc::Class* const c = ::objc::defineClass<Name>(#Name, Super::classObject(), &Name::registerMethods);          \
+        return c;                                                                                                                \
+    }                                                                                                                            \
     static ::objc::Class* const objc_eager_##Name = Name::classObject();
 
 // The root class of every platform object.

@@ -6,7 +6,7 @@
 namespace objc {
 
 struct Selector {
-    std::string name;   // the selector text, e.g. "setBannerContext:withReplaceReason:"
+    std::string name; // the selector text, e.g. "setBannerContext:withReplaceReason:"
 };
 using SEL = const Selector*;
 
@@ -17,7 +17,9 @@ inline const char* sel_getName(SEL s) { return s ? s->name.c_str() : "<null sele
 
 template <size_t N>
 struct SelectorText {
-    constexpr SelectorText(const char (&s)[N]) { for (size_t i = 0; i < N; ++i) text[i] = s[i]; }
+    constexpr SelectorText(const char (&s)[N]) {
+        for (size_t i = 0; i < N; ++i) text[i] = s[i];
+    }
     char text[N];
 };
 

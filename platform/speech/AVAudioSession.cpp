@@ -9,8 +9,7 @@ const char* const AVAudioSessionCategoryPlayback = "AVAudioSessionCategoryPlayba
 namespace {
 
 bool knownCategory(const std::string& c) {
-    return c == AVAudioSessionCategoryAmbient || c == AVAudioSessionCategorySoloAmbient ||
-           c == AVAudioSessionCategoryPlayback;
+    return c == AVAudioSessionCategoryAmbient || c == AVAudioSessionCategorySoloAmbient || c == AVAudioSessionCategoryPlayback;
 }
 
 objc::Strong<objc::Object> sharedInstanceMessage(objc::Object*, objc::SEL) {

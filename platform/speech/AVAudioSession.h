@@ -35,15 +35,15 @@ public:
 
     // One consistent reading of all three, for a sentence being queued.
     struct State {
-        std::string category;   // e.g. "AVAudioSessionCategorySoloAmbient"
-        unsigned long options;  // AVAudioSessionCategoryOption bits
-        bool active;            // setActive(true) was the last call
+        std::string category;  // e.g. "AVAudioSessionCategorySoloAmbient"
+        unsigned long options; // AVAudioSessionCategoryOption bits
+        bool active;           // setActive(true) was the last call
     };
     State state() const;
 
 private:
-    mutable std::mutex lock_;                                // callers come from any thread
+    mutable std::mutex lock_;                                  // callers come from any thread
     std::string category_ = AVAudioSessionCategorySoloAmbient; // the platform's default
-    unsigned long options_ = 0;                              // no options by default
-    bool active_ = false;                                    // inactive until asked
+    unsigned long options_ = 0;                                // no options by default
+    bool active_ = false;                                      // inactive until asked
 };

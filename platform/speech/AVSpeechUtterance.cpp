@@ -46,8 +46,8 @@ AVSpeechUtterance* AVSpeechUtterance::initWithString(std::string text) {
 }
 
 void AVSpeechUtterance::setRate(float rate) {
-    rate_ = clampOr(rate, AVSpeechUtteranceMinimumSpeechRate, AVSpeechUtteranceMaximumSpeechRate,
-                    AVSpeechUtteranceDefaultSpeechRate);
+    rate_ =
+        clampOr(rate, AVSpeechUtteranceMinimumSpeechRate, AVSpeechUtteranceMaximumSpeechRate, AVSpeechUtteranceDefaultSpeechRate);
 }
 
 void AVSpeechUtterance::setPitchMultiplier(float pitch) { pitch_ = clampOr(pitch, 0.5f, 2.0f, 1.0f); }

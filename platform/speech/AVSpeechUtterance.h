@@ -29,8 +29,8 @@ public:
     void setVolume(float volume);
 
 private:
-    std::string text_;                               // the sentence, UTF-8
+    std::string text_;                                // the sentence, UTF-8
     float rate_ = AVSpeechUtteranceDefaultSpeechRate; // 0 (slowest) to 1 (fastest)
-    float pitch_ = 1.0f;                             // 1 is the voice's own pitch
-    float volume_ = 1.0f;                            // 0 silent, 1 full
+    float pitch_ = 1.0f;                              // 1 is the voice's own pitch
+    float volume_ = 1.0f;                             // 0 silent, 1 full
 };

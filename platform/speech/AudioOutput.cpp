@@ -12,26 +12,24 @@ namespace speech::detail {
 
 namespace {
 
-double monotonicSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double monotonicSeconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 // Whether the host has sound output; the first "no" of a process is said once.
 bool hostHasSoundOutput() {
-    bool has = AudioOutput::soundOutputMayExist(
-        [](const char* name) { return std::getenv(name); },
-        [](const std::string& path) {
-            std::error_code ec;
-            return std::filesystem::exists(path, ec);
-        },
-        [](const std::string& dir) {
-            std::error_code ec;
-            for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
-                std::string name = e.path().filename().string();
-                if (name.rfind("pcm", 0) == 0 && name.back() == 'p') return true;   // pcmC0D0p: playback
-            }
-            return false;
-        });
+    bool has = AudioOutput::soundOutputMayExist([](const char* name) { return std::getenv(name); },
+                                                [](const std::string& path) {
+                                                    std::error_code ec;
+                                                    return std::filesystem::exists(path, ec);
+                                                },
+                                                [](const std::string& dir) {
+                                                    std::error_code ec;
+                                                    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+                                                        std::string name = e.path().filename().string();
+                                                        if (name.rfind("pcm", 0) == 0 && name.back() == 'p')
+                                                            return true; // pcmC0D0p: playback
+                                                    }
+                                                    return false;
+                                                });
     static std::atomic<bool> said{false};
     if (!has && !said.exchange(true)) std::fputs("speech: no sound device; sentences go to the journal only\n", stderr);
     return has;

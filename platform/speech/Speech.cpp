@@ -50,7 +50,10 @@ std::string limitSentence(std::string_view text, size_t maxChars) {
     CharacterStarts starts;
     for (size_t i = 0; i < text.size(); ++i) {
         if (!starts.next(static_cast<unsigned char>(text[i]))) continue;
-        if (chars++ == maxChars) { cut = i; break; }
+        if (chars++ == maxChars) {
+            cut = i;
+            break;
+        }
     }
     if (cut == std::string_view::npos) return std::string(text);
     auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };

@@ -76,9 +76,7 @@ unsigned long highestWavNumber(int dir) {
 
 // The journal's folders as the device reaches them: a link in the device leads
 // inside it, never out (the host paths name folders inside the device root).
-int openFolder(const std::string& hostFolder) {
-    return device::openHostPath(hostFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-}
+int openFolder(const std::string& hostFolder) { return device::openHostPath(hostFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 
 // Creates a new temporary file in dir, as mkstemp does but relative to the folder's
 // descriptor; its name goes to name. -1 on failure.
@@ -111,13 +109,13 @@ std::string wavBytes(const std::vector<int16_t>& samples, int sampleRate) {
     out += "RIFF";
     put32(out, 36 + dataBytes);
     out += "WAVEfmt ";
-    put32(out, 16);                                  // format chunk size
-    put16(out, 1);                                   // PCM
-    put16(out, 1);                                   // mono
+    put32(out, 16); // format chunk size
+    put16(out, 1);  // PCM
+    put16(out, 1);  // mono
     put32(out, static_cast<uint32_t>(sampleRate));
     put32(out, static_cast<uint32_t>(sampleRate) * 2); // bytes per second
-    put16(out, 2);                                   // bytes per frame
-    put16(out, 16);                                  // bits per sample
+    put16(out, 2);                                     // bytes per frame
+    put16(out, 16);                                    // bits per sample
     out += "data";
     put32(out, dataBytes);
     for (int16_t s : samples) put16(out, static_cast<uint16_t>(s));
@@ -140,7 +138,10 @@ std::string writeNumberedWav(const std::string& hostFolder, const std::vector<in
     fileio::removeStaleTemporariesAt(dir, ".", fileio::kStaleTemporarySeconds);
     std::string tmp;
     int fd = makeTemporary(dir, tmp);
-    if (fd < 0) { ::close(dir); return {}; }
+    if (fd < 0) {
+        ::close(dir);
+        return {};
+    }
     bool ok = ::fchmod(fd, 0644) == 0 && writeAll(fd, bytes.data(), bytes.size());
     ok = (::close(fd) == 0) && ok;
     if (!ok) {
@@ -153,7 +154,10 @@ std::string writeNumberedWav(const std::string& hostFolder, const std::vector<in
     unsigned long n = highestWavNumber(dir) + 1;
     for (int attempt = 0; attempt < 1000; ++attempt, ++n) {
         std::string candidate = numberedName(n);
-        if (::linkat(dir, tmp.c_str(), dir, candidate.c_str(), 0) == 0) { name = candidate; break; }
+        if (::linkat(dir, tmp.c_str(), dir, candidate.c_str(), 0) == 0) {
+            name = candidate;
+            break;
+        }
         if (errno == EEXIST) continue;
         // A file system without hard links: claim the name exclusively and write in place.
         int out = ::openat(dir, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -163,7 +167,8 @@ std::string writeNumberedWav(const std::string& hostFolder, const std::vector<in
         }
         bool written = writeAll(out, bytes.data(), bytes.size());
         written = (::close(out) == 0) && written;
-        if (written) name = candidate; else ::unlinkat(dir, candidate.c_str(), 0);
+        if (written) name = candidate;
+        else ::unlinkat(dir, candidate.c_str(), 0);
         break;
     }
     ::unlinkat(dir, tmp.c_str(), 0);
@@ -207,9 +212,9 @@ bool appendLine(const std::string& hostFile, const std::string& line) {
 
 size_t pruneWavs(const std::string& hostFolder, size_t maxFiles, unsigned long long maxBytes) {
     struct Wav {
-        unsigned long number;     // its journal number
-        unsigned long long size;  // its bytes
-        std::string name;         // its file name
+        unsigned long number;    // its journal number
+        unsigned long long size; // its bytes
+        std::string name;        // its file name
     };
     std::vector<Wav> wavs;
     const int dir = openFolder(hostFolder);
@@ -227,7 +232,7 @@ size_t pruneWavs(const std::string& hostFolder, size_t maxFiles, unsigned long l
     std::sort(wavs.begin(), wavs.end(), [](const Wav& a, const Wav& b) { return a.number > b.number; });
     size_t kept = 0, removed = 0;
     unsigned long long bytes = 0;
-    bool full = false;   // a newer file reached a budget: every older one goes
+    bool full = false; // a newer file reached a budget: every older one goes
     for (const Wav& w : wavs) {
         full = full || kept >= maxFiles || bytes + w.size > maxBytes;
         if (!full) {
@@ -288,9 +293,9 @@ bool entryFrom(std::string_view line, SpokenEntry& e) {
         if (!it->is_number_unsigned() || it->get<uint64_t>() > std::numeric_limits<unsigned long>::max()) return false;
         e.options = static_cast<unsigned long>(it->get<uint64_t>());
     }
-    return readString(j, "category", e.category) && readString(j, "wav", e.wavPath) &&
-           readBool(j, "active", e.active) && readBool(j, "stopped", e.stopped) && readBool(j, "skipped", e.skipped) &&
-           readNumber(j, "time", e.time) && readNumber(j, "firstSampleDelay", e.firstSampleDelay);
+    return readString(j, "category", e.category) && readString(j, "wav", e.wavPath) && readBool(j, "active", e.active) &&
+           readBool(j, "stopped", e.stopped) && readBool(j, "skipped", e.skipped) && readNumber(j, "time", e.time) &&
+           readNumber(j, "firstSampleDelay", e.firstSampleDelay);
 }
 
 } // namespace

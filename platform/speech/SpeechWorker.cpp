@@ -22,9 +22,7 @@ namespace {
 
 SpeechWorker* g_worker = nullptr; // set once, before the thread starts
 
-int synthCallback(short* wav, int count, espeak_EVENT* events) {
-    return g_worker ? g_worker->onSamples(wav, count, events) : 0;
-}
+int synthCallback(short* wav, int count, espeak_EVENT* events) { return g_worker ? g_worker->onSamples(wav, count, events) : 0; }
 
 bool hasWords(const std::string& text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return !std::isspace(static_cast<unsigned char>(c)); });
@@ -35,14 +33,14 @@ bool hasWords(const std::string& text) {
 // ones rather than after their slice). Without that scheduler it keeps the default.
 void askForShortSlices() {
     struct Attributes {
-        uint32_t size;            // of this struct
-        uint32_t policy;          // SCHED_OTHER
-        uint64_t flags;           // none
-        int32_t nice;             // unchanged
-        uint32_t priority;        // 0 for SCHED_OTHER
-        uint64_t runtime;         // the slice asked for, ns
-        uint64_t deadline;        // unused here
-        uint64_t period;          // unused here
+        uint32_t size;     // of this struct
+        uint32_t policy;   // SCHED_OTHER
+        uint64_t flags;    // none
+        int32_t nice;      // unchanged
+        uint32_t priority; // 0 for SCHED_OTHER
+        uint64_t runtime;  // the slice asked for, ns
+        uint64_t deadline; // unused here
+        uint64_t period;   // unused here
     } a{};
     a.size = sizeof a;
     a.policy = SCHED_OTHER;
@@ -202,7 +200,8 @@ bool SpeechWorker::stop(AVSpeechSynthesizer* synthesizer, AVSpeechBoundary bound
         }
         if (busy_ && current_ == synthesizer) {
             speakingNow = true;
-            if (boundary == AVSpeechBoundaryWord) stopAtWord_ = true; else stopNow_ = true;
+            if (boundary == AVSpeechBoundaryWord) stopAtWord_ = true;
+            else stopNow_ = true;
         }
         if (queue_.empty()) waitingSeconds_ = 0; // no rounding left behind
         if (queue_.empty() && skipped_.empty() && !busy_) idle_.notify_all();
@@ -213,9 +212,8 @@ bool SpeechWorker::stop(AVSpeechSynthesizer* synthesizer, AVSpeechBoundary bound
 
 bool SpeechWorker::waitUntilIdle(double timeoutSeconds) {
     std::unique_lock<std::mutex> g(lock_);
-    auto deadline = std::chrono::steady_clock::now() +
-                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                        std::chrono::duration<double>(std::max(0.0, timeoutSeconds)));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                           std::chrono::duration<double>(std::max(0.0, timeoutSeconds)));
     return idle_.wait_until(g, deadline, [this] { return queue_.empty() && skipped_.empty() && !busy_; });
 }
 
@@ -296,7 +294,10 @@ void SpeechWorker::run() {
 
 int SpeechWorker::onSamples(const short* wav, int count, const void* rawEvents) {
     if (!speaking_) return 0; // the warm-up phrase
-    if (stopNow_) { stopped_ = true; return 1; }
+    if (stopNow_) {
+        stopped_ = true;
+        return 1;
+    }
     size_t keep = wav && count > 0 ? static_cast<size_t>(count) : 0;
     bool stopHere = false;
     if (stopAtWord_) {
@@ -330,7 +331,10 @@ int SpeechWorker::onSamples(const short* wav, int count, const void* rawEvents) 
         samples_.insert(samples_.end(), wav, wav + keep);
         audio_.play(wav, keep);
     }
-    if (stopHere) { stopped_ = true; return 1; }
+    if (stopHere) {
+        stopped_ = true;
+        return 1;
+    }
     return 0;
 }
 

@@ -23,8 +23,8 @@ namespace speech::detail {
 // The backlog bound (speech::setBacklogBound), kept apart from the worker so that
 // setting it starts no thread and loads no voice in a process that never speaks.
 struct BacklogBound {
-    double maxSeconds = 0;                       // the most waiting speech; 0 for no bound
-    std::function<std::string(size_t)> summary;  // the sentence said for skipped ones
+    double maxSeconds = 0;                      // the most waiting speech; 0 for no bound
+    std::function<std::string(size_t)> summary; // the sentence said for skipped ones
 };
 void setBacklogBound(std::shared_ptr<const BacklogBound> bound);
 std::shared_ptr<const BacklogBound> backlogBound();
@@ -75,33 +75,33 @@ private:
     void boundBacklog(const BacklogBound& bound);
     static void atExit();
 
-    std::mutex lock_;                      // guards the fields down to current_
-    std::condition_variable wake_;         // work queued or quitting
-    std::condition_variable idle_;         // the queue ran dry
-    std::deque<SpeechRequest> queue_;      // waiting, in the order asked (a backlog summary first)
-    std::deque<SpeechRequest> skipped_;    // skipped by the backlog bound, older than all waiting
-    double waitingSeconds_ = 0;            // the estimated speech of queue_
-    bool busy_ = false;                    // a request is being spoken
-    bool quit_ = false;                    // the process is exiting
-    AVSpeechSynthesizer* current_ = nullptr; // whose request is being spoken
+    std::mutex lock_;                                       // guards the fields down to current_
+    std::condition_variable wake_;                          // work queued or quitting
+    std::condition_variable idle_;                          // the queue ran dry
+    std::deque<SpeechRequest> queue_;                       // waiting, in the order asked (a backlog summary first)
+    std::deque<SpeechRequest> skipped_;                     // skipped by the backlog bound, older than all waiting
+    double waitingSeconds_ = 0;                             // the estimated speech of queue_
+    bool busy_ = false;                                     // a request is being spoken
+    bool quit_ = false;                                     // the process is exiting
+    AVSpeechSynthesizer* current_ = nullptr;                // whose request is being spoken
     std::shared_ptr<std::function<void(double)>> observer_; // first-sample probe
-    bool held_ = false;                    // start no new sentence
+    bool held_ = false;                                     // start no new sentence
 
-    std::atomic<bool> stopNow_{false};     // cut the current request off
-    std::atomic<bool> stopAtWord_{false};  // cut it before its next word
+    std::atomic<bool> stopNow_{false};    // cut the current request off
+    std::atomic<bool> stopAtWord_{false}; // cut it before its next word
     std::thread thread_;
-    pid_t pid_ = 0;                        // the process the thread runs in
-    unsigned generation_ = 0;              // the forks counted when it was made
+    pid_t pid_ = 0;           // the process the thread runs in
+    unsigned generation_ = 0; // the forks counted when it was made
 
     // Worker-thread state.
-    int sampleRate_ = 0;                   // espeak's rate, 0 before and -1 after a failed start
+    int sampleRate_ = 0; // espeak's rate, 0 before and -1 after a failed start
     AudioOutput audio_;
-    std::vector<int16_t> samples_;         // of the request being spoken
-    size_t maxSamples_ = 0;                // the most samples one sentence may have
-    bool stopped_ = false;                 // it was cut short
-    bool gotFirstSample_ = false;          // the probe has fired for it
-    double firstDelay_ = -1;               // seconds from asking to its first sample
-    SpeechRequest* speaking_ = nullptr;    // the request being spoken
+    std::vector<int16_t> samples_;      // of the request being spoken
+    size_t maxSamples_ = 0;             // the most samples one sentence may have
+    bool stopped_ = false;              // it was cut short
+    bool gotFirstSample_ = false;       // the probe has fired for it
+    double firstDelay_ = -1;            // seconds from asking to its first sample
+    SpeechRequest* speaking_ = nullptr; // the request being spoken
 };
 
 } // namespace speech::detail

@@ -46,16 +46,16 @@ public:
     static constexpr size_t kLatencySamples = 512;
 
 private:
-    const uint8_t* pixels_ = nullptr;      // the frame shown, in the app's shared buffer
-    int width_ = 0;                        // its pixels
-    int height_ = 0;                       // its rows
-    int stride_ = 0;                       // bytes per row
-    bool awaitingDraw_ = false;            // a new frame not drawn yet
-    std::chrono::steady_clock::time_point committedAt_; // when the app committed it
-    std::vector<double> latencies_;        // ring of recent delays
-    size_t nextLatency_ = 0;               // ring position
-    objc::Strong<UILabel> clock_;          // the status bar's time
-    bool statusBarHidden_ = false;         // see setStatusBarHidden()
+    const uint8_t* pixels_ = nullptr;                     // the frame shown, in the app's shared buffer
+    int width_ = 0;                                       // its pixels
+    int height_ = 0;                                      // its rows
+    int stride_ = 0;                                      // bytes per row
+    bool awaitingDraw_ = false;                           // a new frame not drawn yet
+    std::chrono::steady_clock::time_point committedAt_;   // when the app committed it
+    std::vector<double> latencies_;                       // ring of recent delays
+    size_t nextLatency_ = 0;                              // ring position
+    objc::Strong<UILabel> clock_;                         // the status bar's time
+    bool statusBarHidden_ = false;                        // see setStatusBarHidden()
     std::function<void(const std::string&)> textHandler_; // see setTextHandler()
-    std::function<void()> backspaceHandler_;             // see setBackspaceHandler()
+    std::function<void()> backspaceHandler_;              // see setBackspaceHandler()
 };

@@ -28,11 +28,11 @@ public:
     void replaceTexts(NSString* title, NSString* message);
 
 private:
-    objc::Strong<NSString> section_;   // bundle identifier, or null
-    objc::Strong<NSString> title_;     // usually the sender, or null
-    objc::Strong<NSString> message_;   // the text, or null
-    long id_ = 0;                      // unique within one SpringBoard run
-    double date_ = 0;                  // when it was posted
+    objc::Strong<NSString> section_; // bundle identifier, or null
+    objc::Strong<NSString> title_;   // usually the sender, or null
+    objc::Strong<NSString> message_; // the text, or null
+    long id_ = 0;                    // unique within one SpringBoard run
+    double date_ = 0;                // when it was posted
 };
 
 // Who hands bulletins to the controllers; passed along as the observer argument.

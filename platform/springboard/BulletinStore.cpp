@@ -40,7 +40,9 @@ std::vector<std::string_view> words(std::string_view line) {
 }
 
 // The file's largest size: kMaxBulletins lines of requests' largest texts, and some.
-size_t maxFileBytes() { return std::min<size_t>(fileio::maxDataFileBytes(), BulletinStore::kMaxBulletins * 3 * sbcontrol::kMaxRequestBytes); }
+size_t maxFileBytes() {
+    return std::min<size_t>(fileio::maxDataFileBytes(), BulletinStore::kMaxBulletins * 3 * sbcontrol::kMaxRequestBytes);
+}
 
 } // namespace
 
@@ -112,7 +114,7 @@ std::optional<Change> parseChange(std::string_view line) {
 
 std::vector<StoredBulletin> readStoredBulletins(std::string_view text) {
     std::vector<StoredBulletin> kept;
-    std::unordered_map<long, size_t> at;   // id -> index in kept
+    std::unordered_map<long, size_t> at; // id -> index in kept
     size_t removed = 0;
     size_t start = 0;
     // Only whole lines count: the last one may have been cut short.
@@ -193,8 +195,11 @@ bool BulletinStore::record(const std::string& text) {
     }
     int fd = device::openHostPath(path_, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0) return false;
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) { ::close(fd); return false; }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     std::string line = text + "\n";
     ssize_t n;
     while ((n = ::write(fd, line.data(), line.size())) < 0 && errno == EINTR) {}

@@ -17,11 +17,11 @@
 #include <vector>
 
 struct StoredBulletin {
-    long id = 0;                // the bulletin's number
-    double date = 0;            // when it was posted, seconds since 1970
-    sbcontrol::Field section;   // the posting app's bundle identifier, or absent
-    sbcontrol::Field title;     // or absent
-    sbcontrol::Field message;   // or absent
+    long id = 0;              // the bulletin's number
+    double date = 0;          // when it was posted, seconds since 1970
+    sbcontrol::Field section; // the posting app's bundle identifier, or absent
+    sbcontrol::Field title;   // or absent
+    sbcontrol::Field message; // or absent
 };
 
 // One bulletin's line, without the newline; and back (nullopt when malformed).
@@ -59,7 +59,7 @@ private:
     bool record(const std::string& line);
     StoredBulletin* find(long id);
 
-    std::string path_;                     // host path of the file, empty before open
-    std::vector<StoredBulletin> kept_;     // what the file holds, oldest first
-    size_t lines_ = 0;                     // journal lines in the file
+    std::string path_;                 // host path of the file, empty before open
+    std::vector<StoredBulletin> kept_; // what the file holds, oldest first
+    size_t lines_ = 0;                 // journal lines in the file
 };

@@ -31,13 +31,22 @@ bool validUtf8(std::string_view s) {
     while (i < s.size()) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         if (c == 0) return false;
-        if (c < 0x80) { ++i; continue; }
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
         size_t n = 0;
         uint32_t cp = 0;
-        if ((c & 0xE0) == 0xC0) { n = 1; cp = c & 0x1F; }
-        else if ((c & 0xF0) == 0xE0) { n = 2; cp = c & 0x0F; }
-        else if ((c & 0xF8) == 0xF0) { n = 3; cp = c & 0x07; }
-        else return false;
+        if ((c & 0xE0) == 0xC0) {
+            n = 1;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            n = 2;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            n = 3;
+            cp = c & 0x07;
+        } else return false;
         if (i + n >= s.size()) return false;
         for (size_t k = 1; k <= n; ++k) {
             unsigned char d = static_cast<unsigned char>(s[i + k]);
@@ -65,30 +74,21 @@ std::vector<std::string_view> splitSpaces(std::string_view line) {
 }
 
 struct CommandInfo {
-    std::string_view word;   // as written in a request
-    Command command;         // what it means
-    size_t fields;           // how many fields follow
+    std::string_view word; // as written in a request
+    Command command;       // what it means
+    size_t fields;         // how many fields follow
 };
 
 constexpr CommandInfo kCommands[] = {
-    {"ping", Command::Ping, 0},
-    {"status", Command::Status, 0},
-    {"post", Command::Post, 3},
-    {"lock", Command::Lock, 0},
-    {"unlock", Command::Unlock, 0},
-    {"nc", Command::NotificationCentre, 1},
-    {"scroll", Command::Scroll, 1},
-    {"screenshot", Command::Screenshot, 1},
-    {"clear", Command::Clear, 0},
-    {"dismiss", Command::Dismiss, 0},
-    {"tap", Command::Tap, 3},
-    {"drag", Command::Drag, 4},
-    {"launch", Command::Launch, 1},
-    {"home", Command::Home, 0},
-    {"type", Command::Type, 1},
-    {"key", Command::Key, 1},
-    {"ui", Command::Ui, 0},
-    {"press", Command::Press, 1},
+    {"ping", Command::Ping, 0},     {"status", Command::Status, 0},
+    {"post", Command::Post, 3},     {"lock", Command::Lock, 0},
+    {"unlock", Command::Unlock, 0}, {"nc", Command::NotificationCentre, 1},
+    {"scroll", Command::Scroll, 1}, {"screenshot", Command::Screenshot, 1},
+    {"clear", Command::Clear, 0},   {"dismiss", Command::Dismiss, 0},
+    {"tap", Command::Tap, 3},       {"drag", Command::Drag, 4},
+    {"launch", Command::Launch, 1}, {"home", Command::Home, 0},
+    {"type", Command::Type, 1},     {"key", Command::Key, 1},
+    {"ui", Command::Ui, 0},         {"press", Command::Press, 1},
     {"hit", Command::Hit, 2},
 };
 
@@ -164,32 +164,54 @@ std::string formatLine(std::string_view word, const std::vector<Field>& fields) 
 
 ParseResult parseRequest(std::string_view line) {
     ParseResult r;
-    if (line.size() > kMaxRequestBytes) { r.error = "request too long"; return r; }
+    if (line.size() > kMaxRequestBytes) {
+        r.error = "request too long";
+        return r;
+    }
     if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-    if (line.find('\n') != std::string_view::npos) { r.error = "more than one line"; return r; }
-    if (line.empty()) { r.error = "empty request"; return r; }
+    if (line.find('\n') != std::string_view::npos) {
+        r.error = "more than one line";
+        return r;
+    }
+    if (line.empty()) {
+        r.error = "empty request";
+        return r;
+    }
     std::vector<std::string_view> words = splitSpaces(line);
     const CommandInfo* info = nullptr;
     for (const CommandInfo& c : kCommands)
         if (c.word == words[0]) info = &c;
-    if (!info) { r.error = "unknown command"; return r; }
-    if (words.size() - 1 != info->fields) { r.error = "wrong number of fields"; return r; }
+    if (!info) {
+        r.error = "unknown command";
+        return r;
+    }
+    if (words.size() - 1 != info->fields) {
+        r.error = "wrong number of fields";
+        return r;
+    }
     Request req;
     req.command = info->command;
     for (size_t i = 1; i < words.size(); ++i) {
         std::optional<Field> f = decodeField(words[i]);
-        if (!f) { r.error = "malformed field"; return r; }
+        if (!f) {
+            r.error = "malformed field";
+            return r;
+        }
         req.fields.push_back(std::move(*f));
     }
     switch (req.command) {
     case Command::NotificationCentre:
         if (req.fields[0] == Field{"open"}) req.flag = true;
         else if (req.fields[0] == Field{"close"}) req.flag = false;
-        else { r.error = "nc takes open or close"; return r; }
+        else {
+            r.error = "nc takes open or close";
+            return r;
+        }
         break;
     case Command::Scroll:
         if (!req.fields[0] || !parseNumber(*req.fields[0], &req.number) || std::fabs(req.number) > kMaxPoints) {
-            r.error = "scroll takes a distance in points"; return r;
+            r.error = "scroll takes a distance in points";
+            return r;
         }
         break;
     case Command::Tap:
@@ -197,32 +219,48 @@ ParseResult parseRequest(std::string_view line) {
     case Command::Hit: {
         for (const Field& f : req.fields) {
             double v = 0;
-            if (!f || !parseNumber(*f, &v) || std::fabs(v) > kMaxPoints) { r.error = "coordinates are numbers of points"; return r; }
+            if (!f || !parseNumber(*f, &v) || std::fabs(v) > kMaxPoints) {
+                r.error = "coordinates are numbers of points";
+                return r;
+            }
             req.numbers.push_back(v);
         }
-        if (req.command == Command::Tap && (req.numbers[2] != std::floor(req.numbers[2]) || req.numbers[2] < 1 || req.numbers[2] > 10)) {
-            r.error = "tap count is a whole number from 1 to 10"; return r;
+        if (req.command == Command::Tap &&
+            (req.numbers[2] != std::floor(req.numbers[2]) || req.numbers[2] < 1 || req.numbers[2] > 10)) {
+            r.error = "tap count is a whole number from 1 to 10";
+            return r;
         }
         break;
     }
     case Command::Screenshot:
         if (!req.fields[0] || req.fields[0]->empty() || (*req.fields[0])[0] != '/') {
-            r.error = "screenshot takes an absolute path"; return r;
+            r.error = "screenshot takes an absolute path";
+            return r;
         }
         break;
     case Command::Post:
-        if (!req.fields[0] || req.fields[0]->empty()) { r.error = "post needs a section"; return r; }
+        if (!req.fields[0] || req.fields[0]->empty()) {
+            r.error = "post needs a section";
+            return r;
+        }
         break;
     case Command::Launch:
-        if (!req.fields[0] || req.fields[0]->empty()) { r.error = "launch needs a bundle identifier"; return r; }
+        if (!req.fields[0] || req.fields[0]->empty()) {
+            r.error = "launch needs a bundle identifier";
+            return r;
+        }
         break;
     case Command::Type:
-        if (!req.fields[0] || req.fields[0]->empty()) { r.error = "type needs some text"; return r; }
+        if (!req.fields[0] || req.fields[0]->empty()) {
+            r.error = "type needs some text";
+            return r;
+        }
         break;
     case Command::Key: {
         const Field& k = req.fields[0];
         if (k != Field{"return"} && k != Field{"backspace"} && k != Field{"escape"} && k != Field{"home"}) {
-            r.error = "key takes return, backspace, escape or home"; return r;
+            r.error = "key takes return, backspace, escape or home";
+            return r;
         }
         break;
     }
@@ -230,7 +268,8 @@ ParseResult parseRequest(std::string_view line) {
         const Field& k = req.fields[0];
         bool cap = k && k->size() == 1 && (*k)[0] > ' ' && (*k)[0] < 0x7F;
         if (!cap && k != Field{"Space"} && k != Field{"Return"} && k != Field{"Backspace"} && k != Field{"Escape"}) {
-            r.error = "press takes one character, Space, Return, Backspace or Escape"; return r;
+            r.error = "press takes one character, Space, Return, Backspace or Escape";
+            return r;
         }
         break;
     }
@@ -281,7 +320,9 @@ struct SocketAddress {
         std::memcpy(addr.sun_path, alias.c_str(), alias.size() + 1);
         ok = true;
     }
-    ~SocketAddress() { if (dirFd >= 0) ::close(dirFd); }
+    ~SocketAddress() {
+        if (dirFd >= 0) ::close(dirFd);
+    }
     SocketAddress(const SocketAddress&) = delete;
     SocketAddress& operator=(const SocketAddress&) = delete;
 };
@@ -293,7 +334,10 @@ std::optional<std::string> roundTrip(const std::string& socketPath, const std::s
     if (!a.ok) return std::nullopt;
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return std::nullopt;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a.addr), sizeof(a.addr)) != 0) { ::close(fd); return std::nullopt; }
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a.addr), sizeof(a.addr)) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     auto remainingMs = [&] {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
@@ -315,7 +359,10 @@ std::optional<std::string> roundTrip(const std::string& socketPath, const std::s
         pollfd p{fd, POLLIN, 0};
         int pr = ::poll(&p, 1, remainingMs());
         if (pr < 0 && errno == EINTR) continue;
-        if (pr <= 0) { ::close(fd); return std::nullopt; }
+        if (pr <= 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
         ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
@@ -323,7 +370,11 @@ std::optional<std::string> roundTrip(const std::string& socketPath, const std::s
         size_t from = reply.size();
         reply.append(buf.data(), static_cast<size_t>(n));
         size_t nl = reply.find('\n', from);
-        if (nl != std::string::npos) { reply.resize(nl); ::close(fd); return reply; }
+        if (nl != std::string::npos) {
+            reply.resize(nl);
+            ::close(fd);
+            return reply;
+        }
         if (reply.size() > kMaxReplyBytes) break;
     }
     ::close(fd);
@@ -345,7 +396,10 @@ std::optional<std::string> roundTripRetryingBusy(const std::string& socketPath, 
 
 int listenAt(const std::string& socketPath) {
     SocketAddress a(socketPath);
-    if (!a.ok) { errno = ENAMETOOLONG; return -1; }
+    if (!a.ok) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
     ::unlink(a.addr.sun_path);

@@ -21,10 +21,10 @@
 struct ControlServer::Writer {
     using Clock = std::chrono::steady_clock;
     struct Job {
-        int fd = -1;                   // the connection, owned by the writer now
-        std::string data;              // the reply with its newline
-        size_t done = 0;               // bytes sent
-        Clock::time_point progress;    // when the reader last took some
+        int fd = -1;                // the connection, owned by the writer now
+        std::string data;           // the reply with its newline
+        size_t done = 0;            // bytes sent
+        Clock::time_point progress; // when the reader last took some
     };
 
     Writer() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), thread_([this] { run(); }) {}
@@ -68,8 +68,10 @@ private:
             int timeout = -1;
             for (const Job& j : jobs) {
                 auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    j.progress + std::chrono::duration<double>(kWriteStall) - now).count();
-                timeout = timeout < 0 ? static_cast<int>(std::max<long long>(left, 0)) : std::min(timeout, static_cast<int>(std::max<long long>(left, 0)));
+                                j.progress + std::chrono::duration<double>(kWriteStall) - now)
+                                .count();
+                timeout = timeout < 0 ? static_cast<int>(std::max<long long>(left, 0))
+                                      : std::min(timeout, static_cast<int>(std::max<long long>(left, 0)));
             }
             if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) return;
             uint64_t count;
@@ -81,8 +83,10 @@ private:
                 bool over = false;
                 if (fds[i + 1].revents) {
                     ssize_t n = ::send(j.fd, j.data.data() + j.done, j.data.size() - j.done, MSG_NOSIGNAL | MSG_DONTWAIT);
-                    if (n > 0) { j.done += static_cast<size_t>(n); j.progress = now; }
-                    else if (n < 0 && errno != EAGAIN && errno != EINTR) over = true;
+                    if (n > 0) {
+                        j.done += static_cast<size_t>(n);
+                        j.progress = now;
+                    } else if (n < 0 && errno != EAGAIN && errno != EINTR) over = true;
                 }
                 over = over || j.done == j.data.size() || now - j.progress >= std::chrono::duration<double>(kWriteStall);
                 if (over) ::close(j.fd);
@@ -92,11 +96,11 @@ private:
         }
     }
 
-    std::mutex mutex_;               // guards incoming_ and stopping_
-    std::vector<Job> incoming_;      // handed over, not yet taken by the thread
-    bool stopping_ = false;          // the server stops: drop everything
-    int wake_ = -1;                  // eventfd that ends the thread's poll()
-    std::thread thread_;             // the worker
+    std::mutex mutex_;          // guards incoming_ and stopping_
+    std::vector<Job> incoming_; // handed over, not yet taken by the thread
+    bool stopping_ = false;     // the server stops: drop everything
+    int wake_ = -1;             // eventfd that ends the thread's poll()
+    std::thread thread_;        // the worker
 };
 
 ControlServer::ControlServer() = default;
@@ -115,7 +119,10 @@ bool ControlServer::start(const std::string& hostPath, Handler handler) {
 void ControlServer::stop() {
     *alive_ = false;
     alive_ = std::make_shared<bool>(true);
-    if (sweep_) { sweep_->invalidate(); sweep_ = nullptr; }
+    if (sweep_) {
+        sweep_->invalidate();
+        sweep_ = nullptr;
+    }
     while (!clients_.empty()) closeClient(clients_.begin()->first);
     if (listenFd_ >= 0) {
         NSRunLoop::mainRunLoop()->removeFileDescriptor(listenFd_);
@@ -150,8 +157,7 @@ void ControlServer::acceptClients() {
         c.order = nextOrder_++;
         clients_[fd] = std::move(c);
         NSRunLoop::mainRunLoop()->addFileDescriptor(fd, [this, fd] { readClient(fd); });
-        if (!sweep_)
-            sweep_ = NSTimer::scheduledTimerWithTimeInterval(0.25, true, [this](NSTimer*) { closeExpired(); });
+        if (!sweep_) sweep_ = NSTimer::scheduledTimerWithTimeInterval(0.25, true, [this](NSTimer*) { closeExpired(); });
     }
 }
 
@@ -181,7 +187,10 @@ void ControlServer::closeExpired() {
     }
     for (int fd : expired) replyAndClose(fd, sbcontrol::formatLine("error", {std::string("timed out")}));
     bool waiting = std::any_of(clients_.begin(), clients_.end(), [](const auto& c) { return !c.second.answering; });
-    if (!waiting && sweep_) { sweep_->invalidate(); sweep_ = nullptr; }
+    if (!waiting && sweep_) {
+        sweep_->invalidate();
+        sweep_ = nullptr;
+    }
 }
 
 void ControlServer::evict(int fd) { replyAndClose(fd, sbcontrol::formatLine("error", {std::string("busy")})); }
@@ -196,8 +205,14 @@ void ControlServer::readClient(int fd) {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
         std::string& b = it->second.buffer;
         // A last request without its newline is still a request.
-        if (n == 0 && !b.empty()) { dispatch(fd, b); return; }
-        if (n <= 0) { closeClient(fd); return; }
+        if (n == 0 && !b.empty()) {
+            dispatch(fd, b);
+            return;
+        }
+        if (n <= 0) {
+            closeClient(fd);
+            return;
+        }
         if (it->second.firstByte < 0) it->second.firstByte = NSRunLoop::mainRunLoop()->now();
         b.append(buf, static_cast<size_t>(n));
         size_t nl = b.find('\n');
@@ -243,12 +258,18 @@ void ControlServer::replyAndClose(int fd, const std::string& line) {
     bool full = false;
     while (done < out.size()) {
         ssize_t n = ::send(fd, out.data() + done, out.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) { done += static_cast<size_t>(n); continue; }
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
         if (n < 0 && errno == EINTR) continue;
         full = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
         break;
     }
-    if (!full || done == out.size()) { closeClient(fd); return; }
+    if (!full || done == out.size()) {
+        closeClient(fd);
+        return;
+    }
     // The reader has not taken it all yet: the writer finishes it, off the loop.
     NSRunLoop::mainRunLoop()->removeFileDescriptor(fd);
     clients_.erase(fd);

@@ -48,21 +48,21 @@ public:
 
     static constexpr size_t kMaxClients = 32;
     static constexpr size_t kMaxClientsPerPeer = 8;
-    static constexpr double kRequestDeadline = 2.0;   // seconds from the first byte to the newline
-    static constexpr double kIdleTimeout = 10.0;      // seconds a connection may send nothing
-    static constexpr double kWriteStall = 10.0;       // seconds a reader may take nothing of a reply before it is dropped
+    static constexpr double kRequestDeadline = 2.0; // seconds from the first byte to the newline
+    static constexpr double kIdleTimeout = 10.0;    // seconds a connection may send nothing
+    static constexpr double kWriteStall = 10.0;     // seconds a reader may take nothing of a reply before it is dropped
 
     // Connections open now (waiting for their request line).
     size_t clientCount() const { return clients_.size(); }
 
 private:
     struct Client {
-        std::string buffer;        // bytes received so far
-        pid_t peer = 0;            // the peer's process id (0 when unknown)
-        double accepted = 0;       // run-loop time of the accept
-        double firstByte = -1;     // run-loop time of the first byte, -1 before it
-        uint64_t order = 0;        // accept order, oldest first
-        bool answering = false;    // a deferred handler has its request; no deadline of ours applies
+        std::string buffer;     // bytes received so far
+        pid_t peer = 0;         // the peer's process id (0 when unknown)
+        double accepted = 0;    // run-loop time of the accept
+        double firstByte = -1;  // run-loop time of the first byte, -1 before it
+        uint64_t order = 0;     // accept order, oldest first
+        bool answering = false; // a deferred handler has its request; no deadline of ours applies
     };
     struct Writer;
     // Makes room for a connection from peer: expired ones go first, then the
@@ -79,13 +79,13 @@ private:
     // The request line of a connection: answered now, or handed to the deferred handler.
     void dispatch(int fd, std::string_view line);
 
-    int listenFd_ = -1;                  // the listening socket
-    std::string path_;                   // its host path, removed at stop
-    Handler handler_;                    // answers well-formed requests
-    std::map<int, Client> clients_;      // connections waiting for their line
-    uint64_t nextOrder_ = 0;             // next Client::order
-    objc::Strong<NSTimer> sweep_;        // closes expired connections while there are any
-    DeferredHandler deferred_;           // see setDeferredHandler()
+    int listenFd_ = -1;                                          // the listening socket
+    std::string path_;                                           // its host path, removed at stop
+    Handler handler_;                                            // answers well-formed requests
+    std::map<int, Client> clients_;                              // connections waiting for their line
+    uint64_t nextOrder_ = 0;                                     // next Client::order
+    objc::Strong<NSTimer> sweep_;                                // closes expired connections while there are any
+    DeferredHandler deferred_;                                   // see setDeferredHandler()
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // false once stopped, for responders still held
-    std::unique_ptr<Writer> writer_;     // finishes long replies, started on first need
+    std::unique_ptr<Writer> writer_;                             // finishes long replies, started on first need
 };

@@ -61,7 +61,10 @@ std::map<std::string, std::map<std::string, std::string>> readIni(const std::str
     while (std::getline(in, line)) {
         line = trim(line);
         if (line.empty() || line[0] == '#') continue;
-        if (line.front() == '[' && line.back() == ']') { group = line.substr(1, line.size() - 2); continue; }
+        if (line.front() == '[' && line.back() == ']') {
+            group = line.substr(1, line.size() - 2);
+            continue;
+        }
         size_t eq = line.find('=');
         if (eq == std::string::npos || group.empty()) continue;
         std::string key = trim(line.substr(0, eq));
@@ -79,7 +82,12 @@ std::string fromFileURI(std::string_view uri) {
     }
     std::string out;
     for (size_t i = 0; i < rest.size(); ++i) {
-        auto hex = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+        auto hex = [](char c) {
+            return c >= '0' && c <= '9'   ? c - '0'
+                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                          : -1;
+        };
         if (rest[i] == '%' && i + 2 < rest.size() + 0 && hex(rest[i + 1]) >= 0 && hex(rest[i + 2]) >= 0) {
             char c = static_cast<char>(hex(rest[i + 1]) * 16 + hex(rest[i + 2]));
             if (c == '\0') return {};
@@ -116,11 +124,11 @@ std::string userTheme() {
 }
 
 struct ThemeDir {
-    std::string path;                 // relative to the theme's folder
-    int size = 0, scale = 1;          // Size=, Scale=
-    int minSize = 0, maxSize = 0;     // MinSize=, MaxSize= (Scalable)
-    int threshold = 2;                // Threshold=
-    std::string type = "Threshold";   // Fixed, Scalable or Threshold
+    std::string path;               // relative to the theme's folder
+    int size = 0, scale = 1;        // Size=, Scale=
+    int minSize = 0, maxSize = 0;   // MinSize=, MaxSize= (Scalable)
+    int threshold = 2;              // Threshold=
+    std::string type = "Threshold"; // Fixed, Scalable or Threshold
 };
 
 int number(const std::map<std::string, std::string>& g, const char* key, int fallback) {
@@ -161,7 +169,10 @@ std::string lookupInTheme(const std::string& theme, const std::string& name, int
                           std::vector<std::string>* parents) {
     std::map<std::string, std::map<std::string, std::string>> index;
     for (const std::string& base : iconBases()) {
-        if (isFile(base + "/" + theme + "/index.theme")) { index = readIni(base + "/" + theme + "/index.theme"); break; }
+        if (isFile(base + "/" + theme + "/index.theme")) {
+            index = readIni(base + "/" + theme + "/index.theme");
+            break;
+        }
     }
     auto top = index.find("Icon Theme");
     if (top == index.end()) return {};
@@ -191,7 +202,10 @@ std::string lookupInTheme(const std::string& theme, const std::string& name, int
             if (!isFile(file)) continue;
             if (matchesSize(d, size, scale)) return file;
             int distance = sizeDistance(d, size, scale);
-            if (distance < bestDistance) { bestDistance = distance; best = file; }
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = file;
+            }
         }
     }
     return best;
@@ -201,7 +215,9 @@ std::string lookupInTheme(const std::string& theme, const std::string& name, int
 std::string folderName(const std::string& identifier) {
     std::string out = "desktop-";
     for (char c : identifier.substr(0, 120))
-        out.push_back((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_' ? c : '_');
+        out.push_back(
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_' ? c
+                                                                                                                           : '_');
     size_t h = std::hash<std::string>{}(identifier);
     return out + "-" + std::to_string(h % 1000000) + ".app";
 }
@@ -210,9 +226,15 @@ std::string xmlEscaped(const std::string& s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
         default:
             // Control characters have no place in a property list string.
             if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n') out.push_back(c);
@@ -378,10 +400,16 @@ bool DesktopApps::writeBundle(const InstalledApp& app) {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
         "<plist version=\"1.0\">\n<dict>\n"
-        "  <key>CFBundleIdentifier</key>\n  <string>" + xmlEscaped(app.identifier) + "</string>\n"
-        "  <key>CFBundleName</key>\n  <string>" + xmlEscaped(app.name) + "</string>\n"
+        "  <key>CFBundleIdentifier</key>\n  <string>" +
+        xmlEscaped(app.identifier) +
+        "</string>\n"
+        "  <key>CFBundleName</key>\n  <string>" +
+        xmlEscaped(app.name) +
+        "</string>\n"
         "  <key>CFBundleIconFile</key>\n  <string>Icon.png</string>\n"
-        "  <key>" + std::string(kMarkerKey) + "</key>\n  <true/>\n"
+        "  <key>" +
+        std::string(kMarkerKey) +
+        "</key>\n  <true/>\n"
         "</dict>\n</plist>\n";
     bool ok = true;
     if (app.icon) {

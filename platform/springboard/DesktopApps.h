@@ -26,19 +26,19 @@ class UIImage;
 
 // A desktop file's [Desktop Entry] group, the parts used here.
 struct DesktopEntry {
-    std::string name;   // Name=
-    std::string icon;   // Icon= (a theme name or an absolute path)
+    std::string name; // Name=
+    std::string icon; // Icon= (a theme name or an absolute path)
 };
 
 class DesktopApps {
 public:
     // What one notification says about its program.
     struct Source {
-        std::string identifier;             // section identifier: desktop-entry hint, else app_name
-        std::string appName;                // app_name, may be empty
-        std::string desktopEntry;           // the desktop-entry hint, may be empty
-        objc::Strong<UIImage> image;        // image-data / image-path hint, decoded, or null
-        std::string appIcon;                // app_icon: theme name, path or file:// URI, may be empty
+        std::string identifier;      // section identifier: desktop-entry hint, else app_name
+        std::string appName;         // app_name, may be empty
+        std::string desktopEntry;    // the desktop-entry hint, may be empty
+        objc::Strong<UIImage> image; // image-data / image-path hint, decoded, or null
+        std::string appIcon;         // app_icon: theme name, path or file:// URI, may be empty
     };
 
     // Entries kept at most, and the bytes of their icons; past either the least recently
@@ -89,20 +89,20 @@ public:
 
 private:
     struct Entry {
-        InstalledApp app;        // name, icon (also in app.slot), bundle
-        uint64_t used = 0;       // when last posted, in updates counted
-        size_t bulletins = 0;    // notifications listed since firstNumber
-        long firstNumber = 0;    // the bulletin number of the first of them, 0 before it
-        size_t iconBytes = 0;    // of app.icon, 0 for the generic icon
+        InstalledApp app;     // name, icon (also in app.slot), bundle
+        uint64_t used = 0;    // when last posted, in updates counted
+        size_t bulletins = 0; // notifications listed since firstNumber
+        long firstNumber = 0; // the bulletin number of the first of them, 0 before it
+        size_t iconBytes = 0; // of app.icon, 0 for the generic icon
     };
     bool writeBundle(const InstalledApp& app);
     void erase(std::map<std::string, Entry>::iterator it);
     // Lets the least recently used entries other than keep go until both bounds hold.
     void evict(const std::string& keep, std::vector<std::string>* removed);
 
-    std::map<std::string, Entry> entries_;   // by identifier
-    uint64_t clock_ = 0;                     // updates so far
-    size_t iconBytes_ = 0;                   // sum of the entries' iconBytes
+    std::map<std::string, Entry> entries_; // by identifier
+    uint64_t clock_ = 0;                   // updates so far
+    size_t iconBytes_ = 0;                 // sum of the entries' iconBytes
 };
 
 // w × h premultiplied RGBA pixels, read through pixel(x, y, rgba[4]), shrunk by block

@@ -23,5 +23,5 @@ public:
     void setStatusBarHidden(bool hidden);
 
 private:
-    objc::Strong<UILabel> clock_;   // centred in the 20-point status bar
+    objc::Strong<UILabel> clock_; // centred in the 20-point status bar
 };

@@ -57,7 +57,7 @@ void InstalledApps::reload() {
     apps_.clear();
     // Each bundle is the folder its entry leads to inside the device: a link to a
     // folder elsewhere in the device is followed there, never out of the device.
-    std::vector<std::pair<fs::path, std::string>> bundles;   // the entry's name, the folder
+    std::vector<std::pair<fs::path, std::string>> bundles; // the entry's name, the folder
     for (const std::string& name : NSFileManager::defaultManager()->contentsOfDirectoryAtPath("/Applications")) {
         if (fs::path(name).extension() != ".app") continue;
         std::optional<std::string> folder = device::resolvedPath("/Applications/" + name);
@@ -89,7 +89,10 @@ const InstalledApp* InstalledApps::find(std::string_view identifier) const {
 
 void InstalledApps::add(InstalledApp app) {
     for (InstalledApp& a : apps_)
-        if (a.identifier == app.identifier) { a = std::move(app); return; }
+        if (a.identifier == app.identifier) {
+            a = std::move(app);
+            return;
+        }
     apps_.push_back(std::move(app));
 }
 

@@ -12,16 +12,16 @@ class UIImage;
 // An icon that every row of one app shows, so that taking it back (the app's entry goes)
 // reaches them all at once; rows show the generic icon while it is empty.
 struct IconSlot {
-    objc::Strong<UIImage> icon;      // or null
+    objc::Strong<UIImage> icon; // or null
 };
 
 struct InstalledApp {
-    std::string identifier;          // CFBundleIdentifier
-    std::string name;                // CFBundleName (else the folder name)
-    objc::Strong<UIImage> icon;      // the bundle's icon, or the generic icon
-    std::string bundlePath;          // host path of the .app folder
-    std::string executable;          // host path of CFBundleExecutable when that file is there and runs; else empty
-    std::shared_ptr<IconSlot> slot;  // apps known only while SpringBoard runs: the icon their rows share; else null
+    std::string identifier;         // CFBundleIdentifier
+    std::string name;               // CFBundleName (else the folder name)
+    objc::Strong<UIImage> icon;     // the bundle's icon, or the generic icon
+    std::string bundlePath;         // host path of the .app folder
+    std::string executable;         // host path of CFBundleExecutable when that file is there and runs; else empty
+    std::shared_ptr<IconSlot> slot; // apps known only while SpringBoard runs: the icon their rows share; else null
 };
 
 class InstalledApps {
@@ -43,5 +43,5 @@ public:
     static objc::Strong<UIImage> genericIcon();
 
 private:
-    std::vector<InstalledApp> apps_;   // in folder-name order
+    std::vector<InstalledApp> apps_; // in folder-name order
 };

@@ -46,7 +46,9 @@ void LockScreenView::setSlideOffset(double dx, bool animated) {
     slide_ = dx;
     CGRect f = frame();
     f.origin.x = dx;
-    if (animated) UIView::animateWithDuration(0.25, [this, f] { setFrame(f); }, {}, 0, UIViewAnimationCurve::EaseOut);
+    if (animated)
+        UIView::animateWithDuration(
+            0.25, [this, f] { setFrame(f); }, {}, 0, UIViewAnimationCurve::EaseOut);
     else UIView::performWithoutAnimation([this, f] { setFrame(f); });
     uikit::setNeedsDisplay();
 }

@@ -77,7 +77,7 @@ void NotificationCenterView::setItems(const std::vector<Strong<SBBulletinListIte
     Section today;
     today.title = "Today";
     sections_.push_back(std::move(today));
-    std::unordered_map<std::string, size_t> at;   // identifier -> section
+    std::unordered_map<std::string, size_t> at; // identifier -> section
     for (const Strong<SBBulletinListItem>& item : items) {
         auto section = objc::send<Strong<NSString>>(item->bulletin(), "section"_sel);
         std::string id = section ? section->str() : std::string();
@@ -112,7 +112,8 @@ void NotificationCenterView::addItem(SBBulletinListItem* item) {
         sections_.insert(sections_.begin() + 1, std::move(fresh));
         k = 1;
     } else {
-        std::rotate(sections_.begin() + 1, sections_.begin() + static_cast<long>(k), sections_.begin() + static_cast<long>(k) + 1);
+        std::rotate(sections_.begin() + 1, sections_.begin() + static_cast<long>(k),
+                    sections_.begin() + static_cast<long>(k) + 1);
     }
     sections_[1].items.push_back(Strong<SBBulletinListItem>(item));
     // Hidden, the table catches up once, when the sheet opens.

@@ -73,12 +73,12 @@ private:
     };
     objc::Strong<SBNotificationCenterHeaderView> makeHeader(const Section& s);
 
-    objc::Strong<UIView> blur_;                                     // the dark sheet
-    objc::Strong<UITableView> table_;                               // the sections
-    objc::Strong<UIView> grabber_;                                  // the handle under the table
-    std::vector<Section> sections_;                                 // Today, then the apps
-    std::map<long, objc::Strong<SBNotificationCenterHeaderView>> headers_;  // made so far, by section
-    std::function<void(const std::string&)> clearHandler_;          // see setClearHandler()
-    bool needsItems_ = false;                                       // sections to be made again before opening
-    bool tableBehind_ = false;                                      // items added while hidden, not yet in the table
+    objc::Strong<UIView> blur_;                                            // the dark sheet
+    objc::Strong<UITableView> table_;                                      // the sections
+    objc::Strong<UIView> grabber_;                                         // the handle under the table
+    std::vector<Section> sections_;                                        // Today, then the apps
+    std::map<long, objc::Strong<SBNotificationCenterHeaderView>> headers_; // made so far, by section
+    std::function<void(const std::string&)> clearHandler_;                 // see setClearHandler()
+    bool needsItems_ = false;                                              // sections to be made again before opening
+    bool tableBehind_ = false;                                             // items added while hidden, not yet in the table
 };

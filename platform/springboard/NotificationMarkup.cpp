@@ -31,10 +31,16 @@ size_t utf8Length(std::string_view s, size_t i) {
     if (c < 0x80) return c == 0 ? 0 : 1;
     size_t n = 0;
     uint32_t cp = 0;
-    if ((c & 0xE0) == 0xC0) { n = 1; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { n = 2; cp = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { n = 3; cp = c & 0x07; }
-    else return 0;
+    if ((c & 0xE0) == 0xC0) {
+        n = 1;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        n = 2;
+        cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        n = 3;
+        cp = c & 0x07;
+    } else return 0;
     if (i + n >= s.size()) return 0;
     for (size_t k = 1; k <= n; ++k) {
         unsigned char d = static_cast<unsigned char>(s[i + k]);
@@ -56,7 +62,10 @@ size_t decodeEntity(std::string_view s, size_t i, std::string& out) {
     static constexpr std::pair<std::string_view, char> kNamed[] = {
         {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
     for (const auto& [n, c] : kNamed)
-        if (name == n) { out.push_back(c); return semi - i + 1; }
+        if (name == n) {
+            out.push_back(c);
+            return semi - i + 1;
+        }
     if (name.size() < 2 || name[0] != '#') return 0;
     bool hex = name[1] == 'x' || name[1] == 'X';
     std::string_view digits = name.substr(hex ? 2 : 1);
@@ -122,7 +131,10 @@ size_t readTag(std::string_view s, size_t i, std::string& out) {
     for (size_t k = 0; k < n; ++k) name.push_back(static_cast<char>(body[k] | 0x20));
     if (n < body.size() && body[n] != ' ' && body[n] != '/' && body[n] != '\t' && body[n] != '\n') return 0;
     if (name == "b" || name == "i" || name == "u" || name == "a") return close - i + 1;
-    if (name == "br") { if (!closing) out.push_back('\n'); return close - i + 1; }
+    if (name == "br") {
+        if (!closing) out.push_back('\n');
+        return close - i + 1;
+    }
     if (name == "img") {
         if (!closing) out += attribute(body, "alt");
         return close - i + 1;
@@ -161,7 +173,10 @@ std::string plainText(std::string_view markup) {
         size_t n = 0;
         if (source[i] == '<') n = readTag(source, i, out);
         else if (source[i] == '&') n = decodeEntity(source, i, out);
-        if (n == 0) { out.push_back(source[i]); n = 1; }
+        if (n == 0) {
+            out.push_back(source[i]);
+            n = 1;
+        }
         i += n;
         if (out.size() > kMaxTextBytes * 2) break;
     }

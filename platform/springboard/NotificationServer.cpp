@@ -56,7 +56,8 @@ int readImageHint(sd_bus_message* m, ImageHint* h) {
     if (!contents || std::strcmp(contents, "(iiibiiay)") != 0) return sd_bus_message_skip(m, "v") < 0 ? -EBADMSG : 0;
     if ((r = sd_bus_message_enter_container(m, 'v', "(iiibiiay)")) < 0) return r;
     if ((r = sd_bus_message_enter_container(m, 'r', "iiibiiay")) < 0) return r;
-    if ((r = sd_bus_message_read(m, "iiibii", &h->width, &h->height, &h->rowstride, &h->hasAlpha, &h->bits, &h->channels)) < 0) return r;
+    if ((r = sd_bus_message_read(m, "iiibii", &h->width, &h->height, &h->rowstride, &h->hasAlpha, &h->bits, &h->channels)) < 0)
+        return r;
     if ((r = sd_bus_message_read_array(m, 'y', &h->data, &h->size)) < 0) return r;
     if ((r = sd_bus_message_exit_container(m)) < 0) return r;
     if ((r = sd_bus_message_exit_container(m)) < 0) return r;
@@ -72,9 +73,8 @@ std::string withoutDesktopSuffix(std::string id) {
 
 namespace notificationserver {
 
-objc::Strong<UIImage> imageFromHint(int32_t width, int32_t height, int32_t rowstride, bool hasAlpha,
-                                    int32_t bitsPerSample, int32_t channels, const uint8_t* data, size_t size,
-                                    int maxSide) {
+objc::Strong<UIImage> imageFromHint(int32_t width, int32_t height, int32_t rowstride, bool hasAlpha, int32_t bitsPerSample,
+                                    int32_t channels, const uint8_t* data, size_t size, int maxSide) {
     if (width <= 0 || height <= 0 || bitsPerSample != 8) return nullptr;
     if (channels != (hasAlpha ? 4 : 3)) return nullptr;
     if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > UIImage::maxPixels()) return nullptr;
@@ -84,7 +84,8 @@ objc::Strong<UIImage> imageFromHint(int32_t width, int32_t height, int32_t rowst
     uint64_t needed = static_cast<uint64_t>(rowstride) * static_cast<uint64_t>(height - 1) + rowBytes;
     if (!data || size < needed) return nullptr;
     auto premultiplied = [&](int32_t x, int32_t y, uint8_t* out) {
-        const uint8_t* p = data + static_cast<size_t>(y) * static_cast<size_t>(rowstride) + static_cast<size_t>(x) * static_cast<size_t>(channels);
+        const uint8_t* p = data + static_cast<size_t>(y) * static_cast<size_t>(rowstride) +
+                           static_cast<size_t>(x) * static_cast<size_t>(channels);
         unsigned a = hasAlpha ? p[3] : 255;
         for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>((p[c] * a + 127) / 255);
         out[3] = static_cast<uint8_t>(a);
@@ -116,10 +117,14 @@ NotificationServer::~NotificationServer() { stop(); }
 
 const char* NotificationServer::stateName() const {
     switch (state_) {
-    case State::Off: return "off";
-    case State::Serving: return "serving";
-    case State::Refused: return "refused";
-    case State::Lost: return "lost";
+    case State::Off:
+        return "off";
+    case State::Serving:
+        return "serving";
+    case State::Refused:
+        return "refused";
+    case State::Lost:
+        return "lost";
     }
     return "off";
 }
@@ -147,14 +152,15 @@ bool NotificationServer::start(Delegate delegate, bool replace, std::string* mes
     if (r < 0) return fail(State::Refused, std::string("cannot connect to the session bus: ") + std::strerror(-r));
     r = sd_bus_add_object_vtable(bus_, &objectSlot_, kObjectPath, kBusName, vtable, this);
     if (r < 0) return fail(State::Refused, std::string("cannot export the notification server: ") + std::strerror(-r));
-    sd_bus_match_signal(bus_, &nameLostSlot_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                        "NameLost", &Calls::onNameLost, this);
+    sd_bus_match_signal(bus_, &nameLostSlot_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameLost",
+                        &Calls::onNameLost, this);
     uint64_t flags = SD_BUS_NAME_ALLOW_REPLACEMENT | (replace ? SD_BUS_NAME_REPLACE_EXISTING : 0);
     r = sd_bus_request_name(bus_, kBusName, flags);
     if (r == -EEXIST || r == -EALREADY) {
         std::string owner = ownerDescription();
-        return fail(State::Refused, std::string(kBusName) + " is owned by another server" + owner +
-                                        (replace ? ", which does not let it be replaced" : "; boot with --replace to take it over"));
+        return fail(State::Refused,
+                    std::string(kBusName) + " is owned by another server" + owner +
+                        (replace ? ", which does not let it be replaced" : "; boot with --replace to take it over"));
     }
     if (r < 0) return fail(State::Refused, std::string("cannot own ") + kBusName + ": " + std::strerror(-r));
     fd_ = sd_bus_get_fd(bus_);
@@ -210,12 +216,16 @@ void NotificationServer::processIncoming() {
         int r = sd_bus_process(bus_, nullptr);
         if (!bus_) return;
         if (r < 0) {
-            std::fprintf(stderr, "SpringBoard: the session bus went away (%s); the notification server stops\n", std::strerror(-r));
+            std::fprintf(stderr, "SpringBoard: the session bus went away (%s); the notification server stops\n",
+                         std::strerror(-r));
             stop();
             state_ = State::Lost;
             return;
         }
-        if (r == 0) { flush(); return; }
+        if (r == 0) {
+            flush();
+            return;
+        }
     }
     flush();
     // More may be read already; the next pass goes on after timers and drawing had their turn.
@@ -315,11 +325,15 @@ int NotificationServer::Calls::onNotify(sd_bus_message* m, void* userdata, sd_bu
             got = readVariantString(m, &n.desktopEntry);
         } else if (std::strcmp(key, "image-path") == 0 || std::strcmp(key, "image_path") == 0) {
             got = readVariantString(m, &imagePath);
-        } else if (std::strcmp(key, "image-data") == 0 || std::strcmp(key, "image_data") == 0 || std::strcmp(key, "icon_data") == 0) {
+        } else if (std::strcmp(key, "image-data") == 0 || std::strcmp(key, "image_data") == 0 ||
+                   std::strcmp(key, "icon_data") == 0) {
             // image-data wins over its older spellings.
             ImageHint h;
             got = readImageHint(m, &h);
-            if (got > 0 && (!hasImage || std::strcmp(key, "image-data") == 0)) { image = h; hasImage = true; }
+            if (got > 0 && (!hasImage || std::strcmp(key, "image-data") == 0)) {
+                image = h;
+                hasImage = true;
+            }
         } else if (std::strcmp(key, "urgency") == 0) {
             const char* contents = nullptr;
             if (sd_bus_message_peek_type(m, nullptr, &contents) < 0) return invalid(error, "malformed hint");
@@ -362,8 +376,7 @@ int NotificationServer::Calls::onNotify(sd_bus_message* m, void* userdata, sd_bu
     // The program has its answer before the bulletin is built (icons, banner, speech).
     r = sd_bus_reply_method_return(m, "u", id);
     self->flush();
-    if (self->delegate_.notify(n) != id)
-        std::fprintf(stderr, "SpringBoard: notification %u was posted under another id\n", id);
+    if (self->delegate_.notify(n) != id) std::fprintf(stderr, "SpringBoard: notification %u was posted under another id\n", id);
     self->open_.insert(id);
     self->owners_[id] = application;
     self->noteSender(sd_bus_message_get_sender(m), application);

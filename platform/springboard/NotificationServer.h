@@ -21,16 +21,16 @@ struct sd_bus_slot;
 
 // One Notify call, checked and reduced.
 struct DesktopNotification {
-    std::string appName;                  // app_name
-    std::string desktopEntry;             // the "desktop-entry" hint, ".desktop" removed, or empty
-    std::string appIcon;                  // app_icon
-    objc::Strong<UIImage> image;          // the "image-data" or "image-path" hint, decoded, or null
-    std::string title;                    // summary (plain text, bounded)
-    std::string message;                  // body, its markup reduced to plain text
-    uint32_t replacesID = 0;              // replaces_id, 0 for a new notification
-    bool hasDefaultAction = false;        // actions include "default"
-    uint8_t urgency = 1;                  // 0 low, 1 normal, 2 critical
-    int32_t expireTimeout = -1;           // expire_timeout, milliseconds (-1 and 0: the banner's own stay)
+    std::string appName;           // app_name
+    std::string desktopEntry;      // the "desktop-entry" hint, ".desktop" removed, or empty
+    std::string appIcon;           // app_icon
+    objc::Strong<UIImage> image;   // the "image-data" or "image-path" hint, decoded, or null
+    std::string title;             // summary (plain text, bounded)
+    std::string message;           // body, its markup reduced to plain text
+    uint32_t replacesID = 0;       // replaces_id, 0 for a new notification
+    bool hasDefaultAction = false; // actions include "default"
+    uint8_t urgency = 1;           // 0 low, 1 normal, 2 critical
+    int32_t expireTimeout = -1;    // expire_timeout, milliseconds (-1 and 0: the banner's own stay)
 
     // The application it comes from, and so its bulletin's section: the desktop-entry
     // hint, else app_name, else the server's own name.
@@ -40,8 +40,18 @@ struct DesktopNotification {
 class NotificationServer {
 public:
     // Reasons of NotificationClosed.
-    enum CloseReason : uint32_t { Expired = 1, Dismissed = 2, Closed = 3, Undefined = 4 };
-    enum class State { Off, Serving, Refused, Lost };
+    enum CloseReason : uint32_t {
+        Expired = 1,
+        Dismissed = 2,
+        Closed = 3,
+        Undefined = 4
+    };
+    enum class State {
+        Off,
+        Serving,
+        Refused,
+        Lost
+    };
 
     struct Delegate {
         // The id the notification will have (its replaces_id when that is still shown), 0
@@ -106,19 +116,19 @@ private:
     // Why the name is taken, naming its owner when the bus tells.
     std::string ownerDescription();
 
-    sd_bus* bus_ = nullptr;                       // the session bus connection, or null
-    sd_bus_slot* objectSlot_ = nullptr;           // the exported object
-    sd_bus_slot* nameLostSlot_ = nullptr;         // NameLost match
-    int fd_ = -1;                                 // bus fd watched by the run loop
-    bool processingQueued_ = false;               // a continuation of processIncoming is posted
-    State state_ = State::Off;                    // what start() achieved
-    Delegate delegate_;                           // turns notifications into bulletins
-    std::set<uint32_t> open_;                     // ids given out whose NotificationClosed is still due
-    std::set<uint32_t> withDefaultAction_;        // ids whose rows invoke "default" when tapped, until closed
-    std::set<uint32_t> critical_;                 // ids of urgency 2: their banners' time does not close them
+    sd_bus* bus_ = nullptr;                // the session bus connection, or null
+    sd_bus_slot* objectSlot_ = nullptr;    // the exported object
+    sd_bus_slot* nameLostSlot_ = nullptr;  // NameLost match
+    int fd_ = -1;                          // bus fd watched by the run loop
+    bool processingQueued_ = false;        // a continuation of processIncoming is posted
+    State state_ = State::Off;             // what start() achieved
+    Delegate delegate_;                    // turns notifications into bulletins
+    std::set<uint32_t> open_;              // ids given out whose NotificationClosed is still due
+    std::set<uint32_t> withDefaultAction_; // ids whose rows invoke "default" when tapped, until closed
+    std::set<uint32_t> critical_;          // ids of urgency 2: their banners' time does not close them
     // Who may replace or close a notification: the application that posted it. The
     // protocol gives ids no owner, so without this any client could rewrite any row.
-    std::map<uint32_t, std::string> owners_;      // id -> application, while its bulletin is listed
+    std::map<uint32_t, std::string> owners_; // id -> application, while its bulletin is listed
     // CloseNotification carries no application: a sender may close what its applications
     // posted. The most recent senders, newest last.
     std::deque<std::pair<std::string, std::set<std::string>>> senders_;
@@ -132,7 +142,6 @@ namespace notificationserver {
 // bits_per_sample, channels, data), checked against the platform's limits; null when malformed.
 // With maxSide, a larger picture is shrunk to fit it (scale 2) as it is read, so that its
 // full size is never allocated.
-objc::Strong<UIImage> imageFromHint(int32_t width, int32_t height, int32_t rowstride, bool hasAlpha,
-                                    int32_t bitsPerSample, int32_t channels, const uint8_t* data, size_t size,
-                                    int maxSide = 0);
+objc::Strong<UIImage> imageFromHint(int32_t width, int32_t height, int32_t rowstride, bool hasAlpha, int32_t bitsPerSample,
+                                    int32_t channels, const uint8_t* data, size_t size, int maxSide = 0);
 } // namespace notificationserver

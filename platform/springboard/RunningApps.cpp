@@ -63,9 +63,7 @@ RunningApps::~RunningApps() {
     if (sweeper_) sweeper_->invalidate();
 }
 
-void RunningApps::removeStaleFiles() {
-    NSFileManager::defaultManager()->removeItemAtPath(kAppsFolder);
-}
+void RunningApps::removeStaleFiles() { NSFileManager::defaultManager()->removeItemAtPath(kAppsFolder); }
 
 bool RunningApps::launch(const InstalledApp& app, std::string* error) {
     auto fail = [&](std::string why) {
@@ -92,7 +90,10 @@ bool RunningApps::launch(const InstalledApp& app, std::string* error) {
         return fail(std::string("cannot size the frame buffers: ") + std::strerror(errno));
     }
     void* map = ::mmap(nullptr, appsurface::kSurfaceBytes, PROT_READ, MAP_SHARED, surface, 0);
-    if (map == MAP_FAILED) { ::close(surface); return fail("cannot map the frame buffers"); }
+    if (map == MAP_FAILED) {
+        ::close(surface);
+        return fail("cannot map the frame buffers");
+    }
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
         ::munmap(map, appsurface::kSurfaceBytes);
@@ -130,7 +131,10 @@ bool RunningApps::launch(const InstalledApp& app, std::string* error) {
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         if (null >= 0) ::dup2(null, 0);
-        if (log >= 0) { ::dup2(log, 1); ::dup2(log, 2); }
+        if (log >= 0) {
+            ::dup2(log, 1);
+            ::dup2(log, 2);
+        }
         int s = ::fcntl(pair[1], F_DUPFD, 10), m = ::fcntl(surface, F_DUPFD, 10);
         if (s < 0 || m < 0 || ::dup2(s, 3) < 0 || ::dup2(m, 4) < 0) ::_exit(127);
         ::close_range(5, ~0u, 0);
@@ -193,14 +197,17 @@ void RunningApps::take(RunningApp& app, const appsurface::Message& m, unsigned* 
         break;
     }
     case appsurface::Type::Reply: {
-        auto q = std::find_if(app.queries.begin(), app.queries.end(), [&](const PendingQuery& p) { return p.serial == h.serial; });
+        auto q =
+            std::find_if(app.queries.begin(), app.queries.end(), [&](const PendingQuery& p) { return p.serial == h.serial; });
         // Parts of an answer no one waits for any more are dropped.
         if (q == app.queries.end()) return;
         q->answer += m.payload;
         AppAnswer a;
         if (q->answer.size() > kMaxAnswerBytes) a.status = AppAnswer::Status::TooLarge;
-        else if (!h.more) { a.status = AppAnswer::Status::Answered; a.text = std::move(q->answer); }
-        else {
+        else if (!h.more) {
+            a.status = AppAnswer::Status::Answered;
+            a.text = std::move(q->answer);
+        } else {
             q->deadline = NSRunLoop::mainRunLoop()->now() + q->timeout;
             return;
         }
@@ -208,7 +215,8 @@ void RunningApps::take(RunningApp& app, const appsurface::Message& m, unsigned* 
         app.queries.erase(q);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -227,11 +235,18 @@ void RunningApps::readApp(const std::string& identifier) {
     for (int i = 0; i < kMessagesPerTurn; ++i) {
         bool closed = false;
         std::optional<appsurface::Message> m = appsurface::receive(a->fd, &closed);
-        if (closed) { end(identifier); tell(finished); return; }
+        if (closed) {
+            end(identifier);
+            tell(finished);
+            return;
+        }
         if (!m) break;
         take(*a, *m, &named, &finished);
         // A typing callback may have ended the app.
-        if (!(a = find(identifier))) { tell(finished); return; }
+        if (!(a = find(identifier))) {
+            tell(finished);
+            return;
+        }
     }
     if (named) {
         // Only the newest frame goes on screen; every other buffer of the turn, and the
@@ -267,7 +282,9 @@ void RunningApps::ask(const std::string& identifier, std::string_view question, 
         // Told from the loop, as every answer is.
         AppAnswer none;
         none.status = a ? AppAnswer::Status::NoAnswer : AppAnswer::Status::Gone;
-        NSRunLoop::mainRunLoop()->post([done = std::move(done), none] { if (done) done(none); });
+        NSRunLoop::mainRunLoop()->post([done = std::move(done), none] {
+            if (done) done(none);
+        });
         return;
     }
     PendingQuery p;
@@ -285,7 +302,10 @@ void RunningApps::sweep() {
     for (auto& [id, a] : apps_) {
         flushReleases(a);
         for (auto q = a.queries.begin(); q != a.queries.end();) {
-            if (q->deadline > now) { ++q; continue; }
+            if (q->deadline > now) {
+                ++q;
+                continue;
+            }
             finished.emplace_back(std::move(q->done), AppAnswer{AppAnswer::Status::NoAnswer, {}});
             q = a.queries.erase(q);
         }
@@ -298,7 +318,10 @@ void RunningApps::keepSweeping() {
     bool needed = false;
     for (const auto& [id, a] : apps_) needed = needed || a.releases || !a.queries.empty();
     if (needed && !sweeper_) sweeper_ = NSTimer::scheduledTimerWithTimeInterval(0.02, true, [this](NSTimer*) { sweep(); });
-    if (!needed && sweeper_) { sweeper_->invalidate(); sweeper_ = nullptr; }
+    if (!needed && sweeper_) {
+        sweeper_->invalidate();
+        sweeper_ = nullptr;
+    }
 }
 
 void RunningApps::end(const std::string& identifier) {

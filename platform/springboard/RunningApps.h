@@ -25,37 +25,37 @@
 // What became of a question to an app.
 struct AppAnswer {
     enum class Status {
-        Answered,   // text is the whole answer
-        NoAnswer,   // the app did not begin to answer in time, or paused that long between parts
-        TooLarge,   // the answer passed RunningApps::kMaxAnswerBytes
-        Gone,       // the app ended (or could not be asked)
+        Answered, // text is the whole answer
+        NoAnswer, // the app did not begin to answer in time, or paused that long between parts
+        TooLarge, // the answer passed RunningApps::kMaxAnswerBytes
+        Gone,     // the app ended (or could not be asked)
     };
-    Status status = Status::NoAnswer;  // how it went
-    std::string text;                  // the answer when Answered
+    Status status = Status::NoAnswer; // how it went
+    std::string text;                 // the answer when Answered
 };
 using AnswerHandler = std::function<void(const AppAnswer&)>;
 
 // A question sent to an app, waiting for its answer.
 struct PendingQuery {
-    uint64_t serial = 0;               // pairs the Reply parts with the question
-    std::string answer;                // the parts so far
-    double timeout = 0;                // seconds allowed before the first part and between parts
-    double deadline = 0;               // run-loop time by which the next part must come
-    AnswerHandler done;                // told once
+    uint64_t serial = 0; // pairs the Reply parts with the question
+    std::string answer;  // the parts so far
+    double timeout = 0;  // seconds allowed before the first part and between parts
+    double deadline = 0; // run-loop time by which the next part must come
+    AnswerHandler done;  // told once
 };
 
 struct RunningApp {
-    std::string identifier;            // the bundle identifier
-    pid_t pid = 0;                     // its process
-    int fd = -1;                       // SpringBoard's end of the socket
-    const uint8_t* buffers = nullptr;  // the shared frame buffers, read-only here
-    int shown = -1;                    // the buffer whose frame is on screen, -1 before the first
+    std::string identifier;                // the bundle identifier
+    pid_t pid = 0;                         // its process
+    int fd = -1;                           // SpringBoard's end of the socket
+    const uint8_t* buffers = nullptr;      // the shared frame buffers, read-only here
+    int shown = -1;                        // the buffer whose frame is on screen, -1 before the first
     int width = 0, height = 0, stride = 0; // that frame's pixels and row bytes
-    double committedAt = 0;            // when the app committed it (steady clock)
-    uint64_t frames = 0;               // frames received
-    bool typing = false;               // a text input of the app is first responder (the app says when it changes)
-    unsigned releases = 0;             // buffers (a bit each) to hand back whose Release did not fit the socket yet
-    std::vector<PendingQuery> queries; // questions not answered yet, oldest first
+    double committedAt = 0;                // when the app committed it (steady clock)
+    uint64_t frames = 0;                   // frames received
+    bool typing = false;                   // a text input of the app is first responder (the app says when it changes)
+    unsigned releases = 0;                 // buffers (a bit each) to hand back whose Release did not fit the socket yet
+    std::vector<PendingQuery> queries;     // questions not answered yet, oldest first
 };
 
 class RunningApps {
@@ -108,10 +108,10 @@ private:
     void keepSweeping();
     static void tell(Finished& finished);
 
-    std::map<std::string, RunningApp> apps_;           // by identifier
-    uint64_t nextSerial_ = 1;                           // for the next query
-    std::function<void(RunningApp&)> onFrame_;          // see setOnFrame()
-    std::function<void(RunningApp&)> onTyping_;         // see setOnTyping()
-    objc::Strong<NSTimer> sweeper_;                     // runs sweep() while questions or Releases wait
-    std::function<void(const std::string&)> onExit_;    // see setOnExit()
+    std::map<std::string, RunningApp> apps_;         // by identifier
+    uint64_t nextSerial_ = 1;                        // for the next query
+    std::function<void(RunningApp&)> onFrame_;       // see setOnFrame()
+    std::function<void(RunningApp&)> onTyping_;      // see setOnTyping()
+    objc::Strong<NSTimer> sweeper_;                  // runs sweep() while questions or Releases wait
+    std::function<void(const std::string&)> onExit_; // see setOnExit()
 };

@@ -17,7 +17,7 @@ using objc::Strong;
 OBJC_CLASS_DEFINE(SBBannerContextView, UIView)
 
 namespace {
-constexpr long kBannerBackdropStyle = 2030;   // dark
+constexpr long kBannerBackdropStyle = 2030; // dark
 constexpr double kCornerRadius = 12;
 constexpr double kIconSide = 24;
 } // namespace

@@ -54,7 +54,10 @@ bool SBBulletinBannerController::busy() const {
 
 void SBBulletinBannerController::presentNext() {
     if (current_ || pending_.empty() || !container_) return;
-    if (canPresent_ && !canPresent_()) { pending_.clear(); return; }
+    if (canPresent_ && !canPresent_()) {
+        pending_.clear();
+        return;
+    }
     Strong<SBBulletinListItem> item = pending_.front();
     pending_.pop_front();
 
@@ -89,7 +92,10 @@ void SBBulletinBannerController::presentNext() {
 
 void SBBulletinBannerController::dismissCurrent(long reason) {
     if (!current_ || phase_ == Phase::SlidingOut) return;
-    if (stayTimer_) { stayTimer_->invalidate(); stayTimer_ = nullptr; }
+    if (stayTimer_) {
+        stayTimer_->invalidate();
+        stayTimer_ = nullptr;
+    }
     Strong<SBBannerContextView> view = current_;
     phase_ = Phase::SlidingOut;
     objc::Weak<SBBulletinBannerController> weakSelf(this);

@@ -33,7 +33,10 @@ public:
     SBBulletinBannerController();
     ~SBBulletinBannerController() override;
 
-    enum DismissReason : long { DismissTimeout = 0, DismissUser = 1 };
+    enum DismissReason : long {
+        DismissTimeout = 0,
+        DismissUser = 1
+    };
 
     // Where banners are shown, how an item is made from a bulletin, and whether banners may show now.
     void setContainer(UIView* container) { container_ = container; }
@@ -67,15 +70,20 @@ private:
     void presentNext();
     void finishDismissal(SBBannerContextView* view, long reason);
 
-    UIView* container_ = nullptr;                               // the window's banner layer
-    std::function<objc::Strong<SBBulletinListItem>(objc::Object*)> makeItem_;  // bulletin -> item
-    std::function<bool()> canPresent_;                          // false while locked
-    std::function<void(SBBannerContextView*)> onPresent_;       // observer of each presentation
-    std::function<void(SBBulletinListItem*, long)> onDismiss_;  // observer of each dismissal
-    std::deque<objc::Strong<SBBulletinListItem>> pending_;     // waiting, oldest first
-    objc::Strong<SBBannerContextView> current_;                 // on screen, or null
-    objc::Strong<NSTimer> stayTimer_;                           // ends the stay
-    enum class Phase { None, SlidingIn, Shown, SlidingOut };
-    Phase phase_ = Phase::None;                                 // of the banner on screen
-    bool holds_ = false;                                        // banners stay until dismissed
+    UIView* container_ = nullptr;                                             // the window's banner layer
+    std::function<objc::Strong<SBBulletinListItem>(objc::Object*)> makeItem_; // bulletin -> item
+    std::function<bool()> canPresent_;                                        // false while locked
+    std::function<void(SBBannerContextView*)> onPresent_;                     // observer of each presentation
+    std::function<void(SBBulletinListItem*, long)> onDismiss_;                // observer of each dismissal
+    std::deque<objc::Strong<SBBulletinListItem>> pending_;                    // waiting, oldest first
+    objc::Strong<SBBannerContextView> current_;                               // on screen, or null
+    objc::Strong<NSTimer> stayTimer_;                                         // ends the stay
+    enum class Phase {
+        None,
+        SlidingIn,
+        Shown,
+        SlidingOut
+    };
+    Phase phase_ = Phase::None; // of the banner on screen
+    bool holds_ = false;        // banners stay until dismissed
 };

@@ -23,7 +23,8 @@ objc::Strong<SBBulletinListItem> SBBulletinListItem::make(BBBulletin* bulletin, 
     return item;
 }
 
-objc::Strong<SBBulletinListItem> SBBulletinListItem::make(BBBulletin* bulletin, std::shared_ptr<IconSlot> slot, std::string appName) {
+objc::Strong<SBBulletinListItem> SBBulletinListItem::make(BBBulletin* bulletin, std::shared_ptr<IconSlot> slot,
+                                                          std::string appName) {
     auto item = objc::make<SBBulletinListItem>();
     item->bulletin_ = bulletin;
     item->slot_ = std::move(slot);
@@ -37,9 +38,7 @@ objc::Strong<UIImage> SBBulletinListItem::iconImage() {
 }
 objc::Strong<BBBulletin> SBBulletinListItem::activeBulletin() { return bulletin_; }
 
-void SBBannerContext::registerMethods(objc::ClassBuilder<SBBannerContext>& b) {
-    b.method<&SBBannerContext::item>("item");
-}
+void SBBannerContext::registerMethods(objc::ClassBuilder<SBBannerContext>& b) { b.method<&SBBannerContext::item>("item"); }
 
 objc::Strong<SBBannerContext> SBBannerContext::make(SBBulletinListItem* item) {
     auto c = objc::make<SBBannerContext>();

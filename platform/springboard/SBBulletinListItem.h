@@ -27,10 +27,10 @@ public:
     const std::string& appName() const { return appName_; }
 
 private:
-    objc::Strong<BBBulletin> bulletin_;   // what is shown
-    objc::Strong<UIImage> icon_;          // app icon, or the generic icon; null when slot_ is set
-    std::shared_ptr<IconSlot> slot_;      // the app's shared icon, or null
-    std::string appName_;                 // the app's CFBundleName, or its identifier
+    objc::Strong<BBBulletin> bulletin_; // what is shown
+    objc::Strong<UIImage> icon_;        // app icon, or the generic icon; null when slot_ is set
+    std::shared_ptr<IconSlot> slot_;    // the app's shared icon, or null
+    std::string appName_;               // the app's CFBundleName, or its identifier
 };
 
 // What a banner shows: its list item.
@@ -43,5 +43,5 @@ public:
     objc::Strong<SBBulletinListItem> item();
 
 private:
-    objc::Strong<SBBulletinListItem> item_;   // never null once made
+    objc::Strong<SBBulletinListItem> item_; // never null once made
 };

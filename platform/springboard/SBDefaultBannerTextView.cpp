@@ -38,8 +38,8 @@ void drawAttributed(Canvas& c, const NSAttributedString* s, const UIFont* fallba
         auto [start, end] = s->byteRange(run.range);
         runs.push_back({start, end - start, color});
     }
-    c.drawAttributedText(s->string(), runs, font ? font.get() : fallbackFont, UIColor::whiteColor(), r,
-                         TextAlignment::Left, lines, true);
+    c.drawAttributedText(s->string(), runs, font ? font.get() : fallbackFont, UIColor::whiteColor(), r, TextAlignment::Left,
+                         lines, true);
 }
 
 } // namespace
@@ -71,12 +71,13 @@ Strong<objc::Object> SBDefaultBannerTextView::initWithFrame(CGRect frame) {
 
 void SBDefaultBannerTextView::setTexts(const std::string* primary, const std::string* secondary) {
     auto white = UIColor::whiteColor();
-    _primaryTextAttributedString = primary
-        ? NSAttributedString::make(*primary, {{NSFontAttributeName, primaryFont()}, {NSForegroundColorAttributeName, white}})
-        : nullptr;
-    _secondaryTextAttributedString = secondary
-        ? NSAttributedString::make(*secondary, {{NSFontAttributeName, secondaryFont()}, {NSForegroundColorAttributeName, white}})
-        : nullptr;
+    _primaryTextAttributedString =
+        primary
+            ? NSAttributedString::make(*primary, {{NSFontAttributeName, primaryFont()}, {NSForegroundColorAttributeName, white}})
+            : nullptr;
+    _secondaryTextAttributedString = secondary ? NSAttributedString::make(*secondary, {{NSFontAttributeName, secondaryFont()},
+                                                                                       {NSForegroundColorAttributeName, white}})
+                                               : nullptr;
     _alternateSecondaryTextAttributedString = nullptr;
     setNeedsLayout();
     setNeedsDisplay();
@@ -84,7 +85,8 @@ void SBDefaultBannerTextView::setTexts(const std::string* primary, const std::st
 
 void SBDefaultBannerTextView::layoutSubviews() {
     CGRect b = bounds();
-    if (_relevanceDateLabel) _relevanceDateLabel->setFrame(CGRectMake(b.size.width - kDateWidth, 0, kDateWidth, kPrimaryHeight - 2));
+    if (_relevanceDateLabel)
+        _relevanceDateLabel->setFrame(CGRectMake(b.size.width - kDateWidth, 0, kDateWidth, kPrimaryHeight - 2));
     // The strings may have been replaced during layout; what is drawn must follow.
     setNeedsDisplay();
 }
@@ -94,7 +96,7 @@ void SBDefaultBannerTextView::draw(Canvas& canvas) {
     drawAttributed(canvas, _primaryTextAttributedString.get(), primaryFont().get(),
                    CGRectMake(0, 0, b.size.width - kDateWidth - 4, kPrimaryHeight), 1);
     NSAttributedString* second = _alternateSecondaryTextAttributedString ? _alternateSecondaryTextAttributedString.get()
-                                                                          : _secondaryTextAttributedString.get();
+                                                                         : _secondaryTextAttributedString.get();
     drawAttributed(canvas, second, secondaryFont().get(),
                    CGRectMake(0, kPrimaryHeight, b.size.width, b.size.height - kPrimaryHeight), 2);
 }

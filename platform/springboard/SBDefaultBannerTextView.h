@@ -27,8 +27,8 @@ public:
     UILabel* relevanceDateLabel() const { return _relevanceDateLabel.get(); }
 
 private:
-    objc::Strong<NSAttributedString> _primaryTextAttributedString;           // title, bold
-    objc::Strong<NSAttributedString> _secondaryTextAttributedString;         // message
+    objc::Strong<NSAttributedString> _primaryTextAttributedString;            // title, bold
+    objc::Strong<NSAttributedString> _secondaryTextAttributedString;          // message
     objc::Strong<NSAttributedString> _alternateSecondaryTextAttributedString; // drawn instead of the message when set
     objc::Strong<UILabel> _relevanceDateLabel;                                // "now"
 };

@@ -41,7 +41,8 @@ Strong<objc::Object> SBLockScreenNotificationCell::defaultColorForSecondaryText(
 }
 
 Strong<objc::Object> SBLockScreenNotificationCell::initWithStyle(long style, NSString* reuseIdentifier) {
-    auto self = objc::sendSuper<Strong<objc::Object>>(this, classObject(), "initWithStyle:reuseIdentifier:"_sel, style, reuseIdentifier);
+    auto self =
+        objc::sendSuper<Strong<objc::Object>>(this, classObject(), "initWithStyle:reuseIdentifier:"_sel, style, reuseIdentifier);
     if (!self) return self;
     setSelectionStyle(UITableViewCellSelectionStyleNone);
     setBackgroundColor(UIColor::clearColor());

@@ -26,8 +26,8 @@ public:
     static objc::Strong<objc::Object> defaultColorForSecondaryText(objc::Object* cls, objc::SEL);
 
 private:
-    objc::Strong<UIImageView> _iconImageView;     // app icon
-    objc::Strong<UILabel> _primaryLabel;          // title
-    objc::Strong<UILabel> _secondaryLabel;        // message
-    objc::Strong<UILabel> _relevanceDateLabel;    // time of posting
+    objc::Strong<UIImageView> _iconImageView;  // app icon
+    objc::Strong<UILabel> _primaryLabel;       // title
+    objc::Strong<UILabel> _secondaryLabel;     // message
+    objc::Strong<UILabel> _relevanceDateLabel; // time of posting
 };

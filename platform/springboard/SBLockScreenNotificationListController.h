@@ -33,7 +33,7 @@ public:
     bool removeBulletin(long number);
 
 private:
-    objc::Strong<SBLockScreenNotificationListView> listView_;                    // the lock screen's list
-    std::function<objc::Strong<SBBulletinListItem>(objc::Object*)> makeItem_;   // bulletin -> item
-    std::function<void()> onChange_;                                             // after a change
+    objc::Strong<SBLockScreenNotificationListView> listView_;                 // the lock screen's list
+    std::function<objc::Strong<SBBulletinListItem>(objc::Object*)> makeItem_; // bulletin -> item
+    std::function<void()> onChange_;                                          // after a change
 };

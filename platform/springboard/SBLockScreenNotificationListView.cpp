@@ -96,13 +96,14 @@ long SBLockScreenNotificationListView::tableViewNumberOfRowsInSection(objc::Obje
     return section == 0 && _model ? _model->count() : 0;
 }
 
-Strong<objc::Object> SBLockScreenNotificationListView::tableViewCellForRowAtIndexPath(objc::Object* tableView, objc::Object* indexPath) {
+Strong<objc::Object> SBLockScreenNotificationListView::tableViewCellForRowAtIndexPath(objc::Object* tableView,
+                                                                                      objc::Object* indexPath) {
     auto table = objc::cast<UITableView>(tableView);
     if (!table) return nullptr;
     auto model = objc::send<Strong<objc::Object>>(this, "model"_sel);
     auto item = objc::send<Strong<SBBulletinListItem>>(model, "listItemAtIndexPath:"_sel, indexPath);
-    Strong<SBLockScreenNotificationCell> cell = objc::cast<SBLockScreenNotificationCell>(
-        Strong<objc::Object>(table->dequeueReusableCell(kCellIdentifier)));
+    Strong<SBLockScreenNotificationCell> cell =
+        objc::cast<SBLockScreenNotificationCell>(Strong<objc::Object>(table->dequeueReusableCell(kCellIdentifier)));
     if (!cell) cell = UITableViewCell::create<SBLockScreenNotificationCell>(UITableViewCellStyleDefault, kCellIdentifier);
     if (cell && item) cell->configureWithItem(item);
     return cell;
@@ -132,8 +133,7 @@ void SBLockScreenNotificationListView::layoutSubviews() {
 void SBLockScreenNotificationListView::fadeRows() {
     // Rows that pass above the list's top edge fade out rather than being cut off.
     double top = _tableView->contentOffset().y;
-    for (const auto& cell : _tableView->visibleCellList())
-        cell->setAlpha(rowAlpha(cell->frame().origin.y - top));
+    for (const auto& cell : _tableView->visibleCellList()) cell->setAlpha(rowAlpha(cell->frame().origin.y - top));
 }
 
 double SBLockScreenNotificationListView::rowAlpha(double y) {

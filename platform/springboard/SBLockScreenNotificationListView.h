@@ -48,6 +48,6 @@ private:
     // Fades every cell in view by where the table has placed it.
     void fadeRows();
 
-    objc::Strong<UITableView> _tableView;                 // the rows
-    objc::Strong<SBLockScreenNotificationModel> _model;   // what the rows show
+    objc::Strong<UITableView> _tableView;               // the rows
+    objc::Strong<SBLockScreenNotificationModel> _model; // what the rows show
 };

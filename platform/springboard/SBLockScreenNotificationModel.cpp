@@ -51,8 +51,8 @@ void SBLockScreenNotificationModel::removeAll() {
 
 bool SBLockScreenNotificationModel::removeItemOfBulletin(long number) {
     return std::erase_if(items_, [&](const objc::Strong<SBBulletinListItem>& item) {
-        return item->bulletin() && item->bulletin()->number() == number;
-    }) > 0;
+               return item->bulletin() && item->bulletin()->number() == number;
+           }) > 0;
 }
 
 SBBulletinListItem* SBLockScreenNotificationModel::itemOfBulletin(long number) const {

@@ -60,14 +60,17 @@ public:
 
 private:
     void tapped() {
-        if (!expanded_) { setExpanded(true); return; }
-        auto onClear = onClear_;   // clearing may take this button away
+        if (!expanded_) {
+            setExpanded(true);
+            return;
+        }
+        auto onClear = onClear_; // clearing may take this button away
         if (onClear) onClear();
     }
 
-    objc::Strong<UILabel> label_;     // "Clear", shown while expanded
-    std::function<void()> onClear_;   // runs on the confirming tap
-    bool expanded_ = false;           // shows "Clear" instead of the cross
+    objc::Strong<UILabel> label_;   // "Clear", shown while expanded
+    std::function<void()> onClear_; // runs on the confirming tap
+    bool expanded_ = false;         // shows "Clear" instead of the cross
 };
 
 OBJC_CLASS_DEFINE(SBNotificationCenterClearButton, UIView)

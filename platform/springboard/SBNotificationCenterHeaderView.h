@@ -32,8 +32,8 @@ public:
     void layoutSubviews();
 
 private:
-    objc::Strong<UIImageView> _iconImageView;   // the app icon
-    objc::Strong<UILabel> _titleLabel;          // the app name
-    objc::Strong<UIView> _clearButton;          // a round button with a cross
-    bool hasClearButton_ = false;               // the clear button is shown
+    objc::Strong<UIImageView> _iconImageView; // the app icon
+    objc::Strong<UILabel> _titleLabel;        // the app name
+    objc::Strong<UIView> _clearButton;        // a round button with a cross
+    bool hasClearButton_ = false;             // the clear button is shown
 };

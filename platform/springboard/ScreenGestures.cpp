@@ -14,14 +14,19 @@ ScreenGestures::Gesture ScreenGestures::feed(Surface surface, UITouchPhase phase
     CGPoint d{p.x - start_.x, p.y - start_.y};
     Gesture g = Gesture::None;
     switch (phase) {
-    case UITouchPhase::Moved: g = pull(d); break;
+    case UITouchPhase::Moved:
+        g = pull(d);
+        break;
     case UITouchPhase::Ended:
         g = pull(d);
         if (g == Gesture::None) g = release(d, tapCount);
         tracking_ = false;
         break;
-    case UITouchPhase::Cancelled: tracking_ = false; break;
-    default: break;
+    case UITouchPhase::Cancelled:
+        tracking_ = false;
+        break;
+    default:
+        break;
     }
     if (g != Gesture::None) tracking_ = false;
     return g;
@@ -51,6 +56,7 @@ ScreenGestures::Gesture ScreenGestures::release(CGPoint d, long tapCount) const 
     case Surface::Banner:
         if (tap || (-d.y >= kFlickDistance && -d.y > std::fabs(d.x))) return Gesture::DismissBanner;
         return Gesture::None;
-    default: return Gesture::None;
+    default:
+        return Gesture::None;
     }
 }

@@ -9,9 +9,20 @@
 class ScreenGestures {
 public:
     // Where a touch landed.
-    enum class Surface { HomeScreen, LockScreen, NotificationCentre, Banner };
+    enum class Surface {
+        HomeScreen,
+        LockScreen,
+        NotificationCentre,
+        Banner
+    };
     // What a touch asked for.
-    enum class Gesture { None, OpenNotificationCentre, CloseNotificationCentre, Unlock, DismissBanner };
+    enum class Gesture {
+        None,
+        OpenNotificationCentre,
+        CloseNotificationCentre,
+        Unlock,
+        DismissBanner
+    };
 
     // A pull that starts this close to the top opens Notification Centre...
     static constexpr double kTopEdge = 30;

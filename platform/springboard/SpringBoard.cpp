@@ -79,9 +79,7 @@ constexpr const char* kHeartbeat = "springboard.heartbeat";
 constexpr unsigned long kFeedBanner = 1u << 3;
 constexpr unsigned long kFeedLockScreen = 1u << 2;
 
-double wallClock() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
+double wallClock() { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); }
 
 long residentKB() {
     std::ifstream in("/proc/self/statm");
@@ -210,16 +208,20 @@ bool SpringBoard::start(bool window, std::string* error) {
     window_->renderFrame();
     // A window draws its own frames; offscreen, they are drawn here while anything changes.
     if (!(windowMode_ && window_->isOnScreen()))
-        displayLink_ = std::make_unique<uikit::DisplayLink>([this] { drawFrame(); return true; }, kFrameInterval);
+        displayLink_ = std::make_unique<uikit::DisplayLink>(
+            [this] {
+                drawFrame();
+                return true;
+            },
+            kFrameInterval);
     NSTimer::scheduledTimerWithTimeInterval(10, true, [this](NSTimer*) {
         lock_->updateClock();
         home_->updateClock();
         appHost_->updateClock();
     });
 
-    server_.setDeferredHandler([this](const sbcontrol::Request& r, const ControlServer::Responder& respond) {
-        return handleLater(r, respond);
-    });
+    server_.setDeferredHandler(
+        [this](const sbcontrol::Request& r, const ControlServer::Responder& respond) { return handleLater(r, respond); });
     // Bound through the folder's descriptor, so that the socket is made where the device's
     // /var/run leads inside the root (a socket's path cannot be opened beneath a descriptor).
     const std::string socketName = std::filesystem::path(sbcontrol::kSocketPath).filename().string();
@@ -329,15 +331,20 @@ void SpringBoard::setNotificationCentreOpen(bool open) {
     if (open) {
         if (nc_->needsItems()) nc_->setItems(lock_->listView()->model()->items());
         else nc_->prepareToOpen();
-        UIView::performWithoutAnimation([&] { nc_->setFrame(above); nc_->setHidden(false); });
-        UIView::animateWithDuration(0.3, [this, shown] { nc_->setFrame(shown); }, {}, 0, UIViewAnimationCurve::EaseOut);
+        UIView::performWithoutAnimation([&] {
+            nc_->setFrame(above);
+            nc_->setHidden(false);
+        });
+        UIView::animateWithDuration(
+            0.3, [this, shown] { nc_->setFrame(shown); }, {}, 0, UIViewAnimationCurve::EaseOut);
     } else {
         objc::Weak<NotificationCenterView> weak(nc_.get());
-        UIView::animateWithDuration(0.25, [this, above] { nc_->setFrame(above); },
-                                    [this, weak](bool) {
-                                        if (!ncOpen_ && weak.get()) weak.get()->setHidden(true);
-                                    },
-                                    0, UIViewAnimationCurve::EaseIn);
+        UIView::animateWithDuration(
+            0.25, [this, above] { nc_->setFrame(above); },
+            [this, weak](bool) {
+                if (!ncOpen_ && weak.get()) weak.get()->setHidden(true);
+            },
+            0, UIViewAnimationCurve::EaseIn);
     }
 }
 
@@ -420,39 +427,59 @@ std::string SpringBoard::handle(const sbcontrol::Request& r) {
     using sbcontrol::Command;
     auto ok = [] { return std::string("ok"); };
     switch (r.command) {
-    case Command::Ping: return sbcontrol::formatLine("ok", {std::to_string(getpid())});
-    case Command::Status: return status() + appStatus();
-    case Command::Post: return post(r);
-    case Command::Lock: setLocked(true); return ok();
-    case Command::Unlock: setLocked(false); return ok();
-    case Command::NotificationCentre: setNotificationCentreOpen(r.flag); return ok();
+    case Command::Ping:
+        return sbcontrol::formatLine("ok", {std::to_string(getpid())});
+    case Command::Status:
+        return status() + appStatus();
+    case Command::Post:
+        return post(r);
+    case Command::Lock:
+        setLocked(true);
+        return ok();
+    case Command::Unlock:
+        setLocked(false);
+        return ok();
+    case Command::NotificationCentre:
+        setNotificationCentreOpen(r.flag);
+        return ok();
     case Command::Scroll:
         if (ncOpen_) nc_->scrollBy(r.number);
         else if (locked_) lock_->listView()->scrollBy(r.number);
         else return sbcontrol::formatLine("error", {std::string("nothing to scroll on the home screen")});
         return ok();
     case Command::Screenshot:
-        if (!window_->screenshot(*r.fields[0])) return sbcontrol::formatLine("error", {std::string("cannot write the screenshot")});
+        if (!window_->screenshot(*r.fields[0]))
+            return sbcontrol::formatLine("error", {std::string("cannot write the screenshot")});
         return ok();
-    case Command::Clear: clearAll(); return ok();
-    case Command::Dismiss: bannerController_->dismissCurrent(SBBulletinBannerController::DismissUser); return ok();
+    case Command::Clear:
+        clearAll();
+        return ok();
+    case Command::Dismiss:
+        bannerController_->dismissCurrent(SBBulletinBannerController::DismissUser);
+        return ok();
     case Command::Tap:
         window_->sendTouch({r.numbers[0], r.numbers[1]}, static_cast<int>(r.numbers[2]));
         return ok();
     case Command::Drag:
         window_->sendDrag({r.numbers[0], r.numbers[1]}, {r.numbers[2], r.numbers[3]}, kDragSteps);
         return ok();
-    case Command::Launch: return launchApp(*r.fields[0]);
-    case Command::Home: goHome(); return ok();
-    case Command::Type: return typeText(*r.fields[0]);
-    case Command::Key: return pressKey(*r.fields[0]);
-    case Command::Ui: return inspect();
+    case Command::Launch:
+        return launchApp(*r.fields[0]);
+    case Command::Home:
+        goHome();
+        return ok();
+    case Command::Type:
+        return typeText(*r.fields[0]);
+    case Command::Key:
+        return pressKey(*r.fields[0]);
+    case Command::Ui:
+        return inspect();
     case Command::Press:
         window_->pressKeyboardKey(*r.fields[0]);
         return ok();
     case Command::Hit:
         return sbcontrol::formatLine("ok", {"{\"process\": \"SpringBoard\", \"view\": " +
-                                                uikit::hitJSON(window_.get(), {r.numbers[0], r.numbers[1]}) + "}"});
+                                            uikit::hitJSON(window_.get(), {r.numbers[0], r.numbers[1]}) + "}"});
     }
     return sbcontrol::formatLine("error", {std::string("unknown command")});
 }
@@ -469,11 +496,22 @@ void SpringBoard::onTouch(ScreenGestures::Surface surface, UITouch& touch, UITou
         lock_->setSlideOffset(gestures_.lockScreenSlide(), lifted);
     }
     switch (g) {
-    case Gesture::None: return;
-    case Gesture::OpenNotificationCentre: r.command = sbcontrol::Command::NotificationCentre; r.flag = true; break;
-    case Gesture::CloseNotificationCentre: r.command = sbcontrol::Command::NotificationCentre; r.flag = false; break;
-    case Gesture::Unlock: r.command = sbcontrol::Command::Unlock; break;
-    case Gesture::DismissBanner: r.command = sbcontrol::Command::Dismiss; break;
+    case Gesture::None:
+        return;
+    case Gesture::OpenNotificationCentre:
+        r.command = sbcontrol::Command::NotificationCentre;
+        r.flag = true;
+        break;
+    case Gesture::CloseNotificationCentre:
+        r.command = sbcontrol::Command::NotificationCentre;
+        r.flag = false;
+        break;
+    case Gesture::Unlock:
+        r.command = sbcontrol::Command::Unlock;
+        break;
+    case Gesture::DismissBanner:
+        r.command = sbcontrol::Command::Dismiss;
+        break;
     }
     handle(r);
 }
@@ -555,8 +593,8 @@ void SpringBoard::showApp(const std::string& identifier) {
         appHost_->setHidden(false);
     });
     // The app grows out of its icon.
-    UIView::animateWithDuration(0.3, [this] { appHost_->setFrame(CGRectMake(0, 0, kScreenWidth, kScreenHeight)); }, {},
-                                0, UIViewAnimationCurve::EaseOut);
+    UIView::animateWithDuration(
+        0.3, [this] { appHost_->setFrame(CGRectMake(0, 0, kScreenWidth, kScreenHeight)); }, {}, 0, UIViewAnimationCurve::EaseOut);
 }
 
 void SpringBoard::goHome() {
@@ -571,19 +609,20 @@ void SpringBoard::goHome() {
     for (size_t i = 0; i < apps.size() && i < 24; ++i)
         if (apps[i].identifier == was) to = HomeScreenView::iconFrame(i);
     objc::Weak<AppHostView> weak(appHost_.get());
-    UIView::animateWithDuration(0.25, [this, to] { appHost_->setFrame(to); },
-                                [this, weak](bool) {
-                                    if (front_.empty() && weak.get()) weak.get()->setHidden(true);
-                                },
-                                0, UIViewAnimationCurve::EaseIn);
+    UIView::animateWithDuration(
+        0.25, [this, to] { appHost_->setFrame(to); },
+        [this, weak](bool) {
+            if (front_.empty() && weak.get()) weak.get()->setHidden(true);
+        },
+        0, UIViewAnimationCurve::EaseIn);
 }
 
 void SpringBoard::onAppFrame(RunningApp& app) {
     if (app.identifier != front_ || app.shown < 0) return;
-    auto committed = std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(app.committedAt)));
-    appHost_->setFrameSource(app.buffers + appsurface::kBufferBytes * static_cast<size_t>(app.shown), app.width,
-                             app.height, app.stride, committed);
+    auto committed = std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(app.committedAt)));
+    appHost_->setFrameSource(app.buffers + appsurface::kBufferBytes * static_cast<size_t>(app.shown), app.width, app.height,
+                             app.stride, committed);
     // A new frame goes on screen now rather than at the next frame interval, but at most
     // once an interval: an app that sends frames without end gets no more of the screen.
     double now = NSRunLoop::mainRunLoop()->now();
@@ -629,9 +668,12 @@ void SpringBoard::onAppTouch(UITouch& touch, UITouchPhase phase) {
     }
     bool ends = phase == UITouchPhase::Ended || phase == UITouchPhase::Cancelled;
     switch (appTouch_) {
-    case AppTouch::None: break;
+    case AppTouch::None:
+        break;
     // The status bar is SpringBoard's: a pull from there opens Notification Centre over the app.
-    case AppTouch::System: onTouch(ScreenGestures::Surface::HomeScreen, touch, phase); break;
+    case AppTouch::System:
+        onTouch(ScreenGestures::Surface::HomeScreen, touch, phase);
+        break;
     case AppTouch::BottomEdge:
         if (!wentHome_ && appTouchStart_.y - p.y >= kHomeSwipe) {
             wentHome_ = true;
@@ -736,7 +778,10 @@ std::string SpringBoard::sendTextToApp(const std::string& text) {
 }
 
 std::string SpringBoard::pressKey(const std::string& key) {
-    if (key == "home") { goHome(); return "ok"; }
+    if (key == "home") {
+        goHome();
+        return "ok";
+    }
     std::string name = key == "return" ? "Return" : key == "backspace" ? "Backspace" : "Escape";
     std::string app = frontApp();
     if (app.empty()) {
@@ -765,7 +810,8 @@ bool SpringBoard::handleLater(const sbcontrol::Request& r, const ControlServer::
         char question[96];
         std::snprintf(question, sizeof question, "hit %.17g %.17g", p.x, p.y);
         running_.ask(app, question, kAppActionAnswerSeconds, [app, respond](const AppAnswer& a) {
-            if (a.status != AppAnswer::Status::Answered) return respond(sbcontrol::formatLine("error", {app + " does not answer"}));
+            if (a.status != AppAnswer::Status::Answered)
+                return respond(sbcontrol::formatLine("error", {app + " does not answer"}));
             respond(sbcontrol::formatLine("ok", {"{\"process\": " + uikit::jsonString(app) + ", \"view\": " + a.text + "}"}));
         });
         return true;
@@ -778,7 +824,8 @@ bool SpringBoard::handleLater(const sbcontrol::Request& r, const ControlServer::
             auto fail = [&](const std::string& why) { respond(sbcontrol::formatLine("error", {why})); };
             if (a.status == Status::Gone || frontApp() != app) return fail(app + " is no longer in front");
             if (a.status != Status::Answered) return fail(app + " does not answer");
-            if (a.text != "1") return fail("nothing in " + app + " takes typed text (no text field or text view is first responder)");
+            if (a.text != "1")
+                return fail("nothing in " + app + " takes typed text (no text field or text view is first responder)");
             std::string error = sendTextToApp(text);
             respond(error.empty() ? std::string("ok") : error);
         });
@@ -791,19 +838,20 @@ std::string SpringBoard::uiReply(const std::string& app, const AppAnswer& a) {
     using Status = AppAnswer::Status;
     if (a.status == Status::TooLarge)
         return sbcontrol::formatLine("error", {"the view tree of " + app + " passes " +
-                                                   std::to_string(RunningApps::kMaxAnswerBytes >> 20) +
-                                                   " MiB, the most ui takes from an app"});
+                                               std::to_string(RunningApps::kMaxAnswerBytes >> 20) +
+                                               " MiB, the most ui takes from an app"});
     if (a.status == Status::Answered)
         return sbcontrol::formatLine("ok", {"{\"front\": " + uikit::jsonString(app) + ", \"unanswered\": null, " + a.text + "}"});
     // The app did not answer in time (or ended meanwhile): SpringBoard's own tree, saying so.
     std::string front = frontApp();
     std::string note = a.status == Status::NoAnswer ? uikit::jsonString(app) : std::string("null");
     return sbcontrol::formatLine("ok", {"{\"front\": " + uikit::jsonString(front.empty() ? std::string("SpringBoard") : front) +
-                                            ", \"unanswered\": " + note + ", " + uikit::inspectWindowJSON(window_.get()) + "}"});
+                                        ", \"unanswered\": " + note + ", " + uikit::inspectWindowJSON(window_.get()) + "}"});
 }
 
 std::string SpringBoard::inspect() {
-    return sbcontrol::formatLine("ok", {"{\"front\": \"SpringBoard\", \"unanswered\": null, " + uikit::inspectWindowJSON(window_.get()) + "}"});
+    return sbcontrol::formatLine(
+        "ok", {"{\"front\": \"SpringBoard\", \"unanswered\": null, " + uikit::inspectWindowJSON(window_.get()) + "}"});
 }
 
 std::string SpringBoard::appStatus() const {
@@ -834,7 +882,8 @@ bool SpringBoard::startNotificationServer(bool replace, std::string* message) {
     bannerController_->setOnDismiss([this](SBBulletinListItem* item, long reason) {
         if (!notificationServer_ || !item || !item->bulletin()) return;
         if (notificationServer_->isCritical(static_cast<uint32_t>(item->bulletin()->number()))) return;
-        auto why = reason == SBBulletinBannerController::DismissTimeout ? NotificationServer::Expired : NotificationServer::Dismissed;
+        auto why =
+            reason == SBBulletinBannerController::DismissTimeout ? NotificationServer::Expired : NotificationServer::Dismissed;
         notificationServer_->notificationClosed(static_cast<uint32_t>(item->bulletin()->number()), why);
     });
     NotificationServer::Delegate delegate;
@@ -917,10 +966,15 @@ bool SpringBoard::removeBulletin(long id) {
 
 void SpringBoard::noteRowTap(ScreenGestures::Surface surface, UITouch& touch, UITouchPhase phase) {
     using Surface = ScreenGestures::Surface;
-    if (phase == UITouchPhase::Began) { rowTouchStart_ = touch.windowLocation(); return; }
+    if (phase == UITouchPhase::Began) {
+        rowTouchStart_ = touch.windowLocation();
+        return;
+    }
     if (phase != UITouchPhase::Ended || !notificationServer_) return;
     CGPoint p = touch.windowLocation();
-    if (std::fabs(p.x - rowTouchStart_.x) > ScreenGestures::kTapSlop || std::fabs(p.y - rowTouchStart_.y) > ScreenGestures::kTapSlop) return;
+    if (std::fabs(p.x - rowTouchStart_.x) > ScreenGestures::kTapSlop ||
+        std::fabs(p.y - rowTouchStart_.y) > ScreenGestures::kTapSlop)
+        return;
     SBBulletinListItem* item = nullptr;
     if (surface == Surface::LockScreen) {
         UITableView* table = lock_->listView()->tableView();

@@ -16,7 +16,9 @@
 #include <vector>
 
 class AppHostView;
-namespace uikit { class DisplayLink; }
+namespace uikit {
+class DisplayLink;
+}
 class BBObserver;
 class NotificationServer;
 struct DesktopNotification;
@@ -112,51 +114,56 @@ private:
     // A tap on a lock-screen or Notification Centre row invokes its desktop notification's default action.
     void noteRowTap(ScreenGestures::Surface surface, UITouch& touch, UITouchPhase phase);
 
-    InstalledApps apps_;                                          // /Applications
-    objc::Strong<UIWindow> window_;                               // the screen
-    objc::Strong<HomeScreenView> home_;                           // icons
-    objc::Strong<LockScreenView> lock_;                           // clock and list
-    objc::Strong<NotificationCenterView> nc_;                     // the pulled-down sheet
-    objc::Strong<UIView> bannerLayer_;                            // banners, above everything (touches pass where none is)
-    objc::Strong<SBBulletinBannerController> bannerController_;   // banners
+    InstalledApps apps_;                                        // /Applications
+    objc::Strong<UIWindow> window_;                             // the screen
+    objc::Strong<HomeScreenView> home_;                         // icons
+    objc::Strong<LockScreenView> lock_;                         // clock and list
+    objc::Strong<NotificationCenterView> nc_;                   // the pulled-down sheet
+    objc::Strong<UIView> bannerLayer_;                          // banners, above everything (touches pass where none is)
+    objc::Strong<SBBulletinBannerController> bannerController_; // banners
     objc::Strong<SBLockScreenNotificationListController> listController_; // lock-screen list
-    objc::Strong<BBObserver> observer_;                           // hands bulletins over
-    ControlServer server_;                                        // the control socket
-    ScreenGestures gestures_;                                     // what the finger asks for
-    std::vector<std::string> extensions_;                         // libraries the loader opened
-    bool locked_ = false;                                         // the lock screen is up
-    bool ncOpen_ = false;                                         // Notification Centre is down
-    bool windowMode_ = false;                                     // frames go to a window
-    long nextBulletinID_ = 1;                                     // for the next bulletin
-    BulletinStore bulletins_;                                     // the bulletins kept across restarts
-    int heartbeatFd_ = -1;                                        // the watchdog's heartbeat file, touched as the loop turns
-    int runFd_ = -1;                                              // the device's /var/run, opened inside the root
-    std::unique_ptr<uikit::DisplayLink> displayLink_;             // offscreen frames while something changes, or null
-    unsigned long frames_ = 0;                                    // frames drawn
-    double renderSeconds_ = 0;                                    // time spent drawing them
-    double recentRender_ = 0;                                     // smoothed time of one frame, seconds
-    double lastRender_ = 0;                                       // time of the last frame, seconds
-    objc::Weak<SBBannerContextView> awaitingFirstFrame_;          // banner not yet drawn on screen
-    double postedAt_ = 0;                                         // when its bulletin came
-    double bannerLatency_ = -1;                                   // post to first frame with it, seconds
-    mutable RunningApps running_;                                 // the apps' processes
-    objc::Strong<AppHostView> appHost_;                           // the front app's frames, over the home screen
-    std::string front_;                                           // the app in front, empty for the home screen
-    enum class AppTouch { None, App, System, BottomEdge };
-    AppTouch appTouch_ = AppTouch::None;                          // who owns the touch on the app
-    CGPoint appTouchStart_;                                       // where it began
-    bool wentHome_ = false;                                       // a bottom-edge swipe has gone home already
-    CGPoint iconTouchStart_;                                      // where a touch on the home screen began
-    mutable uint64_t appInputs_ = 0;                              // input sent to the front app, and changes of front
-    mutable bool idleAsked_ = false;                              // an idle question to the front app is out
-    mutable uint64_t idleAnsweredFor_ = ~uint64_t(0);             // appInputs_ when the answered question was asked
-    mutable std::string idleAnsweredBy_;                          // the app that answered it
-    mutable bool appSaidIdle_ = false;                            // what it answered
-    double lastAppRender_ = -1;                                   // run-loop time an app's frame was last drawn at once
-    std::string launching_;                                       // app started, its first frame not yet on screen
-    std::chrono::steady_clock::time_point launchedAt_;            // when its launch was asked for
-    double launchLatency_ = -1;                                   // launch to first frame on screen, seconds
-    DesktopApps desktopApps_;                                     // programs of the desktop that posted
-    std::unique_ptr<NotificationServer> notificationServer_;      // the desktop's notifications, or null
-    CGPoint rowTouchStart_;                                       // where the touch on a list began
+    objc::Strong<BBObserver> observer_;                                   // hands bulletins over
+    ControlServer server_;                                                // the control socket
+    ScreenGestures gestures_;                                             // what the finger asks for
+    std::vector<std::string> extensions_;                                 // libraries the loader opened
+    bool locked_ = false;                                                 // the lock screen is up
+    bool ncOpen_ = false;                                                 // Notification Centre is down
+    bool windowMode_ = false;                                             // frames go to a window
+    long nextBulletinID_ = 1;                                             // for the next bulletin
+    BulletinStore bulletins_;                                             // the bulletins kept across restarts
+    int heartbeatFd_ = -1;                               // the watchdog's heartbeat file, touched as the loop turns
+    int runFd_ = -1;                                     // the device's /var/run, opened inside the root
+    std::unique_ptr<uikit::DisplayLink> displayLink_;    // offscreen frames while something changes, or null
+    unsigned long frames_ = 0;                           // frames drawn
+    double renderSeconds_ = 0;                           // time spent drawing them
+    double recentRender_ = 0;                            // smoothed time of one frame, seconds
+    double lastRender_ = 0;                              // time of the last frame, seconds
+    objc::Weak<SBBannerContextView> awaitingFirstFrame_; // banner not yet drawn on screen
+    double postedAt_ = 0;                                // when its bulletin came
+    double bannerLatency_ = -1;                          // post to first frame with it, seconds
+    mutable RunningApps running_;                        // the apps' processes
+    objc::Strong<AppHostView> appHost_;                  // the front app's frames, over the home screen
+    std::string front_;                                  // the app in front, empty for the home screen
+    enum class AppTouch {
+        None,
+        App,
+        System,
+        BottomEdge
+    };
+    AppTouch appTouch_ = AppTouch::None;                     // who owns the touch on the app
+    CGPoint appTouchStart_;                                  // where it began
+    bool wentHome_ = false;                                  // a bottom-edge swipe has gone home already
+    CGPoint iconTouchStart_;                                 // where a touch on the home screen began
+    mutable uint64_t appInputs_ = 0;                         // input sent to the front app, and changes of front
+    mutable bool idleAsked_ = false;                         // an idle question to the front app is out
+    mutable uint64_t idleAnsweredFor_ = ~uint64_t(0);        // appInputs_ when the answered question was asked
+    mutable std::string idleAnsweredBy_;                     // the app that answered it
+    mutable bool appSaidIdle_ = false;                       // what it answered
+    double lastAppRender_ = -1;                              // run-loop time an app's frame was last drawn at once
+    std::string launching_;                                  // app started, its first frame not yet on screen
+    std::chrono::steady_clock::time_point launchedAt_;       // when its launch was asked for
+    double launchLatency_ = -1;                              // launch to first frame on screen, seconds
+    DesktopApps desktopApps_;                                // programs of the desktop that posted
+    std::unique_ptr<NotificationServer> notificationServer_; // the desktop's notifications, or null
+    CGPoint rowTouchStart_;                                  // where the touch on a list began
 };

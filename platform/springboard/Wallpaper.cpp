@@ -12,7 +12,8 @@ objc::Strong<UIImage> makeWallpaper(double width, double height, double scale) {
         double t = static_cast<double>(i) / (bands - 1);
         c.fillRect(CGRectMake(0, i, width, 1.0),
                    UIColor::colorWithRed(top[0] + (bottom[0] - top[0]) * t, top[1] + (bottom[1] - top[1]) * t,
-                                         top[2] + (bottom[2] - top[2]) * t, 1).get());
+                                         top[2] + (bottom[2] - top[2]) * t, 1)
+                       .get());
     }
     c.fillRoundedRect(CGRectMake(-60, 300, 220, 220), 110, UIColor::colorWithRed(0.4, 0.6, 1, 0.18).get());
     c.fillRoundedRect(CGRectMake(180, 80, 200, 200), 100, UIColor::colorWithRed(1, 0.5, 0.8, 0.14).get());

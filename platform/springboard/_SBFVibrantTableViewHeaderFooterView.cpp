@@ -7,7 +7,7 @@ using objc::operator""_sel;
 OBJC_CLASS_DEFINE(_SBFVibrantTableViewHeaderFooterView, UITableViewHeaderFooterView)
 
 namespace {
-constexpr long kVibrantBackdropStyle = 2060;   // light wash over the dark sheet
+constexpr long kVibrantBackdropStyle = 2060; // light wash over the dark sheet
 } // namespace
 
 _SBFVibrantTableViewHeaderFooterView::_SBFVibrantTableViewHeaderFooterView() = default;

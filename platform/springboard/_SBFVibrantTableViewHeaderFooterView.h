@@ -15,5 +15,5 @@ public:
     _UIBackdropView* backdrop() const { return _backdrop.get(); }
 
 private:
-    objc::Strong<_UIBackdropView> _backdrop;   // the stock blurred backdrop
+    objc::Strong<_UIBackdropView> _backdrop; // the stock blurred backdrop
 };

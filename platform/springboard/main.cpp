@@ -15,10 +15,11 @@
 int main(int argc, char** argv) {
     prctl(PR_SET_NAME, "SpringBoard");
     device::configure(argc, argv);
-    const char* usage = "usage: SpringBoard [--root DIR] [--window [--scale 1|2]] [--notification-server [--replace]]\n"
-                        "  the device's home-screen process; devicectl boot starts it under the device's supervisor\n"
-                        "  --scale  window pixels a point (also PARLUME_WINDOW_SCALE); 2 by default when the display holds it\n"
-                        "  --notification-server  serve the desktop's notifications (also PARLUME_NOTIFICATION_SERVER=1, or =replace)\n";
+    const char* usage =
+        "usage: SpringBoard [--root DIR] [--window [--scale 1|2]] [--notification-server [--replace]]\n"
+        "  the device's home-screen process; devicectl boot starts it under the device's supervisor\n"
+        "  --scale  window pixels a point (also PARLUME_WINDOW_SCALE); 2 by default when the display holds it\n"
+        "  --notification-server  serve the desktop's notifications (also PARLUME_NOTIFICATION_SERVER=1, or =replace)\n";
     bool window = false;
     const char* serve = std::getenv("PARLUME_NOTIFICATION_SERVER");
     bool notificationServer = serve && (std::strcmp(serve, "1") == 0 || std::strcmp(serve, "replace") == 0);

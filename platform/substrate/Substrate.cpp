@@ -97,7 +97,8 @@ std::vector<std::string> loadLibraries(const std::string& dir, const ProcessIden
         std::optional<std::string> plistFile = inDevice(*folder + "/" + n);
         std::vector<unsigned char> bytes = plistFile ? readAll(*plistFile) : std::vector<unsigned char>{};
         plist_t probe = nullptr;
-        if (!bytes.empty()) plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()), &probe);
+        if (!bytes.empty())
+            plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()), &probe);
         if (!probe) {
             std::fprintf(stderr, "substrate: skipping malformed filter %s\n", plistPath.c_str());
             continue;

@@ -15,8 +15,8 @@ namespace substrate {
 
 // Who the loader is loading for.
 struct ProcessIdentity {
-    std::string executable;   // the process's executable name, e.g. "SpringBoard"
-    std::string bundleId;     // its bundle identifier, e.g. "com.apple.springboard"; may be empty
+    std::string executable; // the process's executable name, e.g. "SpringBoard"
+    std::string bundleId;   // its bundle identifier, e.g. "com.apple.springboard"; may be empty
 };
 
 // Whether a filter property list selects the process; false for anything malformed.

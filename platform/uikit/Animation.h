@@ -10,18 +10,18 @@ namespace uikit {
 
 // One animateWithDuration call: when it ends and what it reports.
 struct AnimationGroup {
-    std::function<void(bool)> completion;   // run once at the end
-    int moved = 0;                          // property animations it started
-    int takenOver = 0;                      // of those, replaced before their end
+    std::function<void(bool)> completion; // run once at the end
+    int moved = 0;                        // property animations it started
+    int takenOver = 0;                    // of those, replaced before their end
 };
 
 // The innermost animation block being run, or null outside one (or with animations off).
 struct AnimationContext {
-    double duration = 0;                                   // seconds
-    double delay = 0;                                      // seconds before the motion starts
+    double duration = 0;                                          // seconds
+    double delay = 0;                                             // seconds before the motion starts
     UIViewAnimationCurve curve = UIViewAnimationCurve::EaseInOut; // easing
-    std::shared_ptr<AnimationGroup> group;                 // what the block belongs to
-    double begin = 0;                                      // run-loop time the motion starts
+    std::shared_ptr<AnimationGroup> group;                        // what the block belongs to
+    double begin = 0;                                             // run-loop time the motion starts
 };
 const AnimationContext* currentAnimation();
 void pushAnimation(AnimationContext ctx);
@@ -46,8 +46,9 @@ public:
     ~FrameTime();
     FrameTime(const FrameTime&) = delete;
     FrameTime& operator=(const FrameTime&) = delete;
+
 private:
-    double previous_;   // the time held before, or NaN
+    double previous_; // the time held before, or NaN
 };
 // Eased progress 0…1 of a block animation at fraction t.
 double applyCurve(UIViewAnimationCurve curve, double t);

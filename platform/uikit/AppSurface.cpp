@@ -44,7 +44,10 @@ bool sendReply(int fd, uint64_t serial, std::string_view answer) {
 
 std::optional<Message> receive(int fd, bool* closed) {
     if (closed) *closed = false;
-    if (fd < 0) { if (closed) *closed = true; return std::nullopt; }
+    if (fd < 0) {
+        if (closed) *closed = true;
+        return std::nullopt;
+    }
     static thread_local std::string buffer(sizeof(Header) + kMaxPayload + 1, '\0');
     for (;;) {
         ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
@@ -69,9 +72,7 @@ std::optional<Message> decode(std::string_view bytes) {
     return m;
 }
 
-double steadyNow() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double steadyNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 int descriptorFromEnvironment(const char* name) {
     const char* v = std::getenv(name);

@@ -33,42 +33,42 @@ inline constexpr size_t kSurfaceBytes = kBufferBytes * kBufferCount;
 inline constexpr size_t kMaxPayload = 48 * 1024;
 
 enum class Type : uint32_t {
-    Frame = 1,     // app: buffer `buffer` holds a frame of width x height pixels, rows of stride bytes
-    Release,       // SpringBoard: buffer `buffer` may be drawn into again
-    TouchDown,     // SpringBoard: a finger at x, y (window points), tapCount
-    TouchMoved,    // SpringBoard: it moved to x, y
-    TouchUp,       // SpringBoard: it lifted at x, y
-    Key,           // SpringBoard: a key press; payload is its name ("Return", "Backspace", "Escape")
-    Text,          // SpringBoard: text typed; payload is UTF-8
-    Query,         // SpringBoard: payload "ui" (view tree), "idle", "typing" (it has a first responder)
-                   // or "hit X Y" (the view a touch at X, Y screen points reaches, see uikit::hitJSON);
-                   // answered with Reply of the same serial
-    Reply,         // app: payload is part of the answer; `more` is set on every part but the last
-    Typing,        // app: payload "1" while a text input of its key window is first responder, "0"
-                   // once none is; sent when it changes and before any Reply, so SpringBoard
-                   // never has to ask
+    Frame = 1,  // app: buffer `buffer` holds a frame of width x height pixels, rows of stride bytes
+    Release,    // SpringBoard: buffer `buffer` may be drawn into again
+    TouchDown,  // SpringBoard: a finger at x, y (window points), tapCount
+    TouchMoved, // SpringBoard: it moved to x, y
+    TouchUp,    // SpringBoard: it lifted at x, y
+    Key,        // SpringBoard: a key press; payload is its name ("Return", "Backspace", "Escape")
+    Text,       // SpringBoard: text typed; payload is UTF-8
+    Query,      // SpringBoard: payload "ui" (view tree), "idle", "typing" (it has a first responder)
+                // or "hit X Y" (the view a touch at X, Y screen points reaches, see uikit::hitJSON);
+                // answered with Reply of the same serial
+    Reply,      // app: payload is part of the answer; `more` is set on every part but the last
+    Typing,     // app: payload "1" while a text input of its key window is first responder, "0"
+                // once none is; sent when it changes and before any Reply, so SpringBoard
+                // never has to ask
 };
 
 struct Header {
-    Type type = Type::Frame;   // what the message is
-    uint32_t buffer = 0;       // Frame, Release: which buffer
-    int32_t width = 0;         // Frame: pixels
-    int32_t height = 0;        // Frame: pixels
-    int32_t stride = 0;        // Frame: bytes per row
-    int32_t tapCount = 0;      // touches: taps in a row
-    uint32_t more = 0;         // Reply: 1 when more parts follow
-    uint32_t length = 0;       // payload bytes after the header
-    double x = 0, y = 0;       // touches: window points
-    uint64_t serial = 0;       // Query, Reply: pairs an answer with its question
-    double committedAt = 0;    // Frame: steady-clock seconds when the app sent it
+    Type type = Type::Frame; // what the message is
+    uint32_t buffer = 0;     // Frame, Release: which buffer
+    int32_t width = 0;       // Frame: pixels
+    int32_t height = 0;      // Frame: pixels
+    int32_t stride = 0;      // Frame: bytes per row
+    int32_t tapCount = 0;    // touches: taps in a row
+    uint32_t more = 0;       // Reply: 1 when more parts follow
+    uint32_t length = 0;     // payload bytes after the header
+    double x = 0, y = 0;     // touches: window points
+    uint64_t serial = 0;     // Query, Reply: pairs an answer with its question
+    double committedAt = 0;  // Frame: steady-clock seconds when the app sent it
 };
 
 // Steady-clock seconds, the same clock in every process of the machine.
 double steadyNow();
 
 struct Message {
-    Header header;             // the fixed part
-    std::string payload;       // text, key name or answer part
+    Header header;       // the fixed part
+    std::string payload; // text, key name or answer part
 };
 
 // Sends one message; with wait, blocks up to a second while the peer's queue is full.

@@ -24,7 +24,7 @@ namespace {
 constexpr double kFrameInterval = 1.0 / 60;
 // One-shot timers due this soon mean something is about to change.
 constexpr double kIdleHorizon = 0.05;
-}
+} // namespace
 
 AppSurfaceClient* AppSurfaceClient::shared() {
     static AppSurfaceClient* const client = []() -> AppSurfaceClient* {
@@ -134,10 +134,18 @@ void AppSurfaceClient::handle(const appsurface::Message& m) {
     case Type::Release:
         if (h.buffer < 2) free_[h.buffer] = true;
         break;
-    case Type::TouchDown: if (window) window->touchDown(p, std::max(1, h.tapCount)); break;
-    case Type::TouchMoved: if (window) window->touchMoved(p); break;
-    case Type::TouchUp: if (window) window->touchUp(p, std::max(1, h.tapCount)); break;
-    case Type::Key: if (window) window->sendKey(m.payload); break;
+    case Type::TouchDown:
+        if (window) window->touchDown(p, std::max(1, h.tapCount));
+        break;
+    case Type::TouchMoved:
+        if (window) window->touchMoved(p);
+        break;
+    case Type::TouchUp:
+        if (window) window->touchUp(p, std::max(1, h.tapCount));
+        break;
+    case Type::Key:
+        if (window) window->sendKey(m.payload);
+        break;
     case Type::Text:
         if (textHandler_) {
             auto handler = textHandler_;
@@ -156,12 +164,14 @@ void AppSurfaceClient::handle(const appsurface::Message& m) {
         else if (m.payload.rfind("hit ", 0) == 0) {
             // "hit X Y", screen points: the view a touch there reaches.
             double x = 0, y = 0;
-            if (std::sscanf(m.payload.c_str() + 4, "%lf %lf", &x, &y) == 2) answer = uikit::hitJSON(window.get(), {x - windowX, y - windowY});
+            if (std::sscanf(m.payload.c_str() + 4, "%lf %lf", &x, &y) == 2)
+                answer = uikit::hitJSON(window.get(), {x - windowX, y - windowY});
             else answer = "null";
         }
         appsurface::sendReply(fd_, h.serial, answer);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }

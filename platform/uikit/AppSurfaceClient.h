@@ -42,12 +42,12 @@ private:
     // Tells SpringBoard when the key window starts or stops taking typed text; whether it takes it.
     bool noteTyping(UIWindow* window);
 
-    int fd_ = -1;                                   // the socket to SpringBoard
-    uint8_t* buffers_ = nullptr;                    // the shared frame buffers
-    bool free_[2] = {true, true};                   // buffers SpringBoard has released
-    uint64_t frames_ = 0;                           // frames sent
-    bool attached_ = false;                         // the socket is watched and frames are drawn
-    int typingSent_ = -1;                           // the Typing state SpringBoard has, -1 before the first
-    std::unique_ptr<uikit::DisplayLink> displayLink_; // draws while something changes
+    int fd_ = -1;                                       // the socket to SpringBoard
+    uint8_t* buffers_ = nullptr;                        // the shared frame buffers
+    bool free_[2] = {true, true};                       // buffers SpringBoard has released
+    uint64_t frames_ = 0;                               // frames sent
+    bool attached_ = false;                             // the socket is watched and frames are drawn
+    int typingSent_ = -1;                               // the Typing state SpringBoard has, -1 before the first
+    std::unique_ptr<uikit::DisplayLink> displayLink_;   // draws while something changes
     std::function<void(std::string_view)> textHandler_; // see setTextHandler()
 };

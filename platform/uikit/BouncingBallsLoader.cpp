@@ -125,7 +125,8 @@ void BouncingBallsLoader::layoutSubviews() {
             balls_[i]->setFrame(ballFrame(i, t));
             balls_[i]->layerPtr()->setCornerRadius(zoom_ / 2);
         }
-        if (label_) label_->setFrame(CGRectMake(0, jumpHeight_ + zoom_ + kLabelGap, layerPtr()->frame().size.width, kLabelHeight));
+        if (label_)
+            label_->setFrame(CGRectMake(0, jumpHeight_ + zoom_ + kLabelGap, layerPtr()->frame().size.width, kLabelHeight));
     });
 }
 
@@ -160,11 +161,13 @@ void BouncingBallsLoader::remove() {
     showing_ = false;
     unsigned long shown = generation_;
     Strong<BouncingBallsLoader> self(this);
-    UIView::animateWithDuration(kFadeSeconds, [this] { setAlpha(0); }, [self, shown](bool) {
-        if (self->generation_ != shown || self->showing_) return;   // shown again meanwhile
-        self->stop();
-        self->removeFromSuperview();
-    });
+    UIView::animateWithDuration(
+        kFadeSeconds, [this] { setAlpha(0); },
+        [self, shown](bool) {
+            if (self->generation_ != shown || self->showing_) return; // shown again meanwhile
+            self->stop();
+            self->removeFromSuperview();
+        });
 }
 
 void BouncingBallsLoader::stop() {

@@ -19,11 +19,11 @@ class BouncingBallsLoader : public UIView {
     OBJC_CLASS_DECLARE(BouncingBallsLoader)
 public:
     static constexpr int kBalls = 3;
-    static constexpr double kPeriod = 0.6;          // seconds of one bounce
-    static constexpr double kStagger = 0.15;        // seconds between neighbouring balls
-    static constexpr double kFadeSeconds = 0.2;     // show and remove
-    static constexpr double kLabelGap = 8;          // points between the row and the label
-    static constexpr double kLabelHeight = 20;      // points
+    static constexpr double kPeriod = 0.6;      // seconds of one bounce
+    static constexpr double kStagger = 0.15;    // seconds between neighbouring balls
+    static constexpr double kFadeSeconds = 0.2; // show and remove
+    static constexpr double kLabelGap = 8;      // points between the row and the label
+    static constexpr double kLabelHeight = 20;  // points
 
     BouncingBallsLoader();
     ~BouncingBallsLoader() override;
@@ -61,14 +61,14 @@ private:
     void tick();
     void stop();
 
-    objc::Weak<UIView> host_;                  // the view it shows over
-    std::vector<objc::Strong<UIView>> balls_;  // the round views, left to right
-    objc::Strong<UILabel> label_;              // the text under the balls
-    objc::Strong<NSTimer> timer_;              // moves the balls while shown
-    double jumpHeight_ = 30;                   // points
-    double zoom_ = 12;                         // ball diameter, points
-    double separation_ = 8;                    // gap between balls, points
-    double start_ = 0;                         // run-loop time the bouncing began
-    bool showing_ = false;                     // between show and remove
-    unsigned long generation_ = 0;             // counts shows, so a late fade-out of an earlier remove does nothing
+    objc::Weak<UIView> host_;                 // the view it shows over
+    std::vector<objc::Strong<UIView>> balls_; // the round views, left to right
+    objc::Strong<UILabel> label_;             // the text under the balls
+    objc::Strong<NSTimer> timer_;             // moves the balls while shown
+    double jumpHeight_ = 30;                  // points
+    double zoom_ = 12;                        // ball diameter, points
+    double separation_ = 8;                   // gap between balls, points
+    double start_ = 0;                        // run-loop time the bouncing began
+    bool showing_ = false;                    // between show and remove
+    unsigned long generation_ = 0;            // counts shows, so a late fade-out of an earlier remove does nothing
 };

@@ -38,43 +38,53 @@ void CAAnimation::registerMethods(objc::ClassBuilder<CAAnimation>& b) {
     b.method<&CAAnimation::setTimingFunction>("setTimingFunction:");
     b.method<&CAAnimation::isRemovedOnCompletion>("isRemovedOnCompletion");
     b.method<&CAAnimation::setRemovedOnCompletion>("setRemovedOnCompletion:");
-    b.function("timingFunction", +[](objc::Object* self, objc::SEL) {
-        return Strong<objc::Object>(static_cast<CAAnimation*>(self)->timingFunction());
-    });
-    b.function("fillMode", +[](objc::Object* self, objc::SEL) {
-        return Strong<objc::Object>(NSString::string(static_cast<CAAnimation*>(self)->fillMode()));
-    });
-    b.function("setFillMode:", +[](objc::Object* self, objc::SEL, objc::Object* mode) {
-        auto* m = objc::cast<NSString>(mode);
-        static_cast<CAAnimation*>(self)->setFillMode(m ? std::string_view(m->str()) : kCAFillModeRemoved);
-    });
+    b.function(
+        "timingFunction",
+        +[](objc::Object* self, objc::SEL) { return Strong<objc::Object>(static_cast<CAAnimation*>(self)->timingFunction()); });
+    b.function(
+        "fillMode", +[](objc::Object* self, objc::SEL) {
+            return Strong<objc::Object>(NSString::string(static_cast<CAAnimation*>(self)->fillMode()));
+        });
+    b.function(
+        "setFillMode:", +[](objc::Object* self, objc::SEL, objc::Object* mode) {
+            auto* m = objc::cast<NSString>(mode);
+            static_cast<CAAnimation*>(self)->setFillMode(m ? std::string_view(m->str()) : kCAFillModeRemoved);
+        });
 }
 OBJC_CLASS_DEFINE(CAAnimation, objc::NSObject)
 
 void CAKeyframeAnimation::registerMethods(objc::ClassBuilder<CAKeyframeAnimation>& b) {
-    b.classMethod("animationWithKeyPath:", +[](objc::Object*, objc::SEL, objc::Object* path) {
-        auto* p = objc::cast<NSString>(path);
-        return Strong<objc::Object>(CAKeyframeAnimation::animationWithKeyPath(p ? std::string_view(p->str()) : std::string_view()));
-    });
-    b.function("keyPath", +[](objc::Object* self, objc::SEL) {
-        return Strong<objc::Object>(NSString::string(static_cast<CAKeyframeAnimation*>(self)->keyPath()));
-    });
-    b.function("setKeyPath:", +[](objc::Object* self, objc::SEL, objc::Object* path) {
-        auto* p = objc::cast<NSString>(path);
-        static_cast<CAKeyframeAnimation*>(self)->setKeyPath(p ? std::string_view(p->str()) : std::string_view());
-    });
-    b.function("values", +[](objc::Object* self, objc::SEL) {
-        return Strong<objc::Object>(numberArray(static_cast<CAKeyframeAnimation*>(self)->values()));
-    });
-    b.function("setValues:", +[](objc::Object* self, objc::SEL, objc::Object* values) {
-        static_cast<CAKeyframeAnimation*>(self)->setValues(numbersOf(objc::cast<NSArray>(values)));
-    });
-    b.function("keyTimes", +[](objc::Object* self, objc::SEL) {
-        return Strong<objc::Object>(numberArray(static_cast<CAKeyframeAnimation*>(self)->keyTimes()));
-    });
-    b.function("setKeyTimes:", +[](objc::Object* self, objc::SEL, objc::Object* times) {
-        static_cast<CAKeyframeAnimation*>(self)->setKeyTimes(numbersOf(objc::cast<NSArray>(times)));
-    });
+    b.classMethod(
+        "animationWithKeyPath:", +[](objc::Object*, objc::SEL, objc::Object* path) {
+            auto* p = objc::cast<NSString>(path);
+            return Strong<objc::Object>(
+                CAKeyframeAnimation::animationWithKeyPath(p ? std::string_view(p->str()) : std::string_view()));
+        });
+    b.function(
+        "keyPath", +[](objc::Object* self, objc::SEL) {
+            return Strong<objc::Object>(NSString::string(static_cast<CAKeyframeAnimation*>(self)->keyPath()));
+        });
+    b.function(
+        "setKeyPath:", +[](objc::Object* self, objc::SEL, objc::Object* path) {
+            auto* p = objc::cast<NSString>(path);
+            static_cast<CAKeyframeAnimation*>(self)->setKeyPath(p ? std::string_view(p->str()) : std::string_view());
+        });
+    b.function(
+        "values", +[](objc::Object* self, objc::SEL) {
+            return Strong<objc::Object>(numberArray(static_cast<CAKeyframeAnimation*>(self)->values()));
+        });
+    b.function(
+        "setValues:", +[](objc::Object* self, objc::SEL, objc::Object* values) {
+            static_cast<CAKeyframeAnimation*>(self)->setValues(numbersOf(objc::cast<NSArray>(values)));
+        });
+    b.function(
+        "keyTimes", +[](objc::Object* self, objc::SEL) {
+            return Strong<objc::Object>(numberArray(static_cast<CAKeyframeAnimation*>(self)->keyTimes()));
+        });
+    b.function(
+        "setKeyTimes:", +[](objc::Object* self, objc::SEL, objc::Object* times) {
+            static_cast<CAKeyframeAnimation*>(self)->setKeyTimes(numbersOf(objc::cast<NSArray>(times)));
+        });
 }
 OBJC_CLASS_DEFINE(CAKeyframeAnimation, CAAnimation)
 
@@ -92,12 +102,18 @@ bool CAKeyframeAnimation::valueAtTime(double t, double* out) const {
     double x = std::clamp(t / d, 0.0, 1.0);
     double p = timingFunction() ? timingFunction()->valueAt(x) : x;
     size_t n = values_.size();
-    if (n == 1) { *out = values_[0]; return true; }
+    if (n == 1) {
+        *out = values_[0];
+        return true;
+    }
     // Key times given for every value are used as they are; otherwise the values are even.
     auto timeOf = [&](size_t i) {
         return keyTimes_.size() == n ? keyTimes_[i] : static_cast<double>(i) / static_cast<double>(n - 1);
     };
-    if (p <= timeOf(0)) { *out = values_[0]; return true; }
+    if (p <= timeOf(0)) {
+        *out = values_[0];
+        return true;
+    }
     for (size_t i = 0; i + 1 < n; ++i) {
         double t0 = timeOf(i), t1 = timeOf(i + 1);
         if (p <= t1) {

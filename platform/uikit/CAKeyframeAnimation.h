@@ -33,11 +33,11 @@ public:
     void setRemovedOnCompletion(bool r) { removedOnCompletion_ = r; }
 
 private:
-    double duration_ = 0.25;                           // seconds; 0 or less means 0.25
-    double beginTime_ = 0;                             // see beginTime()
+    double duration_ = 0.25;                             // seconds; 0 or less means 0.25
+    double beginTime_ = 0;                               // see beginTime()
     objc::Strong<CAMediaTimingFunction> timingFunction_; // null: linear
-    std::string fillMode_{kCAFillModeRemoved};         // what shows outside the active time
-    bool removedOnCompletion_ = true;                  // see isRemovedOnCompletion()
+    std::string fillMode_{kCAFillModeRemoved};           // what shows outside the active time
+    bool removedOnCompletion_ = true;                    // see isRemovedOnCompletion()
 };
 
 class CAKeyframeAnimation : public CAAnimation {
@@ -63,7 +63,7 @@ public:
     objc::Strong<CAKeyframeAnimation> copy() const;
 
 private:
-    std::string keyPath_;           // e.g. "transform.rotation.z", "opacity"
-    std::vector<double> values_;    // the keyframe values (radians, points or factors)
-    std::vector<double> keyTimes_;  // see keyTimes()
+    std::string keyPath_;          // e.g. "transform.rotation.z", "opacity"
+    std::vector<double> values_;   // the keyframe values (radians, points or factors)
+    std::vector<double> keyTimes_; // see keyTimes()
 };

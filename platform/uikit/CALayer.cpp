@@ -18,9 +18,15 @@ using uikit::AnimatedProperty;
 
 namespace uikit {
 namespace {
-std::vector<AnimationContext>& contexts() { static std::vector<AnimationContext> v; return v; }
+std::vector<AnimationContext>& contexts() {
+    static std::vector<AnimationContext> v;
+    return v;
+}
 bool g_enabled = true;
-std::unordered_set<CALayer*>& animating() { static std::unordered_set<CALayer*> s; return s; }
+std::unordered_set<CALayer*>& animating() {
+    static std::unordered_set<CALayer*> s;
+    return s;
+}
 } // namespace
 
 const AnimationContext* currentAnimation() {
@@ -28,7 +34,9 @@ const AnimationContext* currentAnimation() {
     return &contexts().back();
 }
 void pushAnimation(AnimationContext ctx) { contexts().push_back(std::move(ctx)); }
-void popAnimation() { if (!contexts().empty()) contexts().pop_back(); }
+void popAnimation() {
+    if (!contexts().empty()) contexts().pop_back();
+}
 bool animationsEnabled() { return g_enabled; }
 void setAnimationsEnabledFlag(bool enabled) { g_enabled = enabled; }
 
@@ -42,14 +50,16 @@ bool hasRunningAnimations() {
     double t = now();
     bool any = false;
     for (auto it = animating().begin(); it != animating().end();) {
-        if ((*it)->hasRunningAnimations(t)) { any = true; ++it; }
-        else it = animating().erase(it);
+        if ((*it)->hasRunningAnimations(t)) {
+            any = true;
+            ++it;
+        } else it = animating().erase(it);
     }
     return any;
 }
 
 namespace {
-thread_local double g_frameTime = NAN;   // the frame being drawn, or NaN
+thread_local double g_frameTime = NAN; // the frame being drawn, or NaN
 } // namespace
 
 double now() { return std::isnan(g_frameTime) ? NSRunLoop::mainRunLoop()->now() : g_frameTime; }
@@ -62,12 +72,17 @@ double applyCurve(UIViewAnimationCurve curve, double t) {
     // The same cubic Bézier curves as the named timing functions.
     static const Strong<CAMediaTimingFunction> easeIn = CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionEaseIn);
     static const Strong<CAMediaTimingFunction> easeOut = CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionEaseOut);
-    static const Strong<CAMediaTimingFunction> easeInOut = CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionEaseInEaseOut);
+    static const Strong<CAMediaTimingFunction> easeInOut =
+        CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionEaseInEaseOut);
     switch (curve) {
-    case UIViewAnimationCurve::Linear: return t;
-    case UIViewAnimationCurve::EaseIn: return easeIn->valueAt(t);
-    case UIViewAnimationCurve::EaseOut: return easeOut->valueAt(t);
-    case UIViewAnimationCurve::EaseInOut: break;
+    case UIViewAnimationCurve::Linear:
+        return t;
+    case UIViewAnimationCurve::EaseIn:
+        return easeIn->valueAt(t);
+    case UIViewAnimationCurve::EaseOut:
+        return easeOut->valueAt(t);
+    case UIViewAnimationCurve::EaseInOut:
+        break;
     }
     return easeInOut->valueAt(t);
 }
@@ -107,18 +122,22 @@ void CALayer::registerMethods(objc::ClassBuilder<CALayer>& b) {
     b.method<&CALayer::rasterizationScale>("rasterizationScale");
     b.method<&CALayer::setRasterizationScale>("setRasterizationScale:");
     b.method<&CALayer::removeAllAnimations>("removeAllAnimations");
-    b.function("addAnimation:forKey:", +[](objc::Object* self, objc::SEL, objc::Object* anim, objc::Object* key) {
-        // Keys come as strings from runtime callers; C++ callers use addAnimation() directly.
-        auto* k = objc::cast<NSString>(key);
-        static_cast<CALayer*>(self)->addAnimation(objc::cast<CAKeyframeAnimation>(anim), k ? std::string_view(k->str()) : std::string_view());
-    });
-    b.function("animationForKey:", +[](objc::Object* self, objc::SEL, objc::Object* key) {
-        auto* k = objc::cast<NSString>(key);
-        return Strong<objc::Object>(k ? static_cast<CALayer*>(self)->animationForKey(k->str()) : nullptr);
-    });
-    b.function("removeAnimationForKey:", +[](objc::Object* self, objc::SEL, objc::Object* key) {
-        if (auto* k = objc::cast<NSString>(key)) static_cast<CALayer*>(self)->removeAnimationForKey(k->str());
-    });
+    b.function(
+        "addAnimation:forKey:", +[](objc::Object* self, objc::SEL, objc::Object* anim, objc::Object* key) {
+            // Keys come as strings from runtime callers; C++ callers use addAnimation() directly.
+            auto* k = objc::cast<NSString>(key);
+            static_cast<CALayer*>(self)->addAnimation(objc::cast<CAKeyframeAnimation>(anim),
+                                                      k ? std::string_view(k->str()) : std::string_view());
+        });
+    b.function(
+        "animationForKey:", +[](objc::Object* self, objc::SEL, objc::Object* key) {
+            auto* k = objc::cast<NSString>(key);
+            return Strong<objc::Object>(k ? static_cast<CALayer*>(self)->animationForKey(k->str()) : nullptr);
+        });
+    b.function(
+        "removeAnimationForKey:", +[](objc::Object* self, objc::SEL, objc::Object* key) {
+            if (auto* k = objc::cast<NSString>(key)) static_cast<CALayer*>(self)->removeAnimationForKey(k->str());
+        });
 }
 OBJC_CLASS_DEFINE(CALayer, objc::NSObject)
 
@@ -300,9 +319,8 @@ std::vector<std::string> CALayer::animationKeys() const {
 
 // Block animations.
 
-void CALayer::animateProperty(AnimatedProperty prop, const std::vector<double>& from, const std::vector<double>& to,
-                              double begin, double duration, UIViewAnimationCurve curve,
-                              const std::shared_ptr<uikit::AnimationGroup>& group) {
+void CALayer::animateProperty(AnimatedProperty prop, const std::vector<double>& from, const std::vector<double>& to, double begin,
+                              double duration, UIViewAnimationCurve curve, const std::shared_ptr<uikit::AnimationGroup>& group) {
     cancelPropertyAnimation(prop);
     PropertyAnimation a;
     a.prop = prop;
@@ -339,9 +357,15 @@ bool CALayer::hasRunningAnimations(double now) {
     bool removedAny = false;
     for (auto it = keyed_.begin(); it != keyed_.end();) {
         double end = it->begin + it->anim->effectiveDuration();
-        if (now < end) { keep = true; ++it; continue; }
-        if (it->anim->isRemovedOnCompletion()) { it = keyed_.erase(it); removedAny = true; }
-        else ++it;   // held at its last value; nothing moves
+        if (now < end) {
+            keep = true;
+            ++it;
+            continue;
+        }
+        if (it->anim->isRemovedOnCompletion()) {
+            it = keyed_.erase(it);
+            removedAny = true;
+        } else ++it; // held at its last value; nothing moves
     }
     if (removedAny) changed();
     return keep;
@@ -375,11 +399,12 @@ void applyKeyPath(CALayer::Presentation& p, const std::string& path, double v) {
     else if (path == "transform.translation.y")
         p.transform = withParts(p.transform, [v](TransformParts& t) { t.translationY = v; });
     else if (path == "transform.scale")
-        p.transform = withParts(p.transform, [v](TransformParts& t) { t.scaleX = v; t.scaleY = v; });
-    else if (path == "transform.scale.x")
-        p.transform = withParts(p.transform, [v](TransformParts& t) { t.scaleX = v; });
-    else if (path == "transform.scale.y")
-        p.transform = withParts(p.transform, [v](TransformParts& t) { t.scaleY = v; });
+        p.transform = withParts(p.transform, [v](TransformParts& t) {
+            t.scaleX = v;
+            t.scaleY = v;
+        });
+    else if (path == "transform.scale.x") p.transform = withParts(p.transform, [v](TransformParts& t) { t.scaleX = v; });
+    else if (path == "transform.scale.y") p.transform = withParts(p.transform, [v](TransformParts& t) { t.scaleY = v; });
     else if (path == "position.x") p.frame.origin.x = v - p.frame.size.width / 2;
     else if (path == "position.y") p.frame.origin.y = v - p.frame.size.height / 2;
 }
@@ -397,12 +422,16 @@ CALayer::Presentation CALayer::presentation(double now) const {
     p.shadowOpacity = shadowOpacity_;
     p.shadowRadius = shadowRadius_;
     for (const auto& a : propertyAnimations_) {
-        if (now >= a.begin + a.duration) continue;   // ended: the model shows
+        if (now >= a.begin + a.duration) continue; // ended: the model shows
         double f = a.duration > 0 ? uikit::applyCurve(a.curve, (now - a.begin) / a.duration) : 1;
         std::vector<double> v = lerp(a.from, a.to, f);
         switch (a.prop) {
-        case AnimatedProperty::Frame: p.frame = {{v[0], v[1]}, {v[2], v[3]}}; break;
-        case AnimatedProperty::Opacity: p.opacity = std::clamp(v[0], 0.0, 1.0); break;
+        case AnimatedProperty::Frame:
+            p.frame = {{v[0], v[1]}, {v[2], v[3]}};
+            break;
+        case AnimatedProperty::Opacity:
+            p.opacity = std::clamp(v[0], 0.0, 1.0);
+            break;
         case AnimatedProperty::BackgroundColor:
             p.backgroundColor = UIColor::colorWithRed(v[0], v[1], v[2], std::clamp(v[3], 0.0, 1.0));
             break;

@@ -16,12 +16,22 @@ class UIColor;
 class UIImage;
 class UIView;
 
-enum class UIViewAnimationCurve : long { EaseInOut = 0, EaseIn = 1, EaseOut = 2, Linear = 3 };
+enum class UIViewAnimationCurve : long {
+    EaseInOut = 0,
+    EaseIn = 1,
+    EaseOut = 2,
+    Linear = 3
+};
 
 namespace uikit {
 struct AnimationGroup;
 // The properties that block animations move.
-enum class AnimatedProperty { Frame, Opacity, BackgroundColor, Transform };
+enum class AnimatedProperty {
+    Frame,
+    Opacity,
+    BackgroundColor,
+    Transform
+};
 } // namespace uikit
 
 class CALayer : public objc::NSObject {
@@ -122,17 +132,17 @@ public:
 
 private:
     struct PropertyAnimation {
-        uikit::AnimatedProperty prop;               // which property
-        std::vector<double> from, to;               // components (frame 4, opacity 1, colour 4, transform 5)
-        double begin = 0;                           // run-loop time the motion starts
-        double duration = 0;                        // seconds
+        uikit::AnimatedProperty prop;                                 // which property
+        std::vector<double> from, to;                                 // components (frame 4, opacity 1, colour 4, transform 5)
+        double begin = 0;                                             // run-loop time the motion starts
+        double duration = 0;                                          // seconds
         UIViewAnimationCurve curve = UIViewAnimationCurve::EaseInOut; // easing
-        std::shared_ptr<uikit::AnimationGroup> group; // the animateWithDuration call it belongs to
+        std::shared_ptr<uikit::AnimationGroup> group;                 // the animateWithDuration call it belongs to
     };
     struct KeyedAnimation {
-        std::string key;                            // the key it was added under
-        objc::Strong<CAKeyframeAnimation> anim;     // the layer's own copy
-        double begin = 0;                           // absolute start time
+        std::string key;                        // the key it was added under
+        objc::Strong<CAKeyframeAnimation> anim; // the layer's own copy
+        double begin = 0;                       // absolute start time
     };
     // Before a change: where the layer is drawn now is damaged.
     void willChange();
@@ -142,25 +152,25 @@ private:
     void placementChanged();
     void registerAnimating();
 
-    CGRect frame_;                         // untransformed frame in the superlayer
-    CGPoint boundsOrigin_;                 // origin of the content coordinates
-    double opacity_ = 1;                   // 0…1
-    objc::Strong<UIColor> backgroundColor_; // null: nothing drawn
-    double cornerRadius_ = 0;              // points
-    bool masksToBounds_ = false;           // clip content and sublayers to the rounded bounds
-    double borderWidth_ = 0;               // points, drawn inside the bounds
-    objc::Strong<UIColor> borderColor_;    // null: black
-    objc::Strong<UIColor> shadowColor_;    // null: black
-    CGSize shadowOffset_{0, -3};           // points
-    float shadowOpacity_ = 0;              // 0: no shadow
-    double shadowRadius_ = 3;              // blur radius in points
-    CATransform3D transform_;              // about the frame's centre
-    bool shouldRasterize_ = false;         // composed as one group before drawing
-    double rasterizationScale_ = 1;        // pixels a point of the rasterised bitmap
-    objc::Strong<UIImage> rasterCache_;    // the rasterised bitmap, null when stale
-    UIView* owner_ = nullptr;              // the view of this layer; it owns the layer
-    bool hidden_ = false;                  // mirrors the owning view's hidden flag
-    unsigned long damagedInFrame_ = 0;     // see damagedInFrame()
+    CGRect frame_;                                      // untransformed frame in the superlayer
+    CGPoint boundsOrigin_;                              // origin of the content coordinates
+    double opacity_ = 1;                                // 0…1
+    objc::Strong<UIColor> backgroundColor_;             // null: nothing drawn
+    double cornerRadius_ = 0;                           // points
+    bool masksToBounds_ = false;                        // clip content and sublayers to the rounded bounds
+    double borderWidth_ = 0;                            // points, drawn inside the bounds
+    objc::Strong<UIColor> borderColor_;                 // null: black
+    objc::Strong<UIColor> shadowColor_;                 // null: black
+    CGSize shadowOffset_{0, -3};                        // points
+    float shadowOpacity_ = 0;                           // 0: no shadow
+    double shadowRadius_ = 3;                           // blur radius in points
+    CATransform3D transform_;                           // about the frame's centre
+    bool shouldRasterize_ = false;                      // composed as one group before drawing
+    double rasterizationScale_ = 1;                     // pixels a point of the rasterised bitmap
+    objc::Strong<UIImage> rasterCache_;                 // the rasterised bitmap, null when stale
+    UIView* owner_ = nullptr;                           // the view of this layer; it owns the layer
+    bool hidden_ = false;                               // mirrors the owning view's hidden flag
+    unsigned long damagedInFrame_ = 0;                  // see damagedInFrame()
     std::vector<PropertyAnimation> propertyAnimations_; // block animations in flight
-    std::vector<KeyedAnimation> keyed_;    // explicit animations in insertion order
+    std::vector<KeyedAnimation> keyed_;                 // explicit animations in insertion order
 };

@@ -8,13 +8,16 @@
 using objc::Strong;
 
 void CAMediaTimingFunction::registerMethods(objc::ClassBuilder<CAMediaTimingFunction>& b) {
-    b.classMethod("functionWithControlPoints::::", +[](objc::Object*, objc::SEL, float a, float c, float d, float e) {
-        return Strong<objc::Object>(CAMediaTimingFunction::functionWithControlPoints(a, c, d, e));
-    });
-    b.classMethod("functionWithName:", +[](objc::Object*, objc::SEL, objc::Object* name) {
-        auto* n = objc::cast<NSString>(name);
-        return Strong<objc::Object>(CAMediaTimingFunction::functionWithName(n ? std::string_view(n->str()) : std::string_view()));
-    });
+    b.classMethod(
+        "functionWithControlPoints::::", +[](objc::Object*, objc::SEL, float a, float c, float d, float e) {
+            return Strong<objc::Object>(CAMediaTimingFunction::functionWithControlPoints(a, c, d, e));
+        });
+    b.classMethod(
+        "functionWithName:", +[](objc::Object*, objc::SEL, objc::Object* name) {
+            auto* n = objc::cast<NSString>(name);
+            return Strong<objc::Object>(
+                CAMediaTimingFunction::functionWithName(n ? std::string_view(n->str()) : std::string_view()));
+        });
 }
 OBJC_CLASS_DEFINE(CAMediaTimingFunction, objc::NSObject)
 
@@ -38,10 +41,22 @@ Strong<CAMediaTimingFunction> CAMediaTimingFunction::functionWithName(std::strin
 void CAMediaTimingFunction::getControlPointAtIndex(long index, float point[2]) const {
     if (!point) return;
     switch (index) {
-    case 0: point[0] = 0; point[1] = 0; break;
-    case 1: point[0] = c1x_; point[1] = c1y_; break;
-    case 2: point[0] = c2x_; point[1] = c2y_; break;
-    default: point[0] = 1; point[1] = 1; break;
+    case 0:
+        point[0] = 0;
+        point[1] = 0;
+        break;
+    case 1:
+        point[0] = c1x_;
+        point[1] = c1y_;
+        break;
+    case 2:
+        point[0] = c2x_;
+        point[1] = c2y_;
+        break;
+    default:
+        point[0] = 1;
+        point[1] = 1;
+        break;
     }
 }
 
@@ -66,7 +81,8 @@ double CAMediaTimingFunction::valueAt(double x) const {
     for (int i = 0; i < 40; ++i) {
         double err = bezier(c1x_, c2x_, s) - x;
         if (std::fabs(err) < 1e-9) break;
-        if (err > 0) hi = s; else lo = s;
+        if (err > 0) hi = s;
+        else lo = s;
         double d = bezierSlope(c1x_, c2x_, s);
         double next = d > 1e-9 ? s - err / d : lo - 1;
         s = (next > lo && next < hi) ? next : (lo + hi) / 2;

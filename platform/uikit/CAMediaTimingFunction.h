@@ -26,6 +26,6 @@ public:
     void getControlPointAtIndex(long index, float point[2]) const;
 
 private:
-    float c1x_ = 0, c1y_ = 0;   // first control point
-    float c2x_ = 1, c2y_ = 1;   // second control point
+    float c1x_ = 0, c1y_ = 0; // first control point
+    float c2x_ = 1, c2y_ = 1; // second control point
 };

@@ -4,10 +4,10 @@
 
 namespace {
 CATransform3D multiply(const CATransform3D& a, const CATransform3D& b) {
-    const double A[4][4] = {{a.m11, a.m12, a.m13, a.m14}, {a.m21, a.m22, a.m23, a.m24},
-                            {a.m31, a.m32, a.m33, a.m34}, {a.m41, a.m42, a.m43, a.m44}};
-    const double B[4][4] = {{b.m11, b.m12, b.m13, b.m14}, {b.m21, b.m22, b.m23, b.m24},
-                            {b.m31, b.m32, b.m33, b.m34}, {b.m41, b.m42, b.m43, b.m44}};
+    const double A[4][4] = {
+        {a.m11, a.m12, a.m13, a.m14}, {a.m21, a.m22, a.m23, a.m24}, {a.m31, a.m32, a.m33, a.m34}, {a.m41, a.m42, a.m43, a.m44}};
+    const double B[4][4] = {
+        {b.m11, b.m12, b.m13, b.m14}, {b.m21, b.m22, b.m23, b.m24}, {b.m31, b.m32, b.m33, b.m34}, {b.m41, b.m42, b.m43, b.m44}};
     double R[4][4];
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
@@ -25,25 +25,37 @@ bool CATransform3DEqualToTransform(const CATransform3D& a, const CATransform3D& 
 
 CATransform3D CATransform3DMakeTranslation(double tx, double ty, double tz) {
     CATransform3D t;
-    t.m41 = tx; t.m42 = ty; t.m43 = tz;
+    t.m41 = tx;
+    t.m42 = ty;
+    t.m43 = tz;
     return t;
 }
 
 CATransform3D CATransform3DMakeScale(double sx, double sy, double sz) {
     CATransform3D t;
-    t.m11 = sx; t.m22 = sy; t.m33 = sz;
+    t.m11 = sx;
+    t.m22 = sy;
+    t.m33 = sz;
     return t;
 }
 
 CATransform3D CATransform3DMakeRotation(double angle, double x, double y, double z) {
     double len = std::sqrt(x * x + y * y + z * z);
     if (len == 0) return CATransform3DIdentity;
-    x /= len; y /= len; z /= len;
+    x /= len;
+    y /= len;
+    z /= len;
     double c = std::cos(angle), s = std::sin(angle), k = 1 - c;
     CATransform3D t;
-    t.m11 = c + x * x * k;     t.m12 = x * y * k + z * s; t.m13 = x * z * k - y * s;
-    t.m21 = x * y * k - z * s; t.m22 = c + y * y * k;     t.m23 = y * z * k + x * s;
-    t.m31 = x * z * k + y * s; t.m32 = y * z * k - x * s; t.m33 = c + z * z * k;
+    t.m11 = c + x * x * k;
+    t.m12 = x * y * k + z * s;
+    t.m13 = x * z * k - y * s;
+    t.m21 = x * y * k - z * s;
+    t.m22 = c + y * y * k;
+    t.m23 = y * z * k + x * s;
+    t.m31 = x * z * k + y * s;
+    t.m32 = y * z * k - x * s;
+    t.m33 = c + z * z * k;
     return t;
 }
 
@@ -61,13 +73,16 @@ CATransform3D CATransform3DRotate(const CATransform3D& t, double angle, double x
 
 CATransform3D CATransform3DMakeAffineTransform(const CGAffineTransform& a) {
     CATransform3D t;
-    t.m11 = a.a; t.m12 = a.b; t.m21 = a.c; t.m22 = a.d; t.m41 = a.tx; t.m42 = a.ty;
+    t.m11 = a.a;
+    t.m12 = a.b;
+    t.m21 = a.c;
+    t.m22 = a.d;
+    t.m41 = a.tx;
+    t.m42 = a.ty;
     return t;
 }
 
-CGAffineTransform CATransform3DGetAffineTransform(const CATransform3D& t) {
-    return {t.m11, t.m12, t.m21, t.m22, t.m41, t.m42};
-}
+CGAffineTransform CATransform3DGetAffineTransform(const CATransform3D& t) { return {t.m11, t.m12, t.m21, t.m22, t.m41, t.m42}; }
 
 TransformParts decomposeTransform(const CGAffineTransform& t) {
     TransformParts p;

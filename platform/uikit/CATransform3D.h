@@ -5,10 +5,10 @@
 #include "platform/graphics/Geometry.h"
 
 struct CATransform3D {
-    double m11 = 1, m12 = 0, m13 = 0, m14 = 0;   // row 1
-    double m21 = 0, m22 = 1, m23 = 0, m24 = 0;   // row 2
-    double m31 = 0, m32 = 0, m33 = 1, m34 = 0;   // row 3
-    double m41 = 0, m42 = 0, m43 = 0, m44 = 1;   // row 4: translation
+    double m11 = 1, m12 = 0, m13 = 0, m14 = 0; // row 1
+    double m21 = 0, m22 = 1, m23 = 0, m24 = 0; // row 2
+    double m31 = 0, m32 = 0, m33 = 1, m34 = 0; // row 3
+    double m41 = 0, m42 = 0, m43 = 0, m44 = 1; // row 4: translation
     bool operator==(const CATransform3D&) const = default;
 };
 
@@ -32,15 +32,18 @@ CGAffineTransform CATransform3DGetAffineTransform(const CATransform3D& t);
 // A 2-D transform taken apart as scale, then rotation about z, then translation; shear is
 // dropped. Animations interpolate these parts so that rotations turn rather than shrink.
 struct TransformParts {
-    double translationX = 0;   // points
-    double translationY = 0;   // points
-    double rotation = 0;       // radians about z, in (-pi, pi]
-    double scaleX = 1;         // factor along x
-    double scaleY = 1;         // factor along y (negative for a mirrored transform)
+    double translationX = 0; // points
+    double translationY = 0; // points
+    double rotation = 0;     // radians about z, in (-pi, pi]
+    double scaleX = 1;       // factor along x
+    double scaleY = 1;       // factor along y (negative for a mirrored transform)
 };
 TransformParts decomposeTransform(const CGAffineTransform& t);
 CGAffineTransform composeTransform(const TransformParts& p);
 
 namespace objc {
-template <> struct Encode<CATransform3D> { static constexpr std::string_view value = "{CATransform3D=dddddddddddddddd}"; };
+template <>
+struct Encode<CATransform3D> {
+    static constexpr std::string_view value = "{CATransform3D=dddddddddddddddd}";
+};
 } // namespace objc

@@ -83,8 +83,10 @@ CGRect rectToSuperview(UIView* view, CGRect r, double t) {
     for (CGPoint c : corners) {
         CGPoint q = CGPointApplyAffineTransform({c.x - origin.x - hx, c.y - origin.y - hy}, m);
         q = {q.x + frame.origin.x + hx, q.y + frame.origin.y + hy};
-        x0 = std::min(x0, q.x); y0 = std::min(y0, q.y);
-        x1 = std::max(x1, q.x); y1 = std::max(y1, q.y);
+        x0 = std::min(x0, q.x);
+        y0 = std::min(y0, q.y);
+        x1 = std::max(x1, q.x);
+        y1 = std::max(y1, q.y);
     }
     return {{x0, y0}, {x1 - x0, y1 - y0}};
 }
@@ -97,7 +99,8 @@ CGRect drawnExtent(UIView* view, double t) {
     CGRect b = boundsAt(view, p);
     CGRect e = withShadow(b, p, layer);
     CGRect subviews;
-    for (const auto& sub : view->subviews()) subviews = unionRect(subviews, rectToSuperview(sub.get(), drawnExtent(sub.get(), t), t));
+    for (const auto& sub : view->subviews())
+        subviews = unionRect(subviews, rectToSuperview(sub.get(), drawnExtent(sub.get(), t), t));
     if (clips(view)) subviews = intersect(subviews, b);
     return unionRect(e, subviews);
 }

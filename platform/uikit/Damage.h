@@ -12,11 +12,15 @@ namespace uikit {
 
 // What a window must draw again: all of it, or the bounding box of the rectangles added.
 struct Damage {
-    bool full = true;        // everything (a new canvas, or a change of unknown place)
-    bool any = false;        // rect holds something
-    CGRect rect;             // window points, when neither full nor empty
+    bool full = true; // everything (a new canvas, or a change of unknown place)
+    bool any = false; // rect holds something
+    CGRect rect;      // window points, when neither full nor empty
     void add(CGRect r);
-    void clear() { full = false; any = false; rect = {}; }
+    void clear() {
+        full = false;
+        any = false;
+        rect = {};
+    }
 };
 
 // The window view is in (its root), or null.

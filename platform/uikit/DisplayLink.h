@@ -35,14 +35,14 @@ private:
     void draw();
     void wakeAt(double when);
 
-    std::function<bool()> draw_;                      // makes one frame
-    double interval_;                                 // seconds between frames at most
-    unsigned long drawnGeneration_ = 0;               // display counter after the last frame
+    std::function<bool()> draw_;                                  // makes one frame
+    double interval_;                                             // seconds between frames at most
+    unsigned long drawnGeneration_ = 0;                           // display counter after the last frame
     double lastFrame_ = -std::numeric_limits<double>::infinity(); // run-loop time of the last frame
-    uint64_t observer_ = 0;                           // the run-loop observer's id
-    objc::Strong<NSTimer> wake_;                      // the pending end of an interval, or null
-    bool woke_ = false;                               // the wake timer fired since the last frame
-    uint64_t frames_ = 0;                             // see frames()
+    uint64_t observer_ = 0;                                       // the run-loop observer's id
+    objc::Strong<NSTimer> wake_;                                  // the pending end of an interval, or null
+    bool woke_ = false;                                           // the wake timer fired since the last frame
+    uint64_t frames_ = 0;                                         // see frames()
 };
 
 // Makes sure the main run loop passes once more, so that display links see a change made

@@ -20,8 +20,8 @@ public:
     bool isEqual(const objc::Object* other) const;
 
 private:
-    long section_ = 0;   // the section's index
-    long row_ = 0;       // the row's index within the section
+    long section_ = 0; // the section's index
+    long row_ = 0;     // the row's index within the section
 };
 
 // Null-tolerant equality of two index paths (both null counts as equal).

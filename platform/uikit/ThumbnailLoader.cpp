@@ -20,7 +20,7 @@ namespace {
 std::FILE* openPicture(const std::string& hostPath, size_t maxBytes) {
     int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) return nullptr;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || static_cast<size_t>(st.st_size) > maxBytes) {
         ::close(fd);
         return nullptr;

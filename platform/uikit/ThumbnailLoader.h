@@ -24,8 +24,7 @@ public:
 
     // Starts at once with the pictures at these device paths, earlier ones first.
     // workers 0 chooses one per processor this process may run on (up to 8).
-    ThumbnailLoader(std::vector<std::string> devicePaths, int sidePixels, double scale, Delivery onMain,
-                    unsigned workers = 0);
+    ThumbnailLoader(std::vector<std::string> devicePaths, int sidePixels, double scale, Delivery onMain, unsigned workers = 0);
     // Stops the workers (each finishes the picture in hand) and waits for them; nothing
     // is delivered afterwards, also not what was already posted.
     ~ThumbnailLoader();
@@ -46,16 +45,16 @@ public:
 private:
     struct Shared {
         explicit Shared(size_t count) : queue(count) {}
-        std::atomic<bool> stopped{false};   // set by the destructor; posted work checks it
-        ThumbnailQueue queue;               // which picture a worker takes next
-        size_t delivered = 0;               // main thread only
-        Delivery onMain;                    // main thread only
+        std::atomic<bool> stopped{false}; // set by the destructor; posted work checks it
+        ThumbnailQueue queue;             // which picture a worker takes next
+        size_t delivered = 0;             // main thread only
+        Delivery onMain;                  // main thread only
     };
     void work();
 
-    std::vector<std::string> paths_;        // host paths, resolved at construction
-    int side_;                              // thumbnail side in pixels
-    double scale_;                          // thumbnails' scale
-    std::shared_ptr<Shared> shared_;        // outlives the loader in posted work
-    std::vector<std::thread> workers_;      // joined by the destructor
+    std::vector<std::string> paths_;   // host paths, resolved at construction
+    int side_;                         // thumbnail side in pixels
+    double scale_;                     // thumbnails' scale
+    std::shared_ptr<Shared> shared_;   // outlives the loader in posted work
+    std::vector<std::thread> workers_; // joined by the destructor
 };

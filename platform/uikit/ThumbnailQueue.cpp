@@ -23,7 +23,7 @@ std::optional<size_t> ThumbnailQueue::take() {
     for (;;) {
         const size_t i = next_.fetch_add(1, std::memory_order_relaxed);
         if (i >= count_) {
-            next_.store(count_, std::memory_order_relaxed);   // no wrap-around however often asked
+            next_.store(count_, std::memory_order_relaxed); // no wrap-around however often asked
             return std::nullopt;
         }
         if (claim(i)) return i;

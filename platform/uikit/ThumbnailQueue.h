@@ -19,9 +19,9 @@ public:
 private:
     bool claim(size_t i);
 
-    size_t count_;                                 // pictures
-    std::unique_ptr<std::atomic<bool>[]> taken_;   // by index
-    std::atomic<size_t> next_{0};                  // where the rest goes on from
-    std::atomic<size_t> preferredFirst_{0};        // the pictures on screen; the two may be
-    std::atomic<size_t> preferredEnd_{0};          // read a moment apart, any index is valid
+    size_t count_;                               // pictures
+    std::unique_ptr<std::atomic<bool>[]> taken_; // by index
+    std::atomic<size_t> next_{0};                // where the rest goes on from
+    std::atomic<size_t> preferredFirst_{0};      // the pictures on screen; the two may be
+    std::atomic<size_t> preferredEnd_{0};        // read a moment apart, any index is valid
 };

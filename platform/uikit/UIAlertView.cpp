@@ -31,8 +31,8 @@ public:
     UILabel* label() const { return label_.get(); }
 
 private:
-    objc::Strong<UILabel> label_;   // shows the title
-    bool highlighted_ = false;      // a finger is down inside
+    objc::Strong<UILabel> label_; // shows the title
+    bool highlighted_ = false;    // a finger is down inside
 };
 
 void _UIAlertButton::registerMethods(objc::ClassBuilder<_UIAlertButton>& b) {
@@ -65,29 +65,29 @@ void _UIAlertButton::layoutSubviews() {
 
 namespace {
 
-constexpr double kPadding = 16;         // left and right of the texts
-constexpr double kTop = 20;             // above the title
-constexpr double kTextGap = 4;          // between title and message
-constexpr double kFieldHeight = 28;     // one text field
-constexpr double kFieldGap = 6;         // between fields, and above the first
-constexpr double kButtonsTop = 20;      // between the texts (or fields) and the buttons
-constexpr double kButtonHeight = 44;    // one row of buttons
-constexpr double kHairline = 0.5;       // separator lines
+constexpr double kPadding = 16;      // left and right of the texts
+constexpr double kTop = 20;          // above the title
+constexpr double kTextGap = 4;       // between title and message
+constexpr double kFieldHeight = 28;  // one text field
+constexpr double kFieldGap = 6;      // between fields, and above the first
+constexpr double kButtonsTop = 20;   // between the texts (or fields) and the buttons
+constexpr double kButtonHeight = 44; // one row of buttons
+constexpr double kHairline = 0.5;    // separator lines
 
 // Alerts on screen and waiting: only the main thread touches them.
 struct AlertQueue {
-    Strong<UIAlertView> visible;                 // on screen (also while fading out)
-    std::deque<Strong<UIAlertView>> waiting;     // shown while another was up, in order
+    Strong<UIAlertView> visible;             // on screen (also while fading out)
+    std::deque<Strong<UIAlertView>> waiting; // shown while another was up, in order
 };
 AlertQueue& queue() {
-    static AlertQueue* q = new AlertQueue();     // never freed: alerts may outlive main's statics
+    static AlertQueue* q = new AlertQueue(); // never freed: alerts may outlive main's statics
     return *q;
 }
 
 Strong<UIColor> separatorColor() { return UIColor::colorWithWhite(0.75, 1); }
 
-constexpr long kMaxBalancedLines = 4;        // titles of more lines wrap as they come
-constexpr size_t kMaxBalancedBytes = 512;    // nor do titles longer than this
+constexpr long kMaxBalancedLines = 4;     // titles of more lines wrap as they come
+constexpr size_t kMaxBalancedBytes = 512; // nor do titles longer than this
 
 // The narrowest width, at most width, at which text takes no more lines than at width: the
 // lines of a wrapping title come out of even length instead of leaving a word alone on
@@ -151,8 +151,10 @@ UIAlertView::UIAlertView() : titleLabel_(UIView::create<UILabel>()), messageLabe
 }
 UIAlertView::~UIAlertView() = default;
 
-Strong<Object> UIAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
-    NSString* title, NSString* message, Object* delegate, NSString* cancelButtonTitle, NSArray* otherButtonTitles) {
+Strong<Object> UIAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(NSString* title, NSString* message,
+                                                                                           Object* delegate,
+                                                                                           NSString* cancelButtonTitle,
+                                                                                           NSArray* otherButtonTitles) {
     auto self = objc::sendSuper<Strong<Object>>(this, UIAlertView::classObject(), "initWithFrame:"_sel, CGRect{});
     if (!self) return nullptr;
     setTitle(title);
@@ -170,9 +172,8 @@ Strong<UIAlertView> UIAlertView::create(NSString* title, NSString* message, Obje
     NSArray::Items others;
     for (NSString* t : otherButtonTitles) others.emplace_back(t);
     auto alert = objc::make<UIAlertView>();
-    auto r = objc::send<Strong<Object>>(alert, "initWithTitle:message:delegate:cancelButtonTitle:otherButtonTitles:"_sel,
-                                        title, message, delegate, cancelButtonTitle,
-                                        NSArray::arrayWithObjects(std::move(others)).get());
+    auto r = objc::send<Strong<Object>>(alert, "initWithTitle:message:delegate:cancelButtonTitle:otherButtonTitles:"_sel, title,
+                                        message, delegate, cancelButtonTitle, NSArray::arrayWithObjects(std::move(others)).get());
     return objc::cast<UIAlertView>(r);
 }
 
@@ -266,14 +267,19 @@ void UIAlertView::rebuildButtons() {
             bool inside = raw->bounds().contains(touch.locationInView(raw));
             switch (phase) {
             case UITouchPhase::Began:
-            case UITouchPhase::Moved: raw->setHighlighted(inside); break;
-            case UITouchPhase::Cancelled: raw->setHighlighted(false); break;
+            case UITouchPhase::Moved:
+                raw->setHighlighted(inside);
+                break;
+            case UITouchPhase::Cancelled:
+                raw->setHighlighted(false);
+                break;
             case UITouchPhase::Ended:
                 raw->setHighlighted(false);
                 if (!inside) break;
                 if (auto self = weakSelf.lock()) self->buttonTapped(index);
                 break;
-            default: break;
+            default:
+                break;
             }
         });
         addSubview(button);
@@ -434,9 +440,12 @@ void UIAlertView::dismissWithClickedButtonIndexAnimated(long index, bool animate
     state_ = State::Dismissing;
     tellDelegate("alertView:willDismissWithButtonIndex:", index);
     for (auto& f : textFields_) objc::send<bool>(f, "resignFirstResponder"_sel);
-    if (!animated) { finishDismissal(index); return; }
-    UIView::animateWithDuration(kFadeDuration, [this] { overlay_->setAlpha(0); },
-                                [keep, index](bool) { keep->finishDismissal(index); });
+    if (!animated) {
+        finishDismissal(index);
+        return;
+    }
+    UIView::animateWithDuration(
+        kFadeDuration, [this] { overlay_->setAlpha(0); }, [keep, index](bool) { keep->finishDismissal(index); });
 }
 
 void UIAlertView::finishDismissal(long index) {

@@ -26,9 +26,9 @@ class _UIAlertOverlayView;
 
 enum UIAlertViewStyle : long {
     UIAlertViewStyleDefault = 0,
-    UIAlertViewStyleSecureTextInput = 1,        // one secure field
-    UIAlertViewStylePlainTextInput = 2,         // one plain field
-    UIAlertViewStyleLoginAndPasswordInput = 3,  // a plain login field, then a secure password field
+    UIAlertViewStyleSecureTextInput = 1,       // one secure field
+    UIAlertViewStylePlainTextInput = 2,        // one plain field
+    UIAlertViewStyleLoginAndPasswordInput = 3, // a plain login field, then a secure password field
 };
 
 class UIAlertView : public UIView {
@@ -40,8 +40,10 @@ public:
     // "initWithTitle:message:delegate:cancelButtonTitle:otherButtonTitles:" — the other
     // titles travel as an NSArray of NSString (null for none); a null cancel title means no
     // cancel button. The delegate is not retained.
-    objc::Strong<objc::Object> initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
-        NSString* title, NSString* message, objc::Object* delegate, NSString* cancelButtonTitle, NSArray* otherButtonTitles);
+    objc::Strong<objc::Object> initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(NSString* title, NSString* message,
+                                                                                              objc::Object* delegate,
+                                                                                              NSString* cancelButtonTitle,
+                                                                                              NSArray* otherButtonTitles);
     // The same in C++: make<UIAlertView>() then the initialiser through the runtime; in the
     // UTF-8 form an empty cancel title means no cancel button.
     static objc::Strong<UIAlertView> create(NSString* title, NSString* message, objc::Object* delegate,
@@ -110,7 +112,12 @@ public:
     static constexpr double kFadeDuration = 0.2; // seconds the alert takes to go
 
 private:
-    enum class State { Idle, Waiting, Showing, Dismissing };
+    enum class State {
+        Idle,
+        Waiting,
+        Showing,
+        Dismissing
+    };
     void present();
     void finishDismissal(long index);
     void contentChanged();
@@ -121,17 +128,17 @@ private:
     void tellDelegate(const char* selector);
     void tellDelegate(const char* selector, long index);
 
-    objc::Strong<NSString> title_;               // bold first line(s), or null
-    objc::Strong<NSString> message_;             // smaller text under it, or null
-    objc::Weak<objc::Object> delegate_;          // not retained
-    long style_ = UIAlertViewStyleDefault;       // a UIAlertViewStyle
-    std::vector<objc::Strong<NSString>> buttonTitles_;   // in index order
-    long cancelIndex_ = -1;                      // index of the cancel button, -1 when none
-    State state_ = State::Idle;                  // where the alert is in its life
-    objc::Strong<UILabel> titleLabel_;           // shows title_
-    objc::Strong<UILabel> messageLabel_;         // shows message_
-    std::vector<objc::Strong<UIView>> buttonViews_;      // one per title, index order
-    std::vector<objc::Strong<UIView>> separators_;       // hairlines between buttons
-    std::vector<objc::Strong<UITextField>> textFields_;  // the style's fields; the alert is their delegate
-    objc::Strong<_UIAlertOverlayView> overlay_;  // while on screen: the dimmed view holding the box
+    objc::Strong<NSString> title_;                      // bold first line(s), or null
+    objc::Strong<NSString> message_;                    // smaller text under it, or null
+    objc::Weak<objc::Object> delegate_;                 // not retained
+    long style_ = UIAlertViewStyleDefault;              // a UIAlertViewStyle
+    std::vector<objc::Strong<NSString>> buttonTitles_;  // in index order
+    long cancelIndex_ = -1;                             // index of the cancel button, -1 when none
+    State state_ = State::Idle;                         // where the alert is in its life
+    objc::Strong<UILabel> titleLabel_;                  // shows title_
+    objc::Strong<UILabel> messageLabel_;                // shows message_
+    std::vector<objc::Strong<UIView>> buttonViews_;     // one per title, index order
+    std::vector<objc::Strong<UIView>> separators_;      // hairlines between buttons
+    std::vector<objc::Strong<UITextField>> textFields_; // the style's fields; the alert is their delegate
+    objc::Strong<_UIAlertOverlayView> overlay_;         // while on screen: the dimmed view holding the box
 };

@@ -33,9 +33,8 @@ Strong<objc::Object> instantiate(std::string_view name, objc::Class* base, const
 } // namespace
 
 void UIApplication::registerMethods(objc::ClassBuilder<UIApplication>& b) {
-    b.classMethod("sharedApplication", +[](objc::Object*, objc::SEL) {
-        return Strong<objc::Object>(UIApplication::sharedApplication());
-    });
+    b.classMethod(
+        "sharedApplication", +[](objc::Object*, objc::SEL) { return Strong<objc::Object>(UIApplication::sharedApplication()); });
     b.method<&UIApplication::statusBarFrame>("statusBarFrame");
     b.method<&UIApplication::keyWindow>("keyWindow");
     b.method<&UIApplication::delegate>("delegate");
@@ -72,8 +71,7 @@ bool UIApplication::launch(NSString* principalClassName, NSString* delegateClass
     Strong<UIApplication> app;
     if (principalClassName && !principalClassName->str().empty())
         app = objc::cast<UIApplication>(instantiate(principalClassName->str(), UIApplication::classObject(), "principal"));
-    else
-        app = objc::make<UIApplication>();
+    else app = objc::make<UIApplication>();
     if (!app) return false;
     setSharedApplication(app);
 
@@ -93,13 +91,15 @@ bool UIApplication::launch(NSString* principalClassName, NSString* delegateClass
     if (name || root) {
         auto window = UIView::create<UIWindow>(UIScreen::mainScreen()->bounds());
         app->window_ = window;
-        if (delegate && objc::respondsToSelector(delegate.get(), "setWindow:"_sel)) objc::send(delegate, "setWindow:"_sel, window.get());
+        if (delegate && objc::respondsToSelector(delegate.get(), "setWindow:"_sel))
+            objc::send(delegate, "setWindow:"_sel, window.get());
         if (root) objc::send(window, "setRootViewController:"_sel, root.get());
         objc::send(window, "makeKeyAndVisible"_sel);
     }
 
     if (delegate && objc::respondsToSelector(delegate.get(), "application:didFinishLaunchingWithOptions:"_sel))
-        objc::send<bool>(delegate, "application:didFinishLaunchingWithOptions:"_sel, app.get(), static_cast<objc::Object*>(nullptr));
+        objc::send<bool>(delegate, "application:didFinishLaunchingWithOptions:"_sel, app.get(),
+                         static_cast<objc::Object*>(nullptr));
     if (delegate && objc::respondsToSelector(delegate.get(), "applicationDidBecomeActive:"_sel))
         objc::send(delegate, "applicationDidBecomeActive:"_sel, app.get());
     return true;

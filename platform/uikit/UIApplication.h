@@ -46,8 +46,8 @@ public:
     static bool launch(NSString* principalClassName, NSString* delegateClassName);
 
 private:
-    objc::Strong<objc::Object> delegate_;   // the app delegate
-    objc::Strong<UIWindow> window_;         // the window launch made, kept for the app's life
+    objc::Strong<objc::Object> delegate_; // the app delegate
+    objc::Strong<UIWindow> window_;       // the window launch made, kept for the app's life
 };
 
 // Starts the app (UIApplication::launch) and runs the main run loop until it stops;

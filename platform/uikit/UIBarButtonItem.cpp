@@ -35,8 +35,7 @@ OBJC_CLASS_DEFINE(UIBarButtonItem, objc::NSObject)
 UIBarButtonItem::UIBarButtonItem() = default;
 UIBarButtonItem::~UIBarButtonItem() = default;
 
-Strong<objc::Object> UIBarButtonItem::initWithBarButtonSystemItemTargetAction(long item, objc::Object* target,
-                                                                           objc::SEL action) {
+Strong<objc::Object> UIBarButtonItem::initWithBarButtonSystemItemTargetAction(long item, objc::Object* target, objc::SEL action) {
     systemItem_ = item >= UIBarButtonSystemItemDone && item <= UIBarButtonSystemItemRedo ? item : UIBarButtonSystemItemDone;
     if (systemItem_ == UIBarButtonSystemItemDone) style_ = UIBarButtonItemStyleDone;
     target_.reset(target);
@@ -45,7 +44,7 @@ Strong<objc::Object> UIBarButtonItem::initWithBarButtonSystemItemTargetAction(lo
 }
 
 Strong<objc::Object> UIBarButtonItem::initWithTitleStyleTargetAction(NSString* title, long style, objc::Object* target,
-                                                                  objc::SEL action) {
+                                                                     objc::SEL action) {
     title_ = title;
     style_ = style;
     target_.reset(target);
@@ -54,7 +53,7 @@ Strong<objc::Object> UIBarButtonItem::initWithTitleStyleTargetAction(NSString* t
 }
 
 Strong<objc::Object> UIBarButtonItem::initWithImageStyleTargetAction(UIImage* image, long style, objc::Object* target,
-                                                                  objc::SEL action) {
+                                                                     objc::SEL action) {
     image_ = image;
     style_ = style;
     target_.reset(target);
@@ -121,27 +120,46 @@ void UIBarButtonItem::setTag(long tag) { tag_ = tag; }
 
 bool UIBarButtonItem::hasGlyph() const {
     switch (systemItem_) {
-    case UIBarButtonSystemItemAdd: case UIBarButtonSystemItemRefresh: case UIBarButtonSystemItemStop:
-    case UIBarButtonSystemItemPlay: case UIBarButtonSystemItemPause: case UIBarButtonSystemItemRewind:
-    case UIBarButtonSystemItemFastForward: case UIBarButtonSystemItemSearch: case UIBarButtonSystemItemTrash:
-    case UIBarButtonSystemItemCompose: case UIBarButtonSystemItemAction: case UIBarButtonSystemItemReply:
+    case UIBarButtonSystemItemAdd:
+    case UIBarButtonSystemItemRefresh:
+    case UIBarButtonSystemItemStop:
+    case UIBarButtonSystemItemPlay:
+    case UIBarButtonSystemItemPause:
+    case UIBarButtonSystemItemRewind:
+    case UIBarButtonSystemItemFastForward:
+    case UIBarButtonSystemItemSearch:
+    case UIBarButtonSystemItemTrash:
+    case UIBarButtonSystemItemCompose:
+    case UIBarButtonSystemItemAction:
+    case UIBarButtonSystemItemReply:
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
 std::string UIBarButtonItem::displayedTitle() const {
     if (title_) return title_->str();
     switch (systemItem_) {
-    case UIBarButtonSystemItemDone: return "Done";
-    case UIBarButtonSystemItemCancel: return "Cancel";
-    case UIBarButtonSystemItemEdit: return "Edit";
-    case UIBarButtonSystemItemSave: return "Save";
-    case UIBarButtonSystemItemUndo: return "Undo";
-    case UIBarButtonSystemItemRedo: return "Redo";
-    case UIBarButtonSystemItemOrganize: return "Organize";
-    case UIBarButtonSystemItemBookmarks: return "Bookmarks";
-    case UIBarButtonSystemItemCamera: return "Camera";
-    default: return {};
+    case UIBarButtonSystemItemDone:
+        return "Done";
+    case UIBarButtonSystemItemCancel:
+        return "Cancel";
+    case UIBarButtonSystemItemEdit:
+        return "Edit";
+    case UIBarButtonSystemItemSave:
+        return "Save";
+    case UIBarButtonSystemItemUndo:
+        return "Undo";
+    case UIBarButtonSystemItemRedo:
+        return "Redo";
+    case UIBarButtonSystemItemOrganize:
+        return "Organize";
+    case UIBarButtonSystemItemBookmarks:
+        return "Bookmarks";
+    case UIBarButtonSystemItemCamera:
+        return "Camera";
+    default:
+        return {};
     }
 }

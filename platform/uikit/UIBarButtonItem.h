@@ -10,17 +10,36 @@ class UIImage;
 class UIView;
 
 enum UIBarButtonSystemItem : long {
-    UIBarButtonSystemItemDone = 0, UIBarButtonSystemItemCancel = 1, UIBarButtonSystemItemEdit = 2,
-    UIBarButtonSystemItemSave = 3, UIBarButtonSystemItemAdd = 4, UIBarButtonSystemItemFlexibleSpace = 5,
-    UIBarButtonSystemItemFixedSpace = 6, UIBarButtonSystemItemCompose = 7, UIBarButtonSystemItemReply = 8,
-    UIBarButtonSystemItemAction = 9, UIBarButtonSystemItemOrganize = 10, UIBarButtonSystemItemBookmarks = 11,
-    UIBarButtonSystemItemSearch = 12, UIBarButtonSystemItemRefresh = 13, UIBarButtonSystemItemStop = 14,
-    UIBarButtonSystemItemCamera = 15, UIBarButtonSystemItemTrash = 16, UIBarButtonSystemItemPlay = 17,
-    UIBarButtonSystemItemPause = 18, UIBarButtonSystemItemRewind = 19, UIBarButtonSystemItemFastForward = 20,
-    UIBarButtonSystemItemUndo = 21, UIBarButtonSystemItemRedo = 22,
+    UIBarButtonSystemItemDone = 0,
+    UIBarButtonSystemItemCancel = 1,
+    UIBarButtonSystemItemEdit = 2,
+    UIBarButtonSystemItemSave = 3,
+    UIBarButtonSystemItemAdd = 4,
+    UIBarButtonSystemItemFlexibleSpace = 5,
+    UIBarButtonSystemItemFixedSpace = 6,
+    UIBarButtonSystemItemCompose = 7,
+    UIBarButtonSystemItemReply = 8,
+    UIBarButtonSystemItemAction = 9,
+    UIBarButtonSystemItemOrganize = 10,
+    UIBarButtonSystemItemBookmarks = 11,
+    UIBarButtonSystemItemSearch = 12,
+    UIBarButtonSystemItemRefresh = 13,
+    UIBarButtonSystemItemStop = 14,
+    UIBarButtonSystemItemCamera = 15,
+    UIBarButtonSystemItemTrash = 16,
+    UIBarButtonSystemItemPlay = 17,
+    UIBarButtonSystemItemPause = 18,
+    UIBarButtonSystemItemRewind = 19,
+    UIBarButtonSystemItemFastForward = 20,
+    UIBarButtonSystemItemUndo = 21,
+    UIBarButtonSystemItemRedo = 22,
 };
 
-enum UIBarButtonItemStyle : long { UIBarButtonItemStylePlain = 0, UIBarButtonItemStyleBordered = 1, UIBarButtonItemStyleDone = 2 };
+enum UIBarButtonItemStyle : long {
+    UIBarButtonItemStylePlain = 0,
+    UIBarButtonItemStyleBordered = 1,
+    UIBarButtonItemStyleDone = 2
+};
 
 class UIBarButtonItem : public objc::NSObject {
     OBJC_CLASS_DECLARE(UIBarButtonItem)
@@ -31,7 +50,8 @@ public:
     // "initWithBarButtonSystemItem:target:action:", "initWithTitle:style:target:action:",
     // "initWithImage:style:target:action:". The target is not retained.
     objc::Strong<objc::Object> initWithBarButtonSystemItemTargetAction(long item, objc::Object* target, objc::SEL action);
-    objc::Strong<objc::Object> initWithTitleStyleTargetAction(NSString* title, long style, objc::Object* target, objc::SEL action);
+    objc::Strong<objc::Object> initWithTitleStyleTargetAction(NSString* title, long style, objc::Object* target,
+                                                              objc::SEL action);
     objc::Strong<objc::Object> initWithImageStyleTargetAction(UIImage* image, long style, objc::Object* target, objc::SEL action);
     static objc::Strong<UIBarButtonItem> withSystemItem(long item, objc::Object* target, objc::SEL action);
 
@@ -72,15 +92,15 @@ public:
 private:
     void changed();
 
-    long systemItem_ = -1;                 // a UIBarButtonSystemItem, or -1
-    objc::Weak<objc::Object> target_;      // receives the action
-    objc::SEL action_ = nullptr;           // sent on a tap
-    objc::Strong<NSString> title_;         // title items
-    objc::Strong<UIImage> image_;          // image items
+    long systemItem_ = -1;                   // a UIBarButtonSystemItem, or -1
+    objc::Weak<objc::Object> target_;        // receives the action
+    objc::SEL action_ = nullptr;             // sent on a tap
+    objc::Strong<NSString> title_;           // title items
+    objc::Strong<UIImage> image_;            // image items
     long style_ = UIBarButtonItemStylePlain; // a UIBarButtonItemStyle; Done draws bold
-    objc::Strong<UIColor> tint_;           // own tint, or null for the bar's
-    double width_ = 0;                     // fixed width, 0 for the natural one
-    bool enabled_ = true;                  // takes taps
-    long tag_ = 0;                         // caller's number
-    objc::Weak<UIView> owner_;             // the bar laying the item out
+    objc::Strong<UIColor> tint_;             // own tint, or null for the bar's
+    double width_ = 0;                       // fixed width, 0 for the natural one
+    bool enabled_ = true;                    // takes taps
+    long tag_ = 0;                           // caller's number
+    objc::Weak<UIView> owner_;               // the bar laying the item out
 };

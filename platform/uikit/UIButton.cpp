@@ -15,7 +15,7 @@ using objc::Strong;
 using objc::operator""_sel;
 
 namespace {
-constexpr double kTitleImageGap = 0;     // the phone puts the title right after the image
+constexpr double kTitleImageGap = 0; // the phone puts the title right after the image
 constexpr double kSystemHighlightAlpha = 0.2;
 constexpr double kDisabledAlpha = 0.35;
 
@@ -23,9 +23,10 @@ Strong<UIColor> systemBlue() { return UIColor::colorWithRed(0, 122 / 255.0, 1, 1
 } // namespace
 
 void UIButton::registerMethods(objc::ClassBuilder<UIButton>& b) {
-    b.classMethod("buttonWithType:", +[](objc::Object* cls, objc::SEL, long type) {
-        return Strong<objc::Object>(UIButton::buttonWithType(static_cast<objc::Class*>(cls), type));
-    });
+    b.classMethod(
+        "buttonWithType:", +[](objc::Object* cls, objc::SEL, long type) {
+            return Strong<objc::Object>(UIButton::buttonWithType(static_cast<objc::Class*>(cls), type));
+        });
     b.method<&UIButton::initWithFrame>("initWithFrame:");
     b.method<&UIButton::buttonType>("buttonType");
     b.method<&UIButton::setTitleForState>("setTitle:forState:");
@@ -52,8 +53,7 @@ void UIButton::registerMethods(objc::ClassBuilder<UIButton>& b) {
 }
 OBJC_CLASS_DEFINE(UIButton, UIControl)
 
-UIButton::UIButton()
-    : tint_(systemBlue()), titleLabel_(objc::make<UILabel>()), imageView_(objc::make<UIImageView>()) {
+UIButton::UIButton() : tint_(systemBlue()), titleLabel_(objc::make<UILabel>()), imageView_(objc::make<UIImageView>()) {
     titleLabel_->setFont(UIFont::systemFontOfSize(15));
     titleLabel_->setTextAlignment(NSTextAlignmentCenter);
     titleLabel_->setHidden(true);

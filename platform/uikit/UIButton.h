@@ -14,7 +14,10 @@ class UIImage;
 class UIImageView;
 class UILabel;
 
-enum UIButtonType : long { UIButtonTypeCustom = 0, UIButtonTypeSystem = 1 };
+enum UIButtonType : long {
+    UIButtonTypeCustom = 0,
+    UIButtonTypeSystem = 1
+};
 
 class UIButton : public UIControl {
     OBJC_CLASS_DECLARE(UIButton)
@@ -79,12 +82,12 @@ private:
     void applyType(long type);
     void updateContent();
 
-    long type_ = UIButtonTypeCustom;            // a UIButtonType
-    PerState<NSString> titles_;                 // by UIControlState
-    PerState<UIColor> titleColors_;             // by UIControlState
-    PerState<UIImage> images_;                  // by UIControlState
-    PerState<UIImage> backgroundImages_;        // by UIControlState
-    objc::Strong<UIColor> tint_;                // the system type's colour
-    objc::Strong<UILabel> titleLabel_;          // shows the current title
-    objc::Strong<UIImageView> imageView_;       // shows the current image
+    long type_ = UIButtonTypeCustom;      // a UIButtonType
+    PerState<NSString> titles_;           // by UIControlState
+    PerState<UIColor> titleColors_;       // by UIControlState
+    PerState<UIImage> images_;            // by UIControlState
+    PerState<UIImage> backgroundImages_;  // by UIControlState
+    objc::Strong<UIColor> tint_;          // the system type's colour
+    objc::Strong<UILabel> titleLabel_;    // shows the current title
+    objc::Strong<UIImageView> imageView_; // shows the current image
 };

@@ -81,11 +81,10 @@ void UIControl::sendActionsWithEvent(unsigned long events, UIEvent* event) {
     for (const Action& a : actions_) {
         if (!(a.events & events)) continue;
         objc::Object* receiver = actionReceiver(a);
-        if (a.hasTarget && !receiver) continue;   // the target has gone
+        if (a.hasTarget && !receiver) continue; // the target has gone
         due.emplace_back(Strong<objc::Object>(receiver), a.action);
     }
-    for (auto& [receiver, action] : due)
-        objc::send(this, "sendAction:to:forEvent:"_sel, action, receiver.get(), event);
+    for (auto& [receiver, action] : due) objc::send(this, "sendAction:to:forEvent:"_sel, action, receiver.get(), event);
 }
 
 objc::Object* UIControl::actionReceiver(const Action& a) {
@@ -199,17 +198,20 @@ void UIControl::touchesBegan(UITouch& touch) {
     tracking_ = true;
     touchInside_ = true;
     objc::send(this, "setHighlighted:"_sel, true);
-    unsigned long events = UIControlEventTouchDown | (touch.tapCount() > 1 ? static_cast<unsigned long>(UIControlEventTouchDownRepeat) : 0ul);
+    unsigned long events =
+        UIControlEventTouchDown | (touch.tapCount() > 1 ? static_cast<unsigned long>(UIControlEventTouchDownRepeat) : 0ul);
     sendActionsWithEvent(events, event.get());
-    if (tracking_ && !objc::send<bool>(this, "beginTrackingWithTouch:withEvent:"_sel, &touch, event.get()))
-        tracking_ = false;
+    if (tracking_ && !objc::send<bool>(this, "beginTrackingWithTouch:withEvent:"_sel, &touch, event.get())) tracking_ = false;
 }
 
 void UIControl::touchesMoved(UITouch& touch) {
     Strong<UIControl> keep(this);
     UIView::touchesMoved(touch);
     if (!tracking_) return;
-    if (scrollViewTookOver(this)) { cancelTracking(); return; }
+    if (scrollViewTookOver(this)) {
+        cancelTracking();
+        return;
+    }
     Strong<UIEvent> event = event_;
     bool inside = withinSlop(touch);
     bool was = touchInside_;

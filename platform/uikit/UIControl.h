@@ -117,21 +117,21 @@ protected:
 
 private:
     struct Action {
-        objc::Weak<objc::Object> target;   // receiver, or empty for the superview chain
-        bool hasTarget = false;            // a target was given (and may since have gone)
-        objc::SEL action = nullptr;        // the selector sent
-        unsigned long events = 0;          // one UIControlEvents bit
+        objc::Weak<objc::Object> target; // receiver, or empty for the superview chain
+        bool hasTarget = false;          // a target was given (and may since have gone)
+        objc::SEL action = nullptr;      // the selector sent
+        unsigned long events = 0;        // one UIControlEvents bit
     };
     bool withinSlop(UITouch& touch);
     void cancelTracking();
     void sendActionsWithEvent(unsigned long events, UIEvent* event);
     objc::Object* actionReceiver(const Action& a);
 
-    std::vector<Action> actions_;       // in the order added
-    objc::Strong<UIEvent> event_;       // the event of the touch being tracked
-    bool enabled_ = true;               // takes touches
-    bool selected_ = false;             // the caller's on/off state
-    bool highlighted_ = false;          // a finger is down inside
-    bool tracking_ = false;             // a touch that began inside is followed
-    bool touchInside_ = false;          // that touch is within the slop now
+    std::vector<Action> actions_; // in the order added
+    objc::Strong<UIEvent> event_; // the event of the touch being tracked
+    bool enabled_ = true;         // takes touches
+    bool selected_ = false;       // the caller's on/off state
+    bool highlighted_ = false;    // a finger is down inside
+    bool tracking_ = false;       // a touch that began inside is followed
+    bool touchInside_ = false;    // that touch is within the slop now
 };

@@ -18,6 +18,6 @@ public:
     double timestamp();
 
 private:
-    objc::Strong<NSSet> touches_;   // never null once made by withTouch
-    double timestamp_ = 0;          // when the event was made
+    objc::Strong<NSSet> touches_; // never null once made by withTouch
+    double timestamp_ = 0;        // when the event was made
 };

@@ -13,7 +13,8 @@ using objc::Strong;
 using objc::operator""_sel;
 
 void UIImagePickerController::registerMethods(objc::ClassBuilder<UIImagePickerController>& b) {
-    b.classMethod("isSourceTypeAvailable:", +[](Object*, objc::SEL, long type) { return isSourceTypeAvailable(type); });
+    b.classMethod(
+        "isSourceTypeAvailable:", +[](Object*, objc::SEL, long type) { return isSourceTypeAvailable(type); });
     b.method<&UIImagePickerController::sourceType>("sourceType");
     b.method<&UIImagePickerController::setSourceType>("setSourceType:");
     b.method<&UIImagePickerController::delegate>("delegate");
@@ -28,8 +29,10 @@ UIImagePickerController::~UIImagePickerController() = default;
 bool UIImagePickerController::isSourceTypeAvailable(long sourceType) {
     switch (sourceType) {
     case UIImagePickerControllerSourceTypePhotoLibrary:
-    case UIImagePickerControllerSourceTypeSavedPhotosAlbum: return photolibrary::isAvailable();
-    default: return false;
+    case UIImagePickerControllerSourceTypeSavedPhotosAlbum:
+        return photolibrary::isAvailable();
+    default:
+        return false;
     }
 }
 
@@ -46,9 +49,7 @@ void UIImagePickerController::setSourceType(long sourceType) {
 Strong<Object> UIImagePickerController::delegate() { return delegate_.lock(); }
 void UIImagePickerController::setDelegate(Object* delegate) { delegate_.reset(delegate); }
 
-_UIImagePickerView* UIImagePickerController::pickerView() {
-    return objc::cast<_UIImagePickerView>(viewIfLoaded().get());
-}
+_UIImagePickerView* UIImagePickerController::pickerView() { return objc::cast<_UIImagePickerView>(viewIfLoaded().get()); }
 
 void UIImagePickerController::loadView() {
     auto view = UIView::create<_UIImagePickerView>(UIScreen::mainScreen()->bounds());
@@ -56,7 +57,9 @@ void UIImagePickerController::loadView() {
     view->setPickHandler([weakSelf](UIImage* image, const std::string&) {
         if (auto self = weakSelf.lock()) self->picked(image);
     });
-    view->setCancelHandler([weakSelf] { if (auto self = weakSelf.lock()) self->cancelled(); });
+    view->setCancelHandler([weakSelf] {
+        if (auto self = weakSelf.lock()) self->cancelled();
+    });
     setView(view);
     view->loadLibrary();
 }
@@ -81,6 +84,5 @@ void UIImagePickerController::cancelled() {
     Strong<Object> d = delegate_.lock();
     if (d && objc::respondsToSelector(d.get(), "imagePickerControllerDidCancel:"_sel))
         objc::send(d, "imagePickerControllerDidCancel:"_sel, static_cast<Object*>(this));
-    else
-        objc::send(this, "dismissViewControllerAnimated:completion:"_sel, true, static_cast<Object*>(nullptr));
+    else objc::send(this, "dismissViewControllerAnimated:completion:"_sel, true, static_cast<Object*>(nullptr));
 }

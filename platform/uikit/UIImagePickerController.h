@@ -45,6 +45,6 @@ private:
     void picked(UIImage* image);
     void cancelled();
 
-    long sourceType_ = UIImagePickerControllerSourceTypePhotoLibrary;  // a source type
-    objc::Weak<objc::Object> delegate_;                                // not retained
+    long sourceType_ = UIImagePickerControllerSourceTypePhotoLibrary; // a source type
+    objc::Weak<objc::Object> delegate_;                               // not retained
 };

@@ -61,13 +61,19 @@ CGRect UIImageView::imageRect() {
         double k = std::max(b.size.width / s.width, b.size.height / s.height);
         return place(s.width * k, s.height * k, 0.5, 0.5);
     }
-    case UIViewContentMode::Center: return place(s.width, s.height, 0.5, 0.5);
-    case UIViewContentMode::Top: return place(s.width, s.height, 0.5, 0);
-    case UIViewContentMode::Bottom: return place(s.width, s.height, 0.5, 1);
-    case UIViewContentMode::Left: return place(s.width, s.height, 0, 0.5);
-    case UIViewContentMode::Right: return place(s.width, s.height, 1, 0.5);
+    case UIViewContentMode::Center:
+        return place(s.width, s.height, 0.5, 0.5);
+    case UIViewContentMode::Top:
+        return place(s.width, s.height, 0.5, 0);
+    case UIViewContentMode::Bottom:
+        return place(s.width, s.height, 0.5, 1);
+    case UIViewContentMode::Left:
+        return place(s.width, s.height, 0, 0.5);
+    case UIViewContentMode::Right:
+        return place(s.width, s.height, 1, 0.5);
     case UIViewContentMode::ScaleToFill:
-    case UIViewContentMode::Redraw: break;
+    case UIViewContentMode::Redraw:
+        break;
     }
     return b;
 }

@@ -26,5 +26,5 @@ public:
     bool drawsOnlyWhole() override;
 
 private:
-    objc::Strong<UIImage> image_;   // null: nothing drawn
+    objc::Strong<UIImage> image_; // null: nothing drawn
 };

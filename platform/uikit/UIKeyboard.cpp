@@ -11,33 +11,35 @@ using objc::operator""_sel;
 using Kind = UIKeyboardKey::Kind;
 
 namespace {
-constexpr double kRowTop = 12;       // the first row's top
-constexpr double kRowPitch = 54;     // from one row's top to the next
+constexpr double kRowTop = 12;   // the first row's top
+constexpr double kRowPitch = 54; // from one row's top to the next
 constexpr double kKeyHeight = 39;
-constexpr double kMargin = 3;        // at the left and right edges
-constexpr double kPitch = 32;        // from one character key to the next in a full row
+constexpr double kMargin = 3; // at the left and right edges
+constexpr double kPitch = 32; // from one character key to the next in a full row
 constexpr double kKeyWidth = 26;
 
 struct Look {
-    Strong<UIColor> background;   // the panel
-    Strong<UIColor> key;          // character keys and space
-    Strong<UIColor> special;      // shift, delete, page and return keys
-    Strong<UIColor> text;         // caps
-    Strong<UIColor> shadow;       // the line under each key
+    Strong<UIColor> background; // the panel
+    Strong<UIColor> key;        // character keys and space
+    Strong<UIColor> special;    // shift, delete, page and return keys
+    Strong<UIColor> text;       // caps
+    Strong<UIColor> shadow;     // the line under each key
 };
 
 Look lookFor(long appearance) {
     if (appearance == UIKeyboardAppearanceDark)
         return {UIColor::colorWithWhite(0.16, 1), UIColor::colorWithWhite(0.36, 1), UIColor::colorWithWhite(0.25, 1),
                 UIColor::whiteColor(), UIColor::colorWithWhite(0, 0.6)};
-    return {UIColor::colorWithRed(0.82, 0.835, 0.86, 1), UIColor::whiteColor(),
-            UIColor::colorWithRed(0.675, 0.70, 0.74, 1), UIColor::blackColor(), UIColor::colorWithWhite(0.53, 0.8)};
+    return {UIColor::colorWithRed(0.82, 0.835, 0.86, 1), UIColor::whiteColor(), UIColor::colorWithRed(0.675, 0.70, 0.74, 1),
+            UIColor::blackColor(), UIColor::colorWithWhite(0.53, 0.8)};
 }
 
 Strong<UIColor> doneBlue() { return UIColor::colorWithRed(0, 122 / 255.0, 1, 1); }
 
 // The rows of character keys of each page (the third row sits between two wide keys).
-struct PageRows { const char* rows[3]; };
+struct PageRows {
+    const char* rows[3];
+};
 const PageRows kLetters{{"qwertyuiop", "asdfghjkl", "zxcvbnm"}};
 const PageRows kDigits{{"1234567890", "-/:;()$&@\"", ".,?!'"}};
 
@@ -46,7 +48,9 @@ std::vector<std::string> characters(std::string_view row) {
     for (size_t i = 0; i < row.size();) {
         size_t len = 1;
         unsigned char c = static_cast<unsigned char>(row[i]);
-        if (c >= 0xF0) len = 4; else if (c >= 0xE0) len = 3; else if (c >= 0xC0) len = 2;
+        if (c >= 0xF0) len = 4;
+        else if (c >= 0xE0) len = 3;
+        else if (c >= 0xC0) len = 2;
         out.emplace_back(row.substr(i, len));
         i += len;
     }
@@ -75,7 +79,8 @@ UIKeyboardKey::~UIKeyboardKey() = default;
 
 void UIKeyboard::registerMethods(objc::ClassBuilder<UIKeyboard>& b) {
     b.method<&UIKeyboard::layoutSubviews>("layoutSubviews");
-    b.function("isShown", +[](objc::Object* self, objc::SEL) { return static_cast<UIKeyboard*>(self)->isShown(); });
+    b.function(
+        "isShown", +[](objc::Object* self, objc::SEL) { return static_cast<UIKeyboard*>(self)->isShown(); });
 }
 OBJC_CLASS_DEFINE(UIKeyboard, UIView)
 
@@ -128,10 +133,12 @@ void UIKeyboard::hideInWindow(UIWindow* window) {
     kb->shown_ = false;
     kb->pressed_.reset();
     Strong<UIKeyboard> k = kb;
-    UIView::animateWithDuration(kAnimationDuration, [k] { k->setFrame(k->frameHidden()); }, [k](bool) {
-        // Shown again meanwhile: it stays.
-        if (!k->shown_) k->removeFromSuperview();
-    });
+    UIView::animateWithDuration(
+        kAnimationDuration, [k] { k->setFrame(k->frameHidden()); },
+        [k](bool) {
+            // Shown again meanwhile: it stays.
+            if (!k->shown_) k->removeFromSuperview();
+        });
 }
 
 UIKeyboard* UIKeyboard::keyboardInWindow(UIWindow* window) {
@@ -140,8 +147,8 @@ UIKeyboard* UIKeyboard::keyboardInWindow(UIWindow* window) {
 }
 
 void UIKeyboard::setTraits(const uikit::TextInputTraits& traits) {
-    bool changed = traits.keyboardAppearance != traits_.keyboardAppearance ||
-                   traits.returnKeyType != traits_.returnKeyType || traits.keyboardType != traits_.keyboardType;
+    bool changed = traits.keyboardAppearance != traits_.keyboardAppearance || traits.returnKeyType != traits_.returnKeyType ||
+                   traits.keyboardType != traits_.keyboardType;
     traits_ = traits;
     if (changed || keys_.empty()) rebuildKeys();
 }
@@ -254,7 +261,10 @@ UIKeyboardKey* UIKeyboard::keyAt(CGPoint p) const {
         double dx = std::max({f.minX() - p.x, 0.0, p.x - f.maxX()});
         double dy = std::max({f.minY() - p.y, 0.0, p.y - f.maxY()});
         double d = dx * dx + dy * dy;
-        if (d < bestDistance) { bestDistance = d; best = k.get(); }
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = k.get();
+        }
     }
     return bestDistance <= 12 * 12 ? best : nullptr;
 }
@@ -299,9 +309,11 @@ void UIKeyboard::activate(UIKeyboardKey* key, long tapCount) {
         return;
     }
     case Kind::Shift:
-        if (tapCount >= 2) { capsLock_ = shifted_ = true; }
-        else if (capsLock_) { capsLock_ = shifted_ = false; }
-        else shifted_ = !shifted_;
+        if (tapCount >= 2) {
+            capsLock_ = shifted_ = true;
+        } else if (capsLock_) {
+            capsLock_ = shifted_ = false;
+        } else shifted_ = !shifted_;
         rebuildKeys();
         return;
     case Kind::Backspace:
@@ -313,7 +325,10 @@ void UIKeyboard::activate(UIKeyboardKey* key, long tapCount) {
         return;
     case Kind::Space:
         // After a space the phone goes back to the letters.
-        if (page_ != Page::Letters) { page_ = Page::Letters; rebuildKeys(); }
+        if (page_ != Page::Letters) {
+            page_ = Page::Letters;
+            rebuildKeys();
+        }
         if (window) window->sendText(" ");
         return;
     case Kind::Return:

@@ -25,10 +25,17 @@ class UIKeyboardKey : public UILabel {
 public:
     UIKeyboardKey();
     ~UIKeyboardKey() override;
-    enum class Kind { Character, Shift, Backspace, Page, Space, Return };
-    Kind kind = Kind::Character;   // what a tap does
-    std::string output;            // typed text (Character) or the page it opens (Page)
-    bool pressed = false;          // a finger is on it
+    enum class Kind {
+        Character,
+        Shift,
+        Backspace,
+        Page,
+        Space,
+        Return
+    };
+    Kind kind = Kind::Character; // what a tap does
+    std::string output;          // typed text (Character) or the page it opens (Page)
+    bool pressed = false;        // a finger is on it
 };
 
 class UIKeyboard : public UIView {
@@ -39,7 +46,11 @@ public:
 
     static constexpr double kHeight = 216;
     static constexpr double kAnimationDuration = 0.25;
-    enum class Page { Letters, Digits, Symbols };
+    enum class Page {
+        Letters,
+        Digits,
+        Symbols
+    };
 
     // Brings the keyboard up in window with the traits (at once restyled when it is up).
     static void showInWindow(UIWindow* window, const uikit::TextInputTraits& traits);
@@ -72,11 +83,11 @@ private:
     CGRect frameShown() const;
     CGRect frameHidden() const;
 
-    uikit::TextInputTraits traits_;              // of the view typed into
+    uikit::TextInputTraits traits_;                 // of the view typed into
     std::vector<objc::Strong<UIKeyboardKey>> keys_; // also subviews, in rows
-    objc::Weak<UIKeyboardKey> pressed_;          // the key under the finger
-    Page page_ = Page::Letters;                  // the keys shown
-    bool shifted_ = false;                       // the next letter is a capital
-    bool capsLock_ = false;                      // every letter is a capital
-    bool shown_ = false;                         // up or coming up
+    objc::Weak<UIKeyboardKey> pressed_;             // the key under the finger
+    Page page_ = Page::Letters;                     // the keys shown
+    bool shifted_ = false;                          // the next letter is a capital
+    bool capsLock_ = false;                         // every letter is a capital
+    bool shown_ = false;                            // up or coming up
 };

@@ -25,9 +25,7 @@ void UILabel::registerMethods(objc::ClassBuilder<UILabel>& b) {
 }
 OBJC_CLASS_DEFINE(UILabel, UIView)
 
-UILabel::UILabel() : font_(UIFont::systemFontOfSize(17)), textColor_(UIColor::blackColor()) {
-    setUserInteractionEnabled(false);
-}
+UILabel::UILabel() : font_(UIFont::systemFontOfSize(17)), textColor_(UIColor::blackColor()) { setUserInteractionEnabled(false); }
 UILabel::~UILabel() = default;
 
 Strong<NSString> UILabel::text() {

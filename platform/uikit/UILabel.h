@@ -13,8 +13,8 @@ enum NSTextAlignment : long {
     NSTextAlignmentLeft = 0,
     NSTextAlignmentCenter = 1,
     NSTextAlignmentRight = 2,
-    NSTextAlignmentJustified = 3,   // drawn as left
-    NSTextAlignmentNatural = 4,     // drawn as left
+    NSTextAlignmentJustified = 3, // drawn as left
+    NSTextAlignmentNatural = 4,   // drawn as left
 };
 
 class UILabel : public UIView {
@@ -52,10 +52,10 @@ public:
     void draw(Canvas& canvas) override;
 
 private:
-    objc::Strong<NSString> text_;               // plain text, or null
+    objc::Strong<NSString> text_;                 // plain text, or null
     objc::Strong<NSAttributedString> attributed_; // attributed text, or null
-    objc::Strong<UIFont> font_;                 // never null after construction
-    objc::Strong<UIColor> textColor_;           // never null after construction
-    long alignment_ = NSTextAlignmentLeft;      // an NSTextAlignment
-    long numberOfLines_ = 1;                    // 0: unlimited
+    objc::Strong<UIFont> font_;                   // never null after construction
+    objc::Strong<UIColor> textColor_;             // never null after construction
+    long alignment_ = NSTextAlignmentLeft;        // an NSTextAlignment
+    long numberOfLines_ = 1;                      // 0: unlimited
 };

@@ -82,7 +82,10 @@ void UIScrollView::setContentOffset(CGPoint offset) {
 }
 
 void UIScrollView::setContentOffsetAnimated(CGPoint offset, bool animated) {
-    if (!animated) { setContentOffset(offset); return; }
+    if (!animated) {
+        setContentOffset(offset);
+        return;
+    }
     stopAnimation();
     if (offset == contentOffset()) return;
     startAnimation(offset, kAnimatedOffsetSeconds, false);
@@ -119,14 +122,12 @@ CGPoint UIScrollView::maximumContentOffset() {
 
 bool UIScrollView::bouncesVertically() {
     if (!bounces_) return false;
-    return alwaysBounceVertical_ ||
-           contentSize_.height + contentInset_.top + contentInset_.bottom > bounds().size.height;
+    return alwaysBounceVertical_ || contentSize_.height + contentInset_.top + contentInset_.bottom > bounds().size.height;
 }
 
 bool UIScrollView::bouncesHorizontally() {
     if (!bounces_) return false;
-    return alwaysBounceHorizontal_ ||
-           contentSize_.width + contentInset_.left + contentInset_.right > bounds().size.width;
+    return alwaysBounceHorizontal_ || contentSize_.width + contentInset_.left + contentInset_.right > bounds().size.width;
 }
 
 double UIScrollView::stepAxis(double offset, double delta, double minimum, double maximum, bool bounce, double extent,
@@ -137,8 +138,14 @@ double UIScrollView::stepAxis(double offset, double delta, double minimum, doubl
     if (offset < minimum) raw = minimum - rubberBandInverse(minimum - offset, extent);
     else if (offset > maximum) raw = maximum + rubberBandInverse(offset - maximum, extent);
     raw += delta;
-    if (raw < minimum) { overshot = true; return minimum - rubberBand(minimum - raw, extent); }
-    if (raw > maximum) { overshot = true; return maximum + rubberBand(raw - maximum, extent); }
+    if (raw < minimum) {
+        overshot = true;
+        return minimum - rubberBand(minimum - raw, extent);
+    }
+    if (raw > maximum) {
+        overshot = true;
+        return maximum + rubberBand(raw - maximum, extent);
+    }
     return raw;
 }
 
@@ -185,9 +192,7 @@ bool UIScrollView::canScrollHorizontally() {
     return scrollEnabled_ && (bouncesHorizontally() || maximumContentOffset().x > minimumContentOffset().x);
 }
 
-void UIScrollView::beginTracking(UITouch& touch) {
-    drag_ = {DragState::Undecided, touch.locationInView(superviewPtr())};
-}
+void UIScrollView::beginTracking(UITouch& touch) { drag_ = {DragState::Undecided, touch.locationInView(superviewPtr())}; }
 
 void UIScrollView::endTracking() {
     bool scrolled = drag_.state == DragState::Scrolling;
@@ -206,7 +211,9 @@ void UIScrollView::touchesMoved(UITouch& touch) {
     double dx = p.x - drag_.start.x, dy = p.y - drag_.start.y;
     switch (drag_.state) {
     case DragState::None:
-    case DragState::Passing: UIView::touchesMoved(touch); return;
+    case DragState::Passing:
+        UIView::touchesMoved(touch);
+        return;
     case DragState::Undecided: {
         if (std::hypot(dx, dy) < kDragSlop) return;
         bool vertical = std::fabs(dy) >= std::fabs(dx);
@@ -270,7 +277,10 @@ void UIScrollView::startAnimation(CGPoint to, double duration, bool springBack) 
     objc::Weak<UIScrollView> weak(this);
     timer_ = NSTimer::scheduledTimerWithTimeInterval(kFrameInterval, true, [weak](NSTimer* t) {
         objc::Strong<UIScrollView> self = weak.lock();
-        if (!self) { t->invalidate(); return; }
+        if (!self) {
+            t->invalidate();
+            return;
+        }
         self->animationStep();
     });
 }

@@ -83,7 +83,12 @@ public:
 protected:
     // Where the touch on this view stands: within the slop, scrolling the content, or
     // moving along an axis that does not scroll (handed to the superview).
-    enum class DragState { None, Undecided, Scrolling, Passing };
+    enum class DragState {
+        None,
+        Undecided,
+        Scrolling,
+        Passing
+    };
     DragState dragState() const { return drag_.state; }
     // Starts following a touch without sending it on (for subclasses that keep the touch).
     void beginTracking(UITouch& touch);
@@ -92,10 +97,10 @@ protected:
 
 private:
     struct ScrollAnimation {
-        CGPoint from;        // offset at the start
-        CGPoint to;          // offset at the end
-        double begin = 0;    // run-loop time of the start
-        double duration = 0; // seconds
+        CGPoint from;            // offset at the start
+        CGPoint to;              // offset at the end
+        double begin = 0;        // run-loop time of the start
+        double duration = 0;     // seconds
         bool springBack = false; // true: eases out like a released rubber band
     };
     struct Drag {
@@ -111,17 +116,16 @@ private:
     void startAnimation(CGPoint to, double duration, bool springBack);
     void stopAnimation();
     void animationStep();
-    double stepAxis(double offset, double delta, double minimum, double maximum, bool bounce, double extent,
-                    bool& overshot);
+    double stepAxis(double offset, double delta, double minimum, double maximum, bool bounce, double extent, bool& overshot);
 
-    CGSize contentSize_;                 // size of the scrollable content
-    UIEdgeInsets contentInset_;          // room around the content
-    bool bounces_ = true;                // may pass the ends while dragging
-    bool alwaysBounceVertical_ = false;  // bounce vertically even when content fits
+    CGSize contentSize_;                  // size of the scrollable content
+    UIEdgeInsets contentInset_;           // room around the content
+    bool bounces_ = true;                 // may pass the ends while dragging
+    bool alwaysBounceVertical_ = false;   // bounce vertically even when content fits
     bool alwaysBounceHorizontal_ = false; // bounce horizontally even when content fits
-    bool scrollEnabled_ = true;          // scrollBy moves the content
-    objc::Weak<objc::Object> delegate_;  // told about offset changes
-    ScrollAnimation animation_;          // the running animation, when timer_ is set
-    objc::Strong<NSTimer> timer_;        // steps the animation on the main run loop
-    Drag drag_;                          // the touch on this view
+    bool scrollEnabled_ = true;           // scrollBy moves the content
+    objc::Weak<objc::Object> delegate_;   // told about offset changes
+    ScrollAnimation animation_;           // the running animation, when timer_ is set
+    objc::Strong<NSTimer> timer_;         // steps the animation on the main run loop
+    Drag drag_;                           // the touch on this view
 };

@@ -27,7 +27,8 @@ bool fail(std::string* error, std::string why) {
 // The non-empty string under key, or false with the reason.
 bool readString(const NSDictionary* d, std::string_view key, std::string_view what, std::string* out, std::string* error) {
     Strong<NSString> s = d->stringForKey(key);
-    if (!s || s->str().empty()) return fail(error, std::string(what) + ": \"" + std::string(key) + "\" must be a non-empty string");
+    if (!s || s->str().empty())
+        return fail(error, std::string(what) + ": \"" + std::string(key) + "\" must be a non-empty string");
     *out = s->str();
     return true;
 }
@@ -60,8 +61,8 @@ bool readSegues(const NSDictionary* top, StoryboardDescription& d, std::string* 
         std::string kind;
         if (!readString(segue, "identifier", "segue", &s.identifier, error)) return false;
         std::string what = "segue \"" + s.identifier + "\"";
-        if (!readString(segue, "source", what, &s.source, error) || !readString(segue, "destination", what, &s.destination, error) ||
-            !readString(segue, "kind", what, &kind, error))
+        if (!readString(segue, "source", what, &s.source, error) ||
+            !readString(segue, "destination", what, &s.destination, error) || !readString(segue, "kind", what, &kind, error))
             return false;
         if (!d.scene(s.source)) return fail(error, what + ": no scene \"" + s.source + "\"");
         if (!d.scene(s.destination)) return fail(error, what + ": no scene \"" + s.destination + "\"");
@@ -108,9 +109,11 @@ std::optional<StoryboardDescription> parseStoryboard(std::span<const unsigned ch
 }
 
 void UIStoryboard::registerMethods(objc::ClassBuilder<UIStoryboard>& b) {
-    b.classMethod("storyboardWithName:bundle:", +[](objc::Object*, objc::SEL, objc::Object* name, objc::Object* bundle) {
-        return Strong<objc::Object>(UIStoryboard::storyboardWithNameBundle(objc::cast<NSString>(name), objc::cast<NSBundle>(bundle)));
-    });
+    b.classMethod(
+        "storyboardWithName:bundle:", +[](objc::Object*, objc::SEL, objc::Object* name, objc::Object* bundle) {
+            return Strong<objc::Object>(
+                UIStoryboard::storyboardWithNameBundle(objc::cast<NSString>(name), objc::cast<NSBundle>(bundle)));
+        });
     b.method<&UIStoryboard::instantiateInitialViewController>("instantiateInitialViewController");
     b.method<&UIStoryboard::instantiateViewControllerWithIdentifier>("instantiateViewControllerWithIdentifier:");
 }
@@ -159,7 +162,8 @@ Strong<UIViewController> UIStoryboard::instantiateViewControllerWithIdentifier(N
 Strong<UIViewController> UIStoryboard::instantiateScene(std::string_view identifier) {
     const StoryboardDescription::Scene* scene = description_.scene(identifier);
     if (!scene) {
-        std::fprintf(stderr, "UIStoryboard: no scene with identifier \"%.*s\"\n", static_cast<int>(identifier.size()), identifier.data());
+        std::fprintf(stderr, "UIStoryboard: no scene with identifier \"%.*s\"\n", static_cast<int>(identifier.size()),
+                     identifier.data());
         return {};
     }
     objc::Class* cls = objc::objc_getClass(scene->className);

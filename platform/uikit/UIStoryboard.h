@@ -37,19 +37,19 @@ class UIViewController;
 // What a storyboard file says, checked.
 struct StoryboardDescription {
     struct Scene {
-        std::string identifier;   // storyboard identifier
-        std::string className;    // the controller's class
+        std::string identifier; // storyboard identifier
+        std::string className;  // the controller's class
     };
     struct Segue {
-        std::string identifier;   // what performSegueWithIdentifier: names
-        std::string source;       // scene it leaves from
-        std::string destination;  // scene it leads to
-        bool custom = false;      // kind "custom" (else "modal")
-        std::string className;    // the segue class of a custom segue
+        std::string identifier;  // what performSegueWithIdentifier: names
+        std::string source;      // scene it leaves from
+        std::string destination; // scene it leads to
+        bool custom = false;     // kind "custom" (else "modal")
+        std::string className;   // the segue class of a custom segue
     };
-    std::string initialScene;     // storyboard identifier of the initial scene
-    std::vector<Scene> scenes;    // in file order
-    std::vector<Segue> segues;    // in file order
+    std::string initialScene;  // storyboard identifier of the initial scene
+    std::vector<Scene> scenes; // in file order
+    std::vector<Segue> segues; // in file order
 
     const Scene* scene(std::string_view identifier) const;
     const Segue* segue(std::string_view source, std::string_view identifier) const;
@@ -91,5 +91,5 @@ public:
     const StoryboardDescription& description() const { return description_; }
 
 private:
-    StoryboardDescription description_;   // the checked file
+    StoryboardDescription description_; // the checked file
 };

@@ -19,7 +19,7 @@ UIStoryboardSegue::UIStoryboardSegue() = default;
 UIStoryboardSegue::~UIStoryboardSegue() = default;
 
 Strong<objc::Object> UIStoryboardSegue::initWithIdentifierSourceDestination(NSString* identifier, UIViewController* source,
-                                                                           UIViewController* destination) {
+                                                                            UIViewController* destination) {
     identifier_ = identifier;
     source_ = source;
     destination_ = destination;

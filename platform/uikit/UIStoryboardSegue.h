@@ -16,7 +16,7 @@ public:
 
     // "initWithIdentifier:source:destination:".
     objc::Strong<objc::Object> initWithIdentifierSourceDestination(NSString* identifier, UIViewController* source,
-                                                                  UIViewController* destination);
+                                                                   UIViewController* destination);
     // "identifier", "sourceViewController", "destinationViewController".
     objc::Strong<NSString> identifier();
     objc::Strong<UIViewController> sourceViewController();
@@ -25,9 +25,9 @@ public:
     void perform();
 
 private:
-    objc::Strong<NSString> identifier_;              // the storyboard's name for it
-    objc::Strong<UIViewController> source_;          // the controller it leaves
-    objc::Strong<UIViewController> destination_;     // the controller it leads to
+    objc::Strong<NSString> identifier_;          // the storyboard's name for it
+    objc::Strong<UIViewController> source_;      // the controller it leaves
+    objc::Strong<UIViewController> destination_; // the controller it leads to
 };
 
 // The "modal" kind: "presentViewController:animated:completion:" with animation.

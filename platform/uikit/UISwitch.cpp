@@ -27,8 +27,8 @@ void UISwitch::registerMethods(objc::ClassBuilder<UISwitch>& b) {
 OBJC_CLASS_DEFINE(UISwitch, UIControl)
 
 UISwitch::UISwitch()
-    : onTint_(switchGreen()), thumbTint_(UIColor::whiteColor()), track_(objc::make<UIView>()),
-      fill_(objc::make<UIView>()), thumb_(objc::make<UIView>()) {}
+    : onTint_(switchGreen()), thumbTint_(UIColor::whiteColor()), track_(objc::make<UIView>()), fill_(objc::make<UIView>()),
+      thumb_(objc::make<UIView>()) {}
 
 UISwitch::~UISwitch() = default;
 
@@ -107,8 +107,8 @@ void UISwitch::touchesEnded(UITouch& touch) {
     Strong<UISwitch> keep(this);
     CGRect b = bounds();
     CGPoint p = touch.locationInView(this);
-    bool inside = isTracking() && p.x >= b.minX() - kTouchSlop && p.x <= b.maxX() + kTouchSlop &&
-                  p.y >= b.minY() - kTouchSlop && p.y <= b.maxY() + kTouchSlop;
+    bool inside = isTracking() && p.x >= b.minX() - kTouchSlop && p.x <= b.maxX() + kTouchSlop && p.y >= b.minY() - kTouchSlop &&
+                  p.y <= b.maxY() + kTouchSlop;
     // A tap toggles, and the new value goes out before the touch-up actions.
     if (inside) {
         setOnAnimated(!on_, true);

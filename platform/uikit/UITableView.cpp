@@ -89,7 +89,8 @@ objc::Strong<objc::Object> UITableView::initWithFrameStyle(CGRect frame, long st
 }
 
 objc::Strong<objc::Object> UITableView::initWithFrame(CGRect frame) {
-    return objc::send<objc::Strong<objc::Object>>(this, "initWithFrame:style:"_sel, frame, static_cast<long>(UITableViewStylePlain));
+    return objc::send<objc::Strong<objc::Object>>(this, "initWithFrame:style:"_sel, frame,
+                                                  static_cast<long>(UITableViewStylePlain));
 }
 
 objc::Strong<objc::Object> UITableView::dataSource() { return dataSource_.lock(); }
@@ -160,7 +161,7 @@ void UITableView::forgetVisible() {
 
 void UITableView::insertRowsAtIndexPathsWithRowAnimation(NSArray* indexPaths, long) {
     if (!indexPaths || indexPaths->count() == 0) return;
-    if (needsReload_) return reloadData();   // everything is asked for anyway
+    if (needsReload_) return reloadData(); // everything is asked for anyway
     std::vector<Row> rows;
     for (size_t i = 0; i < indexPaths->count(); ++i) {
         auto ip = objc::cast<NSIndexPath>(indexPaths->objectAtIndex(i));
@@ -183,7 +184,8 @@ void UITableView::insertRowsAtIndexPathsWithRowAnimation(NSArray* indexPaths, lo
         if (s < 0 || s >= sectionCount) return reloadData();
         long before = static_cast<long>(sections_[static_cast<size_t>(s)].rowTops.size()) - 1;
         long now = responds(source, "tableView:numberOfRowsInSection:"_sel)
-                       ? std::max(0L, objc::send<long>(source, "tableView:numberOfRowsInSection:"_sel, self, s)) : 0;
+                       ? std::max(0L, objc::send<long>(source, "tableView:numberOfRowsInSection:"_sel, self, s))
+                       : 0;
         if (now != before + static_cast<long>(j - i)) return reloadData();
         i = j;
     }
@@ -261,7 +263,8 @@ void UITableView::moveSectionToSection(long section, long newSection) {
     double y = lo == 0 ? 0 : sectionBottom(lo - 1);
     for (size_t s = lo; s <= hi; ++s) {
         SectionGeometry& g = sections_[s];
-        double header = headerHeights ? sanitizedHeight(objc::send<double>(delegate, "tableView:heightForHeaderInSection:"_sel, self, static_cast<long>(s)))
+        double header = headerHeights ? sanitizedHeight(objc::send<double>(delegate, "tableView:heightForHeaderInSection:"_sel,
+                                                                           self, static_cast<long>(s)))
                                       : (headerViews ? sectionHeaderHeight_ : 0);
         const double delta = y + header - (g.top + g.headerHeight);
         g.top = y;
@@ -301,8 +304,7 @@ void UITableView::loadData() {
         g.top = y;
         if (headerHeights)
             g.headerHeight = sanitizedHeight(objc::send<double>(delegate, "tableView:heightForHeaderInSection:"_sel, self, s));
-        else
-            g.headerHeight = headerViews ? sectionHeaderHeight_ : 0;
+        else g.headerHeight = headerViews ? sectionHeaderHeight_ : 0;
         y += g.headerHeight;
         std::vector<double> tops(static_cast<size_t>(rows) + 1);
         for (long r = 0; r < rows; ++r) {
@@ -537,7 +539,10 @@ objc::Strong<NSIndexPath> UITableView::indexPathForSelectedRow() {
 
 void UITableView::selectRowAtIndexPath(NSIndexPath* indexPath, bool animated, long) {
     ensureLoaded();
-    if (!indexPath) { setSelectedRow(std::nullopt, animated); return; }
+    if (!indexPath) {
+        setSelectedRow(std::nullopt, animated);
+        return;
+    }
     Row r{indexPath->section(), indexPath->row()};
     if (validRow(r)) setSelectedRow(r, animated);
 }
@@ -587,7 +592,10 @@ void UITableView::layoutRows(double top, double bottom) {
     std::vector<Row> wanted = rowsInRange(top, bottom);
     // Rows that left go to the pool first, so that the rows coming in can take them.
     for (auto it = visibleCells_.begin(); it != visibleCells_.end();) {
-        if (std::binary_search(wanted.begin(), wanted.end(), it->first)) { ++it; continue; }
+        if (std::binary_search(wanted.begin(), wanted.end(), it->first)) {
+            ++it;
+            continue;
+        }
         if (highlighted_ == it->first) highlighted_.reset();
         enqueueCell(it->second);
         it = visibleCells_.erase(it);
@@ -608,11 +616,17 @@ void UITableView::layoutRows(double top, double bottom) {
         if (!cell) continue;
         // The data source may have handed out a cell still shown in another row.
         for (auto other = visibleCells_.begin(); other != visibleCells_.end(); ++other)
-            if (other->second == cell) { visibleCells_.erase(other); break; }
+            if (other->second == cell) {
+                visibleCells_.erase(other);
+                break;
+            }
         cell->setFrame(rowRect(r));
         UIView* lowestHeader = nullptr;
         for (const auto& sub : subviews())
-            if (sub->superviewPtr() == this && isHeaderView(sub.get())) { lowestHeader = sub.get(); break; }
+            if (sub->superviewPtr() == this && isHeaderView(sub.get())) {
+                lowestHeader = sub.get();
+                break;
+            }
         if (lowestHeader) insertSubviewBelowSubview(cell, lowestHeader);
         else addSubview(cell);
         if (cell->isSelected() != (selected_ == r)) objc::send<void>(cell, "setSelected:animated:"_sel, selected_ == r, false);
@@ -637,7 +651,10 @@ void UITableView::layoutHeaders(double top, double bottom) {
         if (r.maxY() > top && r.minY() < bottom) inView.insert(static_cast<long>(s));
     }
     for (auto it = visibleHeaders_.begin(); it != visibleHeaders_.end();) {
-        if (inView.count(it->first)) { ++it; continue; }
+        if (inView.count(it->first)) {
+            ++it;
+            continue;
+        }
         enqueueHeader(it->second);
         it = visibleHeaders_.erase(it);
     }
@@ -655,7 +672,10 @@ void UITableView::layoutHeaders(double top, double bottom) {
         auto made = objc::send<objc::Strong<objc::Object>>(delegate, "tableView:viewForHeaderInSection:"_sel,
                                                            static_cast<UITableView*>(this), s);
         objc::Strong<UIView> header = objc::cast<UIView>(made);
-        if (!header) { headerlessSections_.insert(s); continue; }
+        if (!header) {
+            headerlessSections_.insert(s);
+            continue;
+        }
         header->setFrame(r);
         addSubview(header);
         header->setNeedsLayout();
@@ -693,7 +713,10 @@ void UITableView::touchesMoved(UITouch& touch) {
 
 void UITableView::touchesEnded(UITouch& touch) {
     std::optional<Row> began = std::exchange(touchRow_, std::nullopt);
-    if (!began) { UIScrollView::touchesEnded(touch); return; }
+    if (!began) {
+        UIScrollView::touchesEnded(touch);
+        return;
+    }
     objc::Strong<UITableView> keep(this);
     endTracking();
     setHighlightedRow(std::nullopt);

@@ -20,8 +20,8 @@ class NSArray;
 class NSString;
 
 enum UITableViewStyle : long {
-    UITableViewStylePlain = 0,    // headers float at the top while their section is in view
-    UITableViewStyleGrouped = 1,  // headers scroll with their section
+    UITableViewStylePlain = 0,   // headers float at the top while their section is in view
+    UITableViewStyleGrouped = 1, // headers scroll with their section
 };
 
 // What the table asks of its data source ("dataSource") and delegate ("delegate"), each
@@ -136,8 +136,8 @@ public:
 
 private:
     struct Row {
-        long section;    // section index
-        long row;        // row index
+        long section; // section index
+        long row;     // row index
         bool operator<(const Row& o) const { return section != o.section ? section < o.section : row < o.row; }
         bool operator==(const Row& o) const = default;
     };
@@ -158,16 +158,16 @@ private:
         size_t upperBound(size_t from, double y) const;
 
     private:
-        std::deque<double> stored_;     // the tops less offset_
-        double offset_ = 0;             // added to every stored value
+        std::deque<double> stored_; // the tops less offset_
+        double offset_ = 0;         // added to every stored value
     };
     struct SectionGeometry {
-        double top = 0;                 // content y of the section's start (its header)
-        double headerHeight = 0;        // 0: no header
-        RowTops rowTops;                // rows.size() + 1 entries
+        double top = 0;          // content y of the section's start (its header)
+        double headerHeight = 0; // 0: no header
+        RowTops rowTops;         // rows.size() + 1 entries
     };
     void reloadNow();
-    void forgetVisible();                          // what is in view goes to the pools
+    void forgetVisible(); // what is in view goes to the pools
     // The rows in view keep their cells, renumbered past rows put in (sorted): only the
     // new rows are asked for at the next layout.
     void keepVisibleRowsPast(const std::vector<Row>& inserted);
@@ -175,7 +175,7 @@ private:
     void loadData();
     double sectionBottom(size_t section) const;
     CGRect rowRect(Row r) const;
-    CGRect headerRect(size_t section);            // where the header is drawn now
+    CGRect headerRect(size_t section); // where the header is drawn now
     bool isHeaderView(const UIView* view) const;
     bool validRow(Row r) const;
     std::vector<Row> rowsInRange(double top, double bottom) const;
@@ -188,21 +188,21 @@ private:
     void setSelectedRow(std::optional<Row> row, bool animated);
     void setHighlightedRow(std::optional<Row> row);
 
-    long style_ = UITableViewStylePlain;            // a UITableViewStyle
-    objc::Weak<objc::Object> dataSource_;           // rows and cells
-    double rowHeight_ = 44;                         // when the delegate gives no height
-    double sectionHeaderHeight_ = 22;               // when the delegate gives no header height
-    bool allowsSelection_ = true;                   // taps select rows
-    bool needsReload_ = true;                       // loadData is due before the next layout
-    std::vector<SectionGeometry> sections_;         // as last loaded
-    std::map<Row, objc::Strong<UITableViewCell>> visibleCells_;  // rows in view
-    std::map<long, objc::Strong<UIView>> visibleHeaders_;        // section headers in view
-    std::set<long> headerlessSections_;             // in view, asked, but given no header view
-    std::unordered_map<std::string, std::vector<objc::Strong<UITableViewCell>>> cellPool_;  // by identifier
+    long style_ = UITableViewStylePlain;                        // a UITableViewStyle
+    objc::Weak<objc::Object> dataSource_;                       // rows and cells
+    double rowHeight_ = 44;                                     // when the delegate gives no height
+    double sectionHeaderHeight_ = 22;                           // when the delegate gives no header height
+    bool allowsSelection_ = true;                               // taps select rows
+    bool needsReload_ = true;                                   // loadData is due before the next layout
+    std::vector<SectionGeometry> sections_;                     // as last loaded
+    std::map<Row, objc::Strong<UITableViewCell>> visibleCells_; // rows in view
+    std::map<long, objc::Strong<UIView>> visibleHeaders_;       // section headers in view
+    std::set<long> headerlessSections_;                         // in view, asked, but given no header view
+    std::unordered_map<std::string, std::vector<objc::Strong<UITableViewCell>>> cellPool_;               // by identifier
     std::unordered_map<std::string, std::vector<objc::Strong<UITableViewHeaderFooterView>>> headerPool_; // by identifier
-    std::unordered_map<std::string, objc::Class*> cellClasses_;    // registered cell classes
-    std::unordered_map<std::string, objc::Class*> headerClasses_;  // registered header classes
-    std::optional<Row> selected_;                   // the selected row
-    std::optional<Row> highlighted_;                // the row under a finger
-    std::optional<Row> touchRow_;                   // the row a touch began on
+    std::unordered_map<std::string, objc::Class*> cellClasses_;   // registered cell classes
+    std::unordered_map<std::string, objc::Class*> headerClasses_; // registered header classes
+    std::optional<Row> selected_;                                 // the selected row
+    std::optional<Row> highlighted_;                              // the row under a finger
+    std::optional<Row> touchRow_;                                 // the row a touch began on
 };

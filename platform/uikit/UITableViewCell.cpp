@@ -13,9 +13,9 @@ using objc::operator""_sel;
 OBJC_CLASS_DEFINE(UITableViewCell, UIView)
 
 namespace {
-constexpr double kMargin = 15;        // left and right inset of the content
-constexpr double kImageGap = 15;      // between the image and the texts
-constexpr double kValueGap = 10;      // between the two labels of a row of values
+constexpr double kMargin = 15;   // left and right inset of the content
+constexpr double kImageGap = 15; // between the image and the texts
+constexpr double kValueGap = 10; // between the two labels of a row of values
 constexpr double kDefaultHeight = 44;
 constexpr double kDeselectSeconds = 0.25;
 } // namespace
@@ -50,8 +50,8 @@ UITableViewCell::UITableViewCell() = default;
 UITableViewCell::~UITableViewCell() = default;
 
 objc::Strong<objc::Object> UITableViewCell::initWithStyle(long style, NSString* reuseIdentifier) {
-    style_ = (style >= UITableViewCellStyleDefault && style <= UITableViewCellStyleSubtitle) ? style
-                                                                                            : UITableViewCellStyleDefault;
+    style_ =
+        (style >= UITableViewCellStyleDefault && style <= UITableViewCellStyleSubtitle) ? style : UITableViewCellStyleDefault;
     reuseIdentifier_ = reuseIdentifier ? reuseIdentifier->str() : std::string();
     return objc::send<objc::Strong<objc::Object>>(this, "initWithFrame:"_sel, CGRectMake(0, 0, 320, kDefaultHeight));
 }
@@ -148,13 +148,18 @@ void UITableViewCell::setSelectedAnimated(bool selected, bool animated) {
     selected_ = selected;
     UIView* shown = selectedBackgroundView_.get();
     bool fading = animated && !selected && !highlighted_ && shown && !shown->isHidden();
-    if (!fading) { updateSelectionBackground(); return; }
+    if (!fading) {
+        updateSelectionBackground();
+        return;
+    }
     objc::Strong<UIView> view(shown);
     objc::Weak<UITableViewCell> weak(this);
-    UIView::animateWithDuration(kDeselectSeconds, [view] { view->setAlpha(0); }, [weak, view](bool) {
-        view->setAlpha(1);
-        if (objc::Strong<UITableViewCell> self = weak.lock()) self->updateSelectionBackground();
-    });
+    UIView::animateWithDuration(
+        kDeselectSeconds, [view] { view->setAlpha(0); },
+        [weak, view](bool) {
+            view->setAlpha(1);
+            if (objc::Strong<UITableViewCell> self = weak.lock()) self->updateSelectionBackground();
+        });
 }
 
 bool UITableViewCell::isHighlighted() { return highlighted_; }
@@ -190,7 +195,8 @@ objc::Strong<UIView> UITableViewCell::selectedBackgroundView() {
 
 void UITableViewCell::setSelectedBackgroundView(UIView* view) {
     if (view == selectedBackgroundView_.get()) return;
-    if (selectedBackgroundView_ && selectedBackgroundView_->superviewPtr() == this) selectedBackgroundView_->removeFromSuperview();
+    if (selectedBackgroundView_ && selectedBackgroundView_->superviewPtr() == this)
+        selectedBackgroundView_->removeFromSuperview();
     selectedBackgroundView_ = view;
     if (view) {
         insertSubviewBelowSubview(view, ensureContentView());
@@ -228,10 +234,18 @@ void UITableViewCell::layoutSubviews() {
         }
     }
     switch (style_) {
-    case UITableViewCellStyleSubtitle: layoutSubtitle(content, textX); break;
-    case UITableViewCellStyleValue1: layoutValue1(content, textX); break;
-    case UITableViewCellStyleValue2: layoutValue2(content); break;
-    default: layoutDefault(content, textX); break;
+    case UITableViewCellStyleSubtitle:
+        layoutSubtitle(content, textX);
+        break;
+    case UITableViewCellStyleValue1:
+        layoutValue1(content, textX);
+        break;
+    case UITableViewCellStyleValue2:
+        layoutValue2(content);
+        break;
+    default:
+        layoutDefault(content, textX);
+        break;
     }
 }
 
@@ -268,5 +282,6 @@ void UITableViewCell::layoutValue2(CGRect content) {
     if (textLabel_) textLabel_->setFrame(CGRectMake(kMargin, 0, std::max(0.0, column - kMargin), content.size.height));
     double detailX = column + 6;
     if (detailTextLabel_)
-        detailTextLabel_->setFrame(CGRectMake(detailX, 0, std::max(0.0, content.size.width - detailX - kMargin), content.size.height));
+        detailTextLabel_->setFrame(
+            CGRectMake(detailX, 0, std::max(0.0, content.size.width - detailX - kMargin), content.size.height));
 }

@@ -11,10 +11,10 @@ class UIImageView;
 class UILabel;
 
 enum UITableViewCellStyle : long {
-    UITableViewCellStyleDefault = 0,   // image, then one label
-    UITableViewCellStyleValue1 = 1,    // label on the left, detail right-aligned on the right
-    UITableViewCellStyleValue2 = 2,    // small right-aligned label column, detail after it
-    UITableViewCellStyleSubtitle = 3,  // image, then label above detail
+    UITableViewCellStyleDefault = 0,  // image, then one label
+    UITableViewCellStyleValue1 = 1,   // label on the left, detail right-aligned on the right
+    UITableViewCellStyleValue2 = 2,   // small right-aligned label column, detail after it
+    UITableViewCellStyleSubtitle = 3, // image, then label above detail
 };
 
 enum UITableViewCellSelectionStyle : long {
@@ -99,15 +99,15 @@ private:
     void layoutValue1(CGRect content, double textX);
     void layoutValue2(CGRect content);
 
-    long style_ = UITableViewCellStyleDefault;            // a UITableViewCellStyle
-    std::string reuseIdentifier_;                         // empty: not reusable
-    objc::Strong<UIView> contentView_;                     // holds the content; fills the cell
-    objc::Strong<UILabel> textLabel_;                     // made on first use
-    objc::Strong<UILabel> detailTextLabel_;               // made on first use, not in default style
-    objc::Strong<UIImageView> imageView_;                 // made on first use
-    objc::Strong<UIView> backgroundView_;                 // under everything, or null
-    objc::Strong<UIView> selectedBackgroundView_;         // shown while selected or highlighted
+    long style_ = UITableViewCellStyleDefault;                   // a UITableViewCellStyle
+    std::string reuseIdentifier_;                                // empty: not reusable
+    objc::Strong<UIView> contentView_;                           // holds the content; fills the cell
+    objc::Strong<UILabel> textLabel_;                            // made on first use
+    objc::Strong<UILabel> detailTextLabel_;                      // made on first use, not in default style
+    objc::Strong<UIImageView> imageView_;                        // made on first use
+    objc::Strong<UIView> backgroundView_;                        // under everything, or null
+    objc::Strong<UIView> selectedBackgroundView_;                // shown while selected or highlighted
     long selectionStyle_ = UITableViewCellSelectionStyleDefault; // a UITableViewCellSelectionStyle
-    bool selected_ = false;                               // the table's selected row
-    bool highlighted_ = false;                            // a finger is on the row
+    bool selected_ = false;                                      // the table's selected row
+    bool highlighted_ = false;                                   // a finger is on the row
 };

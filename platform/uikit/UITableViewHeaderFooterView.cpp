@@ -90,6 +90,5 @@ void UITableViewHeaderFooterView::layoutSubviews() {
     CGRect full{{0, 0}, bounds().size};
     if (backgroundView_) backgroundView_->setFrame(full);
     ensureContentView()->setFrame(full);
-    if (textLabel_)
-        textLabel_->setFrame(CGRectMake(kMargin, 0, std::max(0.0, full.size.width - 2 * kMargin), full.size.height));
+    if (textLabel_) textLabel_->setFrame(CGRectMake(kMargin, 0, std::max(0.0, full.size.width - 2 * kMargin), full.size.height));
 }

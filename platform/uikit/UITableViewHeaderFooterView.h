@@ -53,8 +53,8 @@ public:
 private:
     UIView* ensureContentView();
 
-    std::string reuseIdentifier_;            // empty: not reusable
-    objc::Strong<UIView> contentView_;        // holds the content
-    objc::Strong<UILabel> textLabel_;        // made on first use
-    objc::Strong<UIView> backgroundView_;    // under the content, or null
+    std::string reuseIdentifier_;         // empty: not reusable
+    objc::Strong<UIView> contentView_;    // holds the content
+    objc::Strong<UILabel> textLabel_;     // made on first use
+    objc::Strong<UIView> backgroundView_; // under the content, or null
 };

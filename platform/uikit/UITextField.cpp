@@ -14,8 +14,8 @@ using objc::Strong;
 using objc::operator""_sel;
 
 namespace {
-constexpr double kRoundedInset = 7;     // text inset of the rounded-rect style
-constexpr double kLineInset = 2;        // of the line and bezel styles
+constexpr double kRoundedInset = 7; // text inset of the rounded-rect style
+constexpr double kLineInset = 2;    // of the line and bezel styles
 constexpr double kCaretWidth = uikit::CaretBlink::kWidth;
 } // namespace
 
@@ -57,8 +57,7 @@ void UITextField::registerMethods(objc::ClassBuilder<UITextField>& b) {
 }
 OBJC_CLASS_DEFINE(UITextField, UIControl)
 
-UITextField::UITextField()
-    : font_(UIFont::systemFontOfSize(17)), textColor_(UIColor::blackColor()) {}
+UITextField::UITextField() : font_(UIFont::systemFontOfSize(17)), textColor_(UIColor::blackColor()) {}
 
 UITextField::~UITextField() {
     if (editing_)
@@ -88,7 +87,7 @@ void UITextField::setFont(UIFont* font) {
     Strong<UIFont> f = font ? Strong<UIFont>(font) : UIFont::systemFontOfSize(17);
     if (f.get() == font_.get()) return;
     font_ = f;
-    widthFont_ = nullptr;   // measured again with it
+    widthFont_ = nullptr; // measured again with it
     setNeedsDisplay();
 }
 
@@ -222,7 +221,8 @@ void UITextField::touchesEnded(UITouch& touch) {
 CGRect UITextField::textRect() {
     CGRect b = bounds();
     double inset = borderStyle_ == UITextBorderStyleRoundedRect ? kRoundedInset
-                 : borderStyle_ == UITextBorderStyleNone ? 0 : kLineInset;
+                   : borderStyle_ == UITextBorderStyleNone      ? 0
+                                                                : kLineInset;
     return {{b.origin.x + inset, b.origin.y}, {std::max(0.0, b.size.width - 2 * inset), b.size.height}};
 }
 
@@ -246,8 +246,7 @@ std::string UITextField::shownText() const {
 }
 
 double UITextField::shownWidth() {
-    if (widthRevision_ != text_.revision() || widthFont_ != font_.get() || widthEditing_ != editing_ ||
-        widthSecure_ != secure_) {
+    if (widthRevision_ != text_.revision() || widthFont_ != font_.get() || widthEditing_ != editing_ || widthSecure_ != secure_) {
         shownWidth_ = Canvas::measureText(shownText(), font_.get(), 0, 1).width;
         widthRevision_ = text_.revision();
         widthFont_ = font_.get();

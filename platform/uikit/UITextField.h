@@ -14,7 +14,10 @@ class UIColor;
 class UIFont;
 
 enum UITextBorderStyle : long {
-    UITextBorderStyleNone = 0, UITextBorderStyleLine = 1, UITextBorderStyleBezel = 2, UITextBorderStyleRoundedRect = 3,
+    UITextBorderStyleNone = 0,
+    UITextBorderStyleLine = 1,
+    UITextBorderStyleBezel = 2,
+    UITextBorderStyleRoundedRect = 3,
 };
 
 class UITextField : public UIControl {
@@ -88,22 +91,22 @@ public:
 private:
     void replace(NSRange range, std::string_view replacement);
     std::string shownText() const;
-    double shownWidth();   // of shownText(), kept until it changes
-    double textOffset();   // how far the text is moved left to keep the caret in view
+    double shownWidth(); // of shownText(), kept until it changes
+    double textOffset(); // how far the text is moved left to keep the caret in view
 
-    uikit::EditableText text_;             // what was typed
-    double shownWidth_ = 0;                // shownText()'s width, while the key below holds
-    uint64_t widthRevision_ = ~uint64_t{0}; // text_.revision() it was measured at
-    const UIFont* widthFont_ = nullptr;    // the font it was measured with
+    uikit::EditableText text_;                        // what was typed
+    double shownWidth_ = 0;                           // shownText()'s width, while the key below holds
+    uint64_t widthRevision_ = ~uint64_t{0};           // text_.revision() it was measured at
+    const UIFont* widthFont_ = nullptr;               // the font it was measured with
     bool widthEditing_ = false, widthSecure_ = false; // editing_ and secure_ then
-    objc::Strong<NSString> placeholder_;   // shown in grey while the text is empty
-    objc::Strong<UIFont> font_;            // never null
-    objc::Strong<UIColor> textColor_;      // never null
-    long alignment_ = 0;                   // an NSTextAlignment
-    long borderStyle_ = UITextBorderStyleNone; // a UITextBorderStyle
-    bool secure_ = false;                  // shows bullets
-    objc::Weak<objc::Object> delegate_;    // asked about every change
-    uikit::TextInputTraits traits_;        // for the keyboard
-    bool editing_ = false;                 // first responder
-    uikit::CaretBlink caret_{this};        // the blinking caret while editing
+    objc::Strong<NSString> placeholder_;              // shown in grey while the text is empty
+    objc::Strong<UIFont> font_;                       // never null
+    objc::Strong<UIColor> textColor_;                 // never null
+    long alignment_ = 0;                              // an NSTextAlignment
+    long borderStyle_ = UITextBorderStyleNone;        // a UITextBorderStyle
+    bool secure_ = false;                             // shows bullets
+    objc::Weak<objc::Object> delegate_;               // asked about every change
+    uikit::TextInputTraits traits_;                   // for the keyboard
+    bool editing_ = false;                            // first responder
+    uikit::CaretBlink caret_{this};                   // the blinking caret while editing
 };

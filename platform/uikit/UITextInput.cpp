@@ -17,9 +17,12 @@ NSRange rangeOfLastCharacter(std::string_view s) {
     // The last sequence: back over continuation bytes to a lead byte.
     size_t i = s.size() - 1;
     size_t back = 0;
-    while (i > 0 && back < 3 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) { --i; ++back; }
+    while (i > 0 && back < 3 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) {
+        --i;
+        ++back;
+    }
     size_t lastUnits = utf16Length(s.substr(i));
-    if (lastUnits > 2) lastUnits = 1;   // stray bytes: take the last one alone
+    if (lastUnits > 2) lastUnits = 1; // stray bytes: take the last one alone
     return {units - lastUnits, lastUnits};
 }
 
@@ -52,9 +55,12 @@ NSRange EditableText::lastCharacter() const {
     if (length_ == 0) return {0, 0};
     size_t i = text_.size() - 1;
     size_t back = 0;
-    while (i > 0 && back < 3 && (static_cast<unsigned char>(text_[i]) & 0xC0) == 0x80) { --i; ++back; }
+    while (i > 0 && back < 3 && (static_cast<unsigned char>(text_[i]) & 0xC0) == 0x80) {
+        --i;
+        ++back;
+    }
     size_t lastUnits = utf16Length(std::string_view(text_).substr(i));
-    if (lastUnits > 2) lastUnits = 1;   // stray bytes: take the last one alone
+    if (lastUnits > 2) lastUnits = 1; // stray bytes: take the last one alone
     return {length_ - std::min(length_, lastUnits), std::min(length_, lastUnits)};
 }
 
@@ -68,7 +74,10 @@ void EditableText::replace(NSRange range, std::string_view replacement) {
     } else if (location + count == length_ && NSRange{location, count} == lastCharacter()) {
         size_t i = text_.size() - 1;
         size_t back = 0;
-        while (i > 0 && back < 3 && (static_cast<unsigned char>(text_[i]) & 0xC0) == 0x80) { --i; ++back; }
+        while (i > 0 && back < 3 && (static_cast<unsigned char>(text_[i]) & 0xC0) == 0x80) {
+            --i;
+            ++back;
+        }
         from = i;
         to = text_.size();
     } else {
@@ -97,7 +106,9 @@ TextAlignment canvasAlignment(long a) {
 
 objc::Strong<UIColor> CaretBlink::colour() { return UIColor::colorWithRed(0, 122 / 255.0, 1, 1); }
 
-CaretBlink::~CaretBlink() { if (timer_) timer_->invalidate(); }
+CaretBlink::~CaretBlink() {
+    if (timer_) timer_->invalidate();
+}
 
 void CaretBlink::start() {
     running_ = true;

@@ -16,9 +16,21 @@ class UIView;
 class UIWindow;
 enum class TextAlignment;
 
-enum UIKeyboardType : long { UIKeyboardTypeDefault = 0, UIKeyboardTypeASCIICapable = 1, UIKeyboardTypeNumberPad = 4 };
-enum UIKeyboardAppearance : long { UIKeyboardAppearanceDefault = 0, UIKeyboardAppearanceDark = 1, UIKeyboardAppearanceLight = 2 };
-enum UIReturnKeyType : long { UIReturnKeyDefault = 0, UIReturnKeyGo = 1, UIReturnKeyDone = 9 };
+enum UIKeyboardType : long {
+    UIKeyboardTypeDefault = 0,
+    UIKeyboardTypeASCIICapable = 1,
+    UIKeyboardTypeNumberPad = 4
+};
+enum UIKeyboardAppearance : long {
+    UIKeyboardAppearanceDefault = 0,
+    UIKeyboardAppearanceDark = 1,
+    UIKeyboardAppearanceLight = 2
+};
+enum UIReturnKeyType : long {
+    UIReturnKeyDefault = 0,
+    UIReturnKeyGo = 1,
+    UIReturnKeyDone = 9
+};
 enum UIScrollViewKeyboardDismissMode : long {
     UIScrollViewKeyboardDismissModeNone = 0,
     UIScrollViewKeyboardDismissModeOnDrag = 1,
@@ -47,9 +59,9 @@ class EditableText {
 public:
     EditableText() = default;
     const std::string& utf8() const { return text_; }
-    size_t length() const { return length_; }              // UTF-16 units
+    size_t length() const { return length_; } // UTF-16 units
     objc::Strong<NSString> string();
-    void set(const NSString* text);                          // null: the empty text
+    void set(const NSString* text); // null: the empty text
     bool equals(const NSString* text) const;
     // Replaces the UTF-16 range (clamped to the text).
     void replace(NSRange range, std::string_view replacement);
@@ -59,10 +71,10 @@ public:
     uint64_t revision() const { return revision_; }
 
 private:
-    std::string text_;                 // the text
-    size_t length_ = 0;                // its UTF-16 units
-    objc::Strong<NSString> string_;    // made from text_ since the last change, or null
-    uint64_t revision_ = 0;            // bumped by every change
+    std::string text_;              // the text
+    size_t length_ = 0;             // its UTF-16 units
+    objc::Strong<NSString> string_; // made from text_ since the last change, or null
+    uint64_t revision_ = 0;         // bumped by every change
 };
 
 // The delegate's answer about sender, or yes when it has no such method.
@@ -92,20 +104,20 @@ public:
     ~CaretBlink();
     CaretBlink(const CaretBlink&) = delete;
     CaretBlink& operator=(const CaretBlink&) = delete;
-    void start();        // visible now, blinking from here
-    void stop();         // hidden
-    void restart();      // visible again after an edit, while running
+    void start();   // visible now, blinking from here
+    void stop();    // hidden
+    void restart(); // visible again after an edit, while running
     bool visible() const { return running_ && visible_; }
     bool running() const { return running_; }
     static constexpr double kPeriod = 0.5;
-    static constexpr double kWidth = 2;           // points
-    static objc::Strong<UIColor> colour();        // the system's tint
+    static constexpr double kWidth = 2;    // points
+    static objc::Strong<UIColor> colour(); // the system's tint
 
 private:
-    UIView* owner_;                  // the view drawing the caret; owns this object
-    objc::Strong<NSTimer> timer_;    // toggles visible_
-    bool running_ = false;           // the view is being edited
-    bool visible_ = false;           // the caret shows in this half period
+    UIView* owner_;               // the view drawing the caret; owns this object
+    objc::Strong<NSTimer> timer_; // toggles visible_
+    bool running_ = false;        // the view is being edited
+    bool visible_ = false;        // the caret shows in this half period
 };
 
 } // namespace uikit

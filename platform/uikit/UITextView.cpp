@@ -89,7 +89,7 @@ void UITextView::setFont(UIFont* font) {
     Strong<UIFont> f = font ? Strong<UIFont>(font) : UIFont::systemFontOfSize(12);
     if (f.get() == font_.get()) return;
     font_ = f;
-    laidWidth_ = -1;   // laid out again with it
+    laidWidth_ = -1; // laid out again with it
     setNeedsLayout();
     setNeedsDisplay();
 }
@@ -216,7 +216,9 @@ void UITextView::layOutText() {
     // change is in the first line after it: that line's first word may move up onto it.
     size_t same = static_cast<size_t>(
         std::mismatch(laidText_.begin(), laidText_.begin() + static_cast<long>(std::min(laidText_.size(), text.size())),
-                      text.begin()).first - laidText_.begin());
+                      text.begin())
+            .first -
+        laidText_.begin());
     if (pieces_.empty() || laidText_.size() != text.size() || same != text.size()) {
         bool firstLineChanged = true;
         while (!pieces_.empty() && pieces_.back().end >= same) {
@@ -243,7 +245,10 @@ void UITextView::layOutText() {
             size_t cut = 0;
             for (size_t k = lines.starts.size(); k-- > 1;) {
                 size_t at = lines.starts[k];
-                if (at > 0 && at < piece.size() && (piece[at - 1] == ' ' || piece[at - 1] == '\n')) { cut = k; break; }
+                if (at > 0 && at < piece.size() && (piece[at - 1] == ' ' || piece[at - 1] == '\n')) {
+                    cut = k;
+                    break;
+                }
             }
             if (cut == 0 && lines.starts.size() > 1) cut = lines.starts.size() - 1;
             if (cut == 0) {
@@ -345,8 +350,8 @@ void UITextView::draw(Canvas& canvas) {
     } else if (placeholder_ && placeholder_->length() > 0) {
         CGSize content = contentSize();
         CGRect r{{kInsetSide, kInsetTop}, {textWidth(), std::max(content.height, bounds().size.height)}};
-        canvas.drawText(placeholder_->str(), font_.get(), UIColor::colorWithWhite(0.7, 1).get(), r,
-                        canvasAlignment(alignment_), 0, true);
+        canvas.drawText(placeholder_->str(), font_.get(), UIColor::colorWithWhite(0.7, 1).get(), r, canvasAlignment(alignment_),
+                        0, true);
     }
     if (caret_.visible()) canvas.fillRect(caretRect(), uikit::CaretBlink::colour().get());
 }

@@ -107,21 +107,21 @@ private:
     void layOutText();
     double textHeight();
 
-    uikit::EditableText text_;             // what was typed
-    std::vector<Piece> pieces_;            // text_ laid out, in order, covering it
-    std::string laidText_;                 // the text pieces_ were made for
-    uint64_t laidRevision_ = ~uint64_t{0}; // text_.revision() of laidText_
-    double laidWidth_ = -1;                // the width they were made for
-    const UIFont* laidFont_ = nullptr;     // the font they were made with
-    bool scrollPending_ = false;           // an edit while editing: the caret comes into view
-    objc::Strong<NSString> placeholder_;   // shown while the text is empty
-    objc::Strong<UIFont> font_;            // never null
-    objc::Strong<UIColor> textColor_;      // never null
-    long alignment_ = 0;                   // an NSTextAlignment
-    bool editable_ = true;                 // a tap starts editing
-    bool selectable_ = true;               // kept for callers; selection is not drawn
-    uikit::TextInputTraits traits_;        // for the keyboard
+    uikit::EditableText text_;                               // what was typed
+    std::vector<Piece> pieces_;                              // text_ laid out, in order, covering it
+    std::string laidText_;                                   // the text pieces_ were made for
+    uint64_t laidRevision_ = ~uint64_t{0};                   // text_.revision() of laidText_
+    double laidWidth_ = -1;                                  // the width they were made for
+    const UIFont* laidFont_ = nullptr;                       // the font they were made with
+    bool scrollPending_ = false;                             // an edit while editing: the caret comes into view
+    objc::Strong<NSString> placeholder_;                     // shown while the text is empty
+    objc::Strong<UIFont> font_;                              // never null
+    objc::Strong<UIColor> textColor_;                        // never null
+    long alignment_ = 0;                                     // an NSTextAlignment
+    bool editable_ = true;                                   // a tap starts editing
+    bool selectable_ = true;                                 // kept for callers; selection is not drawn
+    uikit::TextInputTraits traits_;                          // for the keyboard
     long dismissMode_ = UIScrollViewKeyboardDismissModeNone; // a UIScrollViewKeyboardDismissMode
-    bool editing_ = false;                 // first responder
-    uikit::CaretBlink caret_{this};        // the blinking caret while editing
+    bool editing_ = false;                                   // first responder
+    uikit::CaretBlink caret_{this};                          // the blinking caret while editing
 };

@@ -16,16 +16,16 @@ using objc::Strong;
 using objc::operator""_sel;
 
 namespace {
-constexpr double kGlyph = 22;        // glyph box
-constexpr double kGlyphButton = 32;  // width of a glyph item's button
-constexpr double kTitlePadding = 4;  // at each side of a title
+constexpr double kGlyph = 22;       // glyph box
+constexpr double kGlyphButton = 32; // width of a glyph item's button
+constexpr double kTitlePadding = 4; // at each side of a title
 constexpr double kPressedAlpha = 0.2;
 
 Strong<UIColor> systemBlue() { return UIColor::colorWithRed(0, 122 / 255.0, 1, 1); }
 
 Strong<UIFont> titleFont(const UIBarButtonItem* item) {
-    return item && const_cast<UIBarButtonItem*>(item)->style() == UIBarButtonItemStyleDone
-               ? UIFont::boldSystemFontOfSize(17) : UIFont::systemFontOfSize(17);
+    return item && const_cast<UIBarButtonItem*>(item)->style() == UIBarButtonItemStyleDone ? UIFont::boldSystemFontOfSize(17)
+                                                                                           : UIFont::systemFontOfSize(17);
 }
 
 // A circular arc as cubic pieces of at most a quarter turn; angles in radians, clockwise
@@ -35,7 +35,8 @@ void addArc(Path& p, CGPoint c, double r, double a0, double a1, bool move) {
     double step = (a1 - a0) / pieces;
     double k = 4.0 / 3.0 * std::tan(step / 4);
     auto at = [&](double a) { return CGPoint{c.x + r * std::cos(a), c.y + r * std::sin(a)}; };
-    if (move) p.moveTo(at(a0)); else p.lineTo(at(a0));
+    if (move) p.moveTo(at(a0));
+    else p.lineTo(at(a0));
     for (int i = 0; i < pieces; ++i) {
         double s = a0 + i * step, e = s + step;
         CGPoint ps = at(s), pe = at(e);
@@ -137,15 +138,14 @@ void uikit::drawBarGlyph(Canvas& canvas, long item, CGRect box, const UIColor* c
         canvas.strokePath(tail, color, line);
         return;
     }
-    default: return;
+    default:
+        return;
     }
 }
 
 // The item button.
 
-void _UIToolbarButton::registerMethods(objc::ClassBuilder<_UIToolbarButton>& b) {
-    b.method<&_UIToolbarButton::text>("text");
-}
+void _UIToolbarButton::registerMethods(objc::ClassBuilder<_UIToolbarButton>& b) { b.method<&_UIToolbarButton::text>("text"); }
 OBJC_CLASS_DEFINE(_UIToolbarButton, UIControl)
 
 _UIToolbarButton::_UIToolbarButton() = default;
@@ -164,8 +164,7 @@ double _UIToolbarButton::naturalWidth() {
     if (item->width() > 0) return item->width();
     if (item->hasGlyph()) return kGlyphButton;
     if (UIImage* image = item->image().get()) return image->size().width + 2 * kTitlePadding;
-    return std::ceil(Canvas::measureText(item->displayedTitle(), titleFont(item.get()).get(), 0, 1).width) +
-           2 * kTitlePadding;
+    return std::ceil(Canvas::measureText(item->displayedTitle(), titleFont(item.get()).get(), 0, 1).width) + 2 * kTitlePadding;
 }
 
 void _UIToolbarButton::draw(Canvas& canvas) {
@@ -193,8 +192,8 @@ void _UIToolbarButton::touchesEnded(UITouch& touch) {
     Strong<_UIToolbarButton> keep(this);
     CGRect b = bounds();
     CGPoint p = touch.locationInView(this);
-    bool inside = isTracking() && p.x >= b.minX() - kTouchSlop && p.x <= b.maxX() + kTouchSlop &&
-                  p.y >= b.minY() - kTouchSlop && p.y <= b.maxY() + kTouchSlop;
+    bool inside = isTracking() && p.x >= b.minX() - kTouchSlop && p.x <= b.maxX() + kTouchSlop && p.y >= b.minY() - kTouchSlop &&
+                  p.y <= b.maxY() + kTouchSlop;
     Strong<UIBarButtonItem> it = item;
     Strong<UIEvent> event(currentEvent());
     UIControl::touchesEnded(touch);

@@ -14,8 +14,15 @@ class UIBarButtonItem;
 class UIColor;
 class UIImage;
 
-enum UIBarPosition : long { UIBarPositionAny = 0, UIBarPositionBottom = 1, UIBarPositionTop = 2 };
-enum UIBarMetrics : long { UIBarMetricsDefault = 0, UIBarMetricsCompact = 1 };
+enum UIBarPosition : long {
+    UIBarPositionAny = 0,
+    UIBarPositionBottom = 1,
+    UIBarPositionTop = 2
+};
+enum UIBarMetrics : long {
+    UIBarMetricsDefault = 0,
+    UIBarMetricsCompact = 1
+};
 
 // The button showing one item in a bar; "text" is the item's title (null for a glyph).
 class _UIToolbarButton : public UIControl {
@@ -23,8 +30,8 @@ class _UIToolbarButton : public UIControl {
 public:
     _UIToolbarButton();
     ~_UIToolbarButton() override;
-    objc::Strong<UIBarButtonItem> item;   // what it shows and sends
-    objc::Strong<UIColor> tint;           // the colour it is drawn in
+    objc::Strong<UIBarButtonItem> item; // what it shows and sends
+    objc::Strong<UIColor> tint;         // the colour it is drawn in
     objc::Strong<objc::Object> text();
     // Its natural width in a bar of the given height.
     double naturalWidth();
@@ -39,9 +46,9 @@ public:
     ~UIToolbar() override;
     using UIView::create;
 
-    static constexpr double kHeight = 44;   // the natural height
-    static constexpr double kMargin = 10;   // before the first and after the last item
-    static constexpr double kGap = 8;       // between two items
+    static constexpr double kHeight = 44; // the natural height
+    static constexpr double kMargin = 10; // before the first and after the last item
+    static constexpr double kGap = 8;     // between two items
 
     // "initWithFrame:".
     objc::Strong<objc::Object> initWithFrame(CGRect frame);
@@ -69,10 +76,10 @@ private:
     UIImage* backgroundImage() const;
     void rebuildButtons();
 
-    objc::Strong<NSArray> items_;                              // never null
-    objc::Strong<UIColor> tint_;                               // items without their own tint
+    objc::Strong<NSArray> items_;                                        // never null
+    objc::Strong<UIColor> tint_;                                         // items without their own tint
     std::map<std::pair<long, long>, objc::Strong<UIImage>> backgrounds_; // by (position, metrics)
-    std::vector<objc::Strong<_UIToolbarButton>> buttons_;      // one per item, spaces included
+    std::vector<objc::Strong<_UIToolbarButton>> buttons_;                // one per item, spaces included
 };
 
 namespace uikit {

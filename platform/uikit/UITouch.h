@@ -6,7 +6,13 @@
 class UIView;
 class UIWindow;
 
-enum class UITouchPhase : long { Began = 0, Moved = 1, Stationary = 2, Ended = 3, Cancelled = 4 };
+enum class UITouchPhase : long {
+    Began = 0,
+    Moved = 1,
+    Stationary = 2,
+    Ended = 3,
+    Cancelled = 4
+};
 
 class UITouch : public objc::NSObject {
     OBJC_CLASS_DECLARE(UITouch)
@@ -35,10 +41,10 @@ public:
     void setWindow(UIWindow* w);
 
 private:
-    CGPoint location_;                 // in window coordinates (points)
-    CGPoint previous_;                 // location_ before the last move
-    long tapCount_ = 1;                // quick successive clicks at one place
+    CGPoint location_;                         // in window coordinates (points)
+    CGPoint previous_;                         // location_ before the last move
+    long tapCount_ = 1;                        // quick successive clicks at one place
     UITouchPhase phase_ = UITouchPhase::Began; // where in its life the touch is
-    objc::Weak<UIView> view_;          // the hit view
-    objc::Weak<UIView> window_;        // the window it belongs to
+    objc::Weak<UIView> view_;                  // the hit view
+    objc::Weak<UIView> window_;                // the window it belongs to
 };

@@ -67,8 +67,10 @@ CGRect applyToRect(CGRect r, const CGAffineTransform& t) {
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     for (CGPoint p : pts) {
         CGPoint q = CGPointApplyAffineTransform(p, t);
-        x0 = std::min(x0, q.x); y0 = std::min(y0, q.y);
-        x1 = std::max(x1, q.x); y1 = std::max(y1, q.y);
+        x0 = std::min(x0, q.x);
+        y0 = std::min(y0, q.y);
+        x1 = std::max(x1, q.x);
+        y1 = std::max(y1, q.y);
     }
     return {{x0, y0}, {x1 - x0, y1 - y0}};
 }
@@ -140,24 +142,27 @@ void UIView::registerMethods(objc::ClassBuilder<UIView>& b) {
     b.method<&UIView::convertRectFromView>("convertRect:fromView:");
     b.method<&UIView::hitTest>("hitTest:withEvent:");
     b.method<&UIView::pointInside>("pointInside:withEvent:");
-    b.function("window", +[](objc::Object* self, objc::SEL) {
-        return Strong<objc::Object>(static_cast<UIView*>(self)->window());
-    });
-    b.function("didMoveToSuperview", +[](objc::Object*, objc::SEL) {});
-    b.classMethod("animateWithDuration:animations:", +[](objc::Object*, objc::SEL, double duration, objc::Object* animations) {
-        UIView::animateWithDurationDelayOptionsAnimationsCompletion(duration, 0, 0, blockBody(animations), {});
-    });
-    b.classMethod("animateWithDuration:animations:completion:",
-                  +[](objc::Object*, objc::SEL, double duration, objc::Object* animations, objc::Object* completion) {
-                      UIView::animateWithDurationDelayOptionsAnimationsCompletion(duration, 0, 0, blockBody(animations),
-                                                                                  blockCompletion(completion));
-                  });
-    b.classMethod("animateWithDuration:delay:options:animations:completion:",
-                  +[](objc::Object*, objc::SEL, double duration, double delay, unsigned long options, objc::Object* animations,
-                      objc::Object* completion) {
-                      UIView::animateWithDurationDelayOptionsAnimationsCompletion(duration, delay, options, blockBody(animations),
-                                                                                  blockCompletion(completion));
-                  });
+    b.function(
+        "window", +[](objc::Object* self, objc::SEL) { return Strong<objc::Object>(static_cast<UIView*>(self)->window()); });
+    b.function(
+        "didMoveToSuperview", +[](objc::Object*, objc::SEL) {});
+    b.classMethod(
+        "animateWithDuration:animations:", +[](objc::Object*, objc::SEL, double duration, objc::Object* animations) {
+            UIView::animateWithDurationDelayOptionsAnimationsCompletion(duration, 0, 0, blockBody(animations), {});
+        });
+    b.classMethod(
+        "animateWithDuration:animations:completion:",
+        +[](objc::Object*, objc::SEL, double duration, objc::Object* animations, objc::Object* completion) {
+            UIView::animateWithDurationDelayOptionsAnimationsCompletion(duration, 0, 0, blockBody(animations),
+                                                                        blockCompletion(completion));
+        });
+    b.classMethod(
+        "animateWithDuration:delay:options:animations:completion:",
+        +[](objc::Object*, objc::SEL, double duration, double delay, unsigned long options, objc::Object* animations,
+            objc::Object* completion) {
+            UIView::animateWithDurationDelayOptionsAnimationsCompletion(duration, delay, options, blockBody(animations),
+                                                                        blockCompletion(completion));
+        });
 }
 OBJC_CLASS_DEFINE(UIView, objc::NSObject)
 
@@ -199,8 +204,9 @@ void UIView::setModelFrame(CGRect frame) {
     CGRect shown = presentationFrame();
     CGRect old = layer_->frame();
     if (ctx) {
-        if (!(shown == frame)) layer_->animateProperty(AnimatedProperty::Frame, frameParts(shown), frameParts(frame),
-                                                       ctx->begin, ctx->duration, ctx->curve, ctx->group);
+        if (!(shown == frame))
+            layer_->animateProperty(AnimatedProperty::Frame, frameParts(shown), frameParts(frame), ctx->begin, ctx->duration,
+                                    ctx->curve, ctx->group);
     } else {
         layer_->cancelPropertyAnimation(AnimatedProperty::Frame);
     }
@@ -243,8 +249,9 @@ void UIView::setTransform(CGAffineTransform t) {
     const auto* ctx = uikit::currentAnimation();
     CGAffineTransform shown = presentationTransform();
     if (ctx) {
-        if (!(shown == t)) layer_->animateProperty(AnimatedProperty::Transform, transformParts(shown), transformParts(t),
-                                                   ctx->begin, ctx->duration, ctx->curve, ctx->group);
+        if (!(shown == t))
+            layer_->animateProperty(AnimatedProperty::Transform, transformParts(shown), transformParts(t), ctx->begin,
+                                    ctx->duration, ctx->curve, ctx->group);
     } else {
         layer_->cancelPropertyAnimation(AnimatedProperty::Transform);
     }
@@ -260,8 +267,9 @@ void UIView::setAlpha(double alpha) {
     const auto* ctx = uikit::currentAnimation();
     double shown = presentationAlpha();
     if (ctx) {
-        if (shown != alpha) layer_->animateProperty(AnimatedProperty::Opacity, {shown}, {alpha}, ctx->begin,
-                                                    ctx->duration, ctx->curve, ctx->group);
+        if (shown != alpha)
+            layer_->animateProperty(AnimatedProperty::Opacity, {shown}, {alpha}, ctx->begin, ctx->duration, ctx->curve,
+                                    ctx->group);
     } else {
         layer_->cancelPropertyAnimation(AnimatedProperty::Opacity);
     }
@@ -278,8 +286,8 @@ void UIView::setBackgroundColor(UIColor* color) {
     Strong<UIColor> shown = presentationBackgroundColor();
     std::vector<double> f, t;
     if (ctx && colourParts(shown.get(), color, f, t)) {
-        if (f != t) layer_->animateProperty(AnimatedProperty::BackgroundColor, f, t, ctx->begin, ctx->duration,
-                                            ctx->curve, ctx->group);
+        if (f != t)
+            layer_->animateProperty(AnimatedProperty::BackgroundColor, f, t, ctx->begin, ctx->duration, ctx->curve, ctx->group);
     } else {
         layer_->cancelPropertyAnimation(AnimatedProperty::BackgroundColor);
     }
@@ -344,7 +352,7 @@ void UIView::detachFromSuperview() {
     auto& list = parent->subviews_;
     auto it = std::find_if(list.begin(), list.end(), [this](const Strong<UIView>& s) { return s.get() == this; });
     superview_ = nullptr;
-    if (it != list.end()) list.erase(it);   // may free this view: callers hold a reference
+    if (it != list.end()) list.erase(it); // may free this view: callers hold a reference
     parent->needsLayout_ = true;
 }
 
@@ -401,7 +409,8 @@ void UIView::insertSubviewNextTo(UIView* view, UIView* sibling, bool above) {
     if (!view || view == sibling) return;
     Strong<UIView> keep(view);
     auto find = [&] {
-        return std::find_if(subviews_.begin(), subviews_.end(), [sibling](const Strong<UIView>& s) { return s.get() == sibling; });
+        return std::find_if(subviews_.begin(), subviews_.end(),
+                            [sibling](const Strong<UIView>& s) { return s.get() == sibling; });
     };
     if (view->superview_ == this) {
         // Moving within this view: no superview change, only the order.
@@ -485,7 +494,8 @@ CGAffineTransform UIView::transformToSuperview() {
     CGPoint b = layer_->bounds().origin;
     CGAffineTransform t = CGAffineTransformMakeTranslation(-b.x - f.size.width / 2, -b.y - f.size.height / 2);
     t = CGAffineTransformConcat(t, layer_->affineTransform());
-    return CGAffineTransformConcat(t, CGAffineTransformMakeTranslation(f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2));
+    return CGAffineTransformConcat(
+        t, CGAffineTransformMakeTranslation(f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2));
 }
 
 namespace {
@@ -535,22 +545,31 @@ Strong<UIView> UIView::hitTest(CGPoint p, objc::Object* event) {
 }
 
 void UIView::touchesBegan(UITouch& touch) {
-    if (touchHandler_) { runTouchHandler(touch, UITouchPhase::Began); return; }
+    if (touchHandler_) {
+        runTouchHandler(touch, UITouchPhase::Began);
+        return;
+    }
     if (tapHandler_) return;
     if (superview_) superview_->touchesBegan(touch);
 }
 
 void UIView::touchesMoved(UITouch& touch) {
-    if (touchHandler_) { runTouchHandler(touch, UITouchPhase::Moved); return; }
+    if (touchHandler_) {
+        runTouchHandler(touch, UITouchPhase::Moved);
+        return;
+    }
     if (tapHandler_) return;
     if (superview_) superview_->touchesMoved(touch);
 }
 
 void UIView::touchesEnded(UITouch& touch) {
-    if (touchHandler_) { runTouchHandler(touch, UITouchPhase::Ended); return; }
+    if (touchHandler_) {
+        runTouchHandler(touch, UITouchPhase::Ended);
+        return;
+    }
     if (tapHandler_) {
         if (bounds().contains(touch.locationInView(this))) {
-            auto handler = tapHandler_;   // the handler may replace itself
+            auto handler = tapHandler_; // the handler may replace itself
             handler(touch);
         }
         return;
@@ -559,21 +578,24 @@ void UIView::touchesEnded(UITouch& touch) {
 }
 
 void UIView::touchesCancelled(UITouch& touch) {
-    if (touchHandler_) { runTouchHandler(touch, UITouchPhase::Cancelled); return; }
+    if (touchHandler_) {
+        runTouchHandler(touch, UITouchPhase::Cancelled);
+        return;
+    }
     if (tapHandler_) return;
     if (superview_) superview_->touchesCancelled(touch);
 }
 
 void UIView::runTouchHandler(UITouch& touch, UITouchPhase phase) {
-    Strong<UIView> keep(this);        // the handler may remove this view
-    auto handler = touchHandler_;     // or replace itself
+    Strong<UIView> keep(this);    // the handler may remove this view
+    auto handler = touchHandler_; // or replace itself
     handler(touch, phase);
 }
 
 // Animations.
 
-void UIView::animateWithDuration(double duration, std::function<void()> animations,
-                                 std::function<void(bool)> completion, double delay, UIViewAnimationCurve curve) {
+void UIView::animateWithDuration(double duration, std::function<void()> animations, std::function<void(bool)> completion,
+                                 double delay, UIViewAnimationCurve curve) {
     duration = std::max(duration, 0.0);
     delay = std::max(delay, 0.0);
     auto group = std::make_shared<uikit::AnimationGroup>();
@@ -603,8 +625,8 @@ void UIView::animateWithDuration(double duration, std::function<void()> animatio
 }
 
 void UIView::animateWithDurationDelayOptionsAnimationsCompletion(double duration, double delay, unsigned long options,
-                                                                  std::function<void()> animations,
-                                                                  std::function<void(bool)> completion) {
+                                                                 std::function<void()> animations,
+                                                                 std::function<void(bool)> completion) {
     animateWithDuration(duration, std::move(animations), std::move(completion), delay, curveFromOptions(options));
 }
 

@@ -23,8 +23,15 @@ enum UIViewAnimationOptions : unsigned long {
 };
 
 enum class UIViewContentMode : long {
-    ScaleToFill = 0, ScaleAspectFit = 1, ScaleAspectFill = 2, Redraw = 3, Center = 4,
-    Top = 5, Bottom = 6, Left = 7, Right = 8,
+    ScaleToFill = 0,
+    ScaleAspectFit = 1,
+    ScaleAspectFill = 2,
+    Redraw = 3,
+    Center = 4,
+    Top = 5,
+    Bottom = 6,
+    Left = 7,
+    Right = 8,
 };
 
 class UIView : public objc::NSObject {
@@ -207,24 +214,26 @@ private:
     void setModelFrame(CGRect frame);
     void runTouchHandler(UITouch& touch, UITouchPhase phase);
 
-    objc::Strong<CALayer> layer_;              // geometry, look and animations
-    UIView* superview_ = nullptr;              // the parent; it owns this view
+    objc::Strong<CALayer> layer_;                // geometry, look and animations
+    UIView* superview_ = nullptr;                // the parent; it owns this view
     std::vector<objc::Strong<UIView>> subviews_; // bottom to top
-    long tag_ = 0;                             // caller's number
-    long contentMode_ = 0;                     // a UIViewContentMode
-    bool clipsToBounds_ = false;               // clip content and subviews to the bounds
-    bool opaque_ = true;                       // what setOpaque: said
-    bool userInteraction_ = true;              // takes touches
-    bool needsLayout_ = true;                  // layoutSubviews is due
-    bool followsSuperview_ = false;            // see effectiveFrame()
-    CGSize lastLaidOutSize_{-1, -1};           // size at the last layout pass
-    std::function<void(UITouch&)> tapHandler_; // target-action hook for a tap
-    TouchHandler touchHandler_;                // hook for every phase of a touch
+    long tag_ = 0;                               // caller's number
+    long contentMode_ = 0;                       // a UIViewContentMode
+    bool clipsToBounds_ = false;                 // clip content and subviews to the bounds
+    bool opaque_ = true;                         // what setOpaque: said
+    bool userInteraction_ = true;                // takes touches
+    bool needsLayout_ = true;                    // layoutSubviews is due
+    bool followsSuperview_ = false;              // see effectiveFrame()
+    CGSize lastLaidOutSize_{-1, -1};             // size at the last layout pass
+    std::function<void(UITouch&)> tapHandler_;   // target-action hook for a tap
+    TouchHandler touchHandler_;                  // hook for every phase of a touch
 };
 
 // The same as UIView::create<T>(frame).
 template <class T = UIView>
-objc::Strong<T> makeView(CGRect frame = {}) { return UIView::create<T>(frame); }
+objc::Strong<T> makeView(CGRect frame = {}) {
+    return UIView::create<T>(frame);
+}
 
 namespace uikit {
 // Something changed that the next frame must show, somewhere: windows draw whole.

@@ -97,8 +97,10 @@ void UIViewController::didReceiveMemoryWarning() {}
 void UIViewController::presentViewControllerAnimatedCompletion(UIViewController* vc, bool animated, NSBlock* completion) {
     if (!vc) return;
     if (presented_) {
-        std::fprintf(stderr, "UIViewController: %s already presents %s; %s is not presented\n", objc::class_getName(objc::object_getClass(this)),
-                     objc::class_getName(objc::object_getClass(presented_.get())), objc::class_getName(objc::object_getClass(vc)));
+        std::fprintf(stderr, "UIViewController: %s already presents %s; %s is not presented\n",
+                     objc::class_getName(objc::object_getClass(this)),
+                     objc::class_getName(objc::object_getClass(presented_.get())),
+                     objc::class_getName(objc::object_getClass(vc)));
         return;
     }
     if (vc == this || vc->presenting_.get()) {
@@ -126,9 +128,12 @@ void UIViewController::presentViewControllerAnimatedCompletion(UIViewController*
         objc::send(self, "viewDidDisappear:"_sel, animated);
         NSBlock::invoke(done.get());
     };
-    if (!animated) { finish(); return; }
-    UIView::animateWithDuration(kPresentationSeconds, [v, target] { objc::send(v, "setFrame:"_sel, target); },
-                                [finish](bool) { finish(); });
+    if (!animated) {
+        finish();
+        return;
+    }
+    UIView::animateWithDuration(
+        kPresentationSeconds, [v, target] { objc::send(v, "setFrame:"_sel, target); }, [finish](bool) { finish(); });
 }
 
 void UIViewController::dismissViewControllerAnimatedCompletion(bool animated, NSBlock* completion) {
@@ -169,11 +174,14 @@ void UIViewController::finishDismissal(bool animated, const Strong<NSBlock>& com
         NSBlock::invoke(completion.get());
     };
     Strong<UIView> v = gone->view_;
-    if (!animated || !v) { finish(); return; }
+    if (!animated || !v) {
+        finish();
+        return;
+    }
     CGRect target = v->frame();
     target.origin.y = screenBounds(v->window()).size.height;
-    UIView::animateWithDuration(kPresentationSeconds, [v, target] { objc::send(v, "setFrame:"_sel, target); },
-                                [finish](bool) { finish(); });
+    UIView::animateWithDuration(
+        kPresentationSeconds, [v, target] { objc::send(v, "setFrame:"_sel, target); }, [finish](bool) { finish(); });
 }
 
 Strong<UIViewController> UIViewController::presentedViewController() { return presented_; }
@@ -200,8 +208,9 @@ void UIViewController::performSegueWithIdentifierSender(NSString* identifier, ob
     std::string_view id = identifier ? std::string_view(identifier->str()) : std::string_view();
     const StoryboardDescription::Segue* desc = storyboard_ ? storyboard_->findSegue(scene_, id) : nullptr;
     if (!desc) {
-        std::fprintf(stderr, "UIViewController: %s has no segue with identifier \"%.*s\"%s\n", objc::class_getName(objc::object_getClass(this)),
-                     static_cast<int>(id.size()), id.data(), storyboard_ ? "" : " (it was not made by a storyboard)");
+        std::fprintf(stderr, "UIViewController: %s has no segue with identifier \"%.*s\"%s\n",
+                     objc::class_getName(objc::object_getClass(this)), static_cast<int>(id.size()), id.data(),
+                     storyboard_ ? "" : " (it was not made by a storyboard)");
         return;
     }
     Strong<UIViewController> self(this);

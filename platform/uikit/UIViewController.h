@@ -94,11 +94,11 @@ public:
 private:
     void finishDismissal(bool animated, const objc::Strong<NSBlock>& completion);
 
-    objc::Strong<UIView> view_;                 // the root view, once made or set
-    objc::Strong<UIViewController> presented_;  // the controller this one presents
-    objc::Weak<UIViewController> presenting_;   // the controller presenting this one
-    objc::Strong<UIStoryboard> storyboard_;     // the storyboard that made it, or null
-    std::string scene_;                         // its scene's storyboard identifier
-    bool loadingView_ = false;                  // inside loadView/viewDidLoad
-    bool dismissing_ = false;                   // a dismissal of presented_ is under way
+    objc::Strong<UIView> view_;                // the root view, once made or set
+    objc::Strong<UIViewController> presented_; // the controller this one presents
+    objc::Weak<UIViewController> presenting_;  // the controller presenting this one
+    objc::Strong<UIStoryboard> storyboard_;    // the storyboard that made it, or null
+    std::string scene_;                        // its scene's storyboard identifier
+    bool loadingView_ = false;                 // inside loadView/viewDidLoad
+    bool dismissing_ = false;                  // a dismissal of presented_ is under way
 };

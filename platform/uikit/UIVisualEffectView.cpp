@@ -11,9 +11,9 @@ void UIVisualEffect::registerMethods(objc::ClassBuilder<UIVisualEffect>&) {}
 OBJC_CLASS_DEFINE(UIVisualEffect, objc::NSObject)
 
 void UIBlurEffect::registerMethods(objc::ClassBuilder<UIBlurEffect>& b) {
-    b.classMethod("effectWithStyle:", +[](objc::Object*, objc::SEL, long style) {
-        return Strong<objc::Object>(UIBlurEffect::effectWithStyle(style));
-    });
+    b.classMethod(
+        "effectWithStyle:",
+        +[](objc::Object*, objc::SEL, long style) { return Strong<objc::Object>(UIBlurEffect::effectWithStyle(style)); });
 }
 OBJC_CLASS_DEFINE(UIBlurEffect, UIVisualEffect)
 
@@ -27,8 +27,13 @@ double UIBlurEffect::blurRadius() const { return 20; }
 
 void UIBlurEffect::tint(double* r, double* g, double* b, double* a) const {
     double cr = 1, cg = 1, cb = 1, ca = 0.3;
-    if (style_ == UIBlurEffectStyleExtraLight) { cr = cg = cb = 0.97; ca = 0.8; }
-    else if (style_ == UIBlurEffectStyleDark) { cr = cg = cb = 0.11; ca = 0.73; }
+    if (style_ == UIBlurEffectStyleExtraLight) {
+        cr = cg = cb = 0.97;
+        ca = 0.8;
+    } else if (style_ == UIBlurEffectStyleDark) {
+        cr = cg = cb = 0.11;
+        ca = 0.73;
+    }
     if (r) *r = cr;
     if (g) *g = cg;
     if (b) *b = cb;

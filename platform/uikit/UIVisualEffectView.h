@@ -29,7 +29,7 @@ public:
     void tint(double* r, double* g, double* b, double* a) const;
 
 private:
-    long style_ = UIBlurEffectStyleLight;   // a UIBlurEffectStyle
+    long style_ = UIBlurEffectStyleLight; // a UIBlurEffectStyle
 };
 
 class UIVisualEffectView : public UIView {
@@ -54,6 +54,6 @@ public:
     double blurRadiusBeneath() override;
 
 private:
-    objc::Strong<UIVisualEffect> effect_;   // a UIBlurEffect, or null
-    objc::Strong<UIView> contentView_;      // holds the subviews the caller adds
+    objc::Strong<UIVisualEffect> effect_; // a UIBlurEffect, or null
+    objc::Strong<UIView> contentView_;    // holds the subviews the caller adds
 };

@@ -27,7 +27,7 @@ using objc::operator""_sel;
 class _UIWebDocumentView : public UIView {
     OBJC_CLASS_DECLARE(_UIWebDocumentView)
 public:
-    UIWebView* owner = nullptr;   // the web view, which owns this view
+    UIWebView* owner = nullptr; // the web view, which owns this view
     void draw(Canvas& canvas) override {
         if (!owner) return;
         double x0, y0, x1, y1;
@@ -58,16 +58,14 @@ public:
     }
 
 private:
-    bool tapping_ = false;   // a touch began here and has not turned into a scroll
+    bool tapping_ = false; // a touch began here and has not turned into a scroll
 };
 
 void _UIWebDocumentView::registerMethods(objc::ClassBuilder<_UIWebDocumentView>&) {}
 OBJC_CLASS_DEFINE(_UIWebDocumentView, UIView)
 
 namespace {
-Strong<objc::Object> scrollViewOf(objc::Object* self, objc::SEL) {
-    return static_cast<UIWebView*>(self)->scrollView();
-}
+Strong<objc::Object> scrollViewOf(objc::Object* self, objc::SEL) { return static_cast<UIWebView*>(self)->scrollView(); }
 void loadRequestMessage(objc::Object* self, objc::SEL, objc::Object* request) {
     static_cast<UIWebView*>(self)->loadRequest(objc::cast<NSURLRequest>(request));
 }
@@ -76,9 +74,11 @@ void loadHTMLMessage(objc::Object* self, objc::SEL, objc::Object* html, objc::Ob
 }
 Strong<objc::Object> requestOf(objc::Object* self, objc::SEL) { return static_cast<UIWebView*>(self)->request(); }
 
-bool isFileURL(const std::string& url) { return url.size() >= 5 && std::equal(url.begin(), url.begin() + 5, "file:", [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == b;
-}); }
+bool isFileURL(const std::string& url) {
+    return url.size() >= 5 && std::equal(url.begin(), url.begin() + 5, "file:", [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
 
 bool isHTML(const std::string& type) { return type.empty() || type == "text/html" || type == "application/xhtml+xml"; }
 
@@ -185,7 +185,7 @@ void UIWebView::loadHTMLStringBaseURL(NSString* html, NSURL* baseURL) {
     timeout_ = NSURLRequest::defaultTimeoutInterval();
     loading_ = true;
     tellDelegate("webViewDidStartLoad:");
-    pageMove_ = HistoryMove::Reload;   // a string is no entry of the history
+    pageMove_ = HistoryMove::Reload; // a string is no entry of the history
     pageShownURL_.clear();
     startPage(html ? html->str() : std::string(), base);
 }
@@ -275,7 +275,7 @@ void UIWebView::startPage(std::string html, std::string url) {
 void UIWebView::scheduleLayout() {
     if (!pageHTML_) return;
     if (layoutRunning_) {
-        layoutDue_ = true;   // once the running one is in
+        layoutDue_ = true; // once the running one is in
         return;
     }
     layoutDue_ = false;
@@ -287,8 +287,8 @@ void UIWebView::scheduleLayout() {
     for (const auto& [url, body] : bodies_) arrived.push_back({url, body});
     objc::Weak<UIWebView> weak(this);
     NSRunLoop* main = NSRunLoop::mainRunLoop();
-    WebLayoutWorker::run([weak, main, generation = generation_, html = pageHTML_, url = pageURL_,
-                          arrived = std::move(arrived), decoded = decoded_, size] {
+    WebLayoutWorker::run([weak, main, generation = generation_, html = pageHTML_, url = pageURL_, arrived = std::move(arrived),
+                          decoded = decoded_, size] {
         auto doc = std::make_shared<WebDocument>(*html, url, arrived, decoded);
         doc->layout(size.width, size.height);
         std::vector<std::string> requests = doc->takeRequests();
@@ -322,11 +322,14 @@ void UIWebView::layoutFinished(uint64_t generation, std::shared_ptr<WebDocument>
             history_.push_back(pageShownURL_);
             historyIndex_ = static_cast<long>(history_.size()) - 1;
             break;
-        case HistoryMove::Back: historyIndex_ = std::max(0L, historyIndex_ - 1); break;
+        case HistoryMove::Back:
+            historyIndex_ = std::max(0L, historyIndex_ - 1);
+            break;
         case HistoryMove::Forward:
             historyIndex_ = std::min(static_cast<long>(history_.size()) - 1, historyIndex_ + 1);
             break;
-        case HistoryMove::Reload: break;
+        case HistoryMove::Reload:
+            break;
         }
     }
     showDocument(std::move(doc));
@@ -344,7 +347,7 @@ void UIWebView::showDocument(std::shared_ptr<WebDocument> doc) {
     WebLayoutWorker::dispose(std::exchange(document_, std::move(doc)));
     if (!scrollView_) return;
     CGSize content = document_->contentSize();
-    content.width = bounds().size.width;   // the page scrolls vertically only
+    content.width = bounds().size.width; // the page scrolls vertically only
     scrollView_->setContentSize(content);
     pageView_->setFrame(CGRect{{0, 0}, content});
     pageView_->setNeedsDisplay();
@@ -448,8 +451,8 @@ void UIWebView::goBack() {
 
 void UIWebView::goForward() {
     if (!canGoForward()) return;
-    navigate(history_[static_cast<size_t>(historyIndex_ + 1)], UIWebViewNavigationType::BackForward,
-             HistoryMove::Forward, timeout_ > 0 ? timeout_ : NSURLRequest::defaultTimeoutInterval());
+    navigate(history_[static_cast<size_t>(historyIndex_ + 1)], UIWebViewNavigationType::BackForward, HistoryMove::Forward,
+             timeout_ > 0 ? timeout_ : NSURLRequest::defaultTimeoutInterval());
 }
 
 bool UIWebView::canGoBack() { return historyIndex_ > 0; }

@@ -31,10 +31,18 @@ class NSURL;
 class NSURLRequest;
 class UIScrollView;
 class WebDocument;
-namespace urlloader { class Task; struct Response; }
+namespace urlloader {
+class Task;
+struct Response;
+}
 
 enum class UIWebViewNavigationType : long {
-    LinkClicked = 0, FormSubmitted = 1, BackForward = 2, Reload = 3, FormResubmitted = 4, Other = 5,
+    LinkClicked = 0,
+    FormSubmitted = 1,
+    BackForward = 2,
+    Reload = 3,
+    FormResubmitted = 4,
+    Other = 5,
 };
 
 class _UIWebDocumentView;
@@ -91,7 +99,12 @@ public:
     static constexpr size_t kParallelLoads = 6;
 
 private:
-    enum class HistoryMove { New, Back, Forward, Reload };
+    enum class HistoryMove {
+        New,
+        Back,
+        Forward,
+        Reload
+    };
     void navigate(const std::string& url, UIWebViewNavigationType type, HistoryMove move, double timeout);
     bool delegateAllows(NSURLRequest* request, UIWebViewNavigationType type);
     void pageArrived(urlloader::Response& response, HistoryMove move);
@@ -107,32 +120,32 @@ private:
     void tellDelegate(const char* selector);
     void tellDelegateFailure(long code);
 
-    objc::Strong<UIScrollView> scrollView_;          // scrolls the page view
-    objc::Strong<_UIWebDocumentView> pageView_;      // draws the document
-    objc::Weak<objc::Object> delegate_;              // told about loads
-    std::shared_ptr<WebDocument> document_;          // the page shown, or null; main thread only
-    objc::Strong<NSURLRequest> request_;             // of the page shown or loading
-    std::vector<std::string> history_;               // URLs of the pages shown, oldest first
-    long historyIndex_ = -1;                         // the page shown in history_, -1 for none
-    std::shared_ptr<urlloader::Task> pageTask_;      // the page being loaded
-    std::vector<std::string> queued_;                // resources waiting for a free load
+    objc::Strong<UIScrollView> scrollView_;                                 // scrolls the page view
+    objc::Strong<_UIWebDocumentView> pageView_;                             // draws the document
+    objc::Weak<objc::Object> delegate_;                                     // told about loads
+    std::shared_ptr<WebDocument> document_;                                 // the page shown, or null; main thread only
+    objc::Strong<NSURLRequest> request_;                                    // of the page shown or loading
+    std::vector<std::string> history_;                                      // URLs of the pages shown, oldest first
+    long historyIndex_ = -1;                                                // the page shown in history_, -1 for none
+    std::shared_ptr<urlloader::Task> pageTask_;                             // the page being loaded
+    std::vector<std::string> queued_;                                       // resources waiting for a free load
     std::map<std::string, std::shared_ptr<urlloader::Task>> resourceTasks_; // running resource loads, by URL
-    double timeout_ = 0;                             // seconds, of the current request
-    bool loading_ = false;                           // between didStart and didFinish/didFail
-    bool opaque_ = true;                             // see setOpaque:
-    double laidOutWidth_ = -1;                       // width of the last layout asked for
-    std::string pendingFragment_;                    // anchor to show once the page is built
+    double timeout_ = 0;                                                    // seconds, of the current request
+    bool loading_ = false;                                                  // between didStart and didFinish/didFail
+    bool opaque_ = true;                                                    // see setOpaque:
+    double laidOutWidth_ = -1;                                              // width of the last layout asked for
+    std::string pendingFragment_;                                           // anchor to show once the page is built
 
     // The page being built: what each layout job starts from.
-    std::shared_ptr<const std::string> pageHTML_;    // its HTML, null before the first page
-    std::string pageURL_;                            // its URL, without fragment
+    std::shared_ptr<const std::string> pageHTML_;                                     // its HTML, null before the first page
+    std::string pageURL_;                                                             // its URL, without fragment
     std::map<std::string, std::shared_ptr<const std::vector<unsigned char>>> bodies_; // arrived, by URL (null: failed)
-    std::set<std::string> asked_;                    // sub-resources asked for, each once
-    std::shared_ptr<std::map<std::string, objc::Strong<UIImage>>> decoded_; // pictures, touched by the worker only
-    uint64_t generation_ = 0;                        // of the page; layouts of older ones are dropped
-    bool layoutRunning_ = false;                     // a job is on the worker
-    bool layoutDue_ = false;                         // another layout is needed after it
-    bool pageShown_ = false;                         // the page has shown its first layout
-    HistoryMove pageMove_ = HistoryMove::Reload;     // what showing the page does to the history
-    std::string pageShownURL_;                       // the history entry of the page (fragment kept)
+    std::set<std::string> asked_;                                                     // sub-resources asked for, each once
+    std::shared_ptr<std::map<std::string, objc::Strong<UIImage>>> decoded_;           // pictures, touched by the worker only
+    uint64_t generation_ = 0;                    // of the page; layouts of older ones are dropped
+    bool layoutRunning_ = false;                 // a job is on the worker
+    bool layoutDue_ = false;                     // another layout is needed after it
+    bool pageShown_ = false;                     // the page has shown its first layout
+    HistoryMove pageMove_ = HistoryMove::Reload; // what showing the page does to the history
+    std::string pageShownURL_;                   // the history entry of the page (fragment kept)
 };

@@ -42,14 +42,14 @@ bool displayAvailable() {
 } // namespace
 
 struct UIWindow::Display {
-    SDL_Window* window = nullptr;       // the on-screen window, in points
-    SDL_Renderer* renderer = nullptr;   // presents the texture
-    SDL_Texture* texture = nullptr;     // the canvas's pixels
-    int textureWidth = 0;               // pixels
-    int textureHeight = 0;              // pixels
-    double scale = 1;                   // window pixels a point: mouse positions are divided by it
-    Strong<NSTimer> pump;               // wakes the run loop to pump events
-    uint64_t observer = 0;              // the run-loop observer's id
+    SDL_Window* window = nullptr;     // the on-screen window, in points
+    SDL_Renderer* renderer = nullptr; // presents the texture
+    SDL_Texture* texture = nullptr;   // the canvas's pixels
+    int textureWidth = 0;             // pixels
+    int textureHeight = 0;            // pixels
+    double scale = 1;                 // window pixels a point: mouse positions are divided by it
+    Strong<NSTimer> pump;             // wakes the run loop to pump events
+    uint64_t observer = 0;            // the run-loop observer's id
     ~Display() {
         if (pump) pump->invalidate();
         if (observer) NSRunLoop::mainRunLoop()->removeObserver(observer);
@@ -67,9 +67,10 @@ void UIWindow::registerMethods(objc::ClassBuilder<UIWindow>& b) {
     b.method<&UIWindow::setRootViewController>("setRootViewController:");
     b.method<&UIWindow::firstResponder>("firstResponder");
     // Text from the device (devicectl type) arrives through the runtime as an NSString.
-    b.function("sendText:", +[](objc::Object* self, objc::SEL, objc::Object* text) {
-        if (NSString* s = objc::cast<NSString>(text)) static_cast<UIWindow*>(self)->sendText(s->str());
-    });
+    b.function(
+        "sendText:", +[](objc::Object* self, objc::SEL, objc::Object* text) {
+            if (NSString* s = objc::cast<NSString>(text)) static_cast<UIWindow*>(self)->sendText(s->str());
+        });
 }
 OBJC_CLASS_DEFINE(UIWindow, UIView)
 
@@ -272,7 +273,8 @@ void UIWindow::renderFrame() {
     everythingSeen_ = uikit::everythingDamagedCount();
     // Views changed since the last frame: where they are now (where they were is in already).
     for (const objc::Weak<UIView>& view : changed_)
-        if (UIView* v = view.get(); v && !damage_.full && uikit::windowOf(v) == this) damage_.add(uikit::drawnExtentInWindow(v, t));
+        if (UIView* v = view.get(); v && !damage_.full && uikit::windowOf(v) == this)
+            damage_.add(uikit::drawnExtentInWindow(v, t));
     changed_.clear();
     addAnimationDamage(t);
     if (!damage_.full) addBackdropDamage(t);
@@ -281,7 +283,8 @@ void UIWindow::renderFrame() {
     // canvas of the part, filled and copied, would cost more than the pixels it saves.
     if (!damage_.full && damage_.any) {
         CGRect r = damage_.rect;
-        double w = std::min(r.maxX(), all.maxX()) - std::max(r.minX(), 0.0), h = std::min(r.maxY(), all.maxY()) - std::max(r.minY(), 0.0);
+        double w = std::min(r.maxX(), all.maxX()) - std::max(r.minX(), 0.0),
+               h = std::min(r.maxY(), all.maxY()) - std::max(r.minY(), 0.0);
         damage_.full = w > 0 && h > 0 && w * h >= 0.5 * all.size.width * all.size.height;
     }
     if (damage_.full) {
@@ -292,7 +295,8 @@ void UIWindow::renderFrame() {
         // Whole pixels, so that every pixel inside is drawn exactly as a full frame draws it.
         CGPoint o = bounds().origin;
         double k = c.scale();
-        double x0 = std::max(0.0, std::floor((damage_.rect.minX() - o.x) * k)), y0 = std::max(0.0, std::floor((damage_.rect.minY() - o.y) * k));
+        double x0 = std::max(0.0, std::floor((damage_.rect.minX() - o.x) * k)),
+               y0 = std::max(0.0, std::floor((damage_.rect.minY() - o.y) * k));
         double x1 = std::min(double(c.pixelWidth()), std::ceil((damage_.rect.maxX() - o.x) * k));
         double y1 = std::min(double(c.pixelHeight()), std::ceil((damage_.rect.maxY() - o.y) * k));
         if (x1 > x0 && y1 > y0) {
@@ -309,20 +313,25 @@ void UIWindow::renderFrame() {
                 whole.fillRect(all, UIColor::blackColor().get());
                 uikit::renderViewAt(this, whole, t);
                 size_t row = static_cast<size_t>(c.pixelWidth()) * 4, differ = 0;
-                int dx0 = INT_MAX, dy0 = INT_MAX, dx1 = -1, dy1 = -1;   // where, in pixels
+                int dx0 = INT_MAX, dy0 = INT_MAX, dx1 = -1, dy1 = -1; // where, in pixels
                 for (int y = 0; y < c.pixelHeight(); ++y)
                     for (size_t i = 0; i < row; ++i) {
                         if (c.pixels()[size_t(y) * c.stride() + i] == whole.pixels()[size_t(y) * whole.stride() + i]) continue;
                         ++differ;
                         int x = static_cast<int>(i / 4);
-                        dx0 = std::min(dx0, x); dx1 = std::max(dx1, x); dy0 = std::min(dy0, y); dy1 = std::max(dy1, y);
+                        dx0 = std::min(dx0, x);
+                        dx1 = std::max(dx1, x);
+                        dy0 = std::min(dy0, y);
+                        dy1 = std::max(dy1, y);
                     }
                 ++g_damageCounts.checked;
                 if (differ) {
                     ++g_damageCounts.mismatched;
-                    std::fprintf(stderr, "window: a frame drawn in part (points %g,%g %gx%g) differs from a full redraw in %zu bytes "
-                                 "(pixels %d,%d to %d,%d)\n", damage_.rect.origin.x, damage_.rect.origin.y, damage_.rect.size.width,
-                                 damage_.rect.size.height, differ, dx0, dy0, dx1, dy1);
+                    std::fprintf(stderr,
+                                 "window: a frame drawn in part (points %g,%g %gx%g) differs from a full redraw in %zu bytes "
+                                 "(pixels %d,%d to %d,%d)\n",
+                                 damage_.rect.origin.x, damage_.rect.origin.y, damage_.rect.size.width, damage_.rect.size.height,
+                                 differ, dx0, dy0, dx1, dy1);
                     if (g_abortOnMismatch) std::abort();
                 }
             }
@@ -335,8 +344,8 @@ void UIWindow::renderFrame() {
     Display& d = *display_;
     if (!d.texture || d.textureWidth != c.pixelWidth() || d.textureHeight != c.pixelHeight()) {
         if (d.texture) SDL_DestroyTexture(d.texture);
-        d.texture = SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, c.pixelWidth(),
-                                      c.pixelHeight());
+        d.texture =
+            SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, c.pixelWidth(), c.pixelHeight());
         d.textureWidth = c.pixelWidth();
         d.textureHeight = c.pixelHeight();
     }
@@ -524,14 +533,16 @@ void UIWindow::runLoopPass() {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED) uikit::setNeedsDisplay();
             break;
-        default: break;
+        default:
+            break;
         }
     }
     if (!display_) return;
     bool wantText = firstResponder_.get() != nullptr;
     if (wantText != textInput_) {
         textInput_ = wantText;
-        if (wantText) SDL_StartTextInput(); else SDL_StopTextInput();
+        if (wantText) SDL_StartTextInput();
+        else SDL_StopTextInput();
     }
     bool due = uikit::displayGeneration() != drawnGeneration_ || uikit::hasRunningAnimations();
     if (!due || uikit::now() - lastPresent_ < kFrameInterval - 1e-4) return;

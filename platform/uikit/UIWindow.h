@@ -19,7 +19,10 @@ class UIViewController;
 class UIWindow : public UIView {
     OBJC_CLASS_DECLARE(UIWindow)
 public:
-    enum class DisplayMode { Offscreen, Window };
+    enum class DisplayMode {
+        Offscreen,
+        Window
+    };
     // Chosen by the embedding program before windows are made (e.g. for "--window").
     // Window mode takes effect only when DISPLAY or WAYLAND_DISPLAY is set.
     static void setDisplayMode(DisplayMode mode);
@@ -67,9 +70,9 @@ public:
     // =abort to end the process at the first difference).
     static void setDamageChecking(bool on);
     struct DamageCounts {
-        unsigned long partial = 0;      // frames drawn in part
-        unsigned long checked = 0;      // of those, compared with a full redraw
-        unsigned long mismatched = 0;   // of those, not equal byte for byte
+        unsigned long partial = 0;    // frames drawn in part
+        unsigned long checked = 0;    // of those, compared with a full redraw
+        unsigned long mismatched = 0; // of those, not equal byte for byte
     };
     static DamageCounts damageCounts();
     // Renders a frame and writes exactly that as a PNG (640 × 1136 for the screen).
@@ -141,22 +144,22 @@ private:
     // Backdrops over damage blur it: what they sample is drawn again, and so are they (until no more join).
     void addBackdropDamage(double now);
 
-    std::unique_ptr<Canvas> canvas_;          // the frame's pixels
-    objc::Strong<UIViewController> root_;     // the root view controller, or null
-    bool rootAppeared_ = false;               // root_ has had its appearance callbacks
-    std::unique_ptr<Display> display_;        // SDL window, renderer and texture, or null
-    objc::Strong<UITouch> activeTouch_;       // the touch between down and up
-    std::function<void()> closeHandler_;      // see setCloseHandler()
-    std::function<void(const std::string&)> keyHandler_; // see setKeyHandler()
-    std::function<void(double)> frameObserver_; // see setFrameObserver()
-    unsigned long drawnGeneration_ = 0;       // display counter of the last frame shown
-    double lastPresent_ = -1;                 // run-loop time of the last frame shown
-    bool observing_ = false;                  // the run-loop observer is installed
-    objc::Weak<UIView> firstResponder_;       // takes typed text, or empty
-    bool textInput_ = false;                  // SDL text input is on
-    uikit::Damage damage_;                    // what the next frame draws again
-    unsigned long everythingSeen_ = 0;        // uikit::everythingDamagedCount() at the last frame
-    bool canvasFresh_ = true;                 // the canvas holds no frame yet
+    std::unique_ptr<Canvas> canvas_;                              // the frame's pixels
+    objc::Strong<UIViewController> root_;                         // the root view controller, or null
+    bool rootAppeared_ = false;                                   // root_ has had its appearance callbacks
+    std::unique_ptr<Display> display_;                            // SDL window, renderer and texture, or null
+    objc::Strong<UITouch> activeTouch_;                           // the touch between down and up
+    std::function<void()> closeHandler_;                          // see setCloseHandler()
+    std::function<void(const std::string&)> keyHandler_;          // see setKeyHandler()
+    std::function<void(double)> frameObserver_;                   // see setFrameObserver()
+    unsigned long drawnGeneration_ = 0;                           // display counter of the last frame shown
+    double lastPresent_ = -1;                                     // run-loop time of the last frame shown
+    bool observing_ = false;                                      // the run-loop observer is installed
+    objc::Weak<UIView> firstResponder_;                           // takes typed text, or empty
+    bool textInput_ = false;                                      // SDL text input is on
+    uikit::Damage damage_;                                        // what the next frame draws again
+    unsigned long everythingSeen_ = 0;                            // uikit::everythingDamagedCount() at the last frame
+    bool canvasFresh_ = true;                                     // the canvas holds no frame yet
     std::vector<std::pair<objc::Weak<UIView>, CGRect>> animated_; // views animating at the last frame, and where
     std::vector<objc::Weak<UIView>> changed_; // views changed since the last frame (where they were is in damage_)
 };

@@ -50,8 +50,8 @@ std::string number(double v) {
 }
 
 std::string frameJSON(CGRect r) {
-    return "[" + number(r.origin.x) + ", " + number(r.origin.y) + ", " + number(r.size.width) + ", " +
-           number(r.size.height) + "]";
+    return "[" + number(r.origin.x) + ", " + number(r.origin.y) + ", " + number(r.size.width) + ", " + number(r.size.height) +
+           "]";
 }
 
 CGRect screenFrame(UIView* v, UIWindow* window) {
@@ -63,9 +63,9 @@ CGRect screenFrame(UIView* v, UIWindow* window) {
 }
 
 struct Walk {
-    UIWindow* window;             // the root
-    UIView* overlay = nullptr;    // the alert overlay met on the way
-    bool keyboard = false;        // a visible UIKeyboard was met
+    UIWindow* window;          // the root
+    UIView* overlay = nullptr; // the alert overlay met on the way
+    bool keyboard = false;     // a visible UIKeyboard was met
 
     void node(UIView* v, double parentAlpha, bool parentHidden, std::string& out) {
         double alpha = parentAlpha * v->alpha();
@@ -186,11 +186,21 @@ std::string jsonString(const std::string& utf8) {
     std::string out = "\"";
     for (unsigned char c : utf8) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20) {
                 char b[8];

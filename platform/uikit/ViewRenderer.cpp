@@ -25,7 +25,7 @@ Path roundedRectOutline(CGRect r, double radius) {
     radius = std::clamp(radius, 0.0, std::min(r.size.width, r.size.height) / 2);
     Path p;
     if (radius <= 0) return p.addRect(r);
-    const double k = 0.5522847498 * radius;   // cubic approximation of a quarter circle
+    const double k = 0.5522847498 * radius; // cubic approximation of a quarter circle
     double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
     p.moveTo({x0 + radius, y0}).lineTo({x1 - radius, y0});
     p.curveTo({x1 - radius + k, y0}, {x1, y0 + radius - k}, {x1, y0 + radius}).lineTo({x1, y1 - radius});
@@ -43,7 +43,8 @@ bool coversOpaquely(UIView* sub, double now, CGRect clip) {
     CALayer* l = sub->layerPtr();
     if (l->isHidden() || l->shouldRasterize()) return false;
     CALayer::Presentation p = l->presentation(now);
-    if (p.opacity < 1 || p.cornerRadius > 0 || !(CATransform3DGetAffineTransform(p.transform) == CGAffineTransformIdentity)) return false;
+    if (p.opacity < 1 || p.cornerRadius > 0 || !(CATransform3DGetAffineTransform(p.transform) == CGAffineTransformIdentity))
+        return false;
     CGRect f = sub->followsSuperviewBounds() && sub->superviewPtr() ? sub->effectiveFrame() : p.frame;
     if (clip.minX() < f.minX() || clip.minY() < f.minY() || clip.maxX() > f.maxX() || clip.maxY() > f.maxY()) return false;
     const UIColor* bg = p.backgroundColor.get();
@@ -198,7 +199,8 @@ void drawTree(UIView* view, Canvas& canvas, double now, bool asRoot) {
         Strong<UIColor> sc = layer->shadowColor();
         if (!sc) sc = UIColor::blackColor();
         double coverage = bg->patternImage() ? 1.0 : bg->alpha();
-        canvas.drawShadow(b, p.cornerRadius, sc.get(), p.shadowOpacity * p.opacity * coverage, layer->shadowOffset(), p.shadowRadius);
+        canvas.drawShadow(b, p.cornerRadius, sc.get(), p.shadowOpacity * p.opacity * coverage, layer->shadowOffset(),
+                          p.shadowRadius);
     } else if (p.shadowOpacity > 0 && b.size.width > 0 && b.size.height > 0) {
         drawContentShadow(view, canvas, now, p, b);
     }
@@ -243,17 +245,18 @@ namespace {
 // backdrop over a scene that has not changed since the last frame (Notification
 // Centre over the home screen while its rows scroll) costs a comparison, not a blur.
 struct BlurMemo {
-    int w = 0, h = 0, radius = 0;            // the region's size and the blur's radius in pixels
-    std::vector<unsigned char> source;       // the region as it was, w * 4 bytes a row
-    cairo_surface_t* blurred = nullptr;      // what it blurred to, owned
-    uint64_t lastUse = 0;                    // for replacing the least recently used
+    int w = 0, h = 0, radius = 0;       // the region's size and the blur's radius in pixels
+    std::vector<unsigned char> source;  // the region as it was, w * 4 bytes a row
+    cairo_surface_t* blurred = nullptr; // what it blurred to, owned
+    uint64_t lastUse = 0;               // for replacing the least recently used
 };
 
 struct BlurMemos {
-    BlurMemo slots[2];   // a banner's and a full-screen backdrop can alternate
-    uint64_t clock = 0;  // counts lookups
+    BlurMemo slots[2];  // a banner's and a full-screen backdrop can alternate
+    uint64_t clock = 0; // counts lookups
     ~BlurMemos() {
-        for (BlurMemo& m : slots) if (m.blurred) cairo_surface_destroy(m.blurred);
+        for (BlurMemo& m : slots)
+            if (m.blurred) cairo_surface_destroy(m.blurred);
     }
 };
 
@@ -261,7 +264,8 @@ bool sameRegion(const BlurMemo& m, const unsigned char* region, int stride, int 
     if (!m.blurred || m.w != w || m.h != h || m.radius != radius) return false;
     const size_t row = static_cast<size_t>(w) * 4;
     for (int y = 0; y < h; ++y)
-        if (std::memcmp(m.source.data() + static_cast<size_t>(y) * row, region + static_cast<size_t>(y) * stride, row) != 0) return false;
+        if (std::memcmp(m.source.data() + static_cast<size_t>(y) * row, region + static_cast<size_t>(y) * stride, row) != 0)
+            return false;
     return true;
 }
 
@@ -280,7 +284,8 @@ cairo_surface_t* blurredRegion(const unsigned char* region, int stride, int w, i
     int dstride = cairo_image_surface_get_stride(tmp);
     const size_t row = static_cast<size_t>(w) * 4;
     BlurMemo* slot = &memos.slots[0];
-    for (BlurMemo& m : memos.slots) if (m.lastUse < slot->lastUse) slot = &m;
+    for (BlurMemo& m : memos.slots)
+        if (m.lastUse < slot->lastUse) slot = &m;
     slot->source.resize(row * static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) {
         const unsigned char* from = region + static_cast<size_t>(y) * stride;
@@ -311,8 +316,10 @@ void blurBeneath(Canvas& canvas, CGRect rect, double cornerRadius, double radius
     for (int i = 0; i < 4; ++i) {
         double x = xs[i], y = ys[i];
         cairo_user_to_device(cr, &x, &y);
-        x0 = std::min(x0, x); y0 = std::min(y0, y);
-        x1 = std::max(x1, x); y1 = std::max(y1, y);
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
     }
     double cx0, cy0, cx1, cy1;
     cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
@@ -328,7 +335,8 @@ void blurBeneath(Canvas& canvas, CGRect rect, double cornerRadius, double radius
     cairo_surface_flush(root);
     const unsigned char* src = cairo_image_surface_get_data(root);
     int sstride = cairo_image_surface_get_stride(root);
-    cairo_surface_t* tmp = blurredRegion(src + static_cast<size_t>(py0) * sstride + static_cast<size_t>(px0) * 4, sstride, w, h, radius);
+    cairo_surface_t* tmp =
+        blurredRegion(src + static_cast<size_t>(py0) * sstride + static_cast<size_t>(px0) * 4, sstride, w, h, radius);
 
     cairo_save(cr);
     cairo_matrix_t m;

@@ -73,12 +73,12 @@ colgroup { display: table-column-group; }
 input, select, textarea, button { display: inline-block; }
 )CSS";
 
-constexpr size_t kMaxResources = 256;       // style sheets and images a page may ask for
-constexpr size_t kMaxImportsPerBuild = 64;  // style sheets one build applies
-constexpr size_t kMaxLayoutCache = 8192;    // drawn words kept shaped, all fonts together
-constexpr size_t kMaxAdvances = 4096;       // code points measured exactly, per font
-constexpr size_t kMaxImagePixels = 16 * 1024 * 1024;  // a page's picture, decoded
-constexpr size_t kMaxPagePixels = 48 * 1024 * 1024;   // all pictures of a page, decoded
+constexpr size_t kMaxResources = 256;                // style sheets and images a page may ask for
+constexpr size_t kMaxImportsPerBuild = 64;           // style sheets one build applies
+constexpr size_t kMaxLayoutCache = 8192;             // drawn words kept shaped, all fonts together
+constexpr size_t kMaxAdvances = 4096;                // code points measured exactly, per font
+constexpr size_t kMaxImagePixels = 16 * 1024 * 1024; // a page's picture, decoded
+constexpr size_t kMaxPagePixels = 48 * 1024 * 1024;  // all pictures of a page, decoded
 
 // The user-agent sheet parsed once per thread that builds pages, so that no two threads
 // share litehtml's objects; never destroyed, as the documents built with it keep it.
@@ -92,7 +92,8 @@ litehtml::context& sharedContext() {
 }
 
 std::string lower(std::string s) {
-    for (char& c : s) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
 
@@ -101,14 +102,31 @@ std::string lower(std::string s) {
 std::string mapFamilies(const char* faceName) {
     // Never destroyed, as every table here: the layout worker may be inside a page at exit.
     static const auto& known = *new std::map<std::string, std::string>{
-        {"sans-serif", "Inter"}, {"system-ui", "Inter"}, {"-apple-system", "Inter"},
-        {"blinkmacsystemfont", "Inter"}, {"helvetica", "Inter"}, {"helvetica neue", "Inter"},
-        {"arial", "Inter"}, {"verdana", "Inter"}, {"tahoma", "Inter"}, {"segoe ui", "Inter"},
-        {"roboto", "Inter"}, {"inter", "Inter"}, {"serif", "DejaVu Serif"}, {"times", "DejaVu Serif"},
-        {"times new roman", "DejaVu Serif"}, {"georgia", "DejaVu Serif"}, {"monospace", "DejaVu Sans Mono"},
-        {"courier", "DejaVu Sans Mono"}, {"courier new", "DejaVu Sans Mono"}, {"menlo", "DejaVu Sans Mono"},
-        {"monaco", "DejaVu Sans Mono"}, {"consolas", "DejaVu Sans Mono"}, {"dejavu sans", "DejaVu Sans"},
-        {"dejavu serif", "DejaVu Serif"}, {"dejavu sans mono", "DejaVu Sans Mono"},
+        {"sans-serif", "Inter"},
+        {"system-ui", "Inter"},
+        {"-apple-system", "Inter"},
+        {"blinkmacsystemfont", "Inter"},
+        {"helvetica", "Inter"},
+        {"helvetica neue", "Inter"},
+        {"arial", "Inter"},
+        {"verdana", "Inter"},
+        {"tahoma", "Inter"},
+        {"segoe ui", "Inter"},
+        {"roboto", "Inter"},
+        {"inter", "Inter"},
+        {"serif", "DejaVu Serif"},
+        {"times", "DejaVu Serif"},
+        {"times new roman", "DejaVu Serif"},
+        {"georgia", "DejaVu Serif"},
+        {"monospace", "DejaVu Sans Mono"},
+        {"courier", "DejaVu Sans Mono"},
+        {"courier new", "DejaVu Sans Mono"},
+        {"menlo", "DejaVu Sans Mono"},
+        {"monaco", "DejaVu Sans Mono"},
+        {"consolas", "DejaVu Sans Mono"},
+        {"dejavu sans", "DejaVu Sans"},
+        {"dejavu serif", "DejaVu Serif"},
+        {"dejavu sans mono", "DejaVu Sans Mono"},
     };
     std::string list = faceName ? faceName : "";
     size_t start = 0;
@@ -133,10 +151,10 @@ struct FontFace {
     FontFace() = default;
     FontFace(const FontFace&) = delete;
     FontFace& operator=(const FontFace&) = delete;
-    PangoFontDescription* desc = nullptr;               // family, weight, style, size
-    double size = 16;                                   // CSS px
-    double ascent = 0, descent = 0;                     // CSS px
-    std::unordered_map<uint32_t, double> advances;      // code point -> width in CSS px
+    PangoFontDescription* desc = nullptr;                 // family, weight, style, size
+    double size = 16;                                     // CSS px
+    double ascent = 0, descent = 0;                       // CSS px
+    std::unordered_map<uint32_t, double> advances;        // code point -> width in CSS px
     std::unordered_map<std::string, PangoLayout*> shaped; // word -> its layout
     void dropShaped() {
         for (auto& [_, l] : shaped) g_object_unref(l);
@@ -148,7 +166,7 @@ struct FontFace {
     }
 };
 
-constexpr size_t kMaxFaces = 256;   // faces kept for later pages, per thread
+constexpr size_t kMaxFaces = 256; // faces kept for later pages, per thread
 
 // One thread's text machinery: its Pango context (on the thread's own font map) and the
 // faces made on it, kept for later pages as Pango keeps its own font caches.
@@ -184,13 +202,13 @@ TextCache& textCache() {
 // A font handed to litehtml: which face, and the decoration of the text. The face itself
 // is looked up in the text cache of the thread that uses the font, and remembered for it.
 struct Font {
-    std::string key;              // family|size|weight[i]
-    std::string family;           // installed family
-    int size = 16;                // CSS px
-    int weight = 400;             // 100 … 1000
+    std::string key;    // family|size|weight[i]
+    std::string family; // installed family
+    int size = 16;      // CSS px
+    int weight = 400;   // 100 … 1000
     bool italic = false;
-    unsigned decoration = 0;      // litehtml font_decoration_* bits
-    FontFace* face = nullptr;     // in faceCache's faces, while faceGeneration holds
+    unsigned decoration = 0;  // litehtml font_decoration_* bits
+    FontFace* face = nullptr; // in faceCache's faces, while faceGeneration holds
     const TextCache* faceCache = nullptr;
     uint64_t faceGeneration = 0;
 };
@@ -201,7 +219,7 @@ FontFace& faceOf(Font& font) {
     auto it = cache.faces.find(font.key);
     if (it == cache.faces.end()) {
         if (cache.faces.size() >= kMaxFaces) {
-            cache.faces.clear();   // fonts that used them look their faces up again
+            cache.faces.clear(); // fonts that used them look their faces up again
             cache.shapedCount = 0;
             ++cache.generation;
         }
@@ -265,12 +283,16 @@ PangoLayout* shape(FontFace& f, const char* text) {
 }
 
 struct Resource {
-    enum class Kind { Unknown, StyleSheet, Image };
-    Kind kind = Kind::Unknown;          // Unknown: arrived before the page said what it is
-    bool arrived = false;               // the load ended (body or failure)
+    enum class Kind {
+        Unknown,
+        StyleSheet,
+        Image
+    };
+    Kind kind = Kind::Unknown;                              // Unknown: arrived before the page said what it is
+    bool arrived = false;                                   // the load ended (body or failure)
     std::shared_ptr<const std::vector<unsigned char>> body; // kept until its kind is known
-    std::string css;                    // a style sheet's text
-    objc::Strong<UIImage> image;        // a decoded image, null when it failed
+    std::string css;                                        // a style sheet's text
+    objc::Strong<UIImage> image;                            // a decoded image, null when it failed
 };
 
 // Whether the page stays within the elements and words a page may have: start tags and
@@ -301,20 +323,22 @@ struct DisplayAccess : litehtml::html_tag {
     static litehtml::style_display litehtml::html_tag::*member() { return &DisplayAccess::m_display; }
 };
 
-bool isTableBox(litehtml::style_display d) {
-    return d == litehtml::display_table || d == litehtml::display_inline_table;
-}
+bool isTableBox(litehtml::style_display d) { return d == litehtml::display_table || d == litehtml::display_inline_table; }
 bool isTablePart(litehtml::style_display d) {
     return d == litehtml::display_table_row || d == litehtml::display_table_row_group ||
            d == litehtml::display_table_header_group || d == litehtml::display_table_footer_group ||
-           d == litehtml::display_table_cell || d == litehtml::display_table_caption ||
-           d == litehtml::display_table_column || d == litehtml::display_table_column_group;
+           d == litehtml::display_table_cell || d == litehtml::display_table_caption || d == litehtml::display_table_column ||
+           d == litehtml::display_table_column_group;
 }
 
 // Tables inside kMaxTableNesting tables, and their rows and cells, become blocks (their
 // columns go): a table lays its cells out twice, so each level doubles the work.
 void capTableNesting(const litehtml::element::ptr& root) {
-    struct Item { litehtml::element::ptr el; size_t tables; bool flattened; };
+    struct Item {
+        litehtml::element::ptr el;
+        size_t tables;
+        bool flattened;
+    };
     std::vector<Item> stack{{root, 0, false}};
     while (!stack.empty()) {
         Item item = std::move(stack.back());
@@ -349,7 +373,10 @@ size_t headerPixels(const std::vector<unsigned char>& b) {
     for (size_t i = 2; i + 9 < b.size();) {
         if (b[i] != 0xFF) return 0;
         unsigned m = b[i + 1];
-        if (m == 0xFF) { ++i; continue; }
+        if (m == 0xFF) {
+            ++i;
+            continue;
+        }
         if ((m >= 0xC0 && m <= 0xCF) && m != 0xC4 && m != 0xC8 && m != 0xCC) return be16(i + 5) * be16(i + 7);
         i += 2 + be16(i + 2);
     }
@@ -376,7 +403,7 @@ void roundedPath(cairo_t* cr, double x, double y, double w, double h, const lite
     double trx = std::max(0, r.top_right_x) * k, try_ = std::max(0, r.top_right_y) * k;
     double brx = std::max(0, r.bottom_right_x) * k, bry = std::max(0, r.bottom_right_y) * k;
     double blx = std::max(0, r.bottom_left_x) * k, bly = std::max(0, r.bottom_left_y) * k;
-    const double c = 0.5523;   // control distance of a quarter ellipse
+    const double c = 0.5523; // control distance of a quarter ellipse
     cairo_new_sub_path(cr);
     cairo_move_to(cr, x + tlx, y);
     cairo_line_to(cr, x + w - trx, y);
@@ -395,18 +422,19 @@ void setColor(cairo_t* cr, const litehtml::web_color& c) {
 }
 
 bool isVoidElement(std::string_view name) {
-    static const auto& names = *new std::unordered_set<std::string_view>{"area", "base", "br", "col", "embed", "hr", "img",
-        "input", "link", "meta", "param", "source", "track", "wbr", "basefont", "frame", "keygen"};
+    static const auto& names = *new std::unordered_set<std::string_view>{"area",  "base",  "br",       "col",   "embed", "hr",
+                                                                         "img",   "input", "link",     "meta",  "param", "source",
+                                                                         "track", "wbr",   "basefont", "frame", "keygen"};
     return names.count(name) > 0;
 }
 bool isRawText(std::string_view name) {
-    return name == "script" || name == "style" || name == "textarea" || name == "title" || name == "xmp" ||
-           name == "iframe" || name == "noembed" || name == "noframes" || name == "plaintext";
+    return name == "script" || name == "style" || name == "textarea" || name == "title" || name == "xmp" || name == "iframe" ||
+           name == "noembed" || name == "noframes" || name == "plaintext";
 }
 // Elements that a new one of the same name closes (within their own list or table).
 bool closesItsKind(std::string_view name) {
-    return name == "p" || name == "li" || name == "dt" || name == "dd" || name == "option" || name == "tr" ||
-           name == "td" || name == "th";
+    return name == "p" || name == "li" || name == "dt" || name == "dd" || name == "option" || name == "tr" || name == "td" ||
+           name == "th";
 }
 
 // The style sheets a page links (<link rel=stylesheet href=...>), found before parsing so
@@ -460,27 +488,27 @@ std::string opaqueURL(const char* href) {
 } // namespace
 
 struct WebDocument::Impl final : litehtml::document_container {
-    std::string url;                                   // the page's address
-    std::string base;                                  // what relative URLs resolve against
-    std::string title;                                 // <title>
-    std::string html;                                  // the page, nesting limited
-    std::shared_ptr<litehtml::document> doc;           // the parsed page
-    std::map<std::string, Resource> resources;         // by absolute URL
-    std::vector<std::string> requests;                 // asked for, not yet taken
-    std::vector<std::unique_ptr<Font>> fonts;          // every font handed out
-    size_t decodedPixels = 0;                          // of the page's pictures
-    std::set<std::string> importedThisBuild;           // style sheets applied by the current build
+    std::string url;                                                             // the page's address
+    std::string base;                                                            // what relative URLs resolve against
+    std::string title;                                                           // <title>
+    std::string html;                                                            // the page, nesting limited
+    std::shared_ptr<litehtml::document> doc;                                     // the parsed page
+    std::map<std::string, Resource> resources;                                   // by absolute URL
+    std::vector<std::string> requests;                                           // asked for, not yet taken
+    std::vector<std::unique_ptr<Font>> fonts;                                    // every font handed out
+    size_t decodedPixels = 0;                                                    // of the page's pictures
+    std::set<std::string> importedThisBuild;                                     // style sheets applied by the current build
     std::vector<std::pair<litehtml::position, litehtml::border_radiuses>> clips; // set_clip stack
-    bool rebuild = false;                              // a style sheet arrived
-    bool waitingForSheets = false;                     // not built until the linked sheets are in
-    bool relayout = false;                             // an image arrived
-    double viewportWidth = 320, viewportHeight = 480;  // CSS px
-    double laidOutWidth = -1;                          // width of the last render
-    bool tooLarge = false;                             // over the budget: never built
-    std::shared_ptr<WebDocument::DecodedImages> decoded; // pictures shared with other documents, or null
+    bool rebuild = false;                                                        // a style sheet arrived
+    bool waitingForSheets = false;                                               // not built until the linked sheets are in
+    bool relayout = false;                                                       // an image arrived
+    double viewportWidth = 320, viewportHeight = 480;                            // CSS px
+    double laidOutWidth = -1;                                                    // width of the last render
+    bool tooLarge = false;                                                       // over the budget: never built
+    std::shared_ptr<WebDocument::DecodedImages> decoded;                         // pictures shared with other documents, or null
 
     ~Impl() {
-        doc.reset();   // hands its fonts back first
+        doc.reset(); // hands its fonts back first
         fonts.clear();
     }
 
@@ -671,7 +699,8 @@ struct WebDocument::Impl final : litehtml::document_container {
             cairo_rectangle(cr, x, y, w, h);
             cairo_fill(cr);
             break;
-        default: break;   // numbered markers arrive as text through draw_text
+        default:
+            break; // numbered markers arrive as text through draw_text
         }
         cairo_restore(cr);
     }
@@ -704,7 +733,7 @@ struct WebDocument::Impl final : litehtml::document_container {
         }
         double w = bg.image_size.width, h = bg.image_size.height;
         if (image && w > 0 && h > 0) {
-            double ox = bg.position_x, oy = bg.position_y;   // litehtml gives the image's place in page coordinates
+            double ox = bg.position_x, oy = bg.position_y; // litehtml gives the image's place in page coordinates
             cairo_surface_t* s = image->cairoSurface();
             cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
             cairo_matrix_t mtx;
@@ -746,8 +775,14 @@ struct WebDocument::Impl final : litehtml::document_container {
             cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
             roundedPath(cr, x, y, w, h, b.radius);
             litehtml::border_radiuses inner = b.radius;
-            inner.top_left_x -= l; inner.top_left_y -= t; inner.top_right_x -= r; inner.top_right_y -= t;
-            inner.bottom_right_x -= r; inner.bottom_right_y -= bo; inner.bottom_left_x -= l; inner.bottom_left_y -= bo;
+            inner.top_left_x -= l;
+            inner.top_left_y -= t;
+            inner.top_right_x -= r;
+            inner.top_right_y -= t;
+            inner.bottom_right_x -= r;
+            inner.bottom_right_y -= bo;
+            inner.bottom_left_x -= l;
+            inner.bottom_left_y -= bo;
             if (w - l - r > 0 && h - t - bo > 0) roundedPath(cr, x + l, y + t, w - l - r, h - t - bo, inner);
             setColor(cr, b.top.color);
             cairo_fill(cr);
@@ -791,8 +826,12 @@ struct WebDocument::Impl final : litehtml::document_container {
             return r;
         };
         switch (tt) {
-        case litehtml::text_transform_uppercase: text = apply(text, &g_utf8_strup); break;
-        case litehtml::text_transform_lowercase: text = apply(text, &g_utf8_strdown); break;
+        case litehtml::text_transform_uppercase:
+            text = apply(text, &g_utf8_strup);
+            break;
+        case litehtml::text_transform_lowercase:
+            text = apply(text, &g_utf8_strdown);
+            break;
         case litehtml::text_transform_capitalize: {
             size_t first = g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr) ? 0 : text.size();
             if (first < text.size()) {
@@ -802,7 +841,8 @@ struct WebDocument::Impl final : litehtml::document_container {
             }
             break;
         }
-        case litehtml::text_transform_none: break;
+        case litehtml::text_transform_none:
+            break;
         }
     }
     void import_css(litehtml::tstring& text, const litehtml::tstring& href, litehtml::tstring& baseurl) override {
@@ -935,8 +975,8 @@ CGSize WebDocument::contentSize() const {
 void WebDocument::draw(Canvas& canvas, CGRect clip) {
     if (!impl_->doc) return;
     auto big = [](double v) { return static_cast<int>(std::clamp(v, -1e8, 1e8)); };
-    litehtml::position c(big(std::floor(clip.origin.x)), big(std::floor(clip.origin.y)),
-                         big(std::ceil(clip.size.width) + 1), big(std::ceil(clip.size.height) + 1));
+    litehtml::position c(big(std::floor(clip.origin.x)), big(std::floor(clip.origin.y)), big(std::ceil(clip.size.width) + 1),
+                         big(std::ceil(clip.size.height) + 1));
     impl_->clips.clear();
     impl_->doc->draw(reinterpret_cast<litehtml::uint_ptr>(canvas.cairo()), 0, 0, &c);
     impl_->clips.clear();
@@ -950,7 +990,7 @@ std::optional<std::string> WebDocument::linkAt(CGPoint p) const {
         const char* href = el->get_attr("href");
         if (tag && lower(tag) == "a" && href) {
             std::string abs = urlloader::resolve(impl_->base, href);
-            if (abs.empty()) abs = opaqueURL(href);   // "javascript:…", "data:…": loads that fail
+            if (abs.empty()) abs = opaqueURL(href); // "javascript:…", "data:…": loads that fail
             if (abs.empty()) return std::nullopt;
             return abs;
         }
@@ -977,7 +1017,7 @@ std::optional<double> WebDocument::anchorTop(std::string_view fragment) const {
 std::string WebDocument::limitNesting(std::string_view html, size_t maxDepth) {
     std::string out;
     out.reserve(html.size());
-    std::vector<std::string> open;   // element names, outermost first
+    std::vector<std::string> open; // element names, outermost first
     size_t i = 0, n = html.size();
     auto nameAt = [&](size_t p, size_t& end) {
         end = p;
@@ -989,15 +1029,19 @@ std::string WebDocument::limitNesting(std::string_view html, size_t maxDepth) {
         char quote = 0;
         for (size_t k = p + 1; k < n; ++k) {
             char c = html[k];
-            if (quote) { if (c == quote) quote = 0; }
-            else if (c == '"' || c == '\'') quote = c;
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') quote = c;
             else if (c == '>') return k + 1;
         }
         return n;
     };
     while (i < n) {
         size_t lt = html.find('<', i);
-        if (lt == std::string_view::npos) { out.append(html.substr(i)); break; }
+        if (lt == std::string_view::npos) {
+            out.append(html.substr(i));
+            break;
+        }
         out.append(html.substr(i, lt - i));
         i = lt;
         if (html.substr(i, 4) == "<!--") {
@@ -1032,9 +1076,15 @@ std::string WebDocument::limitNesting(std::string_view html, size_t maxDepth) {
             std::string close = "</" + name;
             for (;;) {
                 size_t f = html.find("</", endTag);
-                if (f == std::string_view::npos) { endTag = n; break; }
+                if (f == std::string_view::npos) {
+                    endTag = n;
+                    break;
+                }
                 size_t ne;
-                if (nameAt(f + 2, ne) == name) { endTag = f; break; }
+                if (nameAt(f + 2, ne) == name) {
+                    endTag = f;
+                    break;
+                }
                 endTag = f + 2;
             }
             out.append(tag);
@@ -1043,13 +1093,19 @@ std::string WebDocument::limitNesting(std::string_view html, size_t maxDepth) {
             continue;
         }
         bool selfClosing = tag.size() >= 2 && tag[tag.size() - 2] == '/';
-        if (isVoidElement(name) || selfClosing) { out.append(tag); continue; }
+        if (isVoidElement(name) || selfClosing) {
+            out.append(tag);
+            continue;
+        }
         if (closesItsKind(name)) {
             // A new <li> ends the open one nearby, as the parser will.
             for (size_t k = 0; k < 3 && k < open.size(); ++k)
-                if (open[open.size() - 1 - k] == name) { open.resize(open.size() - 1 - k); break; }
+                if (open[open.size() - 1 - k] == name) {
+                    open.resize(open.size() - 1 - k);
+                    break;
+                }
         }
-        if (open.size() >= maxDepth) continue;   // too deep: the element goes, its content stays
+        if (open.size() >= maxDepth) continue; // too deep: the element goes, its content stays
         open.push_back(name);
         out.append(tag);
     }

@@ -31,7 +31,7 @@ public:
     // A body that arrived for a URL of the page before this document was made (null when
     // its load failed); it counts as asked for and is used as the page finds it.
     struct Body {
-        std::string url;                                       // absolute, without fragment
+        std::string url;                                         // absolute, without fragment
         std::shared_ptr<const std::vector<unsigned char>> bytes; // null: the load failed
     };
     // Pictures decoded by earlier documents of the same page, by URL (null: did not decode);
@@ -39,8 +39,7 @@ public:
     using DecodedImages = std::map<std::string, objc::Strong<UIImage>>;
     // The page with the bodies that arrived so far, built at once unless a linked style
     // sheet is still missing.
-    WebDocument(std::string_view html, std::string url, const std::vector<Body>& arrived,
-                std::shared_ptr<DecodedImages> decoded);
+    WebDocument(std::string_view html, std::string url, const std::vector<Body>& arrived, std::shared_ptr<DecodedImages> decoded);
     ~WebDocument();
     WebDocument(const WebDocument&) = delete;
     WebDocument& operator=(const WebDocument&) = delete;
@@ -90,5 +89,5 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;   // the container and the litehtml document
+    std::unique_ptr<Impl> impl_; // the container and the litehtml document
 };

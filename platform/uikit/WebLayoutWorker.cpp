@@ -11,12 +11,12 @@ namespace {
 void stopAtExit();
 
 struct Queue {
-    std::mutex mutex;                              // guards the fields below
-    std::condition_variable ready;                 // a job was queued, or the process ends
-    std::condition_variable idle;                  // the running job ended
-    std::deque<std::function<void()>> jobs;        // waiting, oldest first
-    bool running = false;                          // a job is running
-    bool stopped = false;                          // the process is ending: no more jobs
+    std::mutex mutex;                       // guards the fields below
+    std::condition_variable ready;          // a job was queued, or the process ends
+    std::condition_variable idle;           // the running job ended
+    std::deque<std::function<void()>> jobs; // waiting, oldest first
+    bool running = false;                   // a job is running
+    bool stopped = false;                   // the process is ending: no more jobs
 
     Queue() {
         // Detached: it waits for work for the life of the process. At exit the job it is in
@@ -37,7 +37,7 @@ struct Queue {
                 running = true;
             }
             job();
-            job = nullptr;   // what the job holds goes here, not on the next caller's thread
+            job = nullptr; // what the job holds goes here, not on the next caller's thread
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 running = false;
@@ -48,7 +48,7 @@ struct Queue {
 };
 
 Queue& queue() {
-    static Queue* q = new Queue;   // never destroyed: its thread may be inside a job at exit
+    static Queue* q = new Queue; // never destroyed: its thread may be inside a job at exit
     return *q;
 }
 

@@ -25,6 +25,6 @@ public:
     void installInWindow(UIView* window);
 
 private:
-    objc::Weak<UIAlertView> alert_;   // the box; the overlay's subview owns it
-    double keyboardReserve_ = 0;      // see keyboardReserve()
+    objc::Weak<UIAlertView> alert_; // the box; the overlay's subview owns it
+    double keyboardReserve_ = 0;    // see keyboardReserve()
 };

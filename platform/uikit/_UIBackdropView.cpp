@@ -85,7 +85,10 @@ void _UIBackdropView::draw(Canvas& canvas) {
     Strong<UIColor> tint = settings_->colorTint();
     double cr, cg, cb, ca;
     if (tint && !tint->patternImage() && tint->alpha() > 0) {
-        cr = tint->red(); cg = tint->green(); cb = tint->blue(); ca = tint->alpha();
+        cr = tint->red();
+        cg = tint->green();
+        cb = tint->blue();
+        ca = tint->alpha();
     } else if (tint && tint->patternImage()) {
         canvas.save();
         canvas.beginLayer();
@@ -94,9 +97,11 @@ void _UIBackdropView::draw(Canvas& canvas) {
         canvas.restore();
         return;
     } else if (isDarkStyle(style_)) {
-        cr = cg = cb = 0.1; ca = 0.3;
+        cr = cg = cb = 0.1;
+        ca = 0.3;
     } else {
-        cr = cg = cb = 1; ca = 0.15;
+        cr = cg = cb = 1;
+        ca = 0.15;
     }
     double a = std::clamp(ca * tintAlpha, 0.0, 1.0);
     if (a <= 0) return;

@@ -48,10 +48,10 @@ public:
     double blurRadiusBeneath() override;
 
 private:
-    long style_ = 0;                                // the style number
+    long style_ = 0;                                 // the style number
     objc::Strong<_UIBackdropViewSettings> settings_; // tint and radius
-    bool blurRadiusSetOnce_ = false;                // the radius was set by the caller once
-    long blurHardEdges_ = 0;                        // which edges are sampled without fading (kept)
-    bool blursWithHardEdges_ = false;               // edge pixels repeat rather than fade
-    std::string blurQuality_ = "default";           // "default", "low", ... (kept)
+    bool blurRadiusSetOnce_ = false;                 // the radius was set by the caller once
+    long blurHardEdges_ = 0;                         // which edges are sampled without fading (kept)
+    bool blursWithHardEdges_ = false;                // edge pixels repeat rather than fade
+    std::string blurQuality_ = "default";            // "default", "low", ... (kept)
 };

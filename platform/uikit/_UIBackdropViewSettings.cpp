@@ -14,9 +14,10 @@ void _UIBackdropViewSettings::registerMethods(objc::ClassBuilder<_UIBackdropView
     b.method<&_UIBackdropViewSettings::setColorTintAlpha>("setColorTintAlpha:");
     b.method<&_UIBackdropViewSettings::blurRadius>("blurRadius");
     b.method<&_UIBackdropViewSettings::setBlurRadius>("setBlurRadius:");
-    b.classMethod("settingsForStyle:", +[](objc::Object*, objc::SEL, long style) {
-        return Strong<objc::Object>(_UIBackdropViewSettings::settingsForStyle(style));
-    });
+    b.classMethod(
+        "settingsForStyle:", +[](objc::Object*, objc::SEL, long style) {
+            return Strong<objc::Object>(_UIBackdropViewSettings::settingsForStyle(style));
+        });
 }
 OBJC_CLASS_DEFINE(_UIBackdropViewSettings, objc::NSObject)
 

@@ -39,10 +39,10 @@ private:
     // A setting changed: the next frame shows it.
     void changed();
 
-    long style_ = 0;                    // the style it was made for
-    objc::Strong<UIColor> colorTint_;   // null: no tint colour
-    double colorTintAlpha_ = 1;         // see colorTintAlpha()
-    double blurRadius_ = 1;             // multiple of baseBlurRadius(style_)
-    objc::Weak<UIView> drawnBy_;        // the backdrop that draws with them, if known
-    bool shared_ = false;               // more than one view has drawn with them
+    long style_ = 0;                  // the style it was made for
+    objc::Strong<UIColor> colorTint_; // null: no tint colour
+    double colorTintAlpha_ = 1;       // see colorTintAlpha()
+    double blurRadius_ = 1;           // multiple of baseBlurRadius(style_)
+    objc::Weak<UIView> drawnBy_;      // the backdrop that draws with them, if known
+    bool shared_ = false;             // more than one view has drawn with them
 };

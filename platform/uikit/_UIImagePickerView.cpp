@@ -20,8 +20,8 @@ void _UIImagePickerView::registerMethods(objc::ClassBuilder<_UIImagePickerView>&
 OBJC_CLASS_DEFINE(_UIImagePickerView, UIView)
 
 _UIImagePickerView::_UIImagePickerView()
-    : bar_(UIView::create()), barLine_(UIView::create()), titleLabel_(UIView::create<UILabel>()), cancel_(UIView::create<UILabel>()),
-      grid_(UIView::create<_UIPhotoGridView>()), emptyLabel_(UIView::create<UILabel>()) {
+    : bar_(UIView::create()), barLine_(UIView::create()), titleLabel_(UIView::create<UILabel>()),
+      cancel_(UIView::create<UILabel>()), grid_(UIView::create<_UIPhotoGridView>()), emptyLabel_(UIView::create<UILabel>()) {
     setBackgroundColor(UIColor::whiteColor());
     bar_->setBackgroundColor(UIColor::colorWithWhite(0.97, 1));
     titleLabel_->setTextString("Photos");
@@ -39,7 +39,9 @@ _UIImagePickerView::_UIImagePickerView()
         auto cancel = self->onCancel_;
         cancel();
     });
-    grid_->setPickHandler([weakSelf](size_t photo) { if (auto self = weakSelf.lock()) self->picked(photo); });
+    grid_->setPickHandler([weakSelf](size_t photo) {
+        if (auto self = weakSelf.lock()) self->picked(photo);
+    });
     emptyLabel_->setTextString("No Photos");
     emptyLabel_->setFont(UIFont::systemFontOfSize(20));
     emptyLabel_->setTextColor(UIColor::colorWithWhite(0.6, 1));
@@ -111,7 +113,10 @@ void _UIImagePickerView::picked(size_t photo) {
     const std::string path = pictures_[photo];
     Strong<UIImage> picture = UIImage::imageWithContentsOfFile(path);
     // Changed on disk since its thumbnail was made: it is no longer a picture to offer.
-    if (!picture) { removePhoto(photo); return; }
+    if (!picture) {
+        removePhoto(photo);
+        return;
+    }
     Strong<_UIImagePickerView> keep(this);
     if (onPick_) {
         auto pick = onPick_;

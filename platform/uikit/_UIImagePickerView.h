@@ -48,15 +48,15 @@ private:
     void picked(size_t photo);
     void removePhoto(size_t photo);
 
-    objc::Strong<UIView> bar_;                  // the bar at the top
-    objc::Strong<UIView> barLine_;              // the hairline under it
-    objc::Strong<UILabel> titleLabel_;          // "Photos", centred in the bar
-    objc::Strong<UILabel> cancel_;              // "Cancel", at the bar's right
-    objc::Strong<_UIPhotoGridView> grid_;       // the thumbnails
-    objc::Strong<UILabel> emptyLabel_;          // "No Photos", shown while the grid is empty
-    std::vector<std::string> pictures_;         // device paths by photo number
-    std::unique_ptr<ThumbnailLoader> loader_;   // decoding, until the view goes
-    bool loaded_ = false;                       // loadLibrary() ran
+    objc::Strong<UIView> bar_;                                 // the bar at the top
+    objc::Strong<UIView> barLine_;                             // the hairline under it
+    objc::Strong<UILabel> titleLabel_;                         // "Photos", centred in the bar
+    objc::Strong<UILabel> cancel_;                             // "Cancel", at the bar's right
+    objc::Strong<_UIPhotoGridView> grid_;                      // the thumbnails
+    objc::Strong<UILabel> emptyLabel_;                         // "No Photos", shown while the grid is empty
+    std::vector<std::string> pictures_;                        // device paths by photo number
+    std::unique_ptr<ThumbnailLoader> loader_;                  // decoding, until the view goes
+    bool loaded_ = false;                                      // loadLibrary() ran
     std::function<void(UIImage*, const std::string&)> onPick_; // see setPickHandler()
-    std::function<void()> onCancel_;            // see setCancelHandler()
+    std::function<void()> onCancel_;                           // see setCancelHandler()
 };

@@ -28,7 +28,7 @@ void _UIPhotoGridView::setPhotoCount(size_t count) {
     for (size_t i = 0; i < count; ++i) {
         auto view = UIView::create<UIImageView>();
         view->setBackgroundColor(placeholder);
-        view->setUserInteractionEnabled(false);   // the grid takes the touches
+        view->setUserInteractionEnabled(false); // the grid takes the touches
         addSubview(view);
         cells_.push_back({i, view});
     }
@@ -60,9 +60,7 @@ void _UIPhotoGridView::removePhoto(size_t photo) {
     setNeedsLayout();
 }
 
-double _UIPhotoGridView::cellSide() {
-    return std::max(0.0, (bounds().size.width - kSpacing * (kColumns - 1)) / kColumns);
-}
+double _UIPhotoGridView::cellSide() { return std::max(0.0, (bounds().size.width - kSpacing * (kColumns - 1)) / kColumns); }
 
 void _UIPhotoGridView::layoutSubviews() {
     objc::sendSuper<void>(this, _UIPhotoGridView::classObject(), objc::sel("layoutSubviews"));
@@ -79,13 +77,13 @@ void _UIPhotoGridView::layoutSubviews() {
         cells_[k].view->setHidden(hidden);
         if (hidden) continue;
         if (!any) inView.first = cells_[k].photo;
-        inView.second = cells_[k].photo + 1;   // cells keep the photos' order
+        inView.second = cells_[k].photo + 1; // cells keep the photos' order
         any = true;
     }
     if (inView != inView_) {
         inView_ = inView;
         if (onInView_) {
-            auto tell = onInView_;   // the handler may change the grid
+            auto tell = onInView_; // the handler may change the grid
             tell(inView.first, inView.second);
         }
     }
@@ -117,13 +115,16 @@ void _UIPhotoGridView::touchesMoved(UITouch& touch) {
 
 void _UIPhotoGridView::touchesEnded(UITouch& touch) {
     long began = std::exchange(touchCell_, -1);
-    if (began < 0) { UIScrollView::touchesEnded(touch); return; }
+    if (began < 0) {
+        UIScrollView::touchesEnded(touch);
+        return;
+    }
     Strong<_UIPhotoGridView> keep(this);
     endTracking();
     if (cellIndexAt(touch.locationInView(this)) != began || static_cast<size_t>(began) >= cells_.size()) return;
     size_t photo = cells_[static_cast<size_t>(began)].photo;
     if (onPick_) {
-        auto pick = onPick_;   // the handler may dismiss the grid
+        auto pick = onPick_; // the handler may dismiss the grid
         pick(photo);
     }
 }

@@ -54,14 +54,14 @@ public:
 
 private:
     struct Cell {
-        size_t photo;                       // the photo's number
-        objc::Strong<UIImageView> view;     // its thumbnail, or the placeholder
+        size_t photo;                   // the photo's number
+        objc::Strong<UIImageView> view; // its thumbnail, or the placeholder
     };
     long cellIndexAt(CGPoint contentPoint);
 
-    std::vector<Cell> cells_;               // grid order
-    long touchCell_ = -1;                   // the cell a touch began on, -1 when none
-    std::function<void(size_t)> onPick_;    // see setPickHandler()
-    std::pair<size_t, size_t> inView_{0, 0};            // see photosInView()
-    std::function<void(size_t, size_t)> onInView_;      // see setInViewHandler()
+    std::vector<Cell> cells_;                      // grid order
+    long touchCell_ = -1;                          // the cell a touch began on, -1 when none
+    std::function<void(size_t)> onPick_;           // see setPickHandler()
+    std::pair<size_t, size_t> inView_{0, 0};       // see photosInView()
+    std::function<void(size_t, size_t)> onInView_; // see setInViewHandler()
 };

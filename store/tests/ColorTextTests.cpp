@@ -12,7 +12,10 @@
 using namespace store;
 
 TEST(HexColor, ParsesOnlySixHexDigits) {
-    struct Case { std::string_view text; std::optional<Rgb8> want; };
+    struct Case {
+        std::string_view text;
+        std::optional<Rgb8> want;
+    };
     const Case cases[] = {
         {"FFFFFF", Rgb8{255, 255, 255}},
         {"fff000", Rgb8{255, 240, 0}},
@@ -31,9 +34,13 @@ TEST(HexColor, ParsesOnlySixHexDigits) {
         {"", std::nullopt},
         {std::string_view("ff\0f00", 6), std::nullopt},
         // Bytes above 0x7f must not index the digit table as negative chars.
-        {"ff\xff" "f00", std::nullopt},
-        {"\xc6\x92" "ff00", std::nullopt},
-        {":@`G[{", std::nullopt},   // the neighbours of the digit ranges
+        {"ff\xff"
+         "f00",
+         std::nullopt},
+        {"\xc6\x92"
+         "ff00",
+         std::nullopt},
+        {":@`G[{", std::nullopt}, // the neighbours of the digit ranges
         {"/9AFaf", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(parseHexColor(c.text), c.want) << '"' << c.text << '"';
@@ -57,13 +64,24 @@ TEST(HexColor, FormatsLowerCaseAndRoundTripsEveryPairValue) {
 }
 
 TEST(HexColor, ComponentsTruncateTowardZeroAndStayInRange) {
-    struct Case { double component; uint8_t want; };
+    struct Case {
+        double component;
+        uint8_t want;
+    };
     const Case cases[] = {
-        {0.0, 0}, {1.0, 255}, {0.5, 127}, {0.99999, 254}, {1.0 / 255, 1},
-        {240.0 / 255, 240}, {254.9999 / 255, 254},
+        {0.0, 0},
+        {1.0, 255},
+        {0.5, 127},
+        {0.99999, 254},
+        {1.0 / 255, 1},
+        {240.0 / 255, 240},
+        {254.9999 / 255, 254},
         // Out of range components would print more or fewer than two digits.
-        {1.5, 255}, {-0.25, 0}, {std::numeric_limits<double>::quiet_NaN(), 0},
-        {std::numeric_limits<double>::infinity(), 255}, {-std::numeric_limits<double>::infinity(), 0},
+        {1.5, 255},
+        {-0.25, 0},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+        {std::numeric_limits<double>::infinity(), 255},
+        {-std::numeric_limits<double>::infinity(), 0},
     };
     for (const Case& c : cases) EXPECT_EQ(byteFromComponent(c.component), c.want) << c.component;
     for (int v = 0; v < 256; ++v) EXPECT_EQ(byteFromComponent(componentFromByte(v)), v);
@@ -71,7 +89,11 @@ TEST(HexColor, ComponentsTruncateTowardZeroAndStayInRange) {
 
 TEST(AlphaText, ReadsTheLongestDecimalPrefix) {
     const float inf = std::numeric_limits<float>::infinity();
-    struct Case { std::string_view text; float want; size_t length; };
+    struct Case {
+        std::string_view text;
+        float want;
+        size_t length;
+    };
     const Case cases[] = {
         {"0.6", 0.6f, 3},
         {"1.0", 1.0f, 3},
@@ -104,7 +126,9 @@ TEST(AlphaText, ReadsTheLongestDecimalPrefix) {
         {"NAN(123)", 0.0f, 0},
         {"0x1p3", 0.0f, 1},
         {"0X10", 0.0f, 1},
-        {"\xa0" "1", 0.0f, 0},   // no-break space is not white space here
+        {"\xa0"
+         "1",
+         0.0f, 0}, // no-break space is not white space here
         // Single precision, rounded once: through double this gives 1.0.
         {"1.00000005960464477539062500001", 1.00000012f, 31},
         {"0.1000000000000000055511151231257827", 0.1f, 36},
@@ -130,7 +154,11 @@ TEST(AlphaText, ReadsTheLongestDecimalPrefix) {
 namespace {
 RgbSums naiveSums(const std::vector<uint8_t>& px, size_t n) {
     RgbSums s;
-    for (size_t i = 0; i < n; ++i) { s.r += px[4 * i]; s.g += px[4 * i + 1]; s.b += px[4 * i + 2]; }
+    for (size_t i = 0; i < n; ++i) {
+        s.r += px[4 * i];
+        s.g += px[4 * i + 1];
+        s.b += px[4 * i + 2];
+    }
     return s;
 }
 } // namespace
@@ -153,7 +181,9 @@ TEST(PixelSums, MatchesAPlainLoopAcrossBlockBoundaries) {
 // filled with 255 here, never reaches a sum.
 TEST(PixelSums, RowsSkipTheirPadding) {
     std::mt19937 rng(11);
-    struct Case { size_t width, rows, stride; };
+    struct Case {
+        size_t width, rows, stride;
+    };
     for (const Case c : {Case{60, 60, 242}, Case{1, 1, 6}, Case{300, 7, 1203}, Case{5, 4, 20}, Case{0, 3, 2}, Case{4, 0, 18}}) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.rows << " stride " << c.stride);
         std::vector<uint8_t> bitmap(c.stride * c.rows, 255);
@@ -174,7 +204,10 @@ TEST(PixelSums, SaturatedChannelsNeitherCarryNorTakeInAlpha) {
     const size_t n = 1 << 20;
     std::vector<uint8_t> px(4 * n, 255);
     EXPECT_EQ(sumRGB(px.data(), n), (RgbSums{255ull * n, 255ull * n, 255ull * n}));
-    for (size_t i = 0; i < n; ++i) { px[4 * i + 1] = 0; px[4 * i + 2] = 0; }
+    for (size_t i = 0; i < n; ++i) {
+        px[4 * i + 1] = 0;
+        px[4 * i + 2] = 0;
+    }
     EXPECT_EQ(sumRGB(px.data(), n), (RgbSums{255ull * n, 0, 0}));
 }
 

@@ -26,9 +26,8 @@ namespace {
 // platform's encoder does not produce: grey (0), indexed (3), grey with alpha (4).
 class PngWriter {
 public:
-    static std::vector<uint8_t> encode(uint32_t w, uint32_t h, uint8_t colourType,
-                                       const std::vector<uint8_t>& samples, size_t bytesPerPixel,
-                                       const std::vector<uint8_t>& palette = {},
+    static std::vector<uint8_t> encode(uint32_t w, uint32_t h, uint8_t colourType, const std::vector<uint8_t>& samples,
+                                       size_t bytesPerPixel, const std::vector<uint8_t>& palette = {},
                                        const std::vector<uint8_t>& transparency = {}) {
         std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
         std::vector<uint8_t> ihdr;
@@ -82,15 +81,16 @@ private:
             pos += len;
         } while (pos < raw.size());
         uint32_t a = 1, b = 0;
-        for (uint8_t c : raw) { a = (a + c) % 65521; b = (b + a) % 65521; }
+        for (uint8_t c : raw) {
+            a = (a + c) % 65521;
+            b = (b + a) % 65521;
+        }
         put32(z, (b << 16) | a);
         return z;
     }
 };
 
-objc::Strong<UIImage> decode(const std::vector<uint8_t>& png, double scale = 1) {
-    return UIImage::imageWithBytes(png, scale);
-}
+objc::Strong<UIImage> decode(const std::vector<uint8_t>& png, double scale = 1) { return UIImage::imageWithBytes(png, scale); }
 
 // Straight RGBA pixels through the platform's PNG encoder and decoder.
 objc::Strong<UIImage> rgbaPicture(int w, int h, double scale, const std::function<std::array<uint8_t, 4>(int, int)>& at) {
@@ -110,7 +110,9 @@ objc::Strong<UIImage> rgbaPicture(int w, int h, double scale, const std::functio
     return decode(png, scale);
 }
 
-struct Components { double r, g, b, a; };
+struct Components {
+    double r, g, b, a;
+};
 Components componentsOf(const UIColor* c) {
     Components k{-1, -1, -1, -1};
     EXPECT_TRUE(c && c->getRed(&k.r, &k.g, &k.b, &k.a));
@@ -137,14 +139,17 @@ TEST(ColorWithHexString, GivesSinglePrecisionQuotientsOrNull) {
 }
 
 TEST(HexValuesFromUIColor, FormatsTruncatedLowerCaseDigits) {
-    struct Case { objc::Strong<UIColor> colour; std::optional<std::string> want; };
+    struct Case {
+        objc::Strong<UIColor> colour;
+        std::optional<std::string> want;
+    };
     const Case cases[] = {
         {UIColor::whiteColor(), "ffffff"},
         {UIColor::colorWithWhite(1, 1), "ffffff"},
         {UIColor::colorWithRed(0.5, 0.5, 0.5, 1), "7f7f7f"},
-        {UIColor::colorWithRed(1, 0, 0, 0.2), "ff0000"},          // alpha is not stored
+        {UIColor::colorWithRed(1, 0, 0, 0.2), "ff0000"}, // alpha is not stored
         {UIColor::colorWithRed(0.999, 0.0039, 1.0 / 255, 1), "fe0001"},
-        {UIColor::colorWithRed(1.5, -0.2, 0.5, 1), "ff007f"},      // always six digits
+        {UIColor::colorWithRed(1.5, -0.2, 0.5, 1), "ff007f"}, // always six digits
         {nullptr, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -171,7 +176,10 @@ TEST(HexValuesFromUIColor, RoundTripsEveryPairValueThroughAColour) {
 }
 
 TEST(RandomColor, ReducesEachDrawModulo255InRedGreenBlueOrder) {
-    struct Case { std::vector<uint32_t> draws; int r, g, b; };
+    struct Case {
+        std::vector<uint32_t> draws;
+        int r, g, b;
+    };
     const Case cases[] = {
         {{0, 254, 255}, 0, 254, 0},
         {{256, 509, 510}, 1, 254, 0},
@@ -209,32 +217,68 @@ TEST(DominantColor, AveragesPremultipliedPixelsOfDecodedPictures) {
         int r, g, b;
     };
     const std::vector<uint8_t> palette = {200, 0, 0, 0, 100, 50, 9, 9, 9};
-    std::vector<uint8_t> halves;   // indices: left half 0, right half 1
+    std::vector<uint8_t> halves; // indices: left half 0, right half 1
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) halves.push_back(x < 4 ? 0 : 1);
-    std::vector<uint8_t> greyAlpha;   // grey 200, left half opaque, right half transparent
+    std::vector<uint8_t> greyAlpha; // grey 200, left half opaque, right half transparent
     for (int i = 0; i < 16; ++i) greyAlpha.insert(greyAlpha.end(), {200, static_cast<uint8_t>(i % 4 < 2 ? 255 : 0)});
 
     const Case cases[] = {
-        {"opaque single colour", rgbaPicture(8, 8, 1, [](int, int) { return std::array<uint8_t, 4>{10, 200, 77, 255}; }), 10, 200, 77},
+        {"opaque single colour",
+         rgbaPicture(8, 8, 1,
+                     [](int, int) {
+                         return std::array<uint8_t, 4>{10, 200, 77, 255};
+                     }),
+         10, 200, 77},
         {"left half red, right half transparent",
-         rgbaPicture(10, 10, 1, [](int x, int) { return x < 5 ? std::array<uint8_t, 4>{255, 0, 0, 255} : std::array<uint8_t, 4>{0, 0, 0, 0}; }),
+         rgbaPicture(10, 10, 1,
+                     [](int x, int) {
+                         return x < 5 ? std::array<uint8_t, 4>{255, 0, 0, 255} : std::array<uint8_t, 4>{0, 0, 0, 0};
+                     }),
          127, 0, 0},
         {"the same at scale 2",
-         rgbaPicture(20, 20, 2, [](int x, int) { return x < 10 ? std::array<uint8_t, 4>{255, 0, 0, 255} : std::array<uint8_t, 4>{0, 0, 0, 0}; }),
+         rgbaPicture(20, 20, 2,
+                     [](int x, int) {
+                         return x < 10 ? std::array<uint8_t, 4>{255, 0, 0, 255} : std::array<uint8_t, 4>{0, 0, 0, 0};
+                     }),
          127, 0, 0},
-        {"fully transparent", rgbaPicture(6, 6, 1, [](int, int) { return std::array<uint8_t, 4>{255, 255, 255, 0}; }), 0, 0, 0},
+        {"fully transparent",
+         rgbaPicture(6, 6, 1,
+                     [](int, int) {
+                         return std::array<uint8_t, 4>{255, 255, 255, 0};
+                     }),
+         0, 0, 0},
         {"grey", decode(PngWriter::encode(4, 4, 0, std::vector<uint8_t>(16, 100), 1)), 100, 100, 100},
         {"grey with alpha", decode(PngWriter::encode(4, 4, 4, greyAlpha, 2)), 100, 100, 100},
         {"indexed halves", decode(PngWriter::encode(8, 8, 3, halves, 1, palette)), 100, 50, 25},
         {"indexed with a transparent entry", decode(PngWriter::encode(8, 8, 3, halves, 1, palette, {0})), 0, 50, 25},
         // 3 x 3 pixels at scale 2 are 1.5 x 1.5 points: a 1 x 1 bitmap with rows of 6
         // bytes; the padding after the one pixel is not summed.
-        {"fractional logical size", rgbaPicture(3, 3, 2, [](int, int) { return std::array<uint8_t, 4>{200, 100, 50, 255}; }), 200, 100, 50},
+        {"fractional logical size",
+         rgbaPicture(3, 3, 2,
+                     [](int, int) {
+                         return std::array<uint8_t, 4>{200, 100, 50, 255};
+                     }),
+         200, 100, 50},
         // 60.5 x 60.5 points: 60 pixels in rows of 242 bytes, two bytes of padding each.
-        {"121 x 121 at scale 2", rgbaPicture(121, 121, 2, [](int, int) { return std::array<uint8_t, 4>{12, 200, 99, 255}; }), 12, 200, 99},
-        {"121 x 120 at scale 2: whole height", rgbaPicture(121, 120, 2, [](int, int) { return std::array<uint8_t, 4>{12, 200, 99, 255}; }), 12, 200, 99},
-        {"120 x 121 at scale 2: whole width", rgbaPicture(120, 121, 2, [](int, int) { return std::array<uint8_t, 4>{12, 200, 99, 255}; }), 12, 200, 99},
+        {"121 x 121 at scale 2",
+         rgbaPicture(121, 121, 2,
+                     [](int, int) {
+                         return std::array<uint8_t, 4>{12, 200, 99, 255};
+                     }),
+         12, 200, 99},
+        {"121 x 120 at scale 2: whole height",
+         rgbaPicture(121, 120, 2,
+                     [](int, int) {
+                         return std::array<uint8_t, 4>{12, 200, 99, 255};
+                     }),
+         12, 200, 99},
+        {"120 x 121 at scale 2: whole width",
+         rgbaPicture(120, 121, 2,
+                     [](int, int) {
+                         return std::array<uint8_t, 4>{12, 200, 99, 255};
+                     }),
+         12, 200, 99},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,7 +288,10 @@ TEST(DominantColor, AveragesPremultipliedPixelsOfDecodedPictures) {
 }
 
 TEST(DominantColor, IsBlackWhenNothingCanBeDrawnOrSummed) {
-    struct Case { const char* name; objc::Strong<UIImage> image; };
+    struct Case {
+        const char* name;
+        objc::Strong<UIImage> image;
+    };
     const Case cases[] = {
         {"no image", nullptr},
         {"0 x 0", objc::make<UIImage>()},
@@ -269,9 +316,9 @@ TEST(DominantColor, MatchesDrawingIntoAZeroedBitmapAndSumming) {
         CGSize size = image->size();
         double w = size.width, h = size.height;
         std::vector<uint8_t> buffer(static_cast<size_t>(w * h * 4));
-        CGContextRef c = CGBitmapContextCreate(buffer.data(), static_cast<size_t>(w), static_cast<size_t>(h), 8,
-                                               static_cast<size_t>(w * 4), CGImageGetColorSpace(image),
-                                               kCGImageAlphaPremultipliedLast);
+        CGContextRef c =
+            CGBitmapContextCreate(buffer.data(), static_cast<size_t>(w), static_cast<size_t>(h), 8, static_cast<size_t>(w * 4),
+                                  CGImageGetColorSpace(image), kCGImageAlphaPremultipliedLast);
         EXPECT_TRUE(c);
         CGContextDrawImage(c, CGRectMake(0, 0, w, h), image);
         CGContextRelease(c);
@@ -282,11 +329,16 @@ TEST(DominantColor, MatchesDrawingIntoAZeroedBitmapAndSumming) {
             for (size_t x = 0; x < width; ++x)
                 for (int k = 0; k < 3; ++k) sums[k] += buffer[y * stride + x * 4 + k];
         uint64_t n = static_cast<uint64_t>(width) * rows;
-        return n ? Rgb8{static_cast<uint8_t>(sums[0] / n), static_cast<uint8_t>(sums[1] / n), static_cast<uint8_t>(sums[2] / n)} : Rgb8{};
+        return n ? Rgb8{static_cast<uint8_t>(sums[0] / n), static_cast<uint8_t>(sums[1] / n), static_cast<uint8_t>(sums[2] / n)}
+                 : Rgb8{};
     };
     std::mt19937 rng(3);
-    struct Case { int w, h; double scale; };
-    const Case cases[] = {{1, 1, 1}, {7, 5, 1}, {60, 60, 1}, {33, 17, 1}, {120, 120, 2}, {121, 121, 2}, {45, 31, 1.5}, {31, 45, 1.5}, {9, 9, 3}, {5, 8, 0.5}, {7, 3, 0.75}};
+    struct Case {
+        int w, h;
+        double scale;
+    };
+    const Case cases[] = {{1, 1, 1},     {7, 5, 1},     {60, 60, 1}, {33, 17, 1}, {120, 120, 2}, {121, 121, 2},
+                          {45, 31, 1.5}, {31, 45, 1.5}, {9, 9, 3},   {5, 8, 0.5}, {7, 3, 0.75}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " @" << c.scale);
         std::vector<uint8_t> px;

@@ -21,7 +21,12 @@ protected:
     PreferenceState describe(const char* name) { return describePreference(store_, *findPreference(name)); }
     static std::vector<uint8_t> png(uint8_t r, uint8_t g, uint8_t b) {
         std::vector<uint8_t> px(4 * 4 * 4);
-        for (size_t i = 0; i < px.size(); i += 4) { px[i] = r; px[i + 1] = g; px[i + 2] = b; px[i + 3] = 255; }
+        for (size_t i = 0; i < px.size(); i += 4) {
+            px[i] = r;
+            px[i + 1] = g;
+            px[i + 2] = b;
+            px[i + 3] = 255;
+        }
         return encodePNG(*UIImage::imageWithPixels(4, 4, 1, std::move(px)));
     }
     PreferenceStore store_;
@@ -46,10 +51,17 @@ TEST(PreferenceInfos, EveryFileOnceWithItsKindAndMarkersWithTheirWords) {
 }
 
 TEST_F(ReportTest, ContentIsJudgedAsTheAppWouldWriteIt) {
-    struct Case { const char* name; std::string bytes; bool valid; const char* problemPart; const char* effectPart; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool valid;
+        const char* problemPart;
+        const char* effectPart;
+    };
     const Case cases[] = {
         {"BannerColour.txt", "ff0000", true, "", "banners are tinted ff0000"},
-        {"BannerColour.txt", "ff0000\n", false, "7 characters where a colour is exactly six hex digits, the last one a line break", "no tint colour"},
+        {"BannerColour.txt", "ff0000\n", false,
+         "7 characters where a colour is exactly six hex digits, the last one a line break", "no tint colour"},
         {"BannerColour.txt", "#ff000", false, "no # is allowed", "no tint colour"},
         {"BannerColour.txt", "ff00g0", false, "\"g\" at position 5 is not a hex digit", "no tint colour"},
         {"BannerColourAlpha.txt", "0.6", true, "", "alpha 0.6"},
@@ -107,7 +119,11 @@ TEST_F(ReportTest, EffectsFollowTheSurfacesPrecedence) {
 }
 
 TEST_F(ReportTest, SetWritesWhatTheAppWritesAndRefusesTheRest) {
-    struct Case { const char* name; const char* value; const char* stored; };
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* stored;
+    };
     const Case good[] = {
         {"BannerColour", "FF00aa", "ff00aa"},
         {"LockScreenColourAlpha.txt", "0.6", "0.6"},
@@ -137,7 +153,7 @@ TEST_F(ReportTest, SetWritesWhatTheAppWritesAndRefusesTheRest) {
         std::string before = slurp(findPreference(c.name)->path);
         std::string why = setText(store_, *findPreference(c.name), c.value);
         EXPECT_NE(why.find(c.stored), std::string::npos) << why;
-        EXPECT_EQ(slurp(findPreference(c.name)->path), before);   // the old file stays
+        EXPECT_EQ(slurp(findPreference(c.name)->path), before); // the old file stays
     }
 }
 
@@ -151,7 +167,7 @@ TEST_F(ReportTest, APictureIsDecodedAndStoredAsPng) {
     EXPECT_EQ(slurp(info.path).substr(1, 3), "PNG");
     const std::string junk = "GIF89a not really";
     EXPECT_NE(setPicture(store_, info, std::span(reinterpret_cast<const uint8_t*>(junk.data()), junk.size())), "");
-    EXPECT_TRUE(store_.readPicture(info.path));   // unchanged
+    EXPECT_TRUE(store_.readPicture(info.path)); // unchanged
     EXPECT_NE(setPicture(store_, *findPreference("BannerColour"), picture), "");
 }
 

@@ -56,7 +56,7 @@ TEST(PreferenceFiles, EighteenDistinctFilesDirectlyInTheFolder) {
 TEST_F(StoreTest, PresenceIsAnyEntryAtThePath) {
     EXPECT_FALSE(store_.isPresent(kBannerAutoColor));
     put(kBannerAutoColor, "");
-    EXPECT_TRUE(store_.isPresent(kBannerAutoColor));   // empty marker is on
+    EXPECT_TRUE(store_.isPresent(kBannerAutoColor)); // empty marker is on
     put(kUnicornEffect, "\xff damaged");
     EXPECT_TRUE(store_.isPresent(kUnicornEffect));
     fs::create_directory(host(kBannerImage));
@@ -69,7 +69,12 @@ TEST_F(StoreTest, PresenceIsAnyEntryAtThePath) {
 }
 
 TEST_F(StoreTest, ReadersGiveTheTextReadOrTheirDefault) {
-    struct Reader { const char* name; std::function<std::string()> read; const char* path; const char* fallback; };
+    struct Reader {
+        const char* name;
+        std::function<std::string()> read;
+        const char* path;
+        const char* fallback;
+    };
     const Reader readers[] = {
         {"banner colour", [&] { return store_.grabColor(Surface::Banner); }, kBannerColour, "fff000"},
         {"banner alpha", [&] { return store_.grabAlpha(Surface::Banner); }, kBannerColourAlpha, "1.0"},
@@ -83,29 +88,32 @@ TEST_F(StoreTest, ReadersGiveTheTextReadOrTheirDefault) {
     for (const Reader& r : readers) {
         SCOPED_TRACE(r.name);
         fs::remove_all(host(kDirectory));
-        EXPECT_EQ(r.read(), r.fallback);                    // no folder at all
+        EXPECT_EQ(r.read(), r.fallback); // no folder at all
         put(r.path, "0a0B0c\n");
-        EXPECT_EQ(r.read(), "0a0B0c\n");                     // the whole file, newline and all
+        EXPECT_EQ(r.read(), "0a0B0c\n"); // the whole file, newline and all
         put(r.path, "");
-        EXPECT_EQ(r.read(), "");                             // an empty read is still a read
+        EXPECT_EQ(r.read(), ""); // an empty read is still a read
         put(r.path, "caf\xc3\xa9");
-        EXPECT_EQ(r.read(), r.fallback);                     // not ASCII: unreadable
+        EXPECT_EQ(r.read(), r.fallback); // not ASCII: unreadable
         fs::remove(host(r.path));
         fs::create_directory(host(r.path));
-        EXPECT_EQ(r.read(), r.fallback);                     // a folder is no file
+        EXPECT_EQ(r.read(), r.fallback); // a folder is no file
         fs::remove(host(r.path));
         put(r.path, std::string(fileio::maxTextFileBytes(), '0'));
-        EXPECT_EQ(r.read().size(), fileio::maxTextFileBytes());   // at the limit: read
+        EXPECT_EQ(r.read().size(), fileio::maxTextFileBytes()); // at the limit: read
         for (uintmax_t size : {uintmax_t(fileio::maxTextFileBytes()) + 1, uintmax_t{200} << 20, uintmax_t{1} << 40}) {
-            fs::resize_file(host(r.path), size);             // sparse beyond what was written
-            EXPECT_EQ(r.read(), r.fallback) << size;         // too large: reads as nothing
+            fs::resize_file(host(r.path), size);     // sparse beyond what was written
+            EXPECT_EQ(r.read(), r.fallback) << size; // too large: reads as nothing
         }
     }
 }
 
 TEST_F(StoreTest, TemplateReadersTestForTheFileFirst) {
     std::vector<std::string> keys;
-    auto localized = [&](std::string_view key) { keys.emplace_back(key); return std::string("Localised @Title"); };
+    auto localized = [&](std::string_view key) {
+        keys.emplace_back(key);
+        return std::string("Localised @Title");
+    };
 
     EXPECT_EQ(store_.customMessage(), "New @Title notification from: @Producer, @Preview.");
     EXPECT_EQ(store_.grabSpeakMessageText(localized), "Localised @Title");
@@ -117,7 +125,7 @@ TEST_F(StoreTest, TemplateReadersTestForTheFileFirst) {
 
     put(kSpeechText, "\xe2\x98\xb9");
     EXPECT_EQ(store_.customMessage(), std::nullopt);       // present but unreadable: nothing to speak
-    EXPECT_EQ(store_.grabSpeakMessageText(localized), "");  // and an empty field, not the default
+    EXPECT_EQ(store_.grabSpeakMessageText(localized), ""); // and an empty field, not the default
     EXPECT_EQ(keys.size(), 1u);
 
     put(kSpeechText, "");
@@ -126,21 +134,21 @@ TEST_F(StoreTest, TemplateReadersTestForTheFileFirst) {
 
     put(kSpeechText, "@Title");
     fs::resize_file(host(kSpeechText), uintmax_t{1} << 40);
-    EXPECT_EQ(store_.customMessage(), std::nullopt);       // a sparse terabyte: too large to read
+    EXPECT_EQ(store_.customMessage(), std::nullopt); // a sparse terabyte: too large to read
     EXPECT_EQ(store_.grabSpeakMessageText(localized), "");
 }
 
 TEST_F(StoreTest, WritesAreAtomicAsciiAndNeedTheFolder) {
-    EXPECT_FALSE(store_.writeText(kBannerColour, "fff000"));   // no folder yet
+    EXPECT_FALSE(store_.writeText(kBannerColour, "fff000")); // no folder yet
     EXPECT_FALSE(store_.isPresent(kBannerColour));
     store_.createDirectory();
-    store_.createDirectory();   // again: no harm
+    store_.createDirectory(); // again: no harm
     EXPECT_TRUE(fs::is_directory(host(kDirectory)));
 
     EXPECT_TRUE(store_.writeText(kBannerColour, "fff000"));
     EXPECT_EQ(store_.readText(kBannerColour), "fff000");
     EXPECT_TRUE(store_.writeText(kSpeechText, "Hello @Title"));
-    EXPECT_FALSE(store_.writeText(kSpeechText, "Caf\xc3\xa9 @Title"));   // outside ASCII
+    EXPECT_FALSE(store_.writeText(kSpeechText, "Caf\xc3\xa9 @Title")); // outside ASCII
     EXPECT_EQ(store_.readText(kSpeechText), "Hello @Title");
     EXPECT_EQ(fs::status(host(kSpeechText)).permissions() & fs::perms::others_read, fs::perms::others_read);
     // Nothing but the files themselves lands in the folder.
@@ -192,14 +200,17 @@ TEST_F(StoreTest, PicturesRoundTripAsPng) {
 TEST_F(StoreTest, TextsLongerThanTheReadersReadAreRefusedAndTheOldFileStays) {
     store_.createDirectory();
     const size_t limit = PreferenceStore::maxTextBytes();
-    struct Case { const char* path; std::string old, longest; };
+    struct Case {
+        const char* path;
+        std::string old, longest;
+    };
     for (const Case& c : {Case{kBannerColourAlpha, "0.5", "0." + std::string(limit - 2, '5')},
                           Case{kSpeechText, "@Title", std::string(limit - 6, ' ') + "@Title"}}) {
         SCOPED_TRACE(c.path);
         ASSERT_TRUE(store_.writeText(c.path, c.old));
         EXPECT_FALSE(store_.writeText(c.path, c.longest + "5"));
         EXPECT_EQ(store_.readText(c.path), c.old);
-        EXPECT_FALSE(store_.writeText(c.path, std::string(1 << 20, '1')));   // a megabyte typed
+        EXPECT_FALSE(store_.writeText(c.path, std::string(1 << 20, '1'))); // a megabyte typed
         EXPECT_EQ(store_.readText(c.path), c.old);
         // Exactly at the limit is stored and reads back.
         ASSERT_TRUE(store_.writeText(c.path, c.longest));
@@ -213,8 +224,13 @@ objc::Strong<UIImage> noise(int w, int h) {
     std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
     uint64_t x = 88172645463325252ull;
     for (size_t i = 0; i < px.size(); i += 4) {
-        x ^= x << 13; x ^= x >> 7; x ^= x << 17;
-        px[i] = uint8_t(x); px[i + 1] = uint8_t(x >> 8); px[i + 2] = uint8_t(x >> 16); px[i + 3] = 255;
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        px[i] = uint8_t(x);
+        px[i + 1] = uint8_t(x >> 8);
+        px[i + 2] = uint8_t(x >> 16);
+        px[i + 3] = 255;
     }
     return UIImage::imageWithPixels(w, h, 1, std::move(px));
 }
@@ -224,7 +240,7 @@ objc::Strong<UIImage> noise(int w, int h) {
 // proportions kept, so that it reads back; one within the limits is stored whole.
 TEST_F(StoreTest, APictureIsStoredSoThatItReadsBack) {
     store_.createDirectory();
-    objc::Strong<UIImage> big = noise(4400, 2640);   // 11.6 megapixels, a PNG of some 40 MB
+    objc::Strong<UIImage> big = noise(4400, 2640); // 11.6 megapixels, a PNG of some 40 MB
     ASSERT_TRUE(big);
     ASSERT_TRUE(store_.writePicture(kBannerImage, big.get()));
     EXPECT_LE(fs::file_size(host(kBannerImage)), codec::maxBytes());

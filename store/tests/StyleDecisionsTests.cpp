@@ -39,20 +39,28 @@ TEST(BannerDecisions, FirstPresentFileWinsAndLaterFilesAreNotTested) {
         BannerAppearPlan appear;
     };
     const Case cases[] = {
-        {{}, BannerStyle::None,
-         {"UnicornEffect.txt", "BannerImage.png", "BannerColour.txt", "BannerAutoColor.txt"}, {}},
-        {{"UnicornEffect.txt", "BannerImage.png", "BannerColour.txt", "BannerAutoColor.txt"}, BannerStyle::Unicorn,
-         {"UnicornEffect.txt"}, {true, true, Tint::None}},
-        {{"BannerImage.png", "BannerColour.txt"}, BannerStyle::Picture,
-         {"UnicornEffect.txt", "BannerImage.png"}, {false, true, Tint::Picture}},
-        {{"BannerColour.txt", "BannerAutoColor.txt"}, BannerStyle::Colour,
-         {"UnicornEffect.txt", "BannerImage.png", "BannerColour.txt"}, {false, true, Tint::Colour}},
-        {{"BannerAutoColor.txt"}, BannerStyle::AutoColour,
-         {"UnicornEffect.txt", "BannerImage.png", "BannerColour.txt", "BannerAutoColor.txt"}, {}},
+        {{}, BannerStyle::None, {"UnicornEffect.txt", "BannerImage.png", "BannerColour.txt", "BannerAutoColor.txt"}, {}},
+        {{"UnicornEffect.txt", "BannerImage.png", "BannerColour.txt", "BannerAutoColor.txt"},
+         BannerStyle::Unicorn,
+         {"UnicornEffect.txt"},
+         {true, true, Tint::None}},
+        {{"BannerImage.png", "BannerColour.txt"},
+         BannerStyle::Picture,
+         {"UnicornEffect.txt", "BannerImage.png"},
+         {false, true, Tint::Picture}},
+        {{"BannerColour.txt", "BannerAutoColor.txt"},
+         BannerStyle::Colour,
+         {"UnicornEffect.txt", "BannerImage.png", "BannerColour.txt"},
+         {false, true, Tint::Colour}},
+        {{"BannerAutoColor.txt"},
+         BannerStyle::AutoColour,
+         {"UnicornEffect.txt", "BannerImage.png", "BannerColour.txt", "BannerAutoColor.txt"},
+         {}},
         // Files of other settings and surfaces select nothing here.
         {{"BannerTextColour.txt", "BannerColourAlpha.txt", "LockScreenUnicornEffect.txt", "NotificationAutoColor.txt"},
          BannerStyle::None,
-         {"UnicornEffect.txt", "BannerImage.png", "BannerColour.txt", "BannerAutoColor.txt"}, {}},
+         {"UnicornEffect.txt", "BannerImage.png", "BannerColour.txt", "BannerAutoColor.txt"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.present));
@@ -75,7 +83,12 @@ TEST(BannerDecisions, DismissTestsOnlyTheUnicornFile) {
 
 TEST(LockScreenDecisions, FirstPresentFileGivesTheCellsTint) {
     using Tint = LockScreenCellPlan::Tint;
-    struct Case { Names present; LockScreenStyle style; LockScreenCellPlan plan; size_t tests; };
+    struct Case {
+        Names present;
+        LockScreenStyle style;
+        LockScreenCellPlan plan;
+        size_t tests;
+    };
     const Case cases[] = {
         {{}, LockScreenStyle::None, {}, 4},
         {{"LockScreenUnicornEffect.txt", "LockScreenImage.png"}, LockScreenStyle::Unicorn, {true, Tint::Random}, 1},
@@ -102,8 +115,8 @@ TEST(NotificationCentreDecisions, BackgroundNeedsAColourOptionAndTodayViewOrClea
         bool random;
         HeaderBackgroundPlan plan;
     };
-    const std::string U = "NotificationUnicornEffect.txt", A = "NotificationAutoColor.txt",
-                      G = "NotificationGlow.txt", T = "NotificationTodayView.txt";
+    const std::string U = "NotificationUnicornEffect.txt", A = "NotificationAutoColor.txt", G = "NotificationGlow.txt",
+                      T = "NotificationTodayView.txt";
     const Case cases[] = {
         {{}, true, false, false, {}},
         {{G}, true, false, false, {}},

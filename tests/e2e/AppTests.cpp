@@ -44,11 +44,10 @@ protected:
     void install(const std::string& name, const std::string& id, const std::string& program) {
         std::string dir = root_ + "/Applications/" + name + ".app";
         fs::create_directories(dir);
-        std::ofstream(dir + "/Info.plist")
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-            << "<key>CFBundleIdentifier</key><string>" << id << "</string>"
-            << "<key>CFBundleName</key><string>" << name << "</string>"
-            << "<key>CFBundleExecutable</key><string>" << name << "</string></dict></plist>\n";
+        std::ofstream(dir + "/Info.plist") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                           << "<key>CFBundleIdentifier</key><string>" << id << "</string>"
+                                           << "<key>CFBundleName</key><string>" << name << "</string>"
+                                           << "<key>CFBundleExecutable</key><string>" << name << "</string></dict></plist>\n";
         if (!program.empty()) fs::copy_file(program, dir + "/" + name);
     }
 
@@ -225,12 +224,15 @@ TEST_F(Apps, ACrashingAppReturnsToTheHomeScreenAndARespringEndsApps) {
 
 TEST_F(Apps, CommandsFailClearlyWhenTheyCannotBeCarriedOut) {
     struct Case {
-        std::vector<std::string> args;   // the command
-        std::string message;             // part of what it says
+        std::vector<std::string> args; // the command
+        std::string message;           // part of what it says
     };
     const Case notBooted[] = {
-        {{"launch", kApp}, "is not running"}, {{"home"}, "is not running"}, {{"type", "x"}, "is not running"},
-        {{"ui"}, "is not running"}, {{"tap", "--text", "Count: 0"}, "is not running"},
+        {{"launch", kApp}, "is not running"},
+        {{"home"}, "is not running"},
+        {{"type", "x"}, "is not running"},
+        {{"ui"}, "is not running"},
+        {{"tap", "--text", "Count: 0"}, "is not running"},
     };
     for (const Case& c : notBooted) {
         Result r = devicectl(c.args);
@@ -292,7 +294,7 @@ TEST_F(Apps, WindowKeysGoHomeAndLockUnlessATextInputOfTheAppTakesThem) {
     settle();
     ASSERT_EQ(status("front"), kApp);
 
-    ok({"tap", "120", "220"});   // the text field
+    ok({"tap", "120", "220"}); // the text field
     settle();
     for (const char* key : {"H", "L", "Space", "a"}) ok({"press", key});
     ok({"press", "Backspace"});
@@ -358,7 +360,10 @@ TEST_F(Apps, TheViewTreeOfTenThousandViewsComesBackWhole) {
     EXPECT_EQ(t["unanswered"], nullptr);
     EXPECT_TRUE(byTag(t["views"], 100 + 9999));
     size_t views = 0;
-    find(t["views"], [&](const json&) { ++views; return false; });
+    find(t["views"], [&](const json&) {
+        ++views;
+        return false;
+    });
     EXPECT_GT(views, 10000u);
     EXPECT_EQ(status("appLaunchMs").find('-'), std::string::npos) << status();
     EXPECT_FALSE(status("appLaunchMs").empty());
@@ -377,9 +382,12 @@ TEST_F(Apps, ABannerHidesTheStatusBarsTimeUntilItHasGone) {
     auto clockHidden = [&](const char* host) {
         json t = ui();
         const json* view = find(t["views"], ofClass(host));
-        const json* clock = view ? find((*view)["subviews"], [](const json& n) {
-            return n.value("class", "") == "UILabel" && n["frame"] == json::parse("[0, 0, 320, 20]");
-        }) : nullptr;
+        const json* clock =
+            view ? find((*view)["subviews"],
+                        [](const json& n) {
+                            return n.value("class", "") == "UILabel" && n["frame"] == json::parse("[0, 0, 320, 20]");
+                        })
+                 : nullptr;
         return clock ? (*clock)["hidden"].get<bool>() : false;
     };
     EXPECT_FALSE(clockHidden("HomeScreenView"));

@@ -50,7 +50,8 @@ struct Shot {
         return {p[0] / 255.0 / a, p[1] / 255.0 / a, p[2] / 255.0 / a};
     }
     // How many pixels in the rectangle (points) satisfy the test.
-    template <class F> int count(double x0, double y0, double x1, double y1, F test) const {
+    template <class F>
+    int count(double x0, double y0, double x1, double y1, F test) const {
         int n = 0;
         for (double y = y0; y < y1; y += 0.5)
             for (double x = x0; x < x1; x += 0.5)
@@ -59,8 +60,8 @@ struct Shot {
     }
 };
 
-bool blueish(Rgb c) { return c.b > 0.8 && c.r < 0.35 && c.g > 0.35 && c.g < 0.65; }      // Mail
-bool greenish(Rgb c) { return c.g > 0.65 && c.r < 0.35 && c.b < 0.45; }                  // Messages
+bool blueish(Rgb c) { return c.b > 0.8 && c.r < 0.35 && c.g > 0.35 && c.g < 0.65; } // Mail
+bool greenish(Rgb c) { return c.g > 0.65 && c.r < 0.35 && c.b < 0.45; }             // Messages
 bool greyish(Rgb c) { return std::fabs(c.r - 0.55) < 0.06 && std::fabs(c.g - 0.55) < 0.06 && std::fabs(c.b - 0.55) < 0.06; }
 double luminance(Rgb c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; }
 
@@ -87,7 +88,9 @@ protected:
 
     // devicectl with standard output and standard error apart.
     using Both = testsupport::CtlResult;
-    Both run(std::vector<std::string> args) { return testsupport::runProgram(testsupport::buildProgram("devicectl"), std::move(args)); }
+    Both run(std::vector<std::string> args) {
+        return testsupport::runProgram(testsupport::buildProgram("devicectl"), std::move(args));
+    }
     std::string prefsDir() const { return root_ + "/var/mobile/Library/Preferences/Parlume/"; }
 
     void ok(std::vector<std::string> args) {
@@ -146,18 +149,18 @@ protected:
         return s;
     }
 
-    std::string root_;                      // this test's device
-    std::vector<std::string> extraRoots_;   // more devices, shut down as well
+    std::string root_;                    // this test's device
+    std::vector<std::string> extraRoots_; // more devices, shut down as well
 };
 
 // Index of an app's position on the home screen: bundles sorted by folder name.
-constexpr int kMailIndex = 1;   // Calendar, Mail, Messages, Photos, Weather
+constexpr int kMailIndex = 1; // Calendar, Mail, Messages, Photos, Weather
 
 TEST_F(Device, NewDeviceHasItsLayoutAndSampleApps) {
     boot();
-    for (const char* f : {"/usr/bin/killall", "/var/run/launchd.pid", "/var/run/SpringBoard.pid",
-                          "/Applications/Mail.app/Info.plist", "/Applications/Messages.app/Icon@2x.png",
-                          "/var/mobile/Library/Preferences/Parlume", "/var/mobile/Media/Photos"})
+    for (const char* f :
+         {"/usr/bin/killall", "/var/run/launchd.pid", "/var/run/SpringBoard.pid", "/Applications/Mail.app/Info.plist",
+          "/Applications/Messages.app/Icon@2x.png", "/var/mobile/Library/Preferences/Parlume", "/var/mobile/Media/Photos"})
         EXPECT_TRUE(fs::exists(root_ + f)) << f;
     // Six sample photos, newest last in name order, each of its own colour.
     std::vector<std::array<double, 3>> means;
@@ -186,7 +189,7 @@ TEST_F(Device, NewDeviceHasItsLayoutAndSampleApps) {
     std::ifstream plist(root_ + "/Applications/Mail.app/Info.plist");
     std::string text((std::istreambuf_iterator<char>(plist)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("<string>com.example.mail</string>"), std::string::npos);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat((root_ + sbcontrol::kSocketPath).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -230,7 +233,8 @@ TEST_F(Device, BannerSlidesInWithItsCallsInOrderAndLeaves) {
                         "item=SBBulletinListItem icon=UIImage reason=0");
     EXPECT_EQ(order[2], "SBBannerContextView noteWillAppear self=SBBannerContextView");
     EXPECT_EQ(order[3], "SBBannerContextView _layoutBackdropView backdrop=_UIBackdropView");
-    EXPECT_EQ(order[4], "SBDefaultBannerTextView layoutSubviews primary=\"Anna\" secondary=\"Lunch?\" alternate=nil date=UILabel");
+    EXPECT_EQ(order[4],
+              "SBDefaultBannerTextView layoutSubviews primary=\"Anna\" secondary=\"Lunch?\" alternate=nil date=UILabel");
     EXPECT_EQ(order.back(), "SBBannerContextView noteDidDismissWithReason: reason=1");
     // The lock-screen list heard of the same bulletin.
     EXPECT_EQ(matching(probe(), "SBLockScreenNotificationListController observer:addBulletin:forFeed:").size(), 1u);
@@ -239,7 +243,7 @@ TEST_F(Device, BannerSlidesInWithItsCallsInOrderAndLeaves) {
 TEST_F(Device, BannerLeavesByItselfAfterItsStay) {
     installProbe();
     boot(false);
-    ok({"post", "--app", "com.example.messages", "--title", "Ben"});   // no message
+    ok({"post", "--app", "com.example.messages", "--title", "Ben"}); // no message
     ok({"wait-idle"});
     EXPECT_EQ(status("banner"), "1");
     auto start = std::chrono::steady_clock::now();
@@ -259,17 +263,17 @@ TEST_F(Device, LockScreenListsWaitingNotificationsAndScrolls) {
     installProbe();
     boot();
     ok({"lock"});
-    const char* apps[] = {"com.example.mail", "com.example.messages", "com.example.mail",
-                          "com.example.messages", "com.example.mail", "org.nowhere.unknown"};
+    const char* apps[] = {"com.example.mail",     "com.example.messages", "com.example.mail",
+                          "com.example.messages", "com.example.mail",     "org.nowhere.unknown"};
     for (int i = 0; i < 6; ++i)
         ok({"post", "--app", apps[i], "--title", "Sender " + std::to_string(i), "--message", "Text " + std::to_string(i)});
     ok({"wait-idle"});
     EXPECT_EQ(status("bulletins"), "6");
-    EXPECT_EQ(status("banner"), "0");   // no banners while locked
+    EXPECT_EQ(status("banner"), "0"); // no banners while locked
     Shot lock = screenshot("lock");
     // Rows start at y 170, 76 points each, newest first; icons at x 14..38, y +12..+36.
     auto iconBox = [&](int row, auto test) { return lock.count(15, 170 + 76 * row + 13, 37, 170 + 76 * row + 35, test); };
-    EXPECT_GT(iconBox(0, greyish), 300);    // the unknown app gets the generic icon
+    EXPECT_GT(iconBox(0, greyish), 300); // the unknown app gets the generic icon
     EXPECT_GT(iconBox(1, blueish), 300);
     EXPECT_GT(iconBox(2, greenish), 300);
     // The title text is drawn in white, as the cell class's colour says.
@@ -280,14 +284,21 @@ TEST_F(Device, LockScreenListsWaitingNotificationsAndScrolls) {
     ASSERT_FALSE(cells.empty());
     EXPECT_NE(cells.back().find("table=UITableView"), std::string::npos);
     EXPECT_NE(cells.back().find("cell=SBLockScreenNotificationCell content=UIView item=SBBulletinListItem icon=UIImage"),
-              std::string::npos) << cells.back();
-    EXPECT_FALSE(matching(lines, "SBLockScreenNotificationCell defaultColorForPrimaryText receiver=SBLockScreenNotificationCell result=UIColor").empty());
-    EXPECT_FALSE(matching(lines, "SBLockScreenNotificationCell defaultColorForSecondaryText receiver=SBLockScreenNotificationCell result=UIColor").empty());
+              std::string::npos)
+        << cells.back();
+    EXPECT_FALSE(
+        matching(lines,
+                 "SBLockScreenNotificationCell defaultColorForPrimaryText receiver=SBLockScreenNotificationCell result=UIColor")
+            .empty());
+    EXPECT_FALSE(
+        matching(lines,
+                 "SBLockScreenNotificationCell defaultColorForSecondaryText receiver=SBLockScreenNotificationCell result=UIColor")
+            .empty());
 
     ok({"scroll", "200"});
     ok({"wait-idle"});
     Shot scrolled = screenshot("scrolled");
-    EXPECT_LT(scrolled.count(15, 183, 37, 205, greyish), 50);   // the first row moved away
+    EXPECT_LT(scrolled.count(15, 183, 37, 205, greyish), 50); // the first row moved away
     auto scrolls = matching(probe(), "SBLockScreenNotificationListView scrollViewDidScroll: scrollView=UITableView");
     EXPECT_FALSE(scrolls.empty());
     // Rows that came into view were asked for: row 5, the oldest, at least.
@@ -353,7 +364,8 @@ TEST_F(Device, NotificationCentreGroupsByAppUnderHeaders) {
             header.push_back(l);
     // Each header is made, told about its clear button, laid out once and given its
     // background, in that order; the table lays headers out again afterwards.
-    const std::string init = "_SBFVibrantTableViewHeaderFooterView initWithFrame: self=SBNotificationCenterHeaderView backdrop=_UIBackdropView height=36";
+    const std::string init = "_SBFVibrantTableViewHeaderFooterView initWithFrame: self=SBNotificationCenterHeaderView "
+                             "backdrop=_UIBackdropView height=36";
     const std::string background = "SBNotificationCenterHeaderView setBackgroundView: view=UIView";
     const std::string layout = "SBNotificationCenterHeaderView layoutSubviews";
     std::vector<std::string> setup;
@@ -364,9 +376,9 @@ TEST_F(Device, NotificationCentreGroupsByAppUnderHeaders) {
         setup.push_back(step);
     }
     const std::vector<std::string> expected = {
-        init, "SBNotificationCenterHeaderView setHasClearButton: flag=0", layout, background,   // Today
-        init, "SBNotificationCenterHeaderView setHasClearButton: flag=1", layout, background,   // Mail
-        init, "SBNotificationCenterHeaderView setHasClearButton: flag=1", layout, background,   // Messages
+        init, "SBNotificationCenterHeaderView setHasClearButton: flag=0", layout, background, // Today
+        init, "SBNotificationCenterHeaderView setHasClearButton: flag=1", layout, background, // Mail
+        init, "SBNotificationCenterHeaderView setHasClearButton: flag=1", layout, background, // Messages
     };
     EXPECT_EQ(setup, expected);
     EXPECT_FALSE(matching(lines, "SBNotificationCenterHeaderView layoutSubviews icon=UIImageView image=UIImage").empty());
@@ -395,8 +407,8 @@ TEST_F(Device, NotificationCentreClearButtonAsksThenClearsThatApp) {
     ok({"wait-idle"});
     EXPECT_EQ(status("bulletins"), "3");
     Shot asking = screenshot("nc-asking");
-    EXPECT_GT(pill(asking), 100);   // the wider, lighter "Clear" pill
-    EXPECT_GT(asking.count(14, 170, 60, 190, [](Rgb c) { return c.r > 0.9 && c.g > 0.9 && c.b > 0.9; }), 20);   // Ben's row
+    EXPECT_GT(pill(asking), 100); // the wider, lighter "Clear" pill
+    EXPECT_GT(asking.count(14, 170, 60, 190, [](Rgb c) { return c.r > 0.9 && c.g > 0.9 && c.b > 0.9; }), 20); // Ben's row
     ok({"tap", "285", "132"});
     ok({"wait-idle"});
     EXPECT_EQ(status("bulletins"), "2");
@@ -408,7 +420,7 @@ TEST_F(Device, NotificationCentreClearButtonAsksThenClearsThatApp) {
     ok({"wait-idle"});
     ok({"lock"});
     ok({"wait-idle"});
-    EXPECT_GT(screenshot("lock-after").count(15, 183, 37, 205, blueish), 300);   // Mail only on the lock screen
+    EXPECT_GT(screenshot("lock-after").count(15, 183, 37, 205, blueish), 300); // Mail only on the lock screen
 }
 
 // Taps and drags injected through the window do what the commands do.
@@ -443,7 +455,7 @@ TEST_F(Device, TheFingerDismissesBannersPullsNotificationCentreAndUnlocks) {
     ok({"wait-idle"});
     Shot back = screenshot("sprung-back");
     for (double x : {20.0, 160.0, 300.0})
-        EXPECT_NEAR(luminance(back.at(x, 76)), luminance(locked.at(x, 76)), 0.02) << x;   // the clock's row
+        EXPECT_NEAR(luminance(back.at(x, 76)), luminance(locked.at(x, 76)), 0.02) << x; // the clock's row
     ok({"drag", "40", "530", "200", "530"});
     EXPECT_EQ(status("locked"), "0");
     ok({"lock"});
@@ -491,7 +503,7 @@ TEST_F(Device, StatusInWindowModeReportsTheWindowsFrames) {
     unsetenv("DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
     ASSERT_EQ(booted.code, 0);
-    EXPECT_EQ(status("bannerLatencyMs"), "");   // no banner yet: not measured, not shown
+    EXPECT_EQ(status("bannerLatencyMs"), ""); // no banner yet: not measured, not shown
     ok({"post", "--app", "com.example.mail", "--title", "Anna", "--message", "Lunch?"});
     ok({"wait-idle"});
     EXPECT_GT(std::atoi(status("frames").c_str()), 2);
@@ -501,7 +513,7 @@ TEST_F(Device, StatusInWindowModeReportsTheWindowsFrames) {
     EXPECT_LT(latency, 5000.0);
     std::ifstream in(root_ + "/var/log/SpringBoard.log");
     std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(log.find("drawing offscreen"), std::string::npos) << log;   // it really had a window
+    EXPECT_EQ(log.find("drawing offscreen"), std::string::npos) << log; // it really had a window
 }
 
 // SpringBoard's log tells what it loaded and what reached it, and nothing a notification says.
@@ -515,7 +527,8 @@ TEST_F(Device, SpringBoardLogNamesItsExtensionsAndBulletins) {
     const std::string libs = root_ + "/Library/MobileSubstrate/DynamicLibraries/";
     EXPECT_NE(log.find("substrate: loaded " + libs + "ParlumePro.dylib\n"), std::string::npos) << log;
     EXPECT_NE(log.find("substrate: loaded " + libs + "SBProbe.dylib\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("SpringBoard: bulletin 1 from com.example.mail (title 4 bytes, message 12 bytes)\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("SpringBoard: bulletin 1 from com.example.mail (title 4 bytes, message 12 bytes)\n"), std::string::npos)
+        << log;
     EXPECT_EQ(log.find("Secret"), std::string::npos);
     EXPECT_EQ(log.find("ALSA"), std::string::npos);
 }
@@ -549,7 +562,7 @@ TEST_F(Device, KillallStaysInsideItsDevice) {
 // beside the root (by absolute or climbing links) receive nothing.
 TEST_F(Device, BootWritesNothingThroughLinksOutOfTheDevice) {
     const std::string outside = root_ + "-outside";
-    extraRoots_.push_back(outside);   // removed with the test
+    extraRoots_.push_back(outside); // removed with the test
     for (const char* f : {"/apps", "/libs", "/bin"}) fs::create_directories(outside + f);
     const std::string climb = "../../../../../../../../../../..";
     for (const auto& [at, target] : std::initializer_list<std::pair<const char*, std::string>>{
@@ -603,8 +616,15 @@ TEST_F(Device, MalformedRequestsGetErrorsAndChangeNothing) {
     boot();
     std::string sock = root_ + sbcontrol::kSocketPath;
     const std::string bad[] = {
-        "reboot", "post", "post - a b", "nc maybe", "scroll x", "screenshot relative.png",
-        std::string("post a\x01 b c"), "post a%ZZ b c", std::string(sbcontrol::kMaxRequestBytes + 100, 'p'),
+        "reboot",
+        "post",
+        "post - a b",
+        "nc maybe",
+        "scroll x",
+        "screenshot relative.png",
+        std::string("post a\x01 b c"),
+        "post a%ZZ b c",
+        std::string(sbcontrol::kMaxRequestBytes + 100, 'p'),
     };
     for (const std::string& line : bad) {
         auto reply = sbcontrol::roundTrip(sock, line, 5);
@@ -633,13 +653,14 @@ TEST_F(Device, MalformedRequestsGetErrorsAndChangeNothing) {
 // The preference folder through devicectl: what each file does, and writes checked as the app checks them.
 TEST_F(Device, PrefsExplainsTheFolderAndWritesAsTheAppWould) {
     fs::create_directories(prefsDir());
-    { std::ofstream(prefsDir() + "BannerColour.txt") << "ff0000\n"; }   // what echo writes
+    { std::ofstream(prefsDir() + "BannerColour.txt") << "ff0000\n"; } // what echo writes
     Both listed = run({"--root", root_, "prefs"});
     ASSERT_EQ(listed.code, 0) << listed.err;
     EXPECT_NE(listed.out.find("BannerColour.txt  hex colour  banner background colour\n"
                               "  value: \"ff0000\\n\"\n"
                               "  valid: no, 7 characters where a colour is exactly six hex digits, the last one a line break"),
-              std::string::npos) << listed.out;
+              std::string::npos)
+        << listed.out;
     EXPECT_NE(listed.out.find("  extension: banners get a backdrop with no tint colour, since the colour does not parse\n"),
               std::string::npos);
     // Every file is listed, each with its four lines.
@@ -654,7 +675,10 @@ TEST_F(Device, PrefsExplainsTheFolderAndWritesAsTheAppWould) {
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(colour)), std::istreambuf_iterator<char>()), "ff0000");
     EXPECT_NE(set.out.find("extension: banners are tinted ff0000"), std::string::npos) << set.out;
 
-    struct Refused { std::vector<std::string> args; const char* reason; };
+    struct Refused {
+        std::vector<std::string> args;
+        const char* reason;
+    };
     const Refused refused[] = {
         {{"set", "BannerColourAlpha", "60%"}, "an alpha is a number from 0 to 1"},
         {{"set", "BannerTextColour", "white"}, "a colour is six hex digits"},
@@ -702,20 +726,31 @@ TEST_F(Device, PrefsSetRefusesWhatCannotBeReadBack) {
     };
     { std::ofstream(prefsDir() + "BannerColourAlpha.txt") << "0.5"; }
     { std::ofstream(prefsDir() + "SpeechText.txt") << "@Title"; }
-    ASSERT_EQ(mkfifo((root_ + "/fifo").c_str(), 0644), 0);          // no writer: a blocking open would hang
+    ASSERT_EQ(mkfifo((root_ + "/fifo").c_str(), 0644), 0); // no writer: a blocking open would hang
     { std::ofstream(root_ + "/huge.jpg") << "\xff\xd8\xff"; }
-    fs::resize_file(root_ + "/huge.jpg", (40u << 20));             // a sparse 40 MB "JPEG"
+    fs::resize_file(root_ + "/huge.jpg", (40u << 20)); // a sparse 40 MB "JPEG"
     { std::ofstream(prefsDir() + "LockScreenImage.png") << "the old picture"; }
 
-    struct Refused { std::vector<std::string> args; const char* reason; const char* file; std::string kept; };
+    struct Refused {
+        std::vector<std::string> args;
+        const char* reason;
+        const char* file;
+        std::string kept;
+    };
     const Refused refused[] = {
-        {{"BannerColourAlpha", "1.5"}, "an alpha is a number from 0 to 1 such as 0.6: 1.5 is outside 0 to 1\n",
-         "BannerColourAlpha.txt", "0.5"},
-        {{"SpeechText", std::string(70000, 'a')}, "70000 bytes, more than the 65536 bytes a preference text may have",
-         "SpeechText.txt", "@Title"},
+        {{"BannerColourAlpha", "1.5"},
+         "an alpha is a number from 0 to 1 such as 0.6: 1.5 is outside 0 to 1\n",
+         "BannerColourAlpha.txt",
+         "0.5"},
+        {{"SpeechText", std::string(70000, 'a')},
+         "70000 bytes, more than the 65536 bytes a preference text may have",
+         "SpeechText.txt",
+         "@Title"},
         {{"LockScreenImage", root_ + "/fifo"}, "is not a regular file", "LockScreenImage.png", "the old picture"},
-        {{"LockScreenImage", root_ + "/huge.jpg"}, "is too large: 41943040 bytes, more than the 33554432 bytes",
-         "LockScreenImage.png", "the old picture"},
+        {{"LockScreenImage", root_ + "/huge.jpg"},
+         "is too large: 41943040 bytes, more than the 33554432 bytes",
+         "LockScreenImage.png",
+         "the old picture"},
     };
     for (const Refused& r : refused) {
         std::vector<std::string> args = {"--root", root_, "prefs", "set"};
@@ -749,7 +784,10 @@ TEST_F(Device, PrefsSetRefusesWhatCannotBeReadBack) {
 
 // What a new user meets first: reasons for usage errors, help, a device that is not running.
 TEST_F(Device, UsageErrorsSayWhyAndHelpGoesToStandardOutput) {
-    struct Case { std::vector<std::string> args; const char* reason; };
+    struct Case {
+        std::vector<std::string> args;
+        const char* reason;
+    };
     const Case cases[] = {
         {{"boot", "--windwo"}, "devicectl: unknown option --windwo"},
         {{"post", "--title", "x"}, "devicectl: post needs --app ID"},
@@ -774,11 +812,13 @@ TEST_F(Device, UsageErrorsSayWhyAndHelpGoesToStandardOutput) {
         EXPECT_TRUE(b.out.empty());
     }
     // Arguments are checked before anything connects: the device is not running.
-    for (std::vector<std::string> args : {std::vector<std::string>{"status"}, {"lock"}, {"scroll", "10"}, {"wait-idle"}, {"respring"}}) {
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"status"}, {"lock"}, {"scroll", "10"}, {"wait-idle"}, {"respring"}}) {
         args.insert(args.begin(), {"--root", root_});
         Both b = run(args);
         EXPECT_EQ(b.code, 1);
-        EXPECT_EQ(b.err, "devicectl: the device at " + root_ + " is not running; start it with: devicectl --root " + root_ + " boot\n");
+        EXPECT_EQ(b.err,
+                  "devicectl: the device at " + root_ + " is not running; start it with: devicectl --root " + root_ + " boot\n");
     }
     for (const char* program : {"devicectl", "SpringBoard", "render_sample", "make-sample-apps", "demo"}) {
         std::string exe = std::string(PARLUME_BUILD_DIR) + "/bin/" + program;
@@ -807,7 +847,10 @@ TEST_F(Device, WithoutARootDevicectlUsesThePlatformsDefaultRoot) {
         const char* v = std::getenv(name);
         saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
     }
-    struct Case { std::vector<std::string> environment; std::string root; };
+    struct Case {
+        std::vector<std::string> environment;
+        std::string root;
+    };
     const Case cases[] = {
         {{"XDG_DATA_HOME=" + root_ + "/xdg", "HOME=" + root_ + "/home"}, root_ + "/xdg/parlume/device"},
         {{"XDG_DATA_HOME=relative/data", "HOME=" + root_ + "/home"}, root_ + "/home/.local/share/parlume/device"},
@@ -830,7 +873,8 @@ TEST_F(Device, WithoutARootDevicectlUsesThePlatformsDefaultRoot) {
         for (const std::string& e : c.environment) unsetenv(e.substr(0, e.find('=')).c_str());
         EXPECT_EQ(platform, c.root);
         EXPECT_EQ(b.code, 1);
-        EXPECT_EQ(b.err, "devicectl: the device at " + c.root + " is not running; start it with: devicectl --root " + c.root + " boot\n");
+        EXPECT_EQ(b.err, "devicectl: the device at " + c.root + " is not running; start it with: devicectl --root " + c.root +
+                             " boot\n");
     }
     for (const auto& [name, value] : saved)
         if (value) setenv(name.c_str(), value->c_str(), 1);
@@ -841,7 +885,11 @@ TEST_F(Device, WithoutARootDevicectlUsesThePlatformsDefaultRoot) {
 // it they say so, and the other commands work as ever.
 TEST_F(Device, TheMediaModuleIsFoundInTheLibraryFolderOrBesideTheProgram) {
     const std::string build = PARLUME_BUILD_DIR;
-    struct Layout { const char* name; const char* program; const char* module; };
+    struct Layout {
+        const char* name;
+        const char* program;
+        const char* module;
+    };
     const Layout layouts[] = {
         {"library folder", "bin/devicectl", "lib/devicectl_media.so"},
         {"beside the program", "tools/devicectl", "tools/devicectl_media.so"},
@@ -863,7 +911,8 @@ TEST_F(Device, TheMediaModuleIsFoundInTheLibraryFolderOrBesideTheProgram) {
         };
         Both status = run({"status"});
         EXPECT_EQ(status.code, 1);
-        EXPECT_EQ(status.err, "devicectl: the device at " + device + " is not running; start it with: devicectl --root " + device + " boot\n");
+        EXPECT_EQ(status.err, "devicectl: the device at " + device + " is not running; start it with: devicectl --root " +
+                                  device + " boot\n");
         Both set = run({"prefs", "set", "BannerColour", "ff0000"});
         Both spoken = run({"spoken"});
         if (l.module) {
@@ -887,9 +936,12 @@ TEST_F(Device, SpokenPrintsEachSentenceWholeAndEscaped) {
     fs::create_directories(root_ + "/var/log");
     {
         std::ofstream j(root_ + "/var/log/speech.jsonl");
-        j << R"({"text":"Mail\u0000says\nhi\\ there \u00e9","rate":0.5,"time":100})" << "\n";
-        j << R"({"text":"second","rate":0.5,"time":200})" << "\n";
-        j << R"({"text":"\u001b[2J\u009b31mred\u0007","rate":0.5,"time":100})" << "\n";
+        j << R"({"text":"Mail\u0000says\nhi\\ there \u00e9","rate":0.5,"time":100})"
+          << "\n";
+        j << R"({"text":"second","rate":0.5,"time":200})"
+          << "\n";
+        j << R"({"text":"\u001b[2J\u009b31mred\u0007","rate":0.5,"time":100})"
+          << "\n";
     }
     Both b = run({"--root", root_, "spoken"});
     EXPECT_EQ(b.code, 0) << b.err;

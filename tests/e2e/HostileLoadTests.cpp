@@ -30,9 +30,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Outcome {
-    int code = -1;       // exit status
-    std::string out;     // standard output
-    double ms = 0;       // how long it took
+    int code = -1;   // exit status
+    std::string out; // standard output
+    double ms = 0;   // how long it took
 };
 
 class HostileLoad : public ::testing::Test {
@@ -82,7 +82,10 @@ protected:
         sockaddr_un a{};
         a.sun_family = AF_UNIX;
         std::snprintf(a.sun_path, sizeof a.sun_path, "%s", sock.c_str());
-        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) { close(fd); return -1; }
+        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            close(fd);
+            return -1;
+        }
         fds_.push_back(fd);
         return fd;
     }
@@ -107,7 +110,8 @@ protected:
             std::string c = procFile(e.path() / "comm"), v = procFile(e.path() / "environ");
             std::string stat = procFile(e.path() / "stat");
             bool zombie = stat.find(") Z ") != std::string::npos;
-            if (!zombie && c == name + "\n" && v.find(std::string("PARLUME_DEVICE_ROOT=") + root_ + '\0') != std::string::npos) ++n;
+            if (!zombie && c == name + "\n" && v.find(std::string("PARLUME_DEVICE_ROOT=") + root_ + '\0') != std::string::npos)
+                ++n;
         }
         return n;
     }
@@ -132,12 +136,10 @@ protected:
         int status = 0;
         return waitpid(pid, &status, WNOHANG) == 0;
     }
-    void forge(const std::string& name, pid_t pid) {
-        std::ofstream(root_ + "/var/run/" + name + ".pid") << pid << "\n";
-    }
+    void forge(const std::string& name, pid_t pid) { std::ofstream(root_ + "/var/run/" + name + ".pid") << pid << "\n"; }
 
-    std::string root_;       // this test's device
-    std::vector<int> fds_;   // connections held open
+    std::string root_;     // this test's device
+    std::vector<int> fds_; // connections held open
 };
 
 TEST_F(HostileLoad, IdleAndSlowPeersCannotLockTheControlSocket) {
@@ -146,7 +148,7 @@ TEST_F(HostileLoad, IdleAndSlowPeersCannotLockTheControlSocket) {
     for (int i = 0; i < 200; ++i) attached += attach() >= 0;
     for (int i = 0; i < 32; ++i) {
         int fd = attach();
-        if (fd >= 0 && send(fd, "s", 1, MSG_NOSIGNAL) == 1) ++attached;   // a slow request, never finished
+        if (fd >= 0 && send(fd, "s", 1, MSG_NOSIGNAL) == 1) ++attached; // a slow request, never finished
     }
     EXPECT_GT(attached, 200);
     Outcome r = devicectl({"status"});
@@ -212,7 +214,7 @@ TEST_F(HostileLoad, PidFilesAreTrustedOnlyForThisDevicesProcesses) {
     forge("launchd", daemon);
     ok({"shutdown"});
     EXPECT_TRUE(alive(daemon));
-    Outcome booted = devicectl({"boot", "--no-extension"});   // a forged pid file is no running device
+    Outcome booted = devicectl({"boot", "--no-extension"}); // a forged pid file is no running device
     EXPECT_EQ(booted.out.rfind("ready in", 0), 0u) << booted.out;
     EXPECT_EQ(processesOfDevice("SpringBoard"), 1);
     for (pid_t p : {board, daemon}) {
@@ -271,7 +273,10 @@ TEST_F(HostileLoad, TheWatchdogRestartsASpringBoardThatHangs) {
 // Bulletin texts reach the terminal escaped: no escape sequence or control acts on it.
 TEST_F(HostileLoad, UiPrintsBulletinTextsEscaped) {
     ok({"boot", "--no-extension"});
-    ok({"post", "--app", "com.example.mail", "--title", "\x1b]0;pwned\x07\xc2\x9b" "2J \"q\"", "--message", "x"});
+    ok({"post", "--app", "com.example.mail", "--title",
+        "\x1b]0;pwned\x07\xc2\x9b"
+        "2J \"q\"",
+        "--message", "x"});
     ok({"lock"});
     ok({"wait-idle"});
     Outcome r = devicectl({"ui"});
@@ -346,9 +351,9 @@ TEST_F(HostileLoad, LookingCommandsWaitForTheSpringBoardThatIsComingBack) {
     std::vector<testsupport::ProgramRun> running;
     auto start = Clock::now();
     for (const auto& c : commands) running.push_back(spawn(c));
-    // Each has found SpringBoard away: it has ended (the fault) or sleeps before its next try.
+        // Each has found SpringBoard away: it has ended (the fault) or sleeps before its next try.
 #if defined(__x86_64__)
-    const std::string sleeping = "230";   // clock_nanosleep
+    const std::string sleeping = "230"; // clock_nanosleep
 #elif defined(__aarch64__)
     const std::string sleeping = "115";
 #else

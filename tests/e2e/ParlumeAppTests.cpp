@@ -66,8 +66,8 @@ protected:
     // Whether a view of the tree shows this text.
     static bool showsText(const json& node, const std::string& text) {
         return find(node, [&](const json& n) {
-            return n["text"].is_string() && n["text"] == text && n.value("alpha", 0.0) > 0.01;
-        }) != nullptr;
+                   return n["text"].is_string() && n["text"] == text && n.value("alpha", 0.0) > 0.01;
+               }) != nullptr;
     }
     Shot shot(const std::string& name) {
         std::string file = root_ + "/" + name + ".png";
@@ -94,10 +94,12 @@ TEST_F(ParlumeApp, OpensFromItsIconThroughTheLoadingScreenAndSwitchesPagesFromTh
     // Loading: once the app has grown out of its icon, the loader's label over the
     // background, no navigation bar yet.
     Shot loading("");
-    ASSERT_TRUE(waitFor([&] {
-        loading = shot("loading");
-        return loading.brightest(W / 2 - 40, 310, W / 2 + 40, 334) > 0.9;
-    }, 1.5));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            loading = shot("loading");
+            return loading.brightest(W / 2 - 40, 310, W / 2 + 40, 334) > 0.9;
+        },
+        1.5));
     EXPECT_LT(std::abs(hairlineContrast(loading, W / 2)), 0.1);
     EXPECT_TRUE(fs::is_directory(root_ + "/var/mobile/Library/Preferences/Parlume"));
 
@@ -117,7 +119,7 @@ TEST_F(ParlumeApp, OpensFromItsIconThroughTheLoadingScreenAndSwitchesPagesFromTh
     EXPECT_NE(covered.err.find("the view showing \"Lockscreen\" is covered"), std::string::npos) << covered.err;
     Shot home = shot("welcome");
     EXPECT_GT(hairlineContrast(home, W / 2), 0.15);
-    EXPECT_GT(home.at(32, S + 22), 0.5);   // the middle bar of the menu button
+    EXPECT_GT(home.at(32, S + 22), 0.5); // the middle bar of the menu button
 
     // The menu: the content slides half a screen right over the rows and separators.
     tapMenuButton(false);
@@ -125,7 +127,7 @@ TEST_F(ParlumeApp, OpensFromItsIconThroughTheLoadingScreenAndSwitchesPagesFromTh
     Shot menu = shot("menu");
     EXPECT_GT(hairlineContrast(menu, W * 3 / 4), 0.15);
     EXPECT_LT(std::abs(hairlineContrast(menu, W / 4)), 0.1);
-    EXPECT_GT(menu.at(80, 151) - menu.at(80, 158), 0.1);   // separator 1 over the Banner row
+    EXPECT_GT(menu.at(80, 151) - menu.at(80, 158), 0.1); // separator 1 over the Banner row
     json open = ui();
     EXPECT_TRUE(showsText(open["views"], "Lockscreen"));
 
@@ -165,7 +167,7 @@ TEST_F(ParlumeApp, RespringButtonOnTheNotificationPageRunsKillallOnceAndSpringBo
 
     tapMenuButton(false);
     settle();
-    tap(W / 4, 102 + 150 + 24);   // Notification
+    tap(W / 4, 102 + 150 + 24); // Notification
     settle();
     json page = ui();
     EXPECT_TRUE(showsText(page["views"], "Notification"));
@@ -179,7 +181,12 @@ TEST_F(ParlumeApp, RespringButtonOnTheNotificationPageRunsKillallOnceAndSpringBo
     tap(x, y);
 
     // SpringBoard starts over with the extension; the app ends with the old one.
-    ASSERT_TRUE(waitFor([&] { std::string p = status("pid"); return !p.empty() && p != before && status("front") == "SpringBoard"; }, 30));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            std::string p = status("pid");
+            return !p.empty() && p != before && status("front") == "SpringBoard";
+        },
+        30));
     settle();
     EXPECT_EQ(status("extensions"), "ParlumePro.dylib");
     EXPECT_EQ(status("apps"), "0");
@@ -212,11 +219,11 @@ TEST_F(ParlumeApp, FramesDrawnInPartEqualFullRedraws) {
     settle();
     tapMenuButton(false);
     settle();
-    tap(W / 4, 102 + 50 + 24);   // Banner: its preview changes colour on its own
+    tap(W / 4, 102 + 50 + 24); // Banner: its preview changes colour on its own
     settle();
     std::string frames = status("frames");
     ASSERT_TRUE(waitFor([&] { return std::stol(status("frames")) >= std::stol(frames) + 5; }, 20));
-    postMail("Ben");   // a banner over the app
+    postMail("Ben"); // a banner over the app
     ok({"home"});
     settle();
 

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -39,10 +38,12 @@ protected:
         // A picture newer than the samples, first in the library: left half red-brown, right half blue.
         std::vector<uint8_t> px;
         for (int y = 0; y < 400; ++y)
-            for (int x = 0; x < 600; ++x) px.insert(px.end(), {uint8_t(x < 300 ? 200 : 40), 40, uint8_t(x < 300 ? 40 : 200), 255});
+            for (int x = 0; x < 600; ++x)
+                px.insert(px.end(), {uint8_t(x < 300 ? 200 : 40), 40, uint8_t(x < 300 ? 40 : 200), 255});
         std::vector<uint8_t> png = encodePNG(*UIImage::imageWithPixels(600, 400, 1, std::move(px)));
         std::string photo = root_ + "/var/mobile/Media/Photos/IMG_9999.PNG";
-        std::ofstream(photo, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        std::ofstream(photo, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
         fs::last_write_time(photo, fs::file_time_type::clock::now() + std::chrono::hours(1));
     }
     void TearDown() override { removeDevice(); }
@@ -86,7 +87,8 @@ protected:
         collect(tree["views"], nodes);
         std::vector<json> out;
         for (const json* n : nodes)
-            if ((*n)["class"] == "UIButton" && std::fabs((*n)["frame"][2].get<double>() - 93.333) < 0.01) out.push_back((*n)["frame"]);
+            if ((*n)["class"] == "UIButton" && std::fabs((*n)["frame"][2].get<double>() - 93.333) < 0.01)
+                out.push_back((*n)["frame"]);
         return out;
     }
     // The alert on screen as "title / message", then its button tapped.
@@ -110,7 +112,7 @@ protected:
         ctl({"wait-idle"});
     }
     void choose(const std::string& page) {
-        ok({"tap", "32", "42"});   // the menu button
+        ok({"tap", "32", "42"}); // the menu button
         tapText(page);
     }
 };
@@ -124,8 +126,8 @@ TEST_F(StylePagesOnDevice, ABannerColourPickedAndSavedTintsTheNextBanner) {
     tapText("Banner Color");
     std::vector<json> cells = swatches();
     ASSERT_EQ(cells.size(), 18u);
-    tapFrame(cells[14]);   // turquoise
-    EXPECT_TRUE(swatches().empty());   // the picker has gone
+    tapFrame(cells[14]);             // turquoise
+    EXPECT_TRUE(swatches().empty()); // the picker has gone
     tapText("Save");
     EXPECT_EQ(dismissAlert(), "Color saved / \u263B");
     EXPECT_EQ(ui()["alert"], nullptr);
@@ -142,7 +144,7 @@ TEST_F(StylePagesOnDevice, APictureFromThePhotoLibraryGivesTheBannerItsColour) {
     launch();
     choose("Banner");
     tapText("Photo Library");
-    ok({"tap", "40", "104"});   // the first cell of the grid
+    ok({"tap", "40", "104"}); // the first cell of the grid
     tapText("Save");
     EXPECT_EQ(dismissAlert(), "Photo saved / \u263B");
     // The file is the picture itself.
@@ -165,7 +167,7 @@ TEST_F(StylePagesOnDevice, ATextColourOnTheLockscreenPageColoursTheLockScreenCel
     tapText("Text Color");
     std::vector<json> cells = swatches();
     ASSERT_EQ(cells.size(), 18u);
-    tapFrame(cells[9]);   // yellow
+    tapFrame(cells[9]); // yellow
     tapText("Save");
     EXPECT_EQ(dismissAlert(), "Color saved / \u263B");
     EXPECT_EQ(file("LockScreenTextColour.txt"), "ffff00");
@@ -177,7 +179,7 @@ TEST_F(StylePagesOnDevice, ATextColourOnTheLockscreenPageColoursTheLockScreenCel
     ASSERT_TRUE(shot);
     auto yellow = [](Pixel q) { return q.r > 200 && q.g > 200 && q.b < 60; };
     auto white = [](Pixel q) { return q.r > 230 && q.g > 230 && q.b > 230; };
-    EXPECT_GT(count(shot.get(), 100, 340, 620, 480, yellow), 100);   // the cell's title and message
+    EXPECT_GT(count(shot.get(), 100, 340, 620, 480, yellow), 100); // the cell's title and message
     EXPECT_EQ(count(shot.get(), 100, 340, 620, 480, white), 0);
 }
 

@@ -49,8 +49,9 @@ int extraViews() {
 void swing(objc::Weak<UIView> weak, bool right) {
     UIView* v = weak.get();
     if (!v) return;
-    UIView::animateWithDuration(0.5, [v, right] { v->setFrame(CGRectMake(right ? 220 : 20, 480, 80, 40)); },
-                                [weak, right](bool) { swing(weak, !right); }, 0, UIViewAnimationCurve::Linear);
+    UIView::animateWithDuration(
+        0.5, [v, right] { v->setFrame(CGRectMake(right ? 220 : 20, 480, 80, 40)); }, [weak, right](bool) { swing(weak, !right); },
+        0, UIViewAnimationCurve::Linear);
 }
 
 } // namespace

@@ -130,8 +130,7 @@ protected:
         std::string file = root_ + "/" + name + ".png";
         EXPECT_EQ(ctl({"screenshot", file}), 0);
         std::string bytes = slurp(file);
-        objc::Strong<UIImage> img =
-            UIImage::imageWithBytes({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+        objc::Strong<UIImage> img = UIImage::imageWithBytes({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
         EXPECT_TRUE(img) << file;
         return img;
     }
@@ -152,7 +151,9 @@ protected:
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x, ++n) {
                 Pixel p = at(img, x, y);
-                r += p.r; g += p.g; b += p.b;
+                r += p.r;
+                g += p.g;
+                b += p.b;
             }
         return {static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n)};
     }
@@ -173,7 +174,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    std::string root_;   // this test's device; empty until makeRoot()
+    std::string root_; // this test's device; empty until makeRoot()
 
 private:
     CtlResult spawn(std::vector<std::string> args, bool keepErrors) {

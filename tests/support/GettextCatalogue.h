@@ -13,7 +13,7 @@ namespace testsupport {
 // A bundle whose English table holds only these texts: a gettext catalogue written out.
 inline void writeCatalogue(const std::filesystem::path& bundle, const std::map<std::string, std::string>& texts) {
     std::map<std::string, std::string> all = texts;
-    all[""] = "Content-Type: text/plain; charset=UTF-8\n";   // the header entry sorts first
+    all[""] = "Content-Type: text/plain; charset=UTF-8\n"; // the header entry sorts first
     std::filesystem::create_directories(bundle / "locale/en/LC_MESSAGES");
     const uint32_t n = static_cast<uint32_t>(all.size());
     const uint32_t originals = 28, translations = originals + 8 * n;

@@ -25,10 +25,10 @@ namespace testsupport {
 class LoopbackServer {
 public:
     struct Answer {
-        std::string type;           // Content-Type (none sent when empty)
-        std::string body;           // sent as it is
-        int status = 200;           // HTTP status
-        std::string headers = {};   // more header lines, each ending in CRLF
+        std::string type;         // Content-Type (none sent when empty)
+        std::string body;         // sent as it is
+        int status = 200;         // HTTP status
+        std::string headers = {}; // more header lines, each ending in CRLF
     };
     // One accepted connection, for a handler that writes its own answer.
     class Reply {
@@ -53,8 +53,8 @@ public:
     private:
         friend class LoopbackServer;
         Reply(LoopbackServer& server, int fd) : server_(server), fd_(fd) {}
-        LoopbackServer& server_;   // whose stop ends the writes
-        int fd_;                   // the connection
+        LoopbackServer& server_; // whose stop ends the writes
+        int fd_;                 // the connection
     };
     // Answers a request itself and returns true, or returns false to leave it to the table.
     using Handler = std::function<bool(const std::string& path, Reply& reply)>;
@@ -113,11 +113,16 @@ private:
     }
     static const char* reason(int status) {
         switch (status) {
-        case 200: return "OK";
-        case 301: return "Moved Permanently";
-        case 302: return "Found";
-        case 404: return "Not Found";
-        default: return "Status";
+        case 200:
+            return "OK";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 404:
+            return "Not Found";
+        default:
+            return "Status";
         }
     }
     void serve(std::chrono::seconds lifetime) {
@@ -171,16 +176,16 @@ private:
         reply.send(head + a.body);
     }
 
-    std::map<std::string, Answer> answers_;   // what each path answers
-    Handler handler_;                         // answers some paths itself; may be empty
-    int fd_ = -1;                             // the listening socket
-    int port_ = 0;                            // its ephemeral port
-    std::atomic<bool> stop_{false};           // set by stop()
-    std::thread thread_;                      // runs serve()
-    std::mutex mutex_;                        // guards hits_ and active_
-    std::condition_variable ended_;           // signalled as each connection ends
-    int active_ = 0;                          // connections being answered
-    std::map<std::string, int> hits_;         // requests per path
+    std::map<std::string, Answer> answers_; // what each path answers
+    Handler handler_;                       // answers some paths itself; may be empty
+    int fd_ = -1;                           // the listening socket
+    int port_ = 0;                          // its ephemeral port
+    std::atomic<bool> stop_{false};         // set by stop()
+    std::thread thread_;                    // runs serve()
+    std::mutex mutex_;                      // guards hits_ and active_
+    std::condition_variable ended_;         // signalled as each connection ends
+    int active_ = 0;                        // connections being answered
+    std::map<std::string, int> hits_;       // requests per path
 };
 
 } // namespace testsupport

@@ -12,8 +12,8 @@ namespace testsupport {
 
 // Every target in text, left to right and without overlaps, replaced; nothing when
 // the result would pass budget bytes.
-inline std::optional<std::string> replacingAll(std::string_view text, std::string_view target,
-                                               std::string_view replacement, size_t budget) {
+inline std::optional<std::string> replacingAll(std::string_view text, std::string_view target, std::string_view replacement,
+                                               size_t budget) {
     std::string out;
     size_t from = 0;
     for (size_t at; (at = text.find(target, from)) != std::string_view::npos; from = at + target.size()) {
@@ -27,9 +27,8 @@ inline std::optional<std::string> replacingAll(std::string_view text, std::strin
 }
 
 // The whole, uncut sentence; nothing when a pass would make more than budget bytes.
-inline std::optional<std::string> plainSpeechFill(std::string_view templ, std::string_view title,
-                                                  std::string_view producer, std::string_view preview,
-                                                  size_t budget = size_t(1) << 26) {
+inline std::optional<std::string> plainSpeechFill(std::string_view templ, std::string_view title, std::string_view producer,
+                                                  std::string_view preview, size_t budget = size_t(1) << 26) {
     auto one = replacingAll(templ, store::kTitlePlaceholder, title, budget);
     if (!one) return std::nullopt;
     auto two = replacingAll(*one, store::kProducerPlaceholder, producer, budget);

@@ -22,16 +22,16 @@ namespace testsupport {
 
 // What one run gave.
 struct CtlResult {
-    int code = -1;     // exit status (-1: did not start or did not exit)
-    std::string out;   // standard output
-    std::string err;   // standard error (empty unless kept)
+    int code = -1;   // exit status (-1: did not start or did not exit)
+    std::string out; // standard output
+    std::string err; // standard error (empty unless kept)
 };
 
 // How a run goes.
 struct RunOptions {
-    bool keepErrors = true;                 // standard error into err; else it stays the caller's
-    std::vector<std::string> environment;   // for this run: "NAME=VALUE" sets NAME, "NAME" alone removes it
-    std::string folder;                     // the working folder; empty: the caller's
+    bool keepErrors = true;               // standard error into err; else it stays the caller's
+    std::vector<std::string> environment; // for this run: "NAME=VALUE" sets NAME, "NAME" alone removes it
+    std::string folder;                   // the working folder; empty: the caller's
 };
 
 // A program of this build (bin/NAME).
@@ -50,7 +50,8 @@ public:
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
 
-        std::string lsan = std::string("LSAN_OPTIONS=suppressions=") + PARLUME_SOURCE_DIR + "/scripts/lsan.supp:print_suppressions=0";
+        std::string lsan =
+            std::string("LSAN_OPTIONS=suppressions=") + PARLUME_SOURCE_DIR + "/scripts/lsan.supp:print_suppressions=0";
         std::vector<std::string> changes = options.environment;
         changes.insert(changes.begin(), lsan);
         auto nameOf = [](std::string_view e) { return e.substr(0, e.find('=')); };
@@ -138,9 +139,9 @@ private:
         out_ = err_ = -1;
     }
 
-    pid_t pid_ = -1;   // the program, -1 when it did not start or was waited for
-    int out_ = -1;     // read end of its standard output
-    int err_ = -1;     // read end of its standard error, -1 when not kept
+    pid_t pid_ = -1; // the program, -1 when it did not start or was waited for
+    int out_ = -1;   // read end of its standard output
+    int err_ = -1;   // read end of its standard error, -1 when not kept
 };
 
 // One whole run of program.

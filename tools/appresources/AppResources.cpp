@@ -17,7 +17,9 @@ namespace {
 
 Path circle(CGPoint c, double r) { return Path().addEllipse(c, r, r); }
 
-struct Rgb { double r, g, b; };
+struct Rgb {
+    double r, g, b;
+};
 Rgb mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 objc::Strong<UIColor> colour(Rgb c, double a = 1) { return UIColor::colorWithRed(c.r, c.g, c.b, a); }
 
@@ -38,13 +40,17 @@ bool writeBackground(const fs::path& file) {
     Canvas c(w, h, 2);
     c.clear();
     verticalGradient(c, CGRectMake(0, 0, w, h), {0.07, 0.09, 0.24}, {0.27, 0.08, 0.30});
-    const struct { double x, y, r; Rgb rgb; double a; } glows[] = {
-        {60, 120, 110, {0.20, 0.55, 0.95}, 0.35}, {270, 300, 130, {0.90, 0.30, 0.60}, 0.30},
-        {120, 500, 120, {0.10, 0.75, 0.70}, 0.25}, {300, 40, 70, {0.95, 0.70, 0.30}, 0.20}};
+    const struct {
+        double x, y, r;
+        Rgb rgb;
+        double a;
+    } glows[] = {{60, 120, 110, {0.20, 0.55, 0.95}, 0.35},
+                 {270, 300, 130, {0.90, 0.30, 0.60}, 0.30},
+                 {120, 500, 120, {0.10, 0.75, 0.70}, 0.25},
+                 {300, 40, 70, {0.95, 0.70, 0.30}, 0.20}};
     for (const auto& g : glows) c.fillPath(circle({g.x, g.y}, g.r), colour(g.rgb, g.a).get());
     c.blurRect(CGRectMake(0, 0, w, h), 40);
-    for (double x = -h; x < w; x += 16)
-        c.drawLine({x, 0}, {x + h, h}, UIColor::colorWithWhite(1, 0.035).get(), 0.5);
+    for (double x = -h; x < w; x += 16) c.drawLine({x, 0}, {x + h, h}, UIColor::colorWithWhite(1, 0.035).get(), 0.5);
     return c.writePNG(file.string());
 }
 
@@ -86,7 +92,8 @@ bool writeAppIcon(const fs::path& file, double scale) {
         for (int k = 0; k <= steps; ++k) {
             double a = -M_PI / 4 + (M_PI / 2) * k / steps;
             CGPoint p{22 + r * std::cos(a), 46 + r * std::sin(a)};
-            if (k == 0) arc.moveTo(p); else arc.lineTo(p);
+            if (k == 0) arc.moveTo(p);
+            else arc.lineTo(p);
         }
         c.strokePath(arc, UIColor::colorWithWhite(1, 0.9 - 0.2 * i).get(), 1.6);
     }
@@ -127,7 +134,8 @@ bool writeFaqPicture(const fs::path& file) {
     c.fillRoundedRect(CGRectMake(166, 43, 14, 14), 3.5, UIColor::colorWithWhite(1, 0.9).get());
     auto font = UIFont::fontWithName("HelveticaNeue-Light", 10);
     c.drawText("New message", font.get(), UIColor::whiteColor().get(), CGRectMake(186, 40, 80, 14), TextAlignment::Left);
-    c.drawText("Lunch at one?", font.get(), UIColor::colorWithWhite(1, 0.8).get(), CGRectMake(186, 54, 80, 14), TextAlignment::Left);
+    c.drawText("Lunch at one?", font.get(), UIColor::colorWithWhite(1, 0.8).get(), CGRectMake(186, 54, 80, 14),
+               TextAlignment::Left);
     return c.writePNG(file.string());
 }
 
@@ -141,7 +149,10 @@ bool writeAppPictures(const std::string& bundleFolder, std::string* error) {
         if (error) *error = (dir / "FAQ").string() + ": " + ec.message();
         return false;
     }
-    const struct { const char* name; bool ok; } results[] = {
+    const struct {
+        const char* name;
+        bool ok;
+    } results[] = {
         {"Background.png", writeBackground(dir / "Background.png")},
         {"Settings.png", writeSettingsIcon(dir / "Settings.png")},
         {"AppIcon60x60.png", writeAppIcon(dir / "AppIcon60x60.png", 1)},

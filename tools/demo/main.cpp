@@ -86,10 +86,14 @@ constexpr Sample kSamples[] = {
 // What a user might have picked in the app: a tinted banner, tinted lock-screen cells,
 // Notification Centre headers in their icon's colour with a glow, and speech on.
 constexpr std::pair<const char*, const char*> kSampleStyle[] = {
-    {"BannerColour.txt", "ff2d55"},        {"BannerColourAlpha.txt", "0.85"},
-    {"BannerTextColour.txt", "ffffff"},    {"LockScreenColour.txt", "0a84ff"},
-    {"LockScreenColourAlpha.txt", "0.6"},  {"LockScreenTextColour.txt", "ffffff"},
-    {"NotificationAutoColor.txt", "Auto Colour"}, {"NotificationGlow.txt", "Glow"},
+    {"BannerColour.txt", "ff2d55"},
+    {"BannerColourAlpha.txt", "0.85"},
+    {"BannerTextColour.txt", "ffffff"},
+    {"LockScreenColour.txt", "0a84ff"},
+    {"LockScreenColourAlpha.txt", "0.6"},
+    {"LockScreenTextColour.txt", "ffffff"},
+    {"NotificationAutoColor.txt", "Auto Colour"},
+    {"NotificationGlow.txt", "Glow"},
     {"SpeechToggle.txt", "Rip"},
 };
 
@@ -131,9 +135,15 @@ int main(int argc, char** argv) {
                         "  boots the default device, posts sample notifications, saves screenshots and\n"
                         "  lists what was spoken; with a display it shows the device in a window\n";
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) { std::fputs(usage, stdout); return 0; }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
         if (std::strcmp(argv[i], "--offscreen") == 0) offscreen = true;
-        else { std::fprintf(stderr, "demo: unknown option %s\n%s", argv[i], usage); return 2; }
+        else {
+            std::fprintf(stderr, "demo: unknown option %s\n%s", argv[i], usage);
+            return 2;
+        }
     }
     g_root = devicectl::resolveRoot(std::nullopt);
     bool display = !offscreen && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"));
@@ -171,9 +181,8 @@ int main(int argc, char** argv) {
     for (size_t i = 1; ok && i < std::size(kSamples); ++i)
         ok = must({"post", "--app", kSamples[i].app, "--title", kSamples[i].title, "--message", kSamples[i].message}) &&
              must({"dismiss"});
-    ok = ok && must({"wait-idle"}) && must({"lock"}) && must({"wait-idle"}) && must({"screenshot", lock}) &&
-         must({"unlock"}) && must({"nc", "open"}) && must({"wait-idle"}) && must({"screenshot", nc}) &&
-         must({"nc", "close"});
+    ok = ok && must({"wait-idle"}) && must({"lock"}) && must({"wait-idle"}) && must({"screenshot", lock}) && must({"unlock"}) &&
+         must({"nc", "open"}) && must({"wait-idle"}) && must({"screenshot", nc}) && must({"nc", "close"});
     std::vector<std::string> appFiles;
     if (ok && appBuilt()) ok = must({"wait-idle"}) && appScreenshots(dir, &appFiles);
     // A device serving the desktop's notifications is left running to go on serving them.

@@ -20,12 +20,16 @@ namespace {
 // Length of the valid UTF-8 sequence at the start of s, 0 when there is none.
 size_t utf8Length(std::string_view s) {
     auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-    size_t n = b(0) < 0x80 ? 1 : b(0) >= 0xC2 && b(0) <= 0xDF ? 2 : b(0) >= 0xE0 && b(0) <= 0xEF ? 3 : b(0) >= 0xF0 && b(0) <= 0xF4 ? 4 : 0;
+    size_t n = b(0) < 0x80                    ? 1
+               : b(0) >= 0xC2 && b(0) <= 0xDF ? 2
+               : b(0) >= 0xE0 && b(0) <= 0xEF ? 3
+               : b(0) >= 0xF0 && b(0) <= 0xF4 ? 4
+                                              : 0;
     if (n == 0 || n > s.size()) return 0;
     for (size_t i = 1; i < n; ++i)
         if ((b(i) & 0xC0) != 0x80) return 0;
-    if (n == 3 && ((b(0) == 0xE0 && b(1) < 0xA0) || (b(0) == 0xED && b(1) >= 0xA0))) return 0;   // overlong, surrogate
-    if (n == 4 && ((b(0) == 0xF0 && b(1) < 0x90) || (b(0) == 0xF4 && b(1) >= 0x90))) return 0;   // overlong, past U+10FFFF
+    if (n == 3 && ((b(0) == 0xE0 && b(1) < 0xA0) || (b(0) == 0xED && b(1) >= 0xA0))) return 0; // overlong, surrogate
+    if (n == 4 && ((b(0) == 0xF0 && b(1) < 0x90) || (b(0) == 0xF4 && b(1) >= 0x90))) return 0; // overlong, past U+10FFFF
     return n;
 }
 
@@ -111,12 +115,19 @@ int ui(const std::string& root, bool json) {
     if (!isRunning(root)) return notRunning(root);
     std::optional<std::string> text = uiJSON(root);
     if (!text) return 1;
-    if (json) { std::printf("%s\n", text->c_str()); return 0; }
+    if (json) {
+        std::printf("%s\n", text->c_str());
+        return 0;
+    }
     nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
-    if (doc.is_discarded()) { std::fputs("devicectl: SpringBoard sent a malformed tree\n", stderr); return 1; }
+    if (doc.is_discarded()) {
+        std::fputs("devicectl: SpringBoard sent a malformed tree\n", stderr);
+        return 1;
+    }
     std::printf("front: %s\n", escapedText(doc["front"].get<std::string>()).c_str());
     if (doc.contains("unanswered") && doc["unanswered"].is_string())
-        std::printf("unanswered: %s (SpringBoard's own views follow)\n", escapedText(doc["unanswered"].get<std::string>()).c_str());
+        std::printf("unanswered: %s (SpringBoard's own views follow)\n",
+                    escapedText(doc["unanswered"].get<std::string>()).c_str());
     for (const auto& v : doc["views"]) printNode(v, 0);
     const auto& alert = doc["alert"];
     if (alert.is_object()) {
@@ -167,7 +178,10 @@ int tapText(const std::string& root, const std::string& text, long index) {
         std::optional<std::string> tree = uiJSON(root);
         if (!tree) return 1;
         doc = nlohmann::json::parse(*tree, nullptr, false);
-        if (doc.is_discarded()) { std::fputs("devicectl: SpringBoard sent a malformed tree\n", stderr); return 1; }
+        if (doc.is_discarded()) {
+            std::fputs("devicectl: SpringBoard sent a malformed tree\n", stderr);
+            return 1;
+        }
         if (!unanswered() || std::chrono::steady_clock::now() >= end) break;
     }
     if (unanswered()) {
@@ -198,7 +212,10 @@ int tapText(const std::string& root, const std::string& text, long index) {
     std::optional<sbcontrol::Reply> hit = ask(root, sbcontrol::formatLine("hit", {std::string(x), std::string(y)}));
     if (!hit || !hit->ok || hit->fields.empty() || !hit->fields[0]) return printReply(hit, root);
     nlohmann::json reach = nlohmann::json::parse(*hit->fields[0], nullptr, false);
-    if (reach.is_discarded() || !reach.is_object()) { std::fputs("devicectl: SpringBoard sent a malformed answer\n", stderr); return 1; }
+    if (reach.is_discarded() || !reach.is_object()) {
+        std::fputs("devicectl: SpringBoard sent a malformed answer\n", stderr);
+        return 1;
+    }
     const auto& view = reach["view"];
     std::string process = reach["process"].is_string() ? reach["process"].get<std::string>() : std::string();
     bool reaches = view.is_object() && process == owner && view["path"].is_array() &&
@@ -210,7 +227,8 @@ int tapText(const std::string& root, const std::string& text, long index) {
             char geo[128];
             std::snprintf(geo, sizeof geo, " (%g, %g, %g, %g)", vf[0].get<double>(), vf[1].get<double>(), vf[2].get<double>(),
                           vf[3].get<double>());
-            what = escapedText(view["class"].get<std::string>()) + geo + (process == owner ? std::string() : " of " + escapedText(process));
+            what = escapedText(view["class"].get<std::string>()) + geo +
+                   (process == owner ? std::string() : " of " + escapedText(process));
         }
         std::fprintf(stderr, "devicectl: the view showing \"%s\" is covered: a touch at (%s, %s) reaches %s\n",
                      escapedText(text, true).c_str(), x, y, what.c_str());
@@ -222,15 +240,14 @@ int tapText(const std::string& root, const std::string& text, long index) {
 } // namespace
 
 void appUsage(std::FILE* to) {
-    std::fputs(
-        "  launch BUNDLE_ID | home            open an installed app (or bring it back); go to the home screen\n"
-        "  type TEXT | key return|backspace|escape|home   input to the front app\n"
-        "  tap --text TEXT [--index K]        tap the K-th (from 0, front to back) visible view showing TEXT;\n"
-        "                                     fails, naming it, when another view covers its centre\n"
-        "  press KEY                          a key of the window's keyboard: a character as on its cap (H, L, a),\n"
-        "                                     Space, Return, Backspace or Escape\n"
-        "  ui [--json]                        the front process's view tree\n",
-        to);
+    std::fputs("  launch BUNDLE_ID | home            open an installed app (or bring it back); go to the home screen\n"
+               "  type TEXT | key return|backspace|escape|home   input to the front app\n"
+               "  tap --text TEXT [--index K]        tap the K-th (from 0, front to back) visible view showing TEXT;\n"
+               "                                     fails, naming it, when another view covers its centre\n"
+               "  press KEY                          a key of the window's keyboard: a character as on its cap (H, L, a),\n"
+               "                                     Space, Return, Backspace or Escape\n"
+               "  ui [--json]                        the front process's view tree\n",
+               to);
 }
 
 int sendToFront(const std::string& root, const std::string& cmd, const std::string& argument) {

@@ -9,7 +9,11 @@ namespace devicectl {
 const std::vector<CommandInfo>& commandTable() {
     using K = ArgumentKind;
     static const std::vector<CommandInfo> table = {
-        {"boot", {"--window", "--no-extension", "--notification-server", "--replace", "--hold-banners", "--foreground"}, {"--scale"}, {}, K::None},
+        {"boot",
+         {"--window", "--no-extension", "--notification-server", "--replace", "--hold-banners", "--foreground"},
+         {"--scale"},
+         {},
+         K::None},
         {"shutdown", {}, {}, {}, K::None},
         {"post", {}, {"--app", "--title", "--message"}, {}, K::None},
         {"lock", {}, {}, {}, K::None},
@@ -69,7 +73,7 @@ bool checkArguments(const CommandInfo& command, const std::vector<std::string>& 
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (listed(command.flags, a)) {
-            out->options[a].assign(1, '1');   // (assigning "1" trips GCC 12's -Wrestrict, wrongly)
+            out->options[a].assign(1, '1'); // (assigning "1" trips GCC 12's -Wrestrict, wrongly)
         } else if (listed(command.valued, a)) {
             if (i + 1 >= args.size()) return refuse(why, {a, " needs a value"});
             out->options[a] = args[++i];

@@ -11,31 +11,31 @@ namespace devicectl {
 
 // What a command's free arguments are, for completion.
 enum class ArgumentKind {
-    None,      // nothing worth completing (numbers, text)
-    Words,     // one of the entry's words
-    File,      // a file on the host
-    Setting,   // a word, then a preference name (prefs set|unset NAME), then a file (a picture)
-    Bundle,    // an installed app's bundle identifier
+    None,    // nothing worth completing (numbers, text)
+    Words,   // one of the entry's words
+    File,    // a file on the host
+    Setting, // a word, then a preference name (prefs set|unset NAME), then a file (a picture)
+    Bundle,  // an installed app's bundle identifier
 };
 
 struct CommandInfo {
-    std::string name;                  // the command word
-    std::vector<std::string> flags;    // options that stand alone
-    std::vector<std::string> valued;   // options that take the next argument as their value
-    std::vector<std::string> words;    // the words its first argument may be (Words, Setting)
-    ArgumentKind argument = ArgumentKind::None;  // what its other arguments are
-    int minArguments = 0;              // free arguments (beside the options): at least
-    int maxArguments = 0;              // at most; -1 when the command checks its own (prefs)
-    std::string needs = {};            // the reason for a wrong count ("tap needs X Y [COUNT]")
-    bool numbers = false;              // the free arguments are numbers
-    bool onlyWords = false;            // the first free argument is one of words
-    std::string instead = {};          // an option that takes the free arguments' place (tap --text)
+    std::string name;                           // the command word
+    std::vector<std::string> flags;             // options that stand alone
+    std::vector<std::string> valued;            // options that take the next argument as their value
+    std::vector<std::string> words;             // the words its first argument may be (Words, Setting)
+    ArgumentKind argument = ArgumentKind::None; // what its other arguments are
+    int minArguments = 0;                       // free arguments (beside the options): at least
+    int maxArguments = 0;                       // at most; -1 when the command checks its own (prefs)
+    std::string needs = {};                     // the reason for a wrong count ("tap needs X Y [COUNT]")
+    bool numbers = false;                       // the free arguments are numbers
+    bool onlyWords = false;                     // the first free argument is one of words
+    std::string instead = {};                   // an option that takes the free arguments' place (tap --text)
 };
 
 // A command's arguments, checked against its entry.
 struct Arguments {
-    std::map<std::string, std::string> options;   // option -> value ("1" for a flag)
-    std::vector<std::string> free;                // the others, in order
+    std::map<std::string, std::string> options; // option -> value ("1" for a flag)
+    std::vector<std::string> free;              // the others, in order
 
     bool has(const std::string& option) const { return options.count(option) > 0; }
 };

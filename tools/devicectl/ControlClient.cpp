@@ -28,14 +28,17 @@ std::optional<sbcontrol::Reply> askAcrossRestarts(const std::string& root, const
 bool isRunning(const std::string& root) { return livePid(root, "launchd") != 0; }
 
 int notRunning(const std::string& root) {
-    std::fprintf(stderr, "devicectl: the device at %s is not running; start it with: devicectl --root %s boot\n",
-                 root.c_str(), root.c_str());
+    std::fprintf(stderr, "devicectl: the device at %s is not running; start it with: devicectl --root %s boot\n", root.c_str(),
+                 root.c_str());
     return 1;
 }
 
 int printReply(const std::optional<sbcontrol::Reply>& r, const std::string& root) {
     if (!r && !isRunning(root)) return notRunning(root);
-    if (!r) { std::fputs("devicectl: SpringBoard does not answer\n", stderr); return 1; }
+    if (!r) {
+        std::fputs("devicectl: SpringBoard does not answer\n", stderr);
+        return 1;
+    }
     if (!r->ok) {
         std::fprintf(stderr, "devicectl: %s\n", !r->fields.empty() && r->fields[0] ? r->fields[0]->c_str() : "error");
         return 1;

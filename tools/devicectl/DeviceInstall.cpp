@@ -134,8 +134,13 @@ bool copyIntoDevice(const std::string& from, const std::string& devicePath, unsi
 
 bool prepareDevice(std::string* error) {
     const char* folders[] = {
-        "/var/mobile/Library/Preferences/Parlume", "/Library/MobileSubstrate/DynamicLibraries",
-        "/var/mobile/Media/Photos", "/var/run", "/var/log", "/usr/bin", "/tmp",
+        "/var/mobile/Library/Preferences/Parlume",
+        "/Library/MobileSubstrate/DynamicLibraries",
+        "/var/mobile/Media/Photos",
+        "/var/run",
+        "/var/log",
+        "/usr/bin",
+        "/tmp",
     };
     NSFileManager* files = NSFileManager::defaultManager();
     for (const char* f : folders) {

@@ -32,7 +32,11 @@ bool writeWhole(const std::string& path, const std::string& text, unsigned mode)
     while (done < text.size()) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) { ::close(fd); ::unlink(tmp.c_str()); return false; }
+        if (n <= 0) {
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            return false;
+        }
         done += static_cast<size_t>(n);
     }
     ::fchmod(fd, mode);
@@ -90,7 +94,9 @@ bool installedLayout() {
 
 std::string libraryFolder() {
     fs::path bin(programFolder());
-    return (installedLayout() ? (bin / PARLUME_INSTALLED_LIBRARY_FOLDER) : (bin.parent_path() / "lib")).lexically_normal().string();
+    return (installedLayout() ? (bin / PARLUME_INSTALLED_LIBRARY_FOLDER) : (bin.parent_path() / "lib"))
+        .lexically_normal()
+        .string();
 }
 
 std::string dataFolder() {
@@ -135,7 +141,7 @@ pid_t livePid(const std::string& root, const std::string& name) {
 }
 
 bool holdsOpen(pid_t pid, const std::string& hostFile) {
-    struct stat want{};
+    struct stat want {};
     if (pid <= 0 || ::stat(hostFile.c_str(), &want) != 0) return false;
     std::string dir = "/proc/" + std::to_string(pid) + "/fd";
     DIR* d = ::opendir(dir.c_str());
@@ -143,7 +149,7 @@ bool holdsOpen(pid_t pid, const std::string& hostFile) {
     bool found = false;
     while (dirent* e = ::readdir(d)) {
         if (e->d_name[0] == '.') continue;
-        struct stat st{};
+        struct stat st {};
         if (::stat((dir + "/" + e->d_name).c_str(), &st) == 0 && st.st_dev == want.st_dev && st.st_ino == want.st_ino) {
             found = true;
             break;
@@ -158,7 +164,10 @@ int lockDeviceFile(const std::string& root, const char* devicePath, bool wait) {
     if (fd < 0) return -1;
     int r;
     while ((r = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB))) != 0 && errno == EINTR) {}
-    if (r != 0) { ::close(fd); return -1; }
+    if (r != 0) {
+        ::close(fd);
+        return -1;
+    }
     return fd;
 }
 

@@ -56,22 +56,29 @@ int prefs(const std::string& root, const std::vector<std::string>& rest, int (*u
     std::string file(store::fileName(info->path));
     if (verb == "unset") {
         if (rest.size() != 2) return usageError("prefs unset takes only a NAME");
-        if (!prefs.isPresent(info->path)) { std::printf("%s was not set\n", file.c_str()); return 0; }
-        if (!prefs.remove(info->path)) { std::fprintf(stderr, "devicectl: cannot remove %s\n", file.c_str()); return 1; }
+        if (!prefs.isPresent(info->path)) {
+            std::printf("%s was not set\n", file.c_str());
+            return 0;
+        }
+        if (!prefs.remove(info->path)) {
+            std::fprintf(stderr, "devicectl: cannot remove %s\n", file.c_str());
+            return 1;
+        }
         std::printf("%s removed\n", file.c_str());
         printPreference(prefs, *info);
         return 0;
     }
     bool marker = info->kind == store::FileKind::Marker;
     if (rest.size() != 3 && !(marker && rest.size() == 2))
-        return usageError("prefs set " + file + " needs one VALUE" + (info->kind == store::FileKind::Picture ? " (a picture file)" : ""));
+        return usageError("prefs set " + file + " needs one VALUE" +
+                          (info->kind == store::FileKind::Picture ? " (a picture file)" : ""));
     std::string value = rest.size() == 3 ? rest[2] : std::string("on");
     std::string why;
     if (info->kind == store::FileKind::Picture) {
         // Only a regular file is read (a FIFO would block for ever), and one the
         // decoders refuse for its size is refused unread.
         int fd = ::open(value.c_str(), fileio::kReadFlags);
-        struct stat st{};
+        struct stat st {};
         if (fd < 0 || ::fstat(fd, &st) != 0) {
             if (fd >= 0) ::close(fd);
             std::fprintf(stderr, "devicectl: cannot read %s\n", value.c_str());
@@ -91,13 +98,19 @@ int prefs(const std::string& root, const std::vector<std::string>& rest, int (*u
         }
         // One byte past the limit, so that a file that grew meanwhile is refused as too large.
         std::optional<std::vector<unsigned char>> read = fileio::readOpenedFile(fd, limit + 1);
-        if (!read) { std::fprintf(stderr, "devicectl: cannot read %s\n", value.c_str()); return 1; }
+        if (!read) {
+            std::fprintf(stderr, "devicectl: cannot read %s\n", value.c_str());
+            return 1;
+        }
         std::vector<uint8_t> bytes(read->begin(), read->end());
         why = store::setPicture(prefs, *info, bytes);
     } else {
         why = store::setText(prefs, *info, value);
     }
-    if (!why.empty()) { std::fprintf(stderr, "devicectl: %s: %s\n", file.c_str(), why.c_str()); return 1; }
+    if (!why.empty()) {
+        std::fprintf(stderr, "devicectl: %s: %s\n", file.c_str(), why.c_str());
+        return 1;
+    }
     printPreference(prefs, *info);
     return 0;
 }
@@ -136,8 +149,7 @@ extern "C" int devicectl_media_install(const char* root, const char* app, const 
     return 0;
 }
 
-extern "C" int devicectl_media_spoken(const char* root, double since, void (*each)(const char*, size_t, void*),
-                                      void* context) {
+extern "C" int devicectl_media_spoken(const char* root, double since, void (*each)(const char*, size_t, void*), void* context) {
     device::setRoot(root);
     for (const speech::SpokenEntry& e : speech::readJournal())
         if (e.time >= since) each(e.text.data(), e.text.size(), context);

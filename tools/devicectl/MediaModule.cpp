@@ -27,7 +27,8 @@ void* module() {
 }
 
 // The entry point of that name, or null after saying why.
-template <typename F> F* entry(const char* name) {
+template <typename F>
+F* entry(const char* name) {
     void* h = module();
     if (!h) return nullptr;
     void* symbol = dlsym(h, name);

@@ -32,8 +32,7 @@ inline constexpr const char* kMediaModule = "devicectl_media.so";
 // opened they say so on stderr and return 1.
 int mediaPrepareBoot(const std::string& root, bool fresh);
 int mediaInstall(const std::string& root, const std::string& app, const std::string& extension, bool withExtension);
-int mediaSpoken(const std::string& root, double since, void (*each)(const char* text, size_t size, void* context),
-                void* context);
+int mediaSpoken(const std::string& root, double since, void (*each)(const char* text, size_t size, void* context), void* context);
 int mediaPrefs(const std::string& root, const std::vector<std::string>& args, int (*usageError)(const char* reason));
 
 } // namespace devicectl

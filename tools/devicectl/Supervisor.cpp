@@ -34,7 +34,10 @@ pid_t startSpringBoard(const SupervisorConfig& c, const sigset_t& original) {
     if (getppid() != supervisor) _exit(127);
     sigprocmask(SIG_SETMASK, &original, nullptr);
     int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd >= 0) { dup2(fd, 1); dup2(fd, 2); }
+    if (fd >= 0) {
+        dup2(fd, 1);
+        dup2(fd, 2);
+    }
     int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (null >= 0) dup2(null, 0);
     setenv("PARLUME_DEVICE_ROOT", c.root.c_str(), 1);
@@ -69,7 +72,7 @@ constexpr const char* kHeartbeat = "/var/run/springboard.heartbeat";
 // Seconds since SpringBoard's main loop last turned, as its heartbeat file says;
 // a heartbeat older than the process counts from its start.
 double heartbeatAge(const SupervisorConfig& c, double startedWall) {
-    struct stat st{};
+    struct stat st {};
     double beat = startedWall;
     if (::stat(hostPath(c.root, kHeartbeat).c_str(), &st) == 0)
         beat = std::max(beat, static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec * 1e-9);
@@ -113,9 +116,9 @@ int runSupervisor(const SupervisorConfig& c) {
     ::unlink(hostPath(c.root, "/var/run/springboard.started").c_str());
 
     pid_t child = 0;
-    int quickExits = 0;       // exits within a second of starting, in a row
+    int quickExits = 0; // exits within a second of starting, in a row
     Clock::time_point started{};
-    double startedWall = 0;   // the same, on the wall clock that file times use
+    double startedWall = 0; // the same, on the wall clock that file times use
     bool stopping = false;
 
     auto launch = [&] {
@@ -160,8 +163,8 @@ int runSupervisor(const SupervisorConfig& c) {
                 writePid(c.root, "SpringBoard", 0);
                 double lived = std::chrono::duration<double>(Clock::now() - started).count();
                 // A respring (killall's SIGTERM, or an interrupt) is deliberate: it is no failure.
-                bool deliberate = WIFSIGNALED(status) && (WTERMSIG(status) == SIGTERM || WTERMSIG(status) == SIGINT ||
-                                                          WTERMSIG(status) == SIGHUP);
+                bool deliberate = WIFSIGNALED(status) &&
+                                  (WTERMSIG(status) == SIGTERM || WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGHUP);
                 if (!deliberate) quickExits = lived < 1.0 ? quickExits + 1 : 0;
             }
             if (!stopping && child == 0) launch();
@@ -178,7 +181,10 @@ int runSupervisor(const SupervisorConfig& c) {
             sigaddset(&chld, SIGCHLD);
             while (child != 0) {
                 int r = sigtimedwait(&chld, &info, &timeout);
-                if (r < 0 && errno == EAGAIN) { kill(child, SIGKILL); timeout = {1, 0}; }
+                if (r < 0 && errno == EAGAIN) {
+                    kill(child, SIGKILL);
+                    timeout = {1, 0};
+                }
                 int status = 0;
                 pid_t done;
                 while ((done = waitpid(-1, &status, WNOHANG)) > 0)

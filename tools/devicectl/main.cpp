@@ -38,26 +38,25 @@ constexpr const char* kExtension = "ParlumePro";
 constexpr const char* kApp = "Parlume";
 
 void usage(FILE* to = stderr) {
-    std::fputs(
-        "usage: devicectl [--root DIR] COMMAND\n"
-        "  boot [--window [--scale 1|2]] [--no-extension]   start the device, return when SpringBoard is ready;\n"
-        "                                     installs or updates ParlumePro and Parlume.app first\n"
-        "       [--notification-server [--replace]]  SpringBoard serves the desktop's notifications\n"
-        "       [--hold-banners]              banners stay until dismissed (for tests; also PARLUME_HOLD_BANNERS=1)\n"
-        "       [--foreground]                stay the device's supervisor until it stops (for a service manager)\n"
-        "  shutdown                           stop the device\n"
-        "  post --app ID [--title T] [--message M]\n"
-        "  lock | unlock | nc open|close | scroll DY | clear | dismiss\n"
-        "  tap X Y [COUNT] | drag X1 Y1 X2 Y2   a finger on the screen, in points (320 x 568); COUNT (1 to 10)\n"
-        "                                     is the tap count of the one touch sent (2: a double tap)\n"
-        "  screenshot FILE.png                the whole screen, 640 x 1136 pixels\n"
-        "  respring                           restart SpringBoard through the device's killall\n"
-        "  spoken [--since T]                 the sentences spoken (since T, seconds since 1970), one a line\n"
-        "  status | wait-idle [--timeout S]   both wait for a SpringBoard that is coming back (a respring)\n"
-        "  prefs                              every preference file: value, validity, effect\n"
-        "  prefs set NAME VALUE | prefs unset NAME   change one as the app would\n"
-        "  --help                             this text\n",
-        to);
+    std::fputs("usage: devicectl [--root DIR] COMMAND\n"
+               "  boot [--window [--scale 1|2]] [--no-extension]   start the device, return when SpringBoard is ready;\n"
+               "                                     installs or updates ParlumePro and Parlume.app first\n"
+               "       [--notification-server [--replace]]  SpringBoard serves the desktop's notifications\n"
+               "       [--hold-banners]              banners stay until dismissed (for tests; also PARLUME_HOLD_BANNERS=1)\n"
+               "       [--foreground]                stay the device's supervisor until it stops (for a service manager)\n"
+               "  shutdown                           stop the device\n"
+               "  post --app ID [--title T] [--message M]\n"
+               "  lock | unlock | nc open|close | scroll DY | clear | dismiss\n"
+               "  tap X Y [COUNT] | drag X1 Y1 X2 Y2   a finger on the screen, in points (320 x 568); COUNT (1 to 10)\n"
+               "                                     is the tap count of the one touch sent (2: a double tap)\n"
+               "  screenshot FILE.png                the whole screen, 640 x 1136 pixels\n"
+               "  respring                           restart SpringBoard through the device's killall\n"
+               "  spoken [--since T]                 the sentences spoken (since T, seconds since 1970), one a line\n"
+               "  status | wait-idle [--timeout S]   both wait for a SpringBoard that is coming back (a respring)\n"
+               "  prefs                              every preference file: value, validity, effect\n"
+               "  prefs set NAME VALUE | prefs unset NAME   change one as the app would\n"
+               "  --help                             this text\n",
+               to);
     appUsage(to);
 }
 
@@ -102,7 +101,10 @@ int superviseInForeground(const std::string& root, const SupervisorConfig& confi
     std::fflush(nullptr);
     pid_t supervisor = getpid();
     pid_t reporter = fork();
-    if (reporter < 0) { std::perror("devicectl: fork"); return 1; }
+    if (reporter < 0) {
+        std::perror("devicectl: fork");
+        return 1;
+    }
     if (reporter == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != supervisor) _exit(1);
@@ -119,8 +121,15 @@ int superviseInForeground(const std::string& root, const SupervisorConfig& confi
     // The supervisor's own messages go where a background boot puts them.
     int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
     int log = open(hostPath(root, "/var/log/launchd.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (null >= 0) { dup2(null, 0); ::close(null); }
-    if (log >= 0) { dup2(log, 1); dup2(log, 2); ::close(log); }
+    if (null >= 0) {
+        dup2(null, 0);
+        ::close(null);
+    }
+    if (log >= 0) {
+        dup2(log, 1);
+        dup2(log, 2);
+        ::close(log);
+    }
     return runSupervisor(config);
 }
 
@@ -141,7 +150,8 @@ int boot(const std::string& root, bool window, bool extension, bool foreground, 
     }
     if (pid_t running = livePid(root, "launchd"); running != 0 && foreground) {
         // Nothing to supervise here: the device's main process is another one.
-        std::fprintf(stderr, "devicectl: the device at %s already runs, supervised by pid %d\n", root.c_str(), static_cast<int>(running));
+        std::fprintf(stderr, "devicectl: the device at %s already runs, supervised by pid %d\n", root.c_str(),
+                     static_cast<int>(running));
         return 1;
     }
     if (livePid(root, "launchd") != 0) {
@@ -167,16 +177,25 @@ int boot(const std::string& root, bool window, bool extension, bool foreground, 
     if (foreground) return superviseInForeground(root, config, bootLock, start);
     std::fflush(nullptr);
     int reportPipe[2];
-    if (pipe2(reportPipe, O_CLOEXEC) != 0) { std::perror("devicectl: pipe"); return 1; }
+    if (pipe2(reportPipe, O_CLOEXEC) != 0) {
+        std::perror("devicectl: pipe");
+        return 1;
+    }
     pid_t pid = fork();
-    if (pid < 0) { std::perror("devicectl: fork"); return 1; }
+    if (pid < 0) {
+        std::perror("devicectl: fork");
+        return 1;
+    }
     if (pid == 0) {
         setsid();
         // Detached from whoever ran boot: its terminal and pipes stay free.
         int null = open("/dev/null", O_RDWR | O_CLOEXEC);
         int log = open(hostPath(root, "/var/log/launchd.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (null >= 0) dup2(null, 0);
-        if (log >= 0) { dup2(log, 1); dup2(log, 2); }
+        if (log >= 0) {
+            dup2(log, 1);
+            dup2(log, 2);
+        }
         // Nothing of the caller's (pipes in particular) stays open in the daemon,
         // but for the pipe on which it says whether it started.
         dup2(reportPipe[1], 3);
@@ -228,9 +247,11 @@ int reportRunningNotificationServer(const std::string& root) {
         std::printf("notification server: serving org.freedesktop.Notifications\n");
         return 0;
     }
-    std::fprintf(stderr, "devicectl: the device at %s runs without serving the desktop's notifications (%s); "
-                         "shut it down (devicectl --root %s shutdown) and boot it with --notification-server\n",
-                 root.c_str(), state == "off" ? "it was booted without --notification-server" : ("notificationServer=" + state).c_str(),
+    std::fprintf(stderr,
+                 "devicectl: the device at %s runs without serving the desktop's notifications (%s); "
+                 "shut it down (devicectl --root %s shutdown) and boot it with --notification-server\n",
+                 root.c_str(),
+                 state == "off" ? "it was booted without --notification-server" : ("notificationServer=" + state).c_str(),
                  root.c_str());
     return 1;
 }
@@ -240,9 +261,11 @@ void reportNotificationServer(const std::string& root) {
     std::string state = notificationServerState(root);
     if (state == "serving") std::printf("notification server: serving org.freedesktop.Notifications\n");
     else
-        std::fprintf(stderr, "devicectl: notification server %s: another server owns org.freedesktop.Notifications (or there is no "
-                             "session bus); the device goes on without it (--replace takes the name over; "
-                             "var/log/SpringBoard.log says more)\n", state.c_str());
+        std::fprintf(stderr,
+                     "devicectl: notification server %s: another server owns org.freedesktop.Notifications (or there is no "
+                     "session bus); the device goes on without it (--replace takes the name over; "
+                     "var/log/SpringBoard.log says more)\n",
+                     state.c_str());
 }
 
 int shutdown(const std::string& root) {
@@ -268,7 +291,10 @@ int shutdown(const std::string& root) {
 int respring(const std::string& root) {
     if (!isRunning(root)) return notRunning(root);
     long before = springBoardPid(root);
-    if (before == 0) { std::fputs("devicectl: SpringBoard does not answer\n", stderr); return 1; }
+    if (before == 0) {
+        std::fputs("devicectl: SpringBoard does not answer\n", stderr);
+        return 1;
+    }
     auto start = Clock::now();
     std::string killall = hostPath(root, "/usr/bin/killall");
     char* argv[] = {const_cast<char*>("killall"), const_cast<char*>("SpringBoard"), nullptr};
@@ -279,8 +305,14 @@ int respring(const std::string& root) {
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) { std::fputs("devicectl: killall failed\n", stderr); return 1; }
-    if (!waitReady(root, before, 60)) { std::fputs("devicectl: SpringBoard did not come back\n", stderr); return 1; }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fputs("devicectl: killall failed\n", stderr);
+        return 1;
+    }
+    if (!waitReady(root, before, 60)) {
+        std::fputs("devicectl: SpringBoard did not come back\n", stderr);
+        return 1;
+    }
     std::printf("ready in %.0f ms\n", since(start) * 1000);
     return 0;
 }
@@ -291,7 +323,10 @@ int waitIdle(const std::string& root, double timeout) {
         // A SpringBoard being brought back (after a respring) is waited for, within the timeout.
         std::optional<sbcontrol::Reply> r = askAcrossRestarts(root, "status", timeout - since(start));
         if (!r && !isRunning(root)) return notRunning(root);
-        if (!r || !r->ok) { std::fputs("devicectl: SpringBoard does not answer\n", stderr); return 1; }
+        if (!r || !r->ok) {
+            std::fputs("devicectl: SpringBoard does not answer\n", stderr);
+            return 1;
+        }
         for (const sbcontrol::Field& f : r->fields)
             if (f && *f == "idle=1") return 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -374,8 +409,12 @@ using Handler = std::function<int(const std::string& root, Arguments& a)>;
 
 // What each command of the table does, once its arguments are checked.
 const std::map<std::string, Handler>& handlers() {
-    auto forwarding = [](const char* cmd) { return [cmd](const std::string& root, Arguments& a) { return forward(root, cmd, a); }; };
-    auto toFront = [](const char* cmd) { return [cmd](const std::string& root, Arguments& a) { return sendToFront(root, cmd, a.free[0]); }; };
+    auto forwarding = [](const char* cmd) {
+        return [cmd](const std::string& root, Arguments& a) { return forward(root, cmd, a); };
+    };
+    auto toFront = [](const char* cmd) {
+        return [cmd](const std::string& root, Arguments& a) { return sendToFront(root, cmd, a.free[0]); };
+    };
     static const std::map<std::string, Handler> table = {
         {"boot", bootCommand},
         {"shutdown", [](const std::string& root, Arguments&) { return shutdown(root); }},
@@ -409,8 +448,14 @@ const std::map<std::string, Handler>& handlers() {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     for (const std::string& a : args)
-        if (a == "--help" || a == "-h") { usage(stdout); return 0; }
-    if (!args.empty() && args[0] == "help") { usage(stdout); return 0; }
+        if (a == "--help" || a == "-h") {
+            usage(stdout);
+            return 0;
+        }
+    if (!args.empty() && args[0] == "help") {
+        usage(stdout);
+        return 0;
+    }
     if (args.size() == 1 && args[0] == "--root") return usageError("--root needs DIR");
     std::optional<std::string> rootFlag;
     if (args.size() >= 2 && args[0] == "--root") {

@@ -14,11 +14,16 @@ std::string joined(const std::vector<std::string>& words) {
 
 const char* kindName(devicectl::ArgumentKind k) {
     switch (k) {
-    case devicectl::ArgumentKind::Words: return "words";
-    case devicectl::ArgumentKind::File: return "file";
-    case devicectl::ArgumentKind::Setting: return "setting";
-    case devicectl::ArgumentKind::Bundle: return "bundle";
-    case devicectl::ArgumentKind::None: break;
+    case devicectl::ArgumentKind::Words:
+        return "words";
+    case devicectl::ArgumentKind::File:
+        return "file";
+    case devicectl::ArgumentKind::Setting:
+        return "setting";
+    case devicectl::ArgumentKind::Bundle:
+        return "bundle";
+    case devicectl::ArgumentKind::None:
+        break;
     }
     return "none";
 }
@@ -96,9 +101,8 @@ complete -F _devicectl devicectl
 } // namespace
 
 std::string bashCompletion(const std::vector<std::string>& settingNames) {
-    std::string out =
-        "# bash completion for devicectl. Written by the build from the command table the program\n"
-        "# dispatches on and from the preference store's names; not to be edited.\n\n";
+    std::string out = "# bash completion for devicectl. Written by the build from the command table the program\n"
+                      "# dispatches on and from the preference store's names; not to be edited.\n\n";
     std::vector<std::string> names;
     for (const devicectl::CommandInfo& c : devicectl::commandTable()) names.push_back(c.name);
     out += "_devicectl_commands='" + joined(names) + "'\n";
@@ -106,8 +110,8 @@ std::string bashCompletion(const std::vector<std::string>& settingNames) {
     out += "# Sets flags, valued, words and argument for a command; false for an unknown one.\n";
     out += "_devicectl_command() {\n    case $1 in\n";
     for (const devicectl::CommandInfo& c : devicectl::commandTable())
-        out += "    " + c.name + ") flags='" + joined(c.flags) + "' valued='" + joined(c.valued) + "' words='" +
-               joined(c.words) + "' argument=" + kindName(c.argument) + " ;;\n";
+        out += "    " + c.name + ") flags='" + joined(c.flags) + "' valued='" + joined(c.valued) + "' words='" + joined(c.words) +
+               "' argument=" + kindName(c.argument) + " ;;\n";
     out += "    *) return 1 ;;\n    esac\n}\n";
     out += kBody;
     return out;

@@ -44,7 +44,10 @@ std::string manPage(const std::string& usage, const std::string& version) {
     bool first = true;
     while (std::getline(lines, line)) {
         // The first line is the synopsis above.
-        if (first && line.rfind("usage:", 0) == 0) { first = false; continue; }
+        if (first && line.rfind("usage:", 0) == 0) {
+            first = false;
+            continue;
+        }
         first = false;
         out << roffLine(line) << "\n";
     }

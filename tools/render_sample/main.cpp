@@ -41,7 +41,10 @@ Strong<UIImage> sampleIcon() {
         for (int x = 0; x < n; ++x) {
             uint8_t* p = &px[(static_cast<size_t>(y) * n + x) * 4];
             bool disc = std::hypot(x - n / 2.0 + 0.5, y - n / 2.0 + 0.5) < n * 0.3;
-            p[0] = disc ? 255 : 40; p[1] = disc ? 255 : 180; p[2] = disc ? 255 : 90; p[3] = 255;
+            p[0] = disc ? 255 : 40;
+            p[1] = disc ? 255 : 180;
+            p[2] = disc ? 255 : 90;
+            p[3] = 255;
         }
     return UIImage::imageWithPixels(n, n, 3, std::move(px));
 }
@@ -67,7 +70,7 @@ int main(int argc, char** argv) {
     auto backdrop = _UIBackdropView::create(2060);
     backdrop->inputSettings()->setColorTint(UIColor::colorWithRed(0.85, 0.2, 0.45, 1));
     backdrop->inputSettings()->setColorTintAlpha(0.55);
-    backdrop->setBlurRadius(0.6);   // 12 points at the style's base radius of 20
+    backdrop->setBlurRadius(0.6); // 12 points at the style's base radius of 20
     banner->insertSubviewAtIndex(backdrop, 0);
 
     auto icon = UIImageView::create(sampleIcon());

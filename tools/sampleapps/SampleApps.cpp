@@ -64,10 +64,17 @@ std::string escapeXml(const std::string& s) {
     std::string out;
     for (char ch : s) {
         switch (ch) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out.push_back(ch);
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out.push_back(ch);
         }
     }
     return out;
@@ -77,10 +84,8 @@ std::string escapeXml(const std::string& s) {
 
 const std::vector<SampleApp>& sampleApps() {
     static const std::vector<SampleApp> apps = {
-        {"Mail", "com.example.mail", 0.16, 0.50, 0.96},
-        {"Messages", "com.example.messages", 0.20, 0.78, 0.30},
-        {"Calendar", "com.example.calendar", 0.90, 0.20, 0.20},
-        {"Photos", "com.example.photos", 0.98, 0.58, 0.10},
+        {"Mail", "com.example.mail", 0.16, 0.50, 0.96},         {"Messages", "com.example.messages", 0.20, 0.78, 0.30},
+        {"Calendar", "com.example.calendar", 0.90, 0.20, 0.20}, {"Photos", "com.example.photos", 0.98, 0.58, 0.10},
         {"Weather", "com.example.weather", 0.50, 0.30, 0.85},
     };
     return apps;
@@ -91,8 +96,7 @@ std::string infoPlist(const std::vector<std::pair<std::string, std::string>>& en
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
         "<plist version=\"1.0\">\n<dict>\n";
-    for (const auto& [k, v] : entries)
-        out += "\t<key>" + escapeXml(k) + "</key>\n\t<string>" + escapeXml(v) + "</string>\n";
+    for (const auto& [k, v] : entries) out += "\t<key>" + escapeXml(k) + "</key>\n\t<string>" + escapeXml(v) + "</string>\n";
     out += "</dict>\n</plist>\n";
     return out;
 }

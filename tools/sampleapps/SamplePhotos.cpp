@@ -21,9 +21,11 @@ namespace sampleapps {
 
 namespace {
 
-constexpr double kWidth = 512, kHeight = 384;   // points; drawn at scale 2
+constexpr double kWidth = 512, kHeight = 384; // points; drawn at scale 2
 
-struct RGB { double r, g, b; };
+struct RGB {
+    double r, g, b;
+};
 
 objc::Strong<UIColor> color(RGB c, double a = 1) { return UIColor::colorWithRed(c.r, c.g, c.b, a); }
 
@@ -55,7 +57,10 @@ Path hills(double y, double amplitude, double phase, int waves) {
 // Small marks scattered by a fixed sequence, so every device gets the same picture.
 void scatter(Canvas& c, CGRect area, int count, double size, RGB tint, unsigned seed) {
     unsigned s = seed;
-    auto next = [&s] { s = s * 1103515245u + 12345u; return ((s >> 8) & 0xffff) / 65535.0; };
+    auto next = [&s] {
+        s = s * 1103515245u + 12345u;
+        return ((s >> 8) & 0xffff) / 65535.0;
+    };
     for (int i = 0; i < count; ++i) {
         double x = area.origin.x + next() * area.size.width, y = area.origin.y + next() * area.size.height;
         double k = size * (0.6 + 0.8 * (y - area.origin.y) / std::max(1.0, area.size.height));
@@ -65,34 +70,34 @@ void scatter(Canvas& c, CGRect area, int count, double size, RGB tint, unsigned 
 
 void drawScene(Canvas& c, const std::string& file) {
     const CGRect all = CGRectMake(0, 0, kWidth, kHeight);
-    if (file == "IMG_0001.PNG") {          // sunset: orange
+    if (file == "IMG_0001.PNG") { // sunset: orange
         gradient(c, all, {0.99, 0.62, 0.20}, {0.93, 0.38, 0.08});
         c.fillPath(ellipse({256, 250}, 70, 70), color({1, 0.86, 0.45}).get());
         c.fillPath(hills(300, 14, 0.5, 3), color({0.55, 0.22, 0.05}).get());
-    } else if (file == "IMG_0002.PNG") {   // lagoon: blue
+    } else if (file == "IMG_0002.PNG") { // lagoon: blue
         gradient(c, CGRectMake(0, 0, kWidth, 170), {0.55, 0.78, 0.98}, {0.75, 0.88, 1});
         gradient(c, CGRectMake(0, 170, kWidth, kHeight - 170), {0.05, 0.45, 0.80}, {0.02, 0.25, 0.60});
         for (int i = 0; i < 6; ++i)
             c.drawLine({40.0 + i * 80, 200.0 + i * 25}, {100.0 + i * 80, 200.0 + i * 25}, color({0.8, 0.92, 1}, 0.7).get(), 2);
         c.fillPath(ellipse({420, 60}, 30, 30), color({1, 1, 0.9}).get());
-    } else if (file == "IMG_0003.PNG") {   // forest: green
+    } else if (file == "IMG_0003.PNG") { // forest: green
         gradient(c, CGRectMake(0, 0, kWidth, 200), {0.72, 0.88, 0.70}, {0.55, 0.80, 0.52});
         c.fillPath(hills(150, 20, 0, 4), color({0.16, 0.52, 0.20}).get());
         c.fillPath(hills(230, 16, 1.3, 5), color({0.10, 0.42, 0.14}).get());
         scatter(c, CGRectMake(0, 150, kWidth, 220), 90, 12, {0.08, 0.35, 0.10}, 7);
-    } else if (file == "IMG_0004.PNG") {   // lavender: purple
+    } else if (file == "IMG_0004.PNG") { // lavender: purple
         gradient(c, CGRectMake(0, 0, kWidth, 120), {0.80, 0.74, 0.92}, {0.70, 0.60, 0.88});
         gradient(c, CGRectMake(0, 120, kWidth, kHeight - 120), {0.55, 0.35, 0.75}, {0.42, 0.20, 0.62});
         for (int row = 0; row < 8; ++row) {
             double y = 140 + row * row * 4.0 + row * 8;
             c.drawLine({0, y}, {kWidth, y}, color({0.62, 0.42, 0.85}).get(), 2 + row);
         }
-    } else if (file == "IMG_0005.PNG") {   // desert: yellow
+    } else if (file == "IMG_0005.PNG") { // desert: yellow
         gradient(c, CGRectMake(0, 0, kWidth, 240), {1, 0.96, 0.72}, {0.98, 0.90, 0.55});
         c.fillPath(hills(190, 30, 2.0, 2), color({0.95, 0.80, 0.30}).get());
         c.fillPath(hills(270, 24, 0.2, 3), color({0.90, 0.72, 0.22}).get());
         c.fillPath(ellipse({110, 70}, 36, 36), color({1, 1, 0.92}).get());
-    } else {                               // poppies: red
+    } else { // poppies: red
         gradient(c, CGRectMake(0, 0, kWidth, 110), {0.98, 0.80, 0.76}, {0.95, 0.62, 0.58});
         gradient(c, CGRectMake(0, 110, kWidth, kHeight - 110), {0.85, 0.14, 0.12}, {0.70, 0.06, 0.08});
         scatter(c, CGRectMake(0, 115, kWidth, 260), 140, 8, {0.95, 0.12, 0.10}, 11);
@@ -103,12 +108,8 @@ void drawScene(Canvas& c, const std::string& file) {
 
 const std::vector<SamplePhoto>& samplePhotos() {
     static const std::vector<SamplePhoto> photos = {
-        {"IMG_0001.PNG", 0.96, 0.50, 0.14},
-        {"IMG_0002.PNG", 0.04, 0.36, 0.70},
-        {"IMG_0003.PNG", 0.12, 0.45, 0.16},
-        {"IMG_0004.PNG", 0.50, 0.30, 0.70},
-        {"IMG_0005.PNG", 0.96, 0.86, 0.45},
-        {"IMG_0006.PNG", 0.80, 0.12, 0.11},
+        {"IMG_0001.PNG", 0.96, 0.50, 0.14}, {"IMG_0002.PNG", 0.04, 0.36, 0.70}, {"IMG_0003.PNG", 0.12, 0.45, 0.16},
+        {"IMG_0004.PNG", 0.50, 0.30, 0.70}, {"IMG_0005.PNG", 0.96, 0.86, 0.45}, {"IMG_0006.PNG", 0.80, 0.12, 0.11},
     };
     return photos;
 }

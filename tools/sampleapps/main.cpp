@@ -20,8 +20,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make-sample-apps: %s\n", error.c_str());
         return 1;
     }
-    for (const auto& app : sampleapps::sampleApps())
-        std::printf("%s/Applications/%s.app\n", argv[1], app.name.c_str());
+    for (const auto& app : sampleapps::sampleApps()) std::printf("%s/Applications/%s.app\n", argv[1], app.name.c_str());
     for (const auto& photo : sampleapps::samplePhotos())
         std::printf("%s/var/mobile/Media/Photos/%s\n", argv[1], photo.file.c_str());
     return 0;

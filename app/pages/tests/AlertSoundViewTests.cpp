@@ -25,8 +25,8 @@ using objc::operator""_sel;
 
 namespace {
 
-constexpr const char* kDefaultText = "New @Title notification from: @Producer, @Preview.";   // the bundle's
-constexpr const char* kTestMessage = "This is how your notifications will sound";   // the template adds the full stop
+constexpr const char* kDefaultText = "New @Title notification from: @Producer, @Preview."; // the bundle's
+constexpr const char* kTestMessage = "This is how your notifications will sound";          // the template adds the full stop
 
 class AlertSoundView : public PageViewTest {
 protected:
@@ -118,7 +118,12 @@ TEST_F(AlertSoundView, BuildsTheButtonTheTemplateFieldAndTheSwitchRow) {
 }
 
 TEST_F(AlertSoundView, TheFieldShowsTheStoredTemplateOrNothingWhenItCannotBeRead) {
-    const struct { const char* name; const char* bytes; bool folder; const char* shown; } cases[] = {
+    const struct {
+        const char* name;
+        const char* bytes;
+        bool folder;
+        const char* shown;
+    } cases[] = {
         {"stored", "@Producer says @Preview", false, "@Producer says @Preview"},
         {"empty file", "", false, ""},
         {"not ASCII", "Caf\xc3\xa9 @Title", false, ""},
@@ -140,7 +145,7 @@ TEST_F(AlertSoundView, SpeechOnWritesBothFilesTheFirstTimeAndOnlyTheToggleLater)
     build();
     edit();
     window_->sendText(" Bye");
-    field()->resignFirstResponder();   // edited, not saved
+    field()->resignFirstResponder(); // edited, not saved
     tap(toggle());
     EXPECT_TRUE(toggle()->isOn());
     EXPECT_EQ(contents(store::kSpeechToggle), "Rip");
@@ -150,12 +155,12 @@ TEST_F(AlertSoundView, SpeechOnWritesBothFilesTheFirstTimeAndOnlyTheToggleLater)
     tap(toggle());
     EXPECT_FALSE(toggle()->isOn());
     EXPECT_FALSE(present(store::kSpeechToggle));
-    EXPECT_EQ(contents(store::kSpeechText), std::string(kDefaultText) + " Bye");   // never deleted
+    EXPECT_EQ(contents(store::kSpeechText), std::string(kDefaultText) + " Bye"); // never deleted
 
     field()->setTextString("Something else");
     tap(toggle());
     EXPECT_EQ(contents(store::kSpeechToggle), "Rip");
-    EXPECT_EQ(contents(store::kSpeechText), std::string(kDefaultText) + " Bye");   // only the toggle this time
+    EXPECT_EQ(contents(store::kSpeechText), std::string(kDefaultText) + " Bye"); // only the toggle this time
 }
 
 TEST_F(AlertSoundView, FailedToggleWritesAndDeletesShowAlertsAndPutTheSwitchBack) {
@@ -200,7 +205,7 @@ TEST_F(AlertSoundView, DoneSavesTheTemplateWithoutItsLineBreakAndEndsEditing) {
     window_->sendKey("Return");
     EXPECT_EQ(contents(store::kSpeechText), "Hi @Title");
     EXPECT_FALSE(field()->isFirstResponder());
-    EXPECT_EQ(fieldText(), "Hi @Title\n");   // the line break is taken in after the save
+    EXPECT_EQ(fieldText(), "Hi @Title\n"); // the line break is taken in after the save
     loop_->advance(1);
     EXPECT_FALSE(UIKeyboard::keyboardInWindow(window_.get()));
 
@@ -228,12 +233,12 @@ TEST_F(AlertSoundView, ATemplateOutsideAsciiFailsToSaveAndKeepsTheFile) {
     put(store::kSpeechText, "Kept @Title");
     build();
     edit();
-    window_->sendText(" na\xc3\xafve");   // pasted in
+    window_->sendText(" na\xc3\xafve"); // pasted in
     window_->sendKey("Return");
     EXPECT_EQ(alertShown(), "Could not save|\u2639|OK");
     EXPECT_EQ(contents(store::kSpeechText), "Kept @Title");
     EXPECT_FALSE(field()->isFirstResponder());
-    EXPECT_EQ(fieldText(), "Kept @Title na\xc3\xafve");   // the field keeps what was typed, no line break
+    EXPECT_EQ(fieldText(), "Kept @Title na\xc3\xafve"); // the field keeps what was typed, no line break
     closeAlert();
 }
 
@@ -271,5 +276,5 @@ TEST_F(AlertSoundView, SpeakTestSpeaksTheDefaultTemplateWithTheSampleValuesOnEve
     const std::string sentence = std::string("New Tovaret notification from: Orange banana spy, ") + kTestMessage + ".";
     EXPECT_EQ(entries[0].text, sentence);
     EXPECT_EQ(entries[1].text, sentence);
-    EXPECT_FALSE(present(store::kSpeechText));   // speaking saves nothing
+    EXPECT_FALSE(present(store::kSpeechText)); // speaking saves nothing
 }

@@ -8,14 +8,22 @@ using app::AlphaEntry;
 using V = AlphaEntry::Verdict;
 
 TEST(AlphaEntry, EveryRowOfTheTable) {
-    const struct { const char* typed; V verdict; float value; } cases[] = {
-        {"0", V::Accepted, 0}, {"0.0", V::Accepted, 0}, {".0", V::Accepted, 0},
-        {"00", V::NotNumeric, 0}, {"0.00", V::NotNumeric, 0}, {"-0", V::NotNumeric, 0}, {"", V::NotNumeric, 0},
-        {"abc", V::NotNumeric, 0}, {" 0", V::NotNumeric, 0}, {"0.0 ", V::NotNumeric, 0}, {"0x", V::NotNumeric, 0},
-        {"1", V::Accepted, 1}, {"1.0", V::Accepted, 1}, {"0.5abc", V::Accepted, 0.5f}, {" 0.25", V::Accepted, 0.25f},
-        {"1e0", V::Accepted, 1}, {"5e-1", V::Accepted, 0.5f}, {"+.75", V::Accepted, 0.75f},
-        {"1.01", V::OutOfRange, 1.01f}, {"2", V::OutOfRange, 2}, {"-0.5", V::OutOfRange, -0.5f},
-        {"1e40", V::OutOfRange, HUGE_VALF},
+    const struct {
+        const char* typed;
+        V verdict;
+        float value;
+    } cases[] = {
+        {"0", V::Accepted, 0},          {"0.0", V::Accepted, 0},
+        {".0", V::Accepted, 0},         {"00", V::NotNumeric, 0},
+        {"0.00", V::NotNumeric, 0},     {"-0", V::NotNumeric, 0},
+        {"", V::NotNumeric, 0},         {"abc", V::NotNumeric, 0},
+        {" 0", V::NotNumeric, 0},       {"0.0 ", V::NotNumeric, 0},
+        {"0x", V::NotNumeric, 0},       {"1", V::Accepted, 1},
+        {"1.0", V::Accepted, 1},        {"0.5abc", V::Accepted, 0.5f},
+        {" 0.25", V::Accepted, 0.25f},  {"1e0", V::Accepted, 1},
+        {"5e-1", V::Accepted, 0.5f},    {"+.75", V::Accepted, 0.75f},
+        {"1.01", V::OutOfRange, 1.01f}, {"2", V::OutOfRange, 2},
+        {"-0.5", V::OutOfRange, -0.5f}, {"1e40", V::OutOfRange, HUGE_VALF},
     };
     for (const auto& c : cases) {
         AlphaEntry e = AlphaEntry::validate(c.typed);
@@ -51,5 +59,5 @@ TEST_F(AlphaSaveTest, TheTextIsStoredExactlyAsTyped) {
     removeFolder();
     s = AlphaEntry::save(store_, p, "0.3");
     EXPECT_EQ(s.entry.verdict, V::Accepted);
-    EXPECT_FALSE(s.written);   // the saving alert; preview and title keep the old value
+    EXPECT_FALSE(s.written); // the saving alert; preview and title keep the old value
 }

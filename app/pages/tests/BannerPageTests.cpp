@@ -19,23 +19,38 @@ using BannerPageTest = PagesTest;
 
 // Runs a switch plan the way a page does, keeping what the steps did.
 struct PageModel {
-    bool timer = false;        // the unicorn timer runs
-    bool switchOn = false;     // the sender's position
-    int resets = 0;            // resetBlur calls
+    bool timer = false;    // the unicorn timer runs
+    bool switchOn = false; // the sender's position
+    int resets = 0;        // resetBlur calls
     std::vector<PageStep> alerts;
     int timerStartsWhileRunning = 0;
 
     void run(const std::vector<PageStep>& steps) {
         for (PageStep s : steps) {
             switch (s) {
-            case PageStep::StartTimer: timerStartsWhileRunning += timer; timer = true; break;
-            case PageStep::StopTimer: timer = false; break;
-            case PageStep::ResetBlur: ++resets; break;
-            case PageStep::SwitchOn: switchOn = true; break;
-            case PageStep::SwitchOff: switchOn = false; break;
+            case PageStep::StartTimer:
+                timerStartsWhileRunning += timer;
+                timer = true;
+                break;
+            case PageStep::StopTimer:
+                timer = false;
+                break;
+            case PageStep::ResetBlur:
+                ++resets;
+                break;
+            case PageStep::SwitchOn:
+                switchOn = true;
+                break;
+            case PageStep::SwitchOff:
+                switchOn = false;
+                break;
             case PageStep::AlertErrorSaving:
-            case PageStep::AlertErrorDeleting: alerts.push_back(s); break;
-            default: ADD_FAILURE() << "a step the banner page has not"; break;
+            case PageStep::AlertErrorDeleting:
+                alerts.push_back(s);
+                break;
+            default:
+                ADD_FAILURE() << "a step the banner page has not";
+                break;
             }
         }
     }
@@ -64,7 +79,7 @@ TEST(PageProfiles, EachPageHasItsOwnSixFiles) {
     std::set<std::string> files;
     for (const PageProfile* p : {&b, &l})
         for (const char* f : {p->picture, p->colour, p->alpha, p->textColour, p->unicorn, p->autoColour}) files.insert(f);
-    EXPECT_EQ(files.size(), 12u);   // no file is shared between the pages
+    EXPECT_EQ(files.size(), 12u); // no file is shared between the pages
 
     PageLayout layout(320, 568);
     const double ys[] = {70, 130, 190, 250, 310, 370};
@@ -110,7 +125,7 @@ TEST_F(BannerPageTest, InitialStateFollowsTheRowsInOrder) {
     EXPECT_TRUE(s.unicornOn);
     EXPECT_TRUE(s.autoColourOn);
     EXPECT_EQ(s.tintAlpha, 0.5f);
-    EXPECT_EQ(s.alphaTitle, "Color Alpha:  0.50");   // the text as stored, blank and zero included
+    EXPECT_EQ(s.alphaTitle, "Color Alpha:  0.50"); // the text as stored, blank and zero included
     // The lock-screen page reads only its own files.
     PageInitialState lock = PageInitialState::read(store_, lockscreenProfile());
     EXPECT_EQ(lock.colour, GroupState::Empty);
@@ -123,15 +138,15 @@ TEST_F(BannerPageTest, ResetBlurTakesTheFirstRuleThatApplies) {
     put(store::kBannerAutoColor, "");
     EXPECT_EQ(resetBlurTint(store_, p).source, Source::AutoColour);
     put(store::kBannerColour, "FFF000");
-    EXPECT_EQ(resetBlurTint(store_, p), (BlurTint{Source::Colour, store::Rgb8{255, 240, 0}}));   // colour beats auto
+    EXPECT_EQ(resetBlurTint(store_, p), (BlurTint{Source::Colour, store::Rgb8{255, 240, 0}})); // colour beats auto
     put(store::kBannerColour, "fff000\n");
-    EXPECT_EQ(resetBlurTint(store_, p), (BlurTint{Source::Colour, std::nullopt}));   // selected, but no colour
+    EXPECT_EQ(resetBlurTint(store_, p), (BlurTint{Source::Colour, std::nullopt})); // selected, but no colour
     put(store::kBannerImage, "");
-    EXPECT_EQ(resetBlurTint(store_, p).source, Source::Picture);   // the picture beats both
+    EXPECT_EQ(resetBlurTint(store_, p).source, Source::Picture); // the picture beats both
     fs::remove(host(store::kBannerImage));
     put(store::kBannerColour, "000000");
     EXPECT_EQ(resetBlurTint(store_, p), (BlurTint{Source::Colour, store::Rgb8{0, 0, 0}}));
-    put(store::kUnicornEffect, "");   // not part of the rule
+    put(store::kUnicornEffect, ""); // not part of the rule
     EXPECT_EQ(resetBlurTint(store_, p).source, Source::Colour);
 }
 
@@ -140,10 +155,13 @@ TEST_F(BannerPageTest, PreviewTextAndAlphaFromTheStore) {
     put(store::kLockScreenTextColour, "00ff7F");
     EXPECT_EQ(resetBannerTextColour(store_, p), (PreviewTextColour{false, store::Rgb8{0, 255, 127}}));
     put(store::kLockScreenTextColour, "white");
-    EXPECT_EQ(resetBannerTextColour(store_, p), (PreviewTextColour{false, std::nullopt}));   // the label's default
-    put(store::kLockScreenTextColour, "\xff\xfe");   // present, unreadable: the app's default fff000
+    EXPECT_EQ(resetBannerTextColour(store_, p), (PreviewTextColour{false, std::nullopt})); // the label's default
+    put(store::kLockScreenTextColour, "\xff\xfe"); // present, unreadable: the app's default fff000
     EXPECT_EQ(resetBannerTextColour(store_, p), (PreviewTextColour{false, store::Rgb8{255, 240, 0}}));
-    const struct { const char* text; float alpha; } alphas[] = {{"0.6", 0.6f}, {"letters", 0}, {"1.5", 1.5f}, {"  .25xyz", 0.25f}};
+    const struct {
+        const char* text;
+        float alpha;
+    } alphas[] = {{"0.6", 0.6f}, {"letters", 0}, {"1.5", 1.5f}, {"  .25xyz", 0.25f}};
     for (const auto& a : alphas) {
         put(store::kLockScreenColourAlpha, a.text);
         EXPECT_EQ(previewTintAlpha(store_, p), a.alpha) << a.text;
@@ -159,13 +177,13 @@ TEST(ButtonGroup, TransitionsOfEachGroup) {
         SCOPED_TRACE(static_cast<int>(kind));
         ButtonGroup g(kind, GroupState::Empty);
         GroupOutcome o = g.valueArrived();
-        EXPECT_EQ(o, (GroupOutcome{PageAlert::None, pending, kind != GroupKind::Picture, false}));   // a picture switches at once
+        EXPECT_EQ(o, (GroupOutcome{PageAlert::None, pending, kind != GroupKind::Picture, false})); // a picture switches at once
         EXPECT_EQ(g.saved(false), (GroupOutcome{PageAlert::ErrorSaving, pending, false, false}));
         EXPECT_EQ(g.state(), GroupState::Pending);
         EXPECT_EQ(g.cancelled(), (GroupOutcome{PageAlert::None, empty, true, true}));
         EXPECT_EQ(g.state(), GroupState::Empty);
         g.valueArrived();
-        EXPECT_EQ(g.saved(true), (GroupOutcome{PageAlert::Saved, saved, true, false}));   // the pending value stays
+        EXPECT_EQ(g.saved(true), (GroupOutcome{PageAlert::Saved, saved, true, false})); // the pending value stays
         EXPECT_EQ(g.deleted(false), (GroupOutcome{PageAlert::ErrorDeleting, saved, false, false}));
         EXPECT_EQ(g.state(), GroupState::Saved);
         EXPECT_EQ(g.deleted(true), (GroupOutcome{PageAlert::None, empty, true, true}));
@@ -202,7 +220,7 @@ TEST_F(BannerPageTest, GroupSaveAndDeleteFailuresKeepTheGroupWhereItWas) {
     g.valueArrived();
     EXPECT_EQ(g.saved(store_.writeText(p.colour, "1abc9c")).alert, PageAlert::Saved);
     EXPECT_EQ(contents(p.colour), "1abc9c");
-    fs::remove(host(p.colour));   // deleted behind the page's back
+    fs::remove(host(p.colour)); // deleted behind the page's back
     EXPECT_EQ(g.deleted(store_.remove(p.colour)).alert, PageAlert::ErrorDeleting);
     EXPECT_EQ(g.state(), GroupState::Saved);
     removeFolder();
@@ -222,7 +240,7 @@ TEST_F(BannerPageTest, SwitchesWriteTheirMarkersAndUndoFailures) {
         page.flip(store_, *p, kUnicornSwitchTag, false);
         EXPECT_FALSE(present(p->unicorn));
         EXPECT_FALSE(page.timer);
-        EXPECT_EQ(page.resets, 1);   // stopTimer, resetBlur, then the delete
+        EXPECT_EQ(page.resets, 1); // stopTimer, resetBlur, then the delete
 
         page.flip(store_, *p, kAutoColorSwitchTag, true);
         EXPECT_EQ(contents(p->autoColour), "Auto Color");
@@ -255,12 +273,14 @@ TEST_F(BannerPageTest, AFailedSwitchPutsTheSwitchAndTheTimerBack) {
     PageModel unicorn;
     unicorn.flip(store_, p, kUnicornSwitchTag, true);
     EXPECT_EQ(unicorn.alerts, std::vector<PageStep>{PageStep::AlertErrorSaving});
-    EXPECT_FALSE(unicorn.timer);   // stopped within the action: it never ticks
+    EXPECT_FALSE(unicorn.timer); // stopped within the action: it never ticks
     EXPECT_FALSE(unicorn.switchOn);
     EXPECT_EQ(unicorn.resets, 1);
     EXPECT_FALSE(present(p.unicorn));
     EXPECT_EQ(*pageSwitchPlan(p, kUnicornSwitchTag, true),
-              (SwitchPlan{{PageStep::StartTimer}, {FileOperation::Kind::Write, p.unicorn, "Unicorn"}, {},
+              (SwitchPlan{{PageStep::StartTimer},
+                          {FileOperation::Kind::Write, p.unicorn, "Unicorn"},
+                          {},
                           {PageStep::AlertErrorSaving, PageStep::StopTimer, PageStep::ResetBlur, PageStep::SwitchOff}}));
     PageModel autoOn;
     autoOn.flip(store_, p, kAutoColorSwitchTag, true);

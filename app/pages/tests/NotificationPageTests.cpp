@@ -24,17 +24,37 @@ struct Page {
     void run(const store::PreferenceStore& store, const std::vector<PageStep>& steps) {
         for (PageStep s : steps) {
             switch (s) {
-            case PageStep::AddGlow: preview.addGlow(); break;
-            case PageStep::RemoveGlow: preview.removeGlow(store); break;
-            case PageStep::StartTimer: preview.startTimer(); break;
-            case PageStep::StopTimer: preview.stopTimer(); break;
-            case PageStep::SetDominantColor: preview.setDominantColor(); break;
-            case PageStep::RemoveDominantColor: preview.removeDominantColor(store); break;
-            case PageStep::SwitchOn: switchOn = true; break;
-            case PageStep::SwitchOff: switchOn = false; break;
+            case PageStep::AddGlow:
+                preview.addGlow();
+                break;
+            case PageStep::RemoveGlow:
+                preview.removeGlow(store);
+                break;
+            case PageStep::StartTimer:
+                preview.startTimer();
+                break;
+            case PageStep::StopTimer:
+                preview.stopTimer();
+                break;
+            case PageStep::SetDominantColor:
+                preview.setDominantColor();
+                break;
+            case PageStep::RemoveDominantColor:
+                preview.removeDominantColor(store);
+                break;
+            case PageStep::SwitchOn:
+                switchOn = true;
+                break;
+            case PageStep::SwitchOff:
+                switchOn = false;
+                break;
             case PageStep::AlertErrorSaving:
-            case PageStep::AlertErrorDeleting: alerts.push_back(s); break;
-            default: ADD_FAILURE() << "not a step of this page"; break;
+            case PageStep::AlertErrorDeleting:
+                alerts.push_back(s);
+                break;
+            default:
+                ADD_FAILURE() << "not a step of this page";
+                break;
             }
         }
     }
@@ -55,14 +75,19 @@ TEST(NotificationSwitches, RowsAndPlans) {
     EXPECT_STREQ(kNotificationRows[3].label, "Effect Today Section");
     using K = FileOperation::Kind;
     EXPECT_EQ(*notificationSwitchPlan(0, true),
-              (SwitchPlan{{PageStep::AddGlow}, {K::Write, store::kNotificationGlow, "Glow"}, {},
+              (SwitchPlan{{PageStep::AddGlow},
+                          {K::Write, store::kNotificationGlow, "Glow"},
+                          {},
                           {PageStep::AlertErrorSaving, PageStep::RemoveGlow, PageStep::SwitchOff}}));
     EXPECT_EQ(*notificationSwitchPlan(2, false),
-              (SwitchPlan{{PageStep::RemoveDominantColor}, {K::Delete, store::kNotificationAutoColor, {}}, {},
+              (SwitchPlan{{PageStep::RemoveDominantColor},
+                          {K::Delete, store::kNotificationAutoColor, {}},
+                          {},
                           {PageStep::AlertErrorDeleting, PageStep::SetDominantColor, PageStep::SwitchOn}}));
-    EXPECT_EQ(*notificationSwitchPlan(3, true),
-              (SwitchPlan{{}, {K::Write, store::kNotificationTodayView, "Today View"}, {},
-                          {PageStep::AlertErrorSaving, PageStep::SwitchOff}}));
+    EXPECT_EQ(
+        *notificationSwitchPlan(3, true),
+        (SwitchPlan{
+            {}, {K::Write, store::kNotificationTodayView, "Today View"}, {}, {PageStep::AlertErrorSaving, PageStep::SwitchOff}}));
     EXPECT_FALSE(notificationSwitchPlan(4, true));
     EXPECT_FALSE(notificationSwitchPlan(-1, false));
 }
@@ -71,8 +96,9 @@ TEST(NotificationSwitches, InitialStateRowByRow) {
     NotificationInitialState none = NotificationInitialState::read(PresenceStore{});
     EXPECT_EQ(none.on, (std::array<bool, 4>{}));
     EXPECT_TRUE(none.steps.empty());
-    NotificationInitialState all = NotificationInitialState::read(PresenceStore{
-        {store::kNotificationGlow, store::kNotificationUnicornEffect, store::kNotificationAutoColor, store::kNotificationTodayView}});
+    NotificationInitialState all =
+        NotificationInitialState::read(PresenceStore{{store::kNotificationGlow, store::kNotificationUnicornEffect,
+                                                      store::kNotificationAutoColor, store::kNotificationTodayView}});
     EXPECT_EQ(all.on, (std::array<bool, 4>{true, true, true, true}));
     EXPECT_EQ(all.steps, (std::vector<PageStep>{PageStep::AddGlow, PageStep::StartTimer, PageStep::SetDominantColor}));
     NotificationInitialState today = NotificationInitialState::read(PresenceStore{{store::kNotificationTodayView}});
@@ -91,17 +117,19 @@ TEST(NotificationPreview, StartsWithoutColourShadowOrTimer) {
     EXPECT_EQ(p.tick(), std::vector<E>{E::StripRandom});
     EXPECT_EQ(p.stopTimer(), (std::vector<E>{E::InvalidateTimer, E::StripDark}));
     EXPECT_EQ(p.look(), Look::Dark);
-    EXPECT_TRUE(p.glow());   // the shadow stays, in the dark colour
+    EXPECT_TRUE(p.glow()); // the shadow stays, in the dark colour
 }
 
 TEST(NotificationPreview, RemovingGlowOrAutoColourConsultsTheOtherFiles) {
     const std::string unicorn = store::kNotificationUnicornEffect, glow = store::kNotificationGlow;
     struct Case {
         const char* name;
-        std::set<std::string> files;   // present when the operation runs
+        std::set<std::string> files; // present when the operation runs
         bool glowBefore, timerBefore;
         std::vector<E> effects;
-        Look look; bool glow; bool timer;
+        Look look;
+        bool glow;
+        bool timer;
     };
     const Case removeGlow[] = {
         {"unicorn off", {}, true, false, {E::GlowOff, E::InvalidateTimer, E::StripDark}, Look::Dark, false, false},
@@ -120,7 +148,14 @@ TEST(NotificationPreview, RemovingGlowOrAutoColourConsultsTheOtherFiles) {
     const Case removeDominant[] = {
         {"unicorn and glow on: dark until the next tick", {unicorn, glow}, true, true, {E::StripDark}, Look::Dark, true, true},
         {"unicorn on, glow off: colour kept", {unicorn}, false, true, {E::GlowOff}, Look::Dominant, false, true},
-        {"unicorn off, glow on: dark, shadow kept", {glow}, true, false, {E::InvalidateTimer, E::StripDark}, Look::Dark, true, false},
+        {"unicorn off, glow on: dark, shadow kept",
+         {glow},
+         true,
+         false,
+         {E::InvalidateTimer, E::StripDark},
+         Look::Dark,
+         true,
+         false},
         {"nothing else on", {}, false, false, {E::InvalidateTimer, E::StripDark}, Look::Dark, false, false},
     };
     for (const Case& c : removeDominant) {
@@ -138,14 +173,14 @@ TEST(NotificationPreview, RemovingGlowOrAutoColourConsultsTheOtherFiles) {
 
 TEST_F(NotificationPageTest, SwitchesDriveThePreviewThroughTheFiles) {
     Page page;
-    page.flip(store_, 0, true);   // Glow
+    page.flip(store_, 0, true); // Glow
     EXPECT_EQ(contents(store::kNotificationGlow), "Glow");
     EXPECT_TRUE(page.preview.glow());
     EXPECT_EQ(page.preview.look(), Look::Random);
-    page.flip(store_, 1, true);   // Unicorn Effect, with glow on
+    page.flip(store_, 1, true); // Unicorn Effect, with glow on
     EXPECT_EQ(contents(store::kNotificationUnicornEffect), "Unicorn Effect");
     EXPECT_TRUE(page.preview.timerRunning());
-    page.flip(store_, 0, false);  // glow off: only the shadow goes
+    page.flip(store_, 0, false); // glow off: only the shadow goes
     EXPECT_FALSE(present(store::kNotificationGlow));
     EXPECT_FALSE(page.preview.glow());
     EXPECT_TRUE(page.preview.timerRunning());
@@ -153,7 +188,7 @@ TEST_F(NotificationPageTest, SwitchesDriveThePreviewThroughTheFiles) {
     EXPECT_EQ(contents(store::kNotificationAutoColor), "Auto Colour");
     EXPECT_EQ(page.preview.look(), Look::Dominant);
     NotificationPreview before = page.preview;
-    page.flip(store_, 3, true);   // Today View: the preview is left alone
+    page.flip(store_, 3, true); // Today View: the preview is left alone
     EXPECT_EQ(contents(store::kNotificationTodayView), "Today View");
     EXPECT_EQ(page.preview.look(), before.look());
     EXPECT_EQ(page.preview.timerRunning(), before.timerRunning());
@@ -179,11 +214,11 @@ TEST_F(NotificationPageTest, FailuresPutTheSwitchAndThePreviewBack) {
     Page unicorn;
     unicorn.flip(store_, 1, true);
     EXPECT_EQ(unicorn.alerts, std::vector<PageStep>{PageStep::AlertErrorSaving});
-    EXPECT_FALSE(unicorn.preview.timerRunning());   // the timer it had just started is stopped
+    EXPECT_FALSE(unicorn.preview.timerRunning()); // the timer it had just started is stopped
     EXPECT_FALSE(unicorn.switchOn);
     Page autoColour;
     autoColour.flip(store_, 2, true);
     EXPECT_FALSE(autoColour.switchOn);
-    EXPECT_EQ(autoColour.preview.look(), Look::Dark);   // removeDominantColor with nothing else on
+    EXPECT_EQ(autoColour.preview.look(), Look::Dark); // removeDominantColor with nothing else on
     EXPECT_FALSE(present(store::kNotificationAutoColor));
 }

@@ -22,7 +22,12 @@ using objc::operator""_sel;
 
 namespace {
 
-enum Tag : long { Glow = 0, Unicorn = 1, AutoColour = 2, Today = 3 };
+enum Tag : long {
+    Glow = 0,
+    Unicorn = 1,
+    AutoColour = 2,
+    Today = 3
+};
 
 class NotificationView : public PageViewTest {
 protected:
@@ -100,7 +105,14 @@ TEST_F(NotificationView, BuildsThePreviewOverTheScrollingRows) {
     EXPECT_EQ(label->text()->str(), "Test Banner");
 
     // Four rows, switch before label, each at its y.
-    const struct { long tag; const char* view; const char* sw; const char* label; const char* caption; double y; } rows[] = {
+    const struct {
+        long tag;
+        const char* view;
+        const char* sw;
+        const char* label;
+        const char* caption;
+        double y;
+    } rows[] = {
         {Glow, "glowSwitchView", "glowSwitch", "glowSwitchLabel", "Glow", 70},
         {Unicorn, "unicornEffectView", "unicornEffectSwitch", "unicornEffectLabel", "Unicorn Effect", 130},
         {AutoColour, "autoColorView", "autoColorSwitch", "autoColorLabel", "Auto Color", 190},
@@ -181,7 +193,7 @@ TEST_F(NotificationView, GlowWritesItsFileAndLightsTheStrip) {
     EXPECT_FALSE(on(Glow));
     EXPECT_FALSE(present(store::kNotificationGlow));
     EXPECT_EQ(strip()->layerPtr()->shadowOpacity(), 0);
-    expectStripColour(dark().get());   // unicorn off: stopTimer darkens the strip
+    expectStripColour(dark().get()); // unicorn off: stopTimer darkens the strip
 }
 
 TEST_F(NotificationView, UnicornCyclesEveryTenthOfASecondAndOutlivesTheGlow) {
@@ -193,10 +205,10 @@ TEST_F(NotificationView, UnicornCyclesEveryTenthOfASecondAndOutlivesTheGlow) {
     EXPECT_DOUBLE_EQ(page_->colorChanger()->timeInterval(), 0.1);
     Strong<UIColor> before = stripColour();
     loop_->advance(0.05);
-    EXPECT_EQ(stripColour().get(), before.get());   // not yet
+    EXPECT_EQ(stripColour().get(), before.get()); // not yet
     loop_->advance(0.05);
     EXPECT_NE(stripColour().get(), before.get());
-    expectStripColour(stripColour().get());         // the shadow recoloured with it
+    expectStripColour(stripColour().get()); // the shadow recoloured with it
     EXPECT_TRUE(glowing());
 
     // Glow off with the unicorn file there: only the shadow goes.
@@ -212,15 +224,15 @@ TEST_F(NotificationView, UnicornCyclesEveryTenthOfASecondAndOutlivesTheGlow) {
     EXPECT_FALSE(page_->colorChanger());
     expectStripColour(dark().get());
     loop_->advance(0.5);
-    expectStripColour(dark().get());   // no tick any more
+    expectStripColour(dark().get()); // no tick any more
 }
 
 TEST_F(NotificationView, AutoColourOffConsultsTheOtherFiles) {
     const struct {
         const char* name;
         bool unicorn, glow;
-        const char* look;      // right after auto colour goes off
-        bool shadow;           // the glow's shadow still on
+        const char* look; // right after auto colour goes off
+        bool shadow;      // the glow's shadow still on
         bool cyclingAfter;
     } cases[] = {
         {"unicorn and glow on: dark until the next tick", true, true, "dark", true, true},
@@ -305,7 +317,7 @@ TEST_F(NotificationView, AFileDeletedBehindThePageIsAFailedDelete) {
     flip(Glow);
     EXPECT_EQ(alertShown(), "Could not delete|\u2639|OK");
     EXPECT_TRUE(on(Glow));
-    EXPECT_TRUE(glowing());   // addGlow ran again
+    EXPECT_TRUE(glowing()); // addGlow ran again
     closeAlert();
 
     // Today: back on, and still no effect on the preview.
@@ -328,12 +340,12 @@ TEST_F(NotificationView, AFileDeletedBehindThePageIsAFailedDelete) {
 TEST_F(NotificationView, StepsRunInOrderAndThoseOfOtherPagesAreSkipped) {
     build();
     // resetBlur is a banner page's method: this page has none, and goes on to the rest.
-    app::PageSteps::run({app::PageStep::ResetBlur, app::PageStep::AddGlow, app::PageStep::SwitchOn,
-                         app::PageStep::AlertErrorDeleting},
-                        page_.get(), toggle(Glow), nullptr);
+    app::PageSteps::run(
+        {app::PageStep::ResetBlur, app::PageStep::AddGlow, app::PageStep::SwitchOn, app::PageStep::AlertErrorDeleting},
+        page_.get(), toggle(Glow), nullptr);
     EXPECT_TRUE(glowing());
     EXPECT_TRUE(on(Glow));
-    EXPECT_FALSE(present(store::kNotificationGlow));   // a step never touches the files
+    EXPECT_FALSE(present(store::kNotificationGlow)); // a step never touches the files
     EXPECT_EQ(alertShown(), "Could not delete|\u2639|OK");
     closeAlert();
 }

@@ -71,7 +71,8 @@ protected:
         ASSERT_TRUE(waitForUI([&](const json& t) {
             const json* page = find(t["views"], ofClass(pageClass));
             return page && (*page)["frame"][0].get<double>() == 0;
-        })) << pageClass << " did not come in";
+        })) << pageClass
+            << " did not come in";
     }
     // The switch in the same row as the label showing caption.
     static const json* switchBeside(const json& tree, const std::string& caption) {
@@ -83,8 +84,8 @@ protected:
             for (const json& s : n.value("subviews", json::array())) {
                 labelled |= isCaption(s);
                 // Only a switch on screen: the pages off to the right have captions of their own.
-                hasSwitch |= s.value("class", "") == "UISwitch" && s["frame"][0].get<double>() >= 0 &&
-                             s["frame"][0].get<double>() < 320;
+                hasSwitch |=
+                    s.value("class", "") == "UISwitch" && s["frame"][0].get<double>() >= 0 && s["frame"][0].get<double>() < 320;
             }
             return labelled && hasSwitch;
         });

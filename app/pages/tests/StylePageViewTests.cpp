@@ -131,13 +131,17 @@ TEST_F(StylePageTest, AnEmptyStoreBuildsAnEmptyPageAtItsPlaces) {
     EXPECT_EQ(page->subviews().back().get(), preview.get());
     EXPECT_EQ(scroll->contentSize().height, 504 + 20);
     EXPECT_EQ(property<_UIBackdropView>(page.get(), "backdropBlur")->style(), 2060);
-    EXPECT_EQ(preview->subviews().front().get(), static_cast<UIView*>(property<_UIBackdropView>(page.get(), "backdropBlur").get()));
+    EXPECT_EQ(preview->subviews().front().get(),
+              static_cast<UIView*>(property<_UIBackdropView>(page.get(), "backdropBlur").get()));
     EXPECT_EQ(property<UILabel>(page.get(), "bannerLabel")->text()->str(), text("TEST_BANNER"));
     EXPECT_EQ(property<UILabel>(page.get(), "bannerDetailedLabel")->text()->str(), "Parlume");
-    struct { const char* view; CGRect frame; } rows[] = {
-        {"photoLibraryButton", CGRectMake(0, 70, 320, 50)},   {"photoSaveButton", CGRectMake(0, 70, 158, 50)},
-        {"photoCancelButton", CGRectMake(162, 70, 158, 50)},  {"switchView", CGRectMake(0, 130, 320, 50)},
-        {"colorAlphaButton", CGRectMake(0, 190, 320, 50)},    {"blurColorButton", CGRectMake(0, 250, 320, 50)},
+    struct {
+        const char* view;
+        CGRect frame;
+    } rows[] = {
+        {"photoLibraryButton", CGRectMake(0, 70, 320, 50)},     {"photoSaveButton", CGRectMake(0, 70, 158, 50)},
+        {"photoCancelButton", CGRectMake(162, 70, 158, 50)},    {"switchView", CGRectMake(0, 130, 320, 50)},
+        {"colorAlphaButton", CGRectMake(0, 190, 320, 50)},      {"blurColorButton", CGRectMake(0, 250, 320, 50)},
         {"textColorDeleteButton", CGRectMake(0, 310, 320, 50)}, {"switchView2", CGRectMake(0, 370, 320, 50)},
     };
     for (const auto& r : rows) {
@@ -209,9 +213,9 @@ TEST_F(StylePageTest, StoredTextsThatDoNotParseAndUnicornAtStart) {
     put(store::kBannerColourAlpha, "half");
     put(store::kUnicornEffect, "Unicorn");
     Strong<bannerView> page = build();
-    EXPECT_FALSE(settings(page.get())->colorTint());        // no colour: no tint
-    EXPECT_EQ(textColour(page.get()), "000000");            // the label's default colour
-    EXPECT_EQ(settings(page.get())->colorTintAlpha(), 0);   // floatValue of "half"
+    EXPECT_FALSE(settings(page.get())->colorTint());      // no colour: no tint
+    EXPECT_EQ(textColour(page.get()), "000000");          // the label's default colour
+    EXPECT_EQ(settings(page.get())->colorTintAlpha(), 0); // floatValue of "half"
     EXPECT_EQ(title(page.get(), "colorAlphaButton"), "Color Alpha: half");
     EXPECT_TRUE(switchOf(page.get(), "UnicornEffect")->isOn());
     ASSERT_TRUE(timerRuns(page.get()));
@@ -220,7 +224,7 @@ TEST_F(StylePageTest, StoredTextsThatDoNotParseAndUnicornAtStart) {
         loop->advance(0.1);
         seen.insert(tint(page.get()).value_or("none"));
     }
-    EXPECT_GE(seen.size(), 4u);   // a new colour at every tick
+    EXPECT_GE(seen.size(), 4u); // a new colour at every tick
     EXPECT_EQ(seen.count("none"), 0u);
 }
 
@@ -233,11 +237,11 @@ TEST_F(StylePageTest, ColourGroupThroughPendingSavedAndBack) {
     tap(property(page.get(), "blurColorButton").get());
     ASSERT_EQ(root->segues, std::vector<std::string>{"colorPicker"});
     EXPECT_EQ(root->senders.back(), page.get());
-    EXPECT_EQ(group(page.get(), "blurColor"), "1000");   // nothing until a colour arrives
+    EXPECT_EQ(group(page.get(), "blurColor"), "1000"); // nothing until a colour arrives
 
     Strong<UIColor> turquoise = store::colorWithHexString("1abc9c");
     objc::send(page, "colorPickerReturnedWithColor:"_sel, turquoise.get());
-    EXPECT_EQ(tint(page.get()), "1abc9c");              // at once
+    EXPECT_EQ(tint(page.get()), "1abc9c"); // at once
     EXPECT_EQ(property<UIColor>(page.get(), "bannerColor").get(), turquoise.get());
     loop->advance(0.5);
     EXPECT_EQ(group(page.get(), "blurColor"), "0110");
@@ -310,7 +314,8 @@ TEST_F(StylePageTest, PictureGroupFromTheLibraryToTheFileAndBack) {
 
     tap(property(page.get(), "photoLibraryButton").get());
     loop->advance(0.5);
-    Strong<UIImagePickerController> picker = objc::cast<UIImagePickerController>(Strong<objc::Object>(root->presentedViewController()));
+    Strong<UIImagePickerController> picker =
+        objc::cast<UIImagePickerController>(Strong<objc::Object>(root->presentedViewController()));
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->delegate().get(), page.get());
 
@@ -371,9 +376,9 @@ TEST_F(StylePageTest, ASavedPicturesDrawingIsTheOneItsFileGives) {
     ASSERT_EQ(fromHand->pixelHeight(), fromFile->pixelHeight());
     const size_t bytes = fromFile->bytesPerRow() * static_cast<size_t>(fromFile->pixelHeight());
     EXPECT_TRUE(std::equal(fromFile->data(), fromFile->data() + bytes, fromHand->data()));
-    EXPECT_EQ(saved.drawing(store_, store::kBannerImage, size).get(), fromHand.get());   // kept
+    EXPECT_EQ(saved.drawing(store_, store::kBannerImage, size).get(), fromHand.get()); // kept
 
-    putPicture(store::kBannerImage, 0, 0, 255);   // another writer
+    putPicture(store::kBannerImage, 0, 0, 255); // another writer
     Strong<UIImage> blue = saved.drawing(store_, store::kBannerImage, size);
     ASSERT_TRUE(blue);
     EXPECT_EQ(hexOf(store::dominantColor(blue.get()).get()), "0000ff");
@@ -386,7 +391,7 @@ TEST_F(StylePageTest, AJustSavedPictureGivesThePreviewItsFileWould) {
     Strong<UIImage> picked = halvesPicture();
     struct Case {
         const char* name;
-        bool changedAfterSave;   // another writer replaces the file before the next resetBlur
+        bool changedAfterSave; // another writer replaces the file before the next resetBlur
     };
     for (const Case c : {Case{"the file as saved", false}, Case{"the file changed since", true}}) {
         SCOPED_TRACE(c.name);
@@ -397,9 +402,9 @@ TEST_F(StylePageTest, AJustSavedPictureGivesThePreviewItsFileWould) {
         tapAlertButton(0);
         ASSERT_EQ(group(page.get(), "photo"), "0001");
         if (c.changedAfterSave) putPicture(store::kBannerImage, 0, 0, 255);
-        objc::send(page, "resetBlur"_sel);   // as after a switch, cancel or delete
+        objc::send(page, "resetBlur"_sel); // as after a switch, cancel or delete
         std::optional<std::string> shown = tint(page.get());
-        Strong<bannerView> fresh = build();   // decodes the file
+        Strong<bannerView> fresh = build(); // decodes the file
         EXPECT_EQ(shown, tint(fresh.get()));
         if (c.changedAfterSave) EXPECT_EQ(shown, "0000ff");
         else EXPECT_NE(shown, "0000ff");
@@ -411,15 +416,23 @@ TEST_F(StylePageTest, AlphaDialogStoresWhatWasTyped) {
     Strong<bannerView> page = build();
     struct Row {
         const char* typed;
-        const char* alert;   // null: accepted
+        const char* alert; // null: accepted
         float alpha;
     } rows[] = {
-        {"0", nullptr, 0},     {"0.0", nullptr, 0}, {".0", nullptr, 0},
-        {"00", "COLOR_ALPHA_NUMERIC_ERROR", 0},     {"0.00", "COLOR_ALPHA_NUMERIC_ERROR", 0},
-        {"-0", "COLOR_ALPHA_NUMERIC_ERROR", 0},     {"", "COLOR_ALPHA_NUMERIC_ERROR", 0},
-        {"abc", "COLOR_ALPHA_NUMERIC_ERROR", 0},    {"1", nullptr, 1}, {"1.0", nullptr, 1},
-        {"0.5abc", nullptr, 0.5f},                  {"1.01", "COLOR_ALPHA_ERROR", 0},
-        {"2", "COLOR_ALPHA_ERROR", 0},              {"-0.5", "COLOR_ALPHA_ERROR", 0},
+        {"0", nullptr, 0},
+        {"0.0", nullptr, 0},
+        {".0", nullptr, 0},
+        {"00", "COLOR_ALPHA_NUMERIC_ERROR", 0},
+        {"0.00", "COLOR_ALPHA_NUMERIC_ERROR", 0},
+        {"-0", "COLOR_ALPHA_NUMERIC_ERROR", 0},
+        {"", "COLOR_ALPHA_NUMERIC_ERROR", 0},
+        {"abc", "COLOR_ALPHA_NUMERIC_ERROR", 0},
+        {"1", nullptr, 1},
+        {"1.0", nullptr, 1},
+        {"0.5abc", nullptr, 0.5f},
+        {"1.01", "COLOR_ALPHA_ERROR", 0},
+        {"2", "COLOR_ALPHA_ERROR", 0},
+        {"-0.5", "COLOR_ALPHA_ERROR", 0},
     };
     std::string stored = "1.0";
     bool written = false;
@@ -445,9 +458,7 @@ TEST_F(StylePageTest, AlphaDialogStoresWhatWasTyped) {
             EXPECT_FLOAT_EQ(static_cast<float>(settings(page.get())->colorTintAlpha()), r.alpha) << r.typed;
         }
         EXPECT_EQ(present(store::kBannerColourAlpha), written) << r.typed;
-        if (written) {
-            EXPECT_EQ(contents(store::kBannerColourAlpha), stored) << r.typed;
-        }
+        if (written) { EXPECT_EQ(contents(store::kBannerColourAlpha), stored) << r.typed; }
         EXPECT_EQ(title(page.get(), "colorAlphaButton"), "Color Alpha: " + stored) << r.typed;
     }
 
@@ -492,7 +503,7 @@ TEST_F(StylePageTest, UnicornSwitchAndItsFailures) {
     EXPECT_FALSE(unicorn->isOn());
     EXPECT_FALSE(timerRuns(page.get()));
     loop->advance(0.5);
-    EXPECT_TRUE(tintIsClear(page.get()));   // the store has nothing any more
+    EXPECT_TRUE(tintIsClear(page.get())); // the store has nothing any more
     tapAlertButton(0);
 
     // On, then the file deleted behind the page's back: turning off fails, on again, ticking.

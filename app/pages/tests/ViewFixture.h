@@ -38,7 +38,8 @@ protected:
         // The bundle installed on the device, as the app's feed and FAQ addresses expect it.
         std::filesystem::create_directories(root_ / "Applications");
         // A copy: a link would lead out of the device root, which the device does not follow.
-        std::filesystem::copy(PARLUME_APP_BUNDLE_DIR, root_ / "Applications/Parlume.app", std::filesystem::copy_options::recursive);
+        std::filesystem::copy(PARLUME_APP_BUNDLE_DIR, root_ / "Applications/Parlume.app",
+                              std::filesystem::copy_options::recursive);
         savedLocale_ = std::setlocale(LC_ALL, nullptr);
         std::setlocale(LC_ALL, "C.UTF-8");
         setenv("LANGUAGE", "en", 1);

@@ -13,7 +13,7 @@ TEST(Palette, EighteenCellsOfAThreeBySixGrid) {
     std::set<std::pair<int, int>> cells;
     for (size_t i = 0; i < kPalette.size(); ++i) {
         cells.insert({kPalette[i].row, kPalette[i].column});
-        EXPECT_EQ(kPalette[i].row, static_cast<int>(i / 3));   // made in reading order
+        EXPECT_EQ(kPalette[i].row, static_cast<int>(i / 3)); // made in reading order
         EXPECT_EQ(kPalette[i].column, static_cast<int>(i % 3));
     }
     EXPECT_EQ(cells.size(), 18u);
@@ -27,8 +27,8 @@ TEST(Palette, EachSwatchIsStoredAsItsSixDigits) {
     // The named colours are the platform's own.
     const std::pair<const char*, objc::Strong<UIColor>> named[] = {
         {"darkGrayButton", UIColor::darkGrayColor()}, {"lightGrayButton", UIColor::lightGrayColor()},
-        {"grayButton", UIColor::grayColor()}, {"orangeButton", UIColor::orangeColor()},
-        {"purpleButton", UIColor::purpleColor()}, {"brownButton", UIColor::brownColor()}};
+        {"grayButton", UIColor::grayColor()},         {"orangeButton", UIColor::orangeColor()},
+        {"purpleButton", UIColor::purpleColor()},     {"brownButton", UIColor::brownColor()}};
     for (const auto& [property, colour] : named) {
         const Swatch* s = nullptr;
         for (const Swatch& candidate : kPalette)
@@ -44,7 +44,7 @@ TEST(Palette, FramesOnA320PointViewUnderA20PointStatusBar) {
     const double p = 310.0 / 3;
     for (const Swatch& s : kPalette) {
         CGRect f = swatchFrame(s, 320, 20);
-        EXPECT_DOUBLE_EQ(f.size.width, p - 10) << s.property;   // 93.33
+        EXPECT_DOUBLE_EQ(f.size.width, p - 10) << s.property; // 93.33
         EXPECT_EQ(f.size.height, 50);
         EXPECT_DOUBLE_EQ(f.origin.x, 10 + s.column * p);
         EXPECT_EQ(f.origin.y, 20 + 60 * s.row);

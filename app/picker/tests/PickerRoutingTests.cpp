@@ -7,7 +7,8 @@ using namespace app;
 TEST(PickerRouting, SeguesBindToThePageOnScreen) {
     EXPECT_EQ(pickerKindForSegue("colorPicker"), PickerKind::Colour);
     EXPECT_EQ(pickerKindForSegue("textColorPicker"), PickerKind::TextColour);
-    for (const char* other : {"", "ColorPicker", "colorPicker ", "photo"}) EXPECT_EQ(pickerKindForSegue(other), std::nullopt) << other;
+    for (const char* other : {"", "ColorPicker", "colorPicker ", "photo"})
+        EXPECT_EQ(pickerKindForSegue(other), std::nullopt) << other;
     EXPECT_EQ(pickerOwner(Page::Banner), Page::Banner);
     EXPECT_EQ(pickerOwner(Page::Lockscreen), Page::Lockscreen);
     for (Page p : {Page::Main, Page::Notification, Page::AlertSound, Page::FAQ}) EXPECT_EQ(pickerOwner(p), std::nullopt);
@@ -21,7 +22,9 @@ TEST(PickerRouting, AColourGoesToTheBannerPageFirst) {
 
     // One pick of a text colour on the banner page, with the properties as the
     // controller keeps them: the lock-screen page's are never touched.
-    struct Holds { bool colour = false, text = false; } banner, lockscreen;
+    struct Holds {
+        bool colour = false, text = false;
+    } banner, lockscreen;
     std::optional<Page> owner = pickerOwner(Page::Banner);
     ASSERT_EQ(owner, Page::Banner);
     (owner == Page::Banner ? banner : lockscreen).text = true;
@@ -29,5 +32,5 @@ TEST(PickerRouting, AColourGoesToTheBannerPageFirst) {
     EXPECT_EQ(to, Page::Banner);
     banner.text = false;
     EXPECT_FALSE(lockscreen.text || lockscreen.colour || banner.colour);
-    EXPECT_EQ(pickerRecipient(banner.colour, lockscreen.colour), std::nullopt);   // no colour picker is open
+    EXPECT_EQ(pickerRecipient(banner.colour, lockscreen.colour), std::nullopt); // no colour picker is open
 }

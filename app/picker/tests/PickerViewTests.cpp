@@ -63,7 +63,7 @@ TEST_F(PickerViewTest, SwatchesAtTheirCellsUnderTheStatusBar) {
         const app::Swatch& s = app::kPalette[k];
         Strong<UIButton> b = objc::cast<UIButton>(objc::send<Strong<objc::Object>>(picker, objc::sel(s.property)));
         ASSERT_TRUE(b) << s.property;
-        EXPECT_EQ(view->subviews()[k].get(), static_cast<UIView*>(b.get())) << s.property;   // table order
+        EXPECT_EQ(view->subviews()[k].get(), static_cast<UIView*>(b.get())) << s.property; // table order
         CGRect f = b->frame();
         EXPECT_NEAR(f.origin.x, 10 + s.column * P, 1e-9) << s.property;
         EXPECT_EQ(f.origin.y, 20 + 60 * s.row) << s.property;
@@ -96,7 +96,10 @@ TEST_F(PickerViewTest, SwatchesAtTheirCellsUnderTheStatusBar) {
 
 TEST_F(PickerViewTest, HexDialogAcceptsSevenCharactersWithSixDigits) {
     Strong<ColorPicker> picker = show<ColorPicker>();
-    struct Row { const char* typed; const char* result; } rows[] = {
+    struct Row {
+        const char* typed;
+        const char* result;
+    } rows[] = {
         {"#1ABC9C", "1abc9c"}, {"#1abc9c", "1abc9c"}, {"x1abc9c", "1abc9c"}, {"1abc9c", nullptr},
         {"", nullptr},         {"#1abc9g", nullptr},  {"# 1abc9", nullptr},  {"#12-456", nullptr},
     };
@@ -123,7 +126,7 @@ TEST_F(PickerViewTest, HexDialogAcceptsSevenCharactersWithSixDigits) {
             EXPECT_EQ(alertShown(), "Parlume / " + text("HEX_ERROR")) << r.typed;
             EXPECT_EQ(UIAlertView::visibleAlert()->numberOfButtons(), 1);
             EXPECT_EQ(UIAlertView::visibleAlert()->buttonTitleAtIndex(0)->str(), text("OKAY"));
-            tapAlertButton(0);   // closes only the error alert
+            tapAlertButton(0); // closes only the error alert
             EXPECT_EQ(alertShown(), "");
             EXPECT_TRUE(log->picked.empty());
         }
@@ -190,7 +193,7 @@ TEST_F(PickerRoutingTest, APickGoesToThePageOnScreenOverTheBlurredApp) {
     EXPECT_TRUE(backdrop->image());
     EXPECT_EQ(view->subviews().size(), app::kPalette.size() + 2);
 
-    tap(picker->swatch(14).get());   // turquoise
+    tap(picker->swatch(14).get()); // turquoise
     EXPECT_FALSE(property(banner.get(), "colorPicker"));
     loop->advance(0.6);
     EXPECT_FALSE(controller->presentedViewController());
@@ -204,7 +207,7 @@ TEST_F(PickerRoutingTest, APickGoesToThePageOnScreenOverTheBlurredApp) {
     ASSERT_TRUE(textPicker);
     EXPECT_FALSE(property(lock.get(), "textColorPicker"));
     loop->advance(0.5);
-    tap(textPicker->swatch(5).get());   // red
+    tap(textPicker->swatch(5).get()); // red
     loop->advance(0.6);
     EXPECT_FALSE(property(banner.get(), "textColorPicker"));
     EXPECT_EQ(hexOf(property<UIColor>(banner.get(), "textColor").get()), "ff0000");
@@ -218,7 +221,7 @@ TEST_F(PickerRoutingTest, APickGoesToThePageOnScreenOverTheBlurredApp) {
     textPicker = property<ColorPickerTextExtension>(lock.get(), "textColorPicker");
     ASSERT_TRUE(textPicker);
     loop->advance(0.5);
-    tap(textPicker->swatch(16).get());   // peter river
+    tap(textPicker->swatch(16).get()); // peter river
     loop->advance(0.6);
     tap(property(lock.get(), "textColorSaveButton").get());
     EXPECT_EQ(contents(store::kLockScreenTextColour), "3498db");
@@ -236,7 +239,7 @@ TEST_F(PickerRoutingTest, NoPageOnScreenBindsNothing) {
     Strong<ColorPicker> picker = objc::cast<ColorPicker>(Strong<objc::Object>(controller->presentedViewController()));
     ASSERT_TRUE(picker);
     EXPECT_FALSE(picker->delegate());
-    objc::send(controller, "pickedColor:"_sel, store::colorWithHexString("ffffff").get());   // nobody holds one
+    objc::send(controller, "pickedColor:"_sel, store::colorWithHexString("ffffff").get()); // nobody holds one
     EXPECT_EQ(banner->groupState(app::GroupKind::BackgroundColour), app::GroupState::Empty);
     controller->dismissViewController(false);
 }

@@ -54,10 +54,10 @@ TEST(AppBundle, EveryMessageKeyHasAnEnglishText) {
         EXPECT_FALSE(text.empty()) << key;
     }
     // The keys the app's types name are all in the list.
-    for (const char* key : {kWelcomeTitleKey, kNoInternetKey, kNoInternetMessageKey, kTestBannerKey, kSaveKey, kCancelKey,
-                            kOkayKey, kErrorSavingKey, kErrorDeletingKey, kColorAlphaMessageKey, kColorAlphaErrorKey,
-                            kColorAlphaNumericErrorKey, kSpeechTemplateDefaultKey, kSpeechTestMessageKey,
-                            kColorPickerMessageKey, kHexErrorKey})
+    for (const char* key :
+         {kWelcomeTitleKey, kNoInternetKey, kNoInternetMessageKey, kTestBannerKey, kSaveKey, kCancelKey, kOkayKey,
+          kErrorSavingKey, kErrorDeletingKey, kColorAlphaMessageKey, kColorAlphaErrorKey, kColorAlphaNumericErrorKey,
+          kSpeechTemplateDefaultKey, kSpeechTestMessageKey, kColorPickerMessageKey, kHexErrorKey})
         EXPECT_TRUE(keys.count(key)) << key;
     // Until a template is saved the field shows the sentence the extension speaks then.
     EXPECT_EQ(bundle->localizedStringForKey("ALERT_MESSAGE_DEFAULT", "", ""), store::kDefaultSpeechTemplate);
@@ -68,9 +68,14 @@ TEST(AppBundle, EveryMessageKeyHasAnEnglishText) {
 }
 
 TEST(AppBundle, PicturesAtTheirSizes) {
-    const struct { const char* name; int pixels[2]; } sizes[] = {
-        {"Background.png", {640, 1136}}, {"Settings.png", {60, 60}}, {"AppIcon60x60.png", {60, 60}},
-        {"AppIcon60x60@2x.png", {120, 120}}, {"FAQ/picture-colour.png", {560, 220}}};
+    const struct {
+        const char* name;
+        int pixels[2];
+    } sizes[] = {{"Background.png", {640, 1136}},
+                 {"Settings.png", {60, 60}},
+                 {"AppIcon60x60.png", {60, 60}},
+                 {"AppIcon60x60@2x.png", {120, 120}},
+                 {"FAQ/picture-colour.png", {560, 220}}};
     for (const auto& s : sizes) {
         auto image = picture(s.name);
         ASSERT_TRUE(image) << s.name;
@@ -78,11 +83,13 @@ TEST(AppBundle, PicturesAtTheirSizes) {
         EXPECT_EQ(image->pixelHeight(), s.pixels[1]) << s.name;
     }
     // The menu icon is white on transparent; the app icon has transparent rounded corners.
-    auto pixel = [](const UIImage* image, int x, int y) { return image->data() + (static_cast<size_t>(y) * image->pixelWidth() + x) * 4; };
+    auto pixel = [](const UIImage* image, int x, int y) {
+        return image->data() + (static_cast<size_t>(y) * image->pixelWidth() + x) * 4;
+    };
     auto gear = picture("Settings.png");
     EXPECT_EQ(pixel(gear.get(), 0, 0)[3], 0);
     EXPECT_EQ(pixel(gear.get(), 30, 30)[3], 0);   // the hole in the middle
-    EXPECT_GT(pixel(gear.get(), 30, 14)[3], 200);  // the ring
+    EXPECT_GT(pixel(gear.get(), 30, 14)[3], 200); // the ring
     auto icon = picture("AppIcon60x60@2x.png");
     EXPECT_EQ(pixel(icon.get(), 0, 0)[3], 0);
     EXPECT_EQ(pixel(icon.get(), 60, 4)[3], 255);

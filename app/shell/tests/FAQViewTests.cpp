@@ -202,7 +202,7 @@ TEST_F(FAQPage, AFailedFirstLoadShowsTheAlertWithTheErrorsDescription) {
         {"http://127.0.0.1:" + std::to_string(LoopbackServer::refusedPort()) + "/faq.html", kCannotConnect},
         {"file:///Applications/Parlume.app/FAQ/index.html", "The requested URL was not found on this server."},
         {"ftp://127.0.0.1/faq.html", "unsupported URL"},
-        {server.url("/huge.html"), "resource exceeds maximum size"},   // more than a page may lay out
+        {server.url("/huge.html"), "resource exceeds maximum size"}, // more than a page may lay out
     };
     for (const auto& c : cases) {
         build(c.url);
@@ -220,7 +220,7 @@ TEST_F(FAQPage, AFailedFirstLoadShowsTheAlertWithTheErrorsDescription) {
 
 TEST_F(FAQPage, ShippedPageRendersWithItsHeadingColourAndPicture) {
     installBundle();
-    build();   // the build's address: the page in the installed bundle
+    build(); // the build's address: the page in the installed bundle
     ASSERT_TRUE(loaded());
     EXPECT_FALSE(UIAlertView::visibleAlert());
     UIWebView* web = page->faqWebView().get();

@@ -21,15 +21,17 @@ TEST(NewsFeed, ItemsInFeedOrder) {
 TEST(NewsFeed, WhatIsNotAnArrayOfObjectsShowsNothingOrAnEmptyText) {
     for (const char* doc : {"", "not json", "{\"title\":\"a\",\"message\":\"b\"}", "\"text\"", "42", "null", "[1,2", "[] []"})
         EXPECT_EQ(parse(doc), std::vector<FeedItem>{}) << doc;
-    EXPECT_EQ(parse(R"([1, "two", null, [], {"title":"Kept","message":"ok"}, true])"),
-              (std::vector<FeedItem>{{"Kept", "ok"}}));
+    EXPECT_EQ(parse(R"([1, "two", null, [], {"title":"Kept","message":"ok"}, true])"), (std::vector<FeedItem>{{"Kept", "ok"}}));
     EXPECT_EQ(parse(R"([{"title":7,"message":null},{"message":{"a":1}},{}])"),
               (std::vector<FeedItem>{{"", ""}, {"", ""}, {"", ""}}));
 }
 
 TEST(NewsFeed, NoDownloadGivesTheOfflineRow) {
     std::vector<std::string> asked;
-    auto localized = [&](std::string_view key) { asked.emplace_back(key); return "text of " + std::string(key); };
+    auto localized = [&](std::string_view key) {
+        asked.emplace_back(key);
+        return "text of " + std::string(key);
+    };
     EXPECT_EQ(feedItems(std::nullopt, localized),
               (std::vector<FeedItem>{{"text of NO_INTERNET", "text of NO_INTERNET_MESSAGE"}}));
     EXPECT_EQ(asked, (std::vector<std::string>{"NO_INTERNET", "NO_INTERNET_MESSAGE"}));
@@ -41,15 +43,19 @@ TEST(NewsFeed, NoDownloadGivesTheOfflineRow) {
 
 TEST(NewsFeed, LongTextsAreCutWithAnEllipsis) {
     const std::string e = "\u2026";
-    struct Case { std::string text; size_t max; std::string shown; };
+    struct Case {
+        std::string text;
+        size_t max;
+        std::string shown;
+    };
     const Case cases[] = {
         {"short", 10, "short"},
         {"exactly10!", 10, "exactly10!"},
-        {"one two three four", 15, "one two three" + e},      // at the blank in the last fifth
-        {"abcdefghijk", 10, "abcdefghi" + e},                 // no blank near: at a character
-        {"abcdefg   hijk", 10, "abcdefg" + e},                // blanks before the cut go
+        {"one two three four", 15, "one two three" + e}, // at the blank in the last fifth
+        {"abcdefghijk", 10, "abcdefghi" + e},            // no blank near: at a character
+        {"abcdefg   hijk", 10, "abcdefg" + e},           // blanks before the cut go
         {"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", 10,
-         "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9" + e},   // characters, not bytes
+         "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9" + e}, // characters, not bytes
         {"", 10, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(shownFeedText(c.text, c.max), c.shown) << c.text;

@@ -37,7 +37,8 @@ protected:
     void installBundle() {
         std::filesystem::create_directories(root_ + "/Applications");
         // A copy: a link would lead out of the device root, which the device does not follow.
-        std::filesystem::copy(PARLUME_APP_BUNDLE_DIR, root_ + "/Applications/Parlume.app", std::filesystem::copy_options::recursive);
+        std::filesystem::copy(PARLUME_APP_BUNDLE_DIR, root_ + "/Applications/Parlume.app",
+                              std::filesystem::copy_options::recursive);
     }
     // Every alert on screen dismissed, without its animation.
     void dismissAlerts() {
@@ -57,6 +58,6 @@ protected:
     }
 
     NSRunLoop* loop = nullptr;
-    std::string root_;          // the device root of the test
-    std::string savedLocale_;   // restored after the test
+    std::string root_;        // the device root of the test
+    std::string savedLocale_; // restored after the test
 };

@@ -34,7 +34,7 @@ TEST_F(ShellStateTest, StartsClosedOnTheWelcomePage) {
     EXPECT_FALSE(shell_.respringShown());
     expectPagesAt(Page::Main);
     ShellState fresh(W, "Welcome");
-    EXPECT_EQ(fresh.pageX(Page::Main), W);   // before start every page waits off screen
+    EXPECT_EQ(fresh.pageX(Page::Main), W); // before start every page waits off screen
     EXPECT_EQ(fresh.start(), (PageSwitch{Page::Main, std::nullopt}));
 }
 
@@ -45,7 +45,7 @@ TEST_F(ShellStateTest, MenuButtonSlidesHalfAScreenEachWay) {
     EXPECT_EQ(open.contentDx, W / 2);
     EXPECT_TRUE(shell_.menuOpen());
     EXPECT_EQ(shell_.contentX(), W / 2);
-    expectPagesAt(Page::Main);   // opening the menu moves no page
+    expectPagesAt(Page::Main); // opening the menu moves no page
 
     MenuTap close = shell_.settingsClicked(kMenuButtonTag, 1);
     EXPECT_FALSE(close.buttonSelected);
@@ -91,14 +91,18 @@ TEST_F(ShellStateTest, ChoosingARowClosesTheMenuAndSwitchesPages) {
 
     tap = choose(1);
     EXPECT_EQ(tap.previousRowTag, 5);
-    EXPECT_EQ(tap.title, "Welcome");   // Main shows the key's text, not "Main"
+    EXPECT_EQ(tap.title, "Welcome"); // Main shows the key's text, not "Main"
     expectPagesAt(Page::Main);
 }
 
 TEST_F(ShellStateTest, TitlesAndTheRespringBarFollowTheRowChosenLast) {
-    const struct { long tag; const char* title; bool respring; } rows[] = {
-        {4, "Notification", true}, {4, "Notification", true}, {2, "Banner", false}, {4, "Notification", true},
-        {3, "Lockscreen", false}, {6, "FAQ", false}, {4, "Notification", true}, {5, "Alert Sound", false},
+    const struct {
+        long tag;
+        const char* title;
+        bool respring;
+    } rows[] = {
+        {4, "Notification", true}, {4, "Notification", true}, {2, "Banner", false},      {4, "Notification", true},
+        {3, "Lockscreen", false},  {6, "FAQ", false},         {4, "Notification", true}, {5, "Alert Sound", false},
         {4, "Notification", true}, {1, "Welcome", false},
     };
     for (const auto& r : rows) {
@@ -116,12 +120,12 @@ TEST_F(ShellStateTest, TitlesAndTheRespringBarFollowTheRowChosenLast) {
 TEST_F(ShellStateTest, ReTappingTheCurrentRowLeavesThePageInPlace) {
     choose(2);
     MenuTap again = choose(2);
-    EXPECT_EQ(again.previousRowTag, 2);   // unselected colour, then selected again
+    EXPECT_EQ(again.previousRowTag, 2); // unselected colour, then selected again
     EXPECT_EQ(again.rowTag, 2);
     EXPECT_EQ(again.title, "Banner");
     EXPECT_EQ(again.pageSwitch, (PageSwitch{Page::Banner, Page::Banner}));
     EXPECT_FALSE(shell_.menuOpen());
-    expectPagesAt(Page::Banner);   // the two moves cancel
+    expectPagesAt(Page::Banner); // the two moves cancel
 }
 
 TEST(ShellLayout, FramesForA320By568ScreenUnderA20PointStatusBar) {

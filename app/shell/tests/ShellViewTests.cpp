@@ -136,7 +136,7 @@ protected:
         calls().clear();
         returned().clear();
         enterDevice("/tmp/parlume-shell-XXXXXX", 1000);
-        installBundle();   // so the pages find the feed and FAQ files
+        installBundle(); // so the pages find the feed and FAQ files
     }
     void TearDown() override {
         loop->advance(10);
@@ -221,8 +221,9 @@ TEST_F(Shell, LoadingLabelsFadeInWithEaseInAndOutWithEaseOut) {
 
     auto easeIn = CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionEaseIn);
     auto easeOut = CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionEaseOut);
-    const struct { double at, alpha; } marks[] = {
-        {0.5, easeIn->valueAt(0.5)}, {1.0, 1.0}, {1.5, 1 - easeOut->valueAt(0.5)}, {2.0, 0.0}};
+    const struct {
+        double at, alpha;
+    } marks[] = {{0.5, easeIn->valueAt(0.5)}, {1.0, 1.0}, {1.5, 1 - easeOut->valueAt(0.5)}, {2.0, 0.0}};
     double t = 0;
     for (const auto& m : marks) {
         loop->advance(m.at - t);
@@ -294,7 +295,9 @@ TEST_F(Shell, InterfaceGeometryAndOrder) {
     EXPECT_EQ(vc->prevButton().get(), vc->menuButton(Page::Main).get());
     // Separator k lies below row k in the menu's order.
     const auto& menu = vc->settingsView()->subviews();
-    auto at = [&](UIView* v) { return std::find_if(menu.begin(), menu.end(), [v](auto& s) { return s.get() == v; }) - menu.begin(); };
+    auto at = [&](UIView* v) {
+        return std::find_if(menu.begin(), menu.end(), [v](auto& s) { return s.get() == v; }) - menu.begin();
+    };
     for (int k = 0; k < 6; ++k) EXPECT_LT(at(vc->separatorView(k).get()), at(vc->menuButton(static_cast<Page>(k + 1)).get()));
 }
 
@@ -313,13 +316,13 @@ TEST_F(Shell, MenuOpensClosesAndIgnoresTheSecondTapOfADoubleTap) {
     for (const app::MenuRow& row : app::kMenuRows)
         EXPECT_EQ(x(page(vc.get(), row.page)), row.page == Page::Main ? 0 : W) << row.title;
 
-    tapMenuButton(2);   // the second tap of a double tap
+    tapMenuButton(2); // the second tap of a double tap
     EXPECT_TRUE(vc->navButton()->isSelected());
     EXPECT_EQ(x(content), W / 2);
 
     tapMenuButton();
     loop->advance(0.4);
-    tapMenuButton();    // mid-slide: back from where the frame already is
+    tapMenuButton(); // mid-slide: back from where the frame already is
     loop->advance(1.1);
     EXPECT_EQ(x(content), W / 2);
     EXPECT_EQ(content->presentationFrame().origin.x, W / 2);
@@ -331,12 +334,20 @@ TEST_F(Shell, MenuOpensClosesAndIgnoresTheSecondTapOfADoubleTap) {
 
 TEST_F(Shell, RowsSwitchPagesTitlesColoursAndTheRespringBar) {
     Strong<ViewController> vc = started();
-    struct Step { int row; Page page; std::string title; double respringAlpha; };
+    struct Step {
+        int row;
+        Page page;
+        std::string title;
+        double respringAlpha;
+    };
     const std::string welcome = NSBundle::mainBundle()->localizedStringForKey("WELCOME_HEADER", "", "");
     const Step steps[] = {
-        {3, Page::Notification, "Notification", 1.0}, {3, Page::Notification, "Notification", 1.0},
-        {4, Page::AlertSound, "Alert Sound", 0.0},     {1, Page::Banner, "Banner", 0.0},
-        {0, Page::Main, welcome, 0.0},                 {5, Page::FAQ, "FAQ", 0.0},
+        {3, Page::Notification, "Notification", 1.0},
+        {3, Page::Notification, "Notification", 1.0},
+        {4, Page::AlertSound, "Alert Sound", 0.0},
+        {1, Page::Banner, "Banner", 0.0},
+        {0, Page::Main, welcome, 0.0},
+        {5, Page::FAQ, "FAQ", 0.0},
         {2, Page::Lockscreen, "Lockscreen", 0.0},
     };
     for (const Step& s : steps) {
@@ -353,7 +364,8 @@ TEST_F(Shell, RowsSwitchPagesTitlesColoursAndTheRespringBar) {
         loop->advance(1.1);
         EXPECT_EQ(vc->contentView()->presentationFrame().origin.x, 0) << s.title;
         for (const app::MenuRow& row : app::kMenuRows)
-            EXPECT_EQ(page(vc.get(), row.page)->presentationFrame().origin.x, row.page == s.page ? 0 : W) << s.title << " " << row.title;
+            EXPECT_EQ(page(vc.get(), row.page)->presentationFrame().origin.x, row.page == s.page ? 0 : W)
+                << s.title << " " << row.title;
     }
     // Only while shown does the respring bar take a tap.
     Strong<UIView> hit = window->hitTest(CGPointMake(W * 15 / 16, S + 25), nullptr);
@@ -401,7 +413,7 @@ TEST_F(Shell, MenuButtonBarsAndTints) {
     for (UIView* bar : bars) EXPECT_EQ(bgAlpha(bar), 1.0);
     send(button, sel("setBarTint:"), UIColor::redColor().get());
     for (UIView* bar : bars) EXPECT_EQ(bgAlpha(bar), 1.0);
-    EXPECT_EQ(bgWhite(bars[0]), 1.0);   // red component
+    EXPECT_EQ(bgWhite(bars[0]), 1.0); // red component
     win->touchUp({20, 20}, 1);
     EXPECT_FALSE(button->isHighlighted());
     for (UIView* bar : bars) EXPECT_NEAR(bgAlpha(bar), 0.6, 1e-9);
@@ -444,7 +456,9 @@ TEST_F(Shell, MenuButtonKeyframesEndInACrossAndBackInBars) {
 
     // Selected end state: the outer bars crossed on the middle line, the middle one gone.
     loop->advance(0.6);
-    auto parts = [](UIView* v) { return decomposeTransform(CATransform3DGetAffineTransform(v->layerPtr()->presentation().transform)); };
+    auto parts = [](UIView* v) {
+        return decomposeTransform(CATransform3DGetAffineTransform(v->layerPtr()->presentation().transform));
+    };
     EXPECT_NEAR(parts(bar1).rotation, app::kDeg135, 1e-9);
     EXPECT_NEAR(parts(bar1).translationY, 7, 1e-9);
     EXPECT_NEAR(parts(bar3).rotation, -app::kDeg135, 1e-9);
@@ -458,7 +472,8 @@ TEST_F(Shell, MenuButtonKeyframesEndInACrossAndBackInBars) {
     // Deselected: back as at the start, the middle bar's fade starting from where it is.
     send(button, sel("setSelected:"), false);
     EXPECT_EQ(bar2->layerPtr()->animationForKey("opacity")->values(), (std::vector<double>{0.0, 0.0, 0.0, 1.0}));
-    EXPECT_EQ(bar1->layerPtr()->animationForKey("rotation")->values(), (std::vector<double>{app::kDeg135, -app::kDeg10, app::kDeg5, 0}));
+    EXPECT_EQ(bar1->layerPtr()->animationForKey("rotation")->values(),
+              (std::vector<double>{app::kDeg135, -app::kDeg10, app::kDeg5, 0}));
     EXPECT_EQ(bar3->layerPtr()->animationForKey("translation")->values(), (std::vector<double>{-7, 0, 0, 0}));
     loop->advance(0.6);
     for (UIView* bar : {bar1, bar2, bar3}) {
@@ -570,8 +585,10 @@ TEST(AppBundleStoryboard, NamesTheRootControllerAndBothBlurredPickerSegues) {
     ASSERT_TRUE(d) << error;
     ASSERT_TRUE(d->scene(d->initialScene));
     EXPECT_EQ(d->scene(d->initialScene)->className, "ViewController");
-    const struct { const char* segue; const char* picker; } segues[] = {
-        {"colorPicker", "ColorPicker"}, {"textColorPicker", "ColorPickerTextExtension"}};
+    const struct {
+        const char* segue;
+        const char* picker;
+    } segues[] = {{"colorPicker", "ColorPicker"}, {"textColorPicker", "ColorPickerTextExtension"}};
     for (const auto& s : segues) {
         const StoryboardDescription::Segue* segue = d->segue(d->initialScene, s.segue);
         ASSERT_TRUE(segue) << s.segue;

@@ -149,7 +149,8 @@ TEST_F(WelcomePage, ItemsKeepOnlyTitleAndMessageAndShowOddValuesAsEmptyTexts) {
         3, "text", null, [],
         {"title": {"nested": true}, "message": false}
     ])");
-    EXPECT_EQ(rows(), (std::vector<Row>{{"Extra", "members"}, {"", "number title"}, {"null message", ""}, {"", "no title"}, {"", ""}}));
+    EXPECT_EQ(rows(),
+              (std::vector<Row>{{"Extra", "members"}, {"", "number title"}, {"null message", ""}, {"", "no title"}, {"", ""}}));
 
     // Each item holds exactly its two texts; the last built is the page's dictionary.
     ASSERT_EQ(page->items()->count(), 5u);
@@ -199,10 +200,12 @@ TEST_F(WelcomePage, NoAnswerGivesTheOfflineRowAndItsAlert) {
 
 TEST_F(WelcomePage, TheLastRowScrollsIntoViewOnAPageBelowTheBar) {
     LoopbackServer server({{"/feed.json", {"application/json", [] {
-        std::string feed = "[";
-        for (int i = 0; i < 40; ++i) feed += std::string(i ? "," : "") + R"({"title":"Item )" + std::to_string(i) + R"(","message":"m"})";
-        return feed + "]";
-    }()}}});
+                                               std::string feed = "[";
+                                               for (int i = 0; i < 40; ++i)
+                                                   feed += std::string(i ? "," : "") + R"({"title":"Item )" + std::to_string(i) +
+                                                           R"(","message":"m"})";
+                                               return feed + "]";
+                                           }()}}});
     // Where the app puts its pages: below the navigation bar, as tall as the screen.
     page = makeView<mainView>(CGRectMake(0, 70, W, H));
     page->setFeedURL(server.url("/feed.json"));
@@ -218,7 +221,8 @@ TEST_F(WelcomePage, TheLastRowScrollsIntoViewOnAPageBelowTheBar) {
 
 TEST_F(WelcomePage, PanelTableAndRowsHaveThePagesLook) {
     std::string feed = "[";
-    for (int i = 0; i < 40; ++i) feed += std::string(i ? "," : "") + R"({"title":"Item )" + std::to_string(i) + R"(","message":"m"})";
+    for (int i = 0; i < 40; ++i)
+        feed += std::string(i ? "," : "") + R"({"title":"Item )" + std::to_string(i) + R"(","message":"m"})";
     buildFrom(feed + "]");
 
     // Rasterised at the screen's scale.

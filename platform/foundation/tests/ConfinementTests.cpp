@@ -49,7 +49,7 @@ protected:
         std::sort(out.begin(), out.end());
         return out;
     }
-    std::string outside_;   // the host folder beside the root
+    std::string outside_; // the host folder beside the root
 };
 
 TEST_P(Confinement, ReadsFollowLinksOnlyInsideTheRoot) {
@@ -58,7 +58,12 @@ TEST_P(Confinement, ReadsFollowLinksOnlyInsideTheRoot) {
     put(outside_ + "/secret", "device's secret");
     put("/etc/passwd", "device's passwd");
     put("/var/real/file", "inside");
-    struct Case { const char* what; std::string target; const char* at; std::optional<std::string> read; };
+    struct Case {
+        const char* what;
+        std::string target;
+        const char* at;
+        std::optional<std::string> read;
+    };
     for (const Case& c : std::initializer_list<Case>{
              {"absolute link to a host file", outside_ + "/secret", "/links/abs", "device's secret"},
              {"link to /etc/passwd", "/etc/passwd", "/links/passwd", "device's passwd"},
@@ -72,7 +77,8 @@ TEST_P(Confinement, ReadsFollowLinksOnlyInsideTheRoot) {
         std::optional<std::string> text = NSString::asciiContentsOfFile(c.at);
         EXPECT_EQ(text, c.read) << c.what;
         Strong<NSData> data = NSData::dataWithContentsOfFile(c.at);
-        EXPECT_EQ(data ? std::optional<std::string>(std::string(data->bytes().begin(), data->bytes().end())) : std::nullopt, c.read)
+        EXPECT_EQ(data ? std::optional<std::string>(std::string(data->bytes().begin(), data->bytes().end())) : std::nullopt,
+                  c.read)
             << c.what;
     }
     // A folder on the way that links out: the walk goes on inside the root.
@@ -142,7 +148,8 @@ TEST_P(Confinement, HostPathsAndProgramsResolveInsideTheRoot) {
     };
     EXPECT_EQ(text(device::readHostFile(root_ + "/Applications/Own.app/Info.plist", 100)), "own");
     EXPECT_EQ(text(device::readHostFile(root_ + "/Applications/Own.app/Linked.plist", 100)), std::nullopt);
-    EXPECT_EQ(text(device::readHostFile(outside_ + "/secret", 100)), "host secret") << "a host path outside the device is the host's";
+    EXPECT_EQ(text(device::readHostFile(outside_ + "/secret", 100)), "host secret")
+        << "a host path outside the device is the host's";
 
     // A program linked out of the device does not run.
     link("/bin/true", "/usr/bin/hosttrue");

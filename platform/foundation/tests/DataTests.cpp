@@ -40,7 +40,8 @@ Strong<Object> json(const std::string& text) {
 }
 
 TEST(JSONTest, BuildsThePlatformContainers) {
-    auto feed = objc::cast<NSArray>(json(R"([{"title":"Hello","message":"World \u263a"},{"title":"n","message":null,"n":-3,"x":2.5,"b":true,"big":18446744073709551615}])"));
+    auto feed = objc::cast<NSArray>(json(
+        R"([{"title":"Hello","message":"World \u263a"},{"title":"n","message":null,"n":-3,"x":2.5,"b":true,"big":18446744073709551615}])"));
     ASSERT_TRUE(feed);
     ASSERT_EQ(feed->count(), 2u);
     auto first = objc::cast<NSDictionary>(feed->objectAtIndex(0));
@@ -63,9 +64,9 @@ TEST(JSONTest, BuildsThePlatformContainers) {
 }
 
 TEST(JSONTest, TextThatIsNotJSONGivesNothing) {
-    for (const std::string& bad : std::vector<std::string>{
-             "", "   ", "<html>not json</html>", "[1,2", "{\"a\":}", "[1] trailing", "{'single':1}", "[01]",
-             "\"\xff\xfe\"", "[1,]", "nul", "\x00\x01", std::string(600, '[') + std::string(600, ']')})
+    for (const std::string& bad :
+         std::vector<std::string>{"", "   ", "<html>not json</html>", "[1,2", "{\"a\":}", "[1] trailing", "{'single':1}", "[01]",
+                                  "\"\xff\xfe\"", "[1,]", "nul", "\x00\x01", std::string(600, '[') + std::string(600, ']')})
         EXPECT_FALSE(json(bad)) << bad.substr(0, 40);
     EXPECT_FALSE(NSJSONSerialization::JSONObjectWithData(nullptr));
     // Deep but within the limit is fine.
@@ -113,11 +114,22 @@ TEST(PropertyListTest, ReadsXMLAndBinary) {
 std::vector<unsigned char> nestedBinary(uint32_t n, bool cycle = false) {
     std::vector<unsigned char> out = bytesOf("bplist00");
     std::vector<uint32_t> offsets;
-    auto be32 = [&](uint32_t v) { for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<unsigned char>(v >> s)); };
-    auto be64 = [&](uint64_t v) { for (int s = 56; s >= 0; s -= 8) out.push_back(static_cast<unsigned char>(v >> s)); };
-    for (uint32_t i = 0; i + 1 < n; ++i) { offsets.push_back(static_cast<uint32_t>(out.size())); out.push_back(0xA1); be32(i + 1); }
+    auto be32 = [&](uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<unsigned char>(v >> s));
+    };
+    auto be64 = [&](uint64_t v) {
+        for (int s = 56; s >= 0; s -= 8) out.push_back(static_cast<unsigned char>(v >> s));
+    };
+    for (uint32_t i = 0; i + 1 < n; ++i) {
+        offsets.push_back(static_cast<uint32_t>(out.size()));
+        out.push_back(0xA1);
+        be32(i + 1);
+    }
     offsets.push_back(static_cast<uint32_t>(out.size()));
-    if (cycle) { out.push_back(0xA1); be32(0); } else out.push_back(0xA0);
+    if (cycle) {
+        out.push_back(0xA1);
+        be32(0);
+    } else out.push_back(0xA0);
     uint64_t table = out.size();
     for (uint32_t o : offsets) be32(o);
     for (int i = 0; i < 6; ++i) out.push_back(0);
@@ -140,19 +152,20 @@ TEST(PropertyListTest, HostileInputIsRefusedNotCrashed) {
     EXPECT_FALSE(propertyListFromBytes(bytesOf(std::string("<plist><string>a\0b</string></plist>", 34))));
     EXPECT_FALSE(propertyListFromBytes(bytesOf("<plist><dict><key>a&#x00;</key><true/></dict></plist>")));
     std::vector<unsigned char> nulString = bytesOf("bplist00");
-    for (unsigned char c : {0x52, 0x00, 0x61, 8}) nulString.push_back(c);   // "\0a", then its offset
+    for (unsigned char c : {0x52, 0x00, 0x61, 8}) nulString.push_back(c); // "\0a", then its offset
     for (unsigned char c : {0, 0, 0, 0, 0, 0, 1, 1}) nulString.push_back(c);
     for (int i = 0; i < 7; ++i) nulString.push_back(0);
-    nulString.push_back(1);    // one object
-    for (int i = 0; i < 8; ++i) nulString.push_back(0);   // top object 0
+    nulString.push_back(1);                             // one object
+    for (int i = 0; i < 8; ++i) nulString.push_back(0); // top object 0
     for (int i = 0; i < 7; ++i) nulString.push_back(0);
-    nulString.push_back(11);   // offset table at byte 11
+    nulString.push_back(11); // offset table at byte 11
     EXPECT_FALSE(propertyListFromBytes(nulString));
     nulString[9] = 'b';
     auto clean = objc::cast<NSString>(propertyListFromBytes(nulString));
     ASSERT_TRUE(clean) << "the same layout without the NUL parses";
     EXPECT_EQ(clean->str(), "ba");
-    for (const std::string& bad : {std::string(""), std::string("bplist00"), std::string("<plist><dict><key>a</key></plist>"), std::string("garbage")})
+    for (const std::string& bad :
+         {std::string(""), std::string("bplist00"), std::string("<plist><dict><key>a</key></plist>"), std::string("garbage")})
         EXPECT_FALSE(objc::cast<NSDictionary>(propertyListFromBytes(bytesOf(bad)))) << bad;
 }
 
@@ -163,13 +176,33 @@ std::string moFile(std::vector<std::pair<std::string, std::string>> pairs) {
     std::string out;
     auto u32 = [&](uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
     uint32_t origTable = 28, transTable = origTable + 8 * n, strings = transTable + 8 * n;
-    u32(0x950412de); u32(0); u32(n); u32(origTable); u32(transTable); u32(0); u32(strings);
+    u32(0x950412de);
+    u32(0);
+    u32(n);
+    u32(origTable);
+    u32(transTable);
+    u32(0);
+    u32(strings);
     std::string blob;
     std::vector<std::pair<uint32_t, uint32_t>> orig, trans;
-    for (auto& [k, v] : pairs) { orig.push_back({uint32_t(k.size()), strings + uint32_t(blob.size())}); blob += k; blob += '\0'; }
-    for (auto& [k, v] : pairs) { trans.push_back({uint32_t(v.size()), strings + uint32_t(blob.size())}); blob += v; blob += '\0'; }
-    for (auto& [l, o] : orig) { u32(l); u32(o); }
-    for (auto& [l, o] : trans) { u32(l); u32(o); }
+    for (auto& [k, v] : pairs) {
+        orig.push_back({uint32_t(k.size()), strings + uint32_t(blob.size())});
+        blob += k;
+        blob += '\0';
+    }
+    for (auto& [k, v] : pairs) {
+        trans.push_back({uint32_t(v.size()), strings + uint32_t(blob.size())});
+        blob += v;
+        blob += '\0';
+    }
+    for (auto& [l, o] : orig) {
+        u32(l);
+        u32(o);
+    }
+    for (auto& [l, o] : trans) {
+        u32(l);
+        u32(o);
+    }
     return out + blob;
 }
 
@@ -192,7 +225,8 @@ TEST_F(BundleTest, FindsInstalledAppsByIdentifier) {
     auto name = objc::cast<NSString>(mail->objectForInfoDictionaryKey(kCFBundleNameKey));
     ASSERT_TRUE(name);
     EXPECT_EQ(name->str(), "Mail");
-    auto viaRuntime = objc::send<Strong<Object>>(mail, objc::sel("objectForInfoDictionaryKey:"), NSString::string("CFBundleName").get());
+    auto viaRuntime =
+        objc::send<Strong<Object>>(mail, objc::sel("objectForInfoDictionaryKey:"), NSString::string("CFBundleName").get());
     EXPECT_EQ(objc::cast<NSString>(viaRuntime)->str(), "Mail");
     EXPECT_FALSE(mail->objectForInfoDictionaryKey("Missing"));
 
@@ -280,8 +314,9 @@ TEST_F(BundleTest, LocalisedStringsFallBackToTheKey) {
     EXPECT_EQ(b->localizedStringForKey("OKAY", "", "Other"), "Fine");
     EXPECT_EQ(b->localizedStringForKey("NOT_THERE", "", ""), "NOT_THERE");
     EXPECT_EQ(b->localizedStringForKey("NOT_THERE", "Default", ""), "Default");
-    auto viaRuntime = objc::send<Strong<Object>>(static_cast<Object*>(b), objc::sel("localizedStringForKey:value:table:"),
-                                                 NSString::string("OKAY").get(), NSString::string("").get(), static_cast<Object*>(nullptr));
+    auto viaRuntime =
+        objc::send<Strong<Object>>(static_cast<Object*>(b), objc::sel("localizedStringForKey:value:table:"),
+                                   NSString::string("OKAY").get(), NSString::string("").get(), static_cast<Object*>(nullptr));
     EXPECT_EQ(objc::cast<NSString>(viaRuntime)->str(), "OK");
     // Another bundle without catalogues gives the keys.
     put("/Bare.app/x", "");
@@ -302,7 +337,8 @@ struct TinyServer : LoopbackServer {
                              if (path.rfind("/hop/", 0) == 0) {
                                  int left = std::atoi(path.c_str() + 5);
                                  std::string next = left > 1 ? "/hop/" + std::to_string(left - 1) : "/feed.json";
-                                 reply.send("HTTP/1.1 302 Found\r\nLocation: " + next + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                                 reply.send("HTTP/1.1 302 Found\r\nLocation: " + next +
+                                            "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
                                  return true;
                              }
                              if (path == "/chunked-big") {
@@ -395,9 +431,7 @@ TEST(ProcessCredentials, OwnIdsAreTakenAndImpossibleOnesRefused) {
     EXPECT_EQ(setgid_process(getgid()), 0);
     EXPECT_EQ(setuid_process(static_cast<uid_t>(-1)), EINVAL);
     EXPECT_EQ(setgid_process(static_cast<gid_t>(-1)), EINVAL);
-    if (getuid() != 0) {
-        EXPECT_EQ(setuid_process(0), EPERM);
-    }
+    if (getuid() != 0) { EXPECT_EQ(setuid_process(0), EPERM); }
 }
 
 using GestaltTest = DeviceTest;

@@ -40,6 +40,6 @@ protected:
         return out;
     }
 
-    std::string root_;       // the temporary device root
-    std::string previous_;   // the root before the test
+    std::string root_;     // the temporary device root
+    std::string previous_; // the root before the test
 };

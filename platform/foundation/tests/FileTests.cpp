@@ -33,7 +33,10 @@ const char* const kPrefs = "/var/mobile/Library/Preferences/Parlume";
 TEST(DevicePath, ResolvesAbsolutePathsInsideTheRoot) {
     std::string previous = device::root();
     device::setRoot("/srv/dev/");
-    struct Case { const char* in; const char* out; };
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     for (const Case& c : std::initializer_list<Case>{
              {"/usr/bin/killall", "/srv/dev/usr/bin/killall"},
              {"/var/mobile/Library/Preferences/Parlume/", "/srv/dev/var/mobile/Library/Preferences/Parlume/"},
@@ -61,7 +64,10 @@ TEST_F(DeviceTest, LocationsResolveAgainstTheRootsDescriptor) {
     ASSERT_EQ(fstat(fd, &a), 0);
     ASSERT_EQ(stat(root_.c_str(), &b), 0);
     EXPECT_EQ(a.st_ino, b.st_ino) << "the descriptor is the root's";
-    struct Case { const char* in; const char* out; };
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     for (const Case& c : std::initializer_list<Case>{
              {"/usr/bin/killall", "usr/bin/killall"},
              {"/var/mobile/Library/Preferences/Parlume/", "var/mobile/Library/Preferences/Parlume/"},
@@ -89,7 +95,9 @@ TEST_F(DeviceTest, LocationsResolveAgainstTheRootsDescriptor) {
     // and names that only begin with dots are left alone.
     for (size_t k = 1; k < 40; ++k) {
         const std::string head(k, 'a');
-        struct LongCase { std::string in, out; };
+        struct LongCase {
+            std::string in, out;
+        };
         for (const LongCase& c : {LongCase{"/" + head + "/./b/cdefghijklmnop", head + "/b/cdefghijklmnop"},
                                   LongCase{"/" + head + "//b/cdefghijklmnop", head + "/b/cdefghijklmnop"},
                                   LongCase{"/" + head + "/../b/cdefghijklmnop", "b/cdefghijklmnop"},
@@ -188,8 +196,8 @@ TEST_F(FileTest, ReadsOnlyRegularFilesAndNeverBlocks) {
     put("/r/text", "ff00aa");
     put("/r/binary", std::string("\x89PNG\0\xff", 6));
     put("/r/empty", "");
-    ASSERT_EQ(mkfifo(host("/r/fifo").c_str(), 0644), 0);   // no writer: a blocking read would hang
-    ASSERT_EQ(symlink("/r/text", host("/r/link").c_str()), 0);   // the device's /r/text
+    ASSERT_EQ(mkfifo(host("/r/fifo").c_str(), 0644), 0);       // no writer: a blocking read would hang
+    ASSERT_EQ(symlink("/r/text", host("/r/link").c_str()), 0); // the device's /r/text
 
     auto text = NSString::stringWithContentsOfFile("/r/text");
     ASSERT_TRUE(text);
@@ -237,9 +245,13 @@ TEST_F(FileTest, ReadsAreBoundedByTheirLimit) {
     EXPECT_FALSE(NSString::stringWithContentsOfFile("/b/OverLimit.txt"));
     ASSERT_TRUE(NSData::dataWithContentsOfFile("/b/OverLimit.txt")) << "data has the larger limit";
     EXPECT_EQ(NSData::dataWithContentsOfFile("/b/OverLimit.txt")->length(), text + 1);
-    struct Case { const char* path; size_t limit; bool reads; };
-    for (const Case& c : {Case{"/b/Big", 3 << 20, true}, Case{"/b/Big", (3 << 20) - 1, false},
-                          Case{"/b/Big", 0, false}, Case{"/b/AtLimit.txt", text, true}, Case{"/b/AtLimit.txt", 10, false}}) {
+    struct Case {
+        const char* path;
+        size_t limit;
+        bool reads;
+    };
+    for (const Case& c : {Case{"/b/Big", 3 << 20, true}, Case{"/b/Big", (3 << 20) - 1, false}, Case{"/b/Big", 0, false},
+                          Case{"/b/AtLimit.txt", text, true}, Case{"/b/AtLimit.txt", 10, false}}) {
         auto got = fileio::readRegularFile(host(c.path), c.limit);
         EXPECT_EQ(got.has_value(), c.reads) << c.path << " limit " << c.limit;
     }
@@ -283,7 +295,11 @@ TEST_F(FileTest, AtomicWritesReplaceTheFileWithMode0644) {
 
 TEST_F(FileTest, FailedWritesLeaveTheOldFileAndNoTemporary) {
     put("/w/SpeechText.txt", "old");
-    struct Case { const char* what; std::string text; std::string path; };
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string path;
+    };
     for (const Case& c : std::vector<Case>{
              {"non-ASCII text", "caf\xc3\xa9 \xe2\x98\xb9", "/w/SpeechText.txt"},
              {"missing folder", "new", "/w/missing/SpeechText.txt"},
@@ -513,34 +529,38 @@ TEST_F(FileTest, DataWritesThroughTheRuntimeReportTheOutcome) {
 }
 
 TEST_F(FileTest, StartUpOperationsThroughTheRuntime) {
-    using objc::send;
     using objc::sel;
+    using objc::send;
     Strong<objc::Object> fm = send<Strong<objc::Object>>(NSFileManager::classObject(), sel("defaultManager"));
     ASSERT_EQ(fm.get(), static_cast<objc::Object*>(NSFileManager::defaultManager()));
     auto mkdir = [&](const char* path) {
-        return send<bool>(fm, sel("createDirectoryAtPath:withIntermediateDirectories:attributes:error:"), NSString::string(path).get(),
-                          true, static_cast<objc::Object*>(nullptr), static_cast<Strong<objc::Object>*>(nullptr));
+        return send<bool>(fm, sel("createDirectoryAtPath:withIntermediateDirectories:attributes:error:"),
+                          NSString::string(path).get(), true, static_cast<objc::Object*>(nullptr),
+                          static_cast<Strong<objc::Object>*>(nullptr));
     };
     EXPECT_TRUE(mkdir("/var/mobile/Library/Preferences/Parlume/"));
-    EXPECT_TRUE(mkdir("/var/mobile/Library/Preferences/Parlume/"));   // already there
+    EXPECT_TRUE(mkdir("/var/mobile/Library/Preferences/Parlume/")); // already there
     EXPECT_TRUE(NSFileManager::defaultManager()->fileExistsAtPath("/var/mobile/Library/Preferences/Parlume"));
     put("/file", "x");
     EXPECT_FALSE(mkdir("/file/sub"));
 
     put("/feed.json", R"([{"title": "Hello", "message": "World"}])");
-    Strong<objc::Object> url = send<Strong<objc::Object>>(NSURL::classObject(), sel("URLWithString:"), NSString::string("file:///feed.json").get());
+    Strong<objc::Object> url =
+        send<Strong<objc::Object>>(NSURL::classObject(), sel("URLWithString:"), NSString::string("file:///feed.json").get());
     ASSERT_TRUE(url);
     Strong<objc::Object> data = send<Strong<objc::Object>>(NSData::classObject(), sel("dataWithContentsOfURL:"), url.get());
     ASSERT_TRUE(data);
     Strong<objc::Object> error = NSString::string("stale");
-    auto items = objc::cast<NSArray>(send<Strong<objc::Object>>(NSJSONSerialization::classObject(), sel("JSONObjectWithData:options:error:"),
-                                                                data.get(), 1ul, &error));
+    auto items = objc::cast<NSArray>(send<Strong<objc::Object>>(
+        NSJSONSerialization::classObject(), sel("JSONObjectWithData:options:error:"), data.get(), 1ul, &error));
     ASSERT_TRUE(items);
     EXPECT_FALSE(error);
     auto first = objc::cast<NSDictionary>(items->objectAtIndex(0));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->stringForKey("message")->str(), "World");
     EXPECT_FALSE(send<Strong<objc::Object>>(NSJSONSerialization::classObject(), sel("JSONObjectWithData:options:error:"),
-                                            static_cast<objc::Object*>(nullptr), 0ul, static_cast<Strong<objc::Object>*>(nullptr)));
-    EXPECT_EQ(send<Strong<objc::Object>>(NSBundle::classObject(), sel("mainBundle")).get(), static_cast<objc::Object*>(NSBundle::mainBundle()));
+                                            static_cast<objc::Object*>(nullptr), 0ul,
+                                            static_cast<Strong<objc::Object>*>(nullptr)));
+    EXPECT_EQ(send<Strong<objc::Object>>(NSBundle::classObject(), sel("mainBundle")).get(),
+              static_cast<objc::Object*>(NSBundle::mainBundle()));
 }

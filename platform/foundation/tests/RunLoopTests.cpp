@@ -21,7 +21,10 @@ public:
     Ticker() { ++g_targetsAlive; }
     ~Ticker() override { --g_targetsAlive; }
     void tick() { times.push_back(NSRunLoop::mainRunLoop()->now()); }
-    void tickWith(NSTimer* t) { lastTimer = t; ++withTimer; }
+    void tickWith(NSTimer* t) {
+        lastTimer = t;
+        ++withTimer;
+    }
     std::vector<double> times;
     NSTimer* lastTimer = nullptr;
     int withTimer = 0;
@@ -36,7 +39,7 @@ OBJC_CLASS_DEFINE(Ticker, objc::NSObject)
 class RunLoopTest : public ::testing::Test {
 protected:
     void SetUp() override { loop->useManualClock(0); }
-    void TearDown() override { loop->advance(1e6); }   // let one-shots go; repeaters are invalidated by each test
+    void TearDown() override { loop->advance(1e6); } // let one-shots go; repeaters are invalidated by each test
     NSRunLoop* loop = NSRunLoop::mainRunLoop();
 };
 
@@ -65,7 +68,8 @@ TEST_F(RunLoopTest, ARepeatingTimerTicksExactlyWhenDue) {
 TEST_F(RunLoopTest, TimersFireInTimeOrderAndOneShotsOnce) {
     std::vector<std::string> order;
     auto slow = NSTimer::scheduledTimerWithTimeInterval(0.3, false, [&](NSTimer*) { order.push_back("once@0.3"); });
-    auto fast = NSTimer::scheduledTimerWithTimeInterval(0.25, true, [&](NSTimer*) { order.push_back("rep@" + std::to_string(int(loop->now() * 100 + 0.5))); });
+    auto fast = NSTimer::scheduledTimerWithTimeInterval(
+        0.25, true, [&](NSTimer*) { order.push_back("rep@" + std::to_string(int(loop->now() * 100 + 0.5))); });
     loop->advance(0.8);
     EXPECT_EQ(order, (std::vector<std::string>{"rep@25", "once@0.3", "rep@50", "rep@75"}));
     EXPECT_FALSE(slow->isValid());
@@ -137,7 +141,7 @@ TEST(RunLoopRealClock, PostingFromAnotherThreadWakesASleepingLoop) {
         loop->post([&] { loop->stop(); });
     });
     double start = loop->now();
-    loop->runUntil(start + 30);   // returns at the stop, long before the deadline
+    loop->runUntil(start + 30); // returns at the stop, long before the deadline
     worker.join();
     EXPECT_EQ(got, 100);
     EXPECT_LT(loop->now() - start, 10.0);

@@ -13,13 +13,36 @@ Strong<NSString> str(std::string_view s) { return NSString::string(s); }
 } // namespace
 
 TEST(Strings, FloatValueReadsTheLeadingNumberAsThePhoneDoes) {
-    struct Case { const char* text; float value; };
+    struct Case {
+        const char* text;
+        float value;
+    };
     const Case cases[] = {
-        {"0.5", 0.5f}, {"  0.75", 0.75f}, {"\t\n 1", 1.0f}, {"1.", 1.0f}, {".25", 0.25f},
-        {"-0.5", -0.5f}, {"+2", 2.0f}, {"0.6abc", 0.6f}, {"12 34", 12.0f}, {"1e2", 100.0f},
-        {"1e", 1.0f}, {"1e+", 1.0f}, {"2E-1x", 0.2f}, {"1.5.5", 1.5f},
-        {"", 0.0f}, {"abc", 0.0f}, {".", 0.0f}, {"-", 0.0f}, {"+.", 0.0f}, {"x1", 0.0f},
-        {"inf", 0.0f}, {"nan", 0.0f}, {"0x10", 0.0f}, {"1e-400", 0.0f}, {"0.000000000000000000000000000000000000000000000001", 0.0f},
+        {"0.5", 0.5f},
+        {"  0.75", 0.75f},
+        {"\t\n 1", 1.0f},
+        {"1.", 1.0f},
+        {".25", 0.25f},
+        {"-0.5", -0.5f},
+        {"+2", 2.0f},
+        {"0.6abc", 0.6f},
+        {"12 34", 12.0f},
+        {"1e2", 100.0f},
+        {"1e", 1.0f},
+        {"1e+", 1.0f},
+        {"2E-1x", 0.2f},
+        {"1.5.5", 1.5f},
+        {"", 0.0f},
+        {"abc", 0.0f},
+        {".", 0.0f},
+        {"-", 0.0f},
+        {"+.", 0.0f},
+        {"x1", 0.0f},
+        {"inf", 0.0f},
+        {"nan", 0.0f},
+        {"0x10", 0.0f},
+        {"1e-400", 0.0f},
+        {"0.000000000000000000000000000000000000000000000001", 0.0f},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(str(c.text)->floatValue(), c.value) << '"' << c.text << '"';
@@ -48,10 +71,20 @@ TEST(Strings, CharacterSetsFindCharactersOutsideTheHexDigits) {
                                             str("0123456789ABCDEFabcdef"));
     ASSERT_TRUE(hex);
     auto outside = send<Strong<NSCharacterSet>>(hex, sel("invertedSet"));
-    struct Case { const char* text; unsigned long location; unsigned long length; };
+    struct Case {
+        const char* text;
+        unsigned long location;
+        unsigned long length;
+    };
     const Case cases[] = {
-        {"ff00AA", NSNotFound, 0}, {"", NSNotFound, 0}, {"ff00ag", 5, 1}, {"g", 0, 1},
-        {"é0", 0, 1}, {"a😀b", 1, 2}, {"aa😀", 2, 2}, {"😀z", 0, 2},
+        {"ff00AA", NSNotFound, 0},
+        {"", NSNotFound, 0},
+        {"ff00ag", 5, 1},
+        {"g", 0, 1},
+        {"é0", 0, 1},
+        {"a😀b", 1, 2},
+        {"aa😀", 2, 2},
+        {"😀z", 0, 2},
     };
     for (const auto& c : cases) {
         NSRange r = send<NSRange>(str(c.text), sel("rangeOfCharacterFromSet:"), outside.get());
@@ -100,10 +133,13 @@ TEST_F(StringFiles, WritesAndReadsTextByEncoding) {
 }
 
 TEST(Strings, Utf8Validation) {
-    struct Case { std::string text; bool valid; };
+    struct Case {
+        std::string text;
+        bool valid;
+    };
     const Case cases[] = {
-        {"plain", true}, {"é☹😀", true}, {"\xEF\xBF\xBD", true}, {"", true},
-        {"\xff", false}, {"a\xc3", false}, {"\xc0\xaf", false}, {"\xed\xa0\x80", false}, {"\xf4\x90\x80\x80", false},
+        {"plain", true},     {"é☹😀", true},           {"\xEF\xBF\xBD", true},      {"", true}, {"\xff", false}, {"a\xc3", false},
+        {"\xc0\xaf", false}, {"\xed\xa0\x80", false}, {"\xf4\x90\x80\x80", false},
     };
     for (const auto& c : cases) EXPECT_EQ(isValidUtf8(c.text), c.valid) << c.text;
 }

@@ -10,15 +10,21 @@ using objc::operator""_sel;
 namespace {
 
 TEST(NSStringTest, ReplacesEveryOccurrenceLiterallyLeftToRight) {
-    struct Case { const char* text; const char* target; const char* with; const char* out; };
+    struct Case {
+        const char* text;
+        const char* target;
+        const char* with;
+        const char* out;
+    };
     for (const Case& c : std::initializer_list<Case>{
-             {"New @Title notification from: @Producer, @Preview.", "@Title", "Mail", "New Mail notification from: @Producer, @Preview."},
+             {"New @Title notification from: @Producer, @Preview.", "@Title", "Mail",
+              "New Mail notification from: @Producer, @Preview."},
              {"@Title @Title@Title", "@Title", "X", "X XX"},
-             {"aaaa", "aa", "b", "bb"},            // no overlaps
-             {"aaa", "aa", "b", "ba"},             // left to right
-             {"@title @Title", "@Title", "X", "@title X"},  // case-sensitive
-             {"a.b.c", ".", "..", "a..b..c"},      // literal, and the replacement is not searched again
-             {"abc", "", "X", "abc"},              // empty target: unchanged
+             {"aaaa", "aa", "b", "bb"},                    // no overlaps
+             {"aaa", "aa", "b", "ba"},                     // left to right
+             {"@title @Title", "@Title", "X", "@title X"}, // case-sensitive
+             {"a.b.c", ".", "..", "a..b..c"},              // literal, and the replacement is not searched again
+             {"abc", "", "X", "abc"},                      // empty target: unchanged
              {"abc", "b", "", "ac"},
              {"h\xc3\xa9llo", "\xc3\xa9", "e", "hello"},
          }) {
@@ -32,8 +38,12 @@ TEST(NSStringTest, ReplacesEveryOccurrenceLiterallyLeftToRight) {
 }
 
 TEST(NSStringTest, LengthCountsUtf16Units) {
-    struct Case { const char* text; size_t units; };
-    for (const Case& c : std::initializer_list<Case>{{"", 0}, {"ff00aa", 6}, {"\xe2\x98\xb9", 1}, {"\xf0\x9f\x98\x80!", 3}, {"\xc3\xa9t\xc3\xa9", 3}}) {
+    struct Case {
+        const char* text;
+        size_t units;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"", 0}, {"ff00aa", 6}, {"\xe2\x98\xb9", 1}, {"\xf0\x9f\x98\x80!", 3}, {"\xc3\xa9t\xc3\xa9", 3}}) {
         EXPECT_EQ(NSString::string(c.text)->length(), c.units) << c.text;
         EXPECT_EQ(objc::send<unsigned long>(NSString::string(c.text), "length"_sel), c.units);
     }
@@ -44,7 +54,7 @@ TEST(NSStringTest, LengthCountsUtf16Units) {
 }
 
 TEST(AttributedStringTest, MutableCopyTakesAColourOverARange) {
-    auto red = NSNumber::numberWithLong(0xff0000);   // stands for a colour object
+    auto red = NSNumber::numberWithLong(0xff0000); // stands for a colour object
     auto font = NSNumber::numberWithLong(12);
     auto original = NSAttributedString::make("Hello \xe2\x98\xbb world", {{NSFontAttributeName, font}});
     ASSERT_EQ(original->length(), 13u);

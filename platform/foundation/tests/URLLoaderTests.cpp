@@ -10,7 +10,11 @@ using objc::Strong;
 using objc::operator""_sel;
 
 TEST(URLLoader, RelativeURLsResolveAgainstTheirBase) {
-    struct Case { const char* base; const char* relative; const char* expected; };
+    struct Case {
+        const char* base;
+        const char* relative;
+        const char* expected;
+    };
     const Case cases[] = {
         {"http://h.test/a/b.html", "c.html", "http://h.test/a/c.html"},
         {"http://h.test/a/b.html", "../c.css", "http://h.test/c.css"},
@@ -30,7 +34,10 @@ TEST(URLLoader, RelativeURLsResolveAgainstTheirBase) {
 }
 
 TEST(URLLoader, ErrorsSpeakThePhonesWords) {
-    struct Case { long code; const char* text; };
+    struct Case {
+        long code;
+        const char* text;
+    };
     const Case cases[] = {
         {NSURLErrorCannotConnectToHost, "Could not connect to the server."},
         {NSURLErrorTimedOut, "The request timed out."},

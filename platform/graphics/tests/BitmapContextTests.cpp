@@ -60,7 +60,12 @@ TEST(BitmapContext, HalfTransparentRedIsPremultipliedRGBA) {
 TEST(BitmapContext, RefusesWhatItCannotHold) {
     uint8_t buf[64];
     CGColorSpaceRef rgb = CGColorSpaceCreateDeviceRGB();
-    struct Case { const char* name; size_t w, h, bits, bpr; CGColorSpaceRef space; uint32_t info; };
+    struct Case {
+        const char* name;
+        size_t w, h, bits, bpr;
+        CGColorSpaceRef space;
+        uint32_t info;
+    };
     const Case refused[] = {
         {"16 bits", 2, 2, 16, 16, rgb, kRGBA},
         {"short rows", 2, 2, 8, 7, rgb, kRGBA},
@@ -73,7 +78,8 @@ TEST(BitmapContext, RefusesWhatItCannotHold) {
         {"little endian", 2, 2, 8, 8, rgb, kCGImageAlphaPremultipliedLast | kCGBitmapByteOrder32Little},
         {"overflowing rows", SIZE_MAX / 2, 2, 8, SIZE_MAX / 2, rgb, kRGBA},
     };
-    for (const Case& k : refused) EXPECT_EQ(CGBitmapContextCreate(buf, k.w, k.h, k.bits, k.bpr, k.space, k.info), nullptr) << k.name;
+    for (const Case& k : refused)
+        EXPECT_EQ(CGBitmapContextCreate(buf, k.w, k.h, k.bits, k.bpr, k.space, k.info), nullptr) << k.name;
     CGContextRef big = CGBitmapContextCreate(buf, 2, 2, 8, 16, rgb, kCGImageAlphaPremultipliedLast | kCGBitmapByteOrder32Big);
     EXPECT_NE(big, nullptr);
     CGContextRelease(big);
@@ -94,8 +100,11 @@ TEST(BitmapContext, RefusesWhatItCannotHold) {
 TEST(BitmapContext, DrawsUprightWithTransparentPartsAsZero) {
     std::vector<uint8_t> px(10 * 10 * 4, 0);
     for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 5; ++x) { px[(y * 10 + x) * 4] = 255; px[(y * 10 + x) * 4 + 3] = 255; }
-    for (int x = 0; x < 10; ++x) px[x * 4 + 2] = px[x * 4 + 3] = 255;   // top row: blue
+        for (int x = 0; x < 5; ++x) {
+            px[(y * 10 + x) * 4] = 255;
+            px[(y * 10 + x) * 4 + 3] = 255;
+        }
+    for (int x = 0; x < 10; ++x) px[x * 4 + 2] = px[x * 4 + 3] = 255; // top row: blue
     Strong<UIImage> im = UIImage::imageWithPixels(10, 10, 1, px);
     std::vector<uint8_t> buf(10 * 10 * 4, 0);
     CGContextRef c = CGBitmapContextCreate(buf.data(), 10, 10, 8, 40, CGColorSpaceCreateDeviceRGB(), kRGBA);
@@ -121,7 +130,12 @@ TEST(BitmapContext, ScalingAveragesAndKeepsSolidColoursExact) {
 
     // Non-integer shrink, enlargement and a @2x image drawn at its logical size: a solid
     // colour stays exactly that colour everywhere.
-    struct Case { int iw, ih; double scale; int bw, bh; CGRect rect; };
+    struct Case {
+        int iw, ih;
+        double scale;
+        int bw, bh;
+        CGRect rect;
+    };
     const Case cases[] = {
         {120, 120, 1, 60, 60, CGRectMake(0, 0, 60, 60)},
         {7, 5, 1, 3, 2, CGRectMake(0, 0, 3, 2)},
@@ -135,7 +149,8 @@ TEST(BitmapContext, ScalingAveragesAndKeepsSolidColoursExact) {
         CGContextRelease(cc);
         for (int y = 0; y < k.bh; ++y)
             for (int x = 0; x < k.bw; ++x)
-                ASSERT_EQ(at(out, k.bw * 4, x, y), (std::array<int, 4>{30, 160, 220, 255})) << k.iw << "→" << k.bw << " at " << x << "," << y;
+                ASSERT_EQ(at(out, k.bw * 4, x, y), (std::array<int, 4>{30, 160, 220, 255}))
+                    << k.iw << "→" << k.bw << " at " << x << "," << y;
     }
 
     // Enlarging interpolates: a black-to-white pair grows into a rising ramp.
@@ -153,7 +168,13 @@ TEST(BitmapContext, ComposesOverAndStaysInsideRectAndRows) {
     // Rows padded to 16 bytes; the padding and the pixels outside the rect keep their bytes.
     std::vector<uint8_t> buf(3 * 16, 0xEE);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 3; ++x) { uint8_t* p = &buf[y * 16 + x * 4]; p[0] = 0; p[1] = 0; p[2] = 200; p[3] = 255; }
+        for (int x = 0; x < 3; ++x) {
+            uint8_t* p = &buf[y * 16 + x * 4];
+            p[0] = 0;
+            p[1] = 0;
+            p[2] = 200;
+            p[3] = 255;
+        }
     CGContextRef c = CGBitmapContextCreate(buf.data(), 3, 3, 8, 16, CGColorSpaceCreateDeviceRGB(), kRGBA);
     // Half-transparent red (premultiplied 128) over opaque blue in the middle pixel only.
     CGContextDrawImage(c, CGRectMake(1, 1, 1, 1), solid(1, 1, {128, 0, 0, 128}));
@@ -176,16 +197,17 @@ TEST(BitmapContext, ComposesOverAndStaysInsideRectAndRows) {
 }
 
 TEST(BitmapContext, ExactShrinksAreRecognised) {
-    struct Case { CGRect rect; int w, h; int k; };
+    struct Case {
+        CGRect rect;
+        int w, h;
+        int k;
+    };
     const Case cases[] = {
-        {CGRectMake(0, 0, 60, 60), 120, 120, 2},
-        {CGRectMake(0, 0, 60, 60), 180, 180, 3},
-        {CGRectMake(-3, 5, 10, 7), 40, 28, 4},
-        {CGRectMake(0, 0, 60, 60), 60, 60, 0},        // same size
-        {CGRectMake(0, 0, 60, 60), 300, 300, 0},      // 5× goes the filtered way
-        {CGRectMake(0, 0, 60, 60), 120, 180, 0},      // different factors across and down
-        {CGRectMake(0, 0, 60, 60), 121, 120, 0},
-        {CGRectMake(0.5, 0, 60, 60), 120, 120, 0},    // between pixels
+        {CGRectMake(0, 0, 60, 60), 120, 120, 2},     {CGRectMake(0, 0, 60, 60), 180, 180, 3},
+        {CGRectMake(-3, 5, 10, 7), 40, 28, 4},       {CGRectMake(0, 0, 60, 60), 60, 60, 0}, // same size
+        {CGRectMake(0, 0, 60, 60), 300, 300, 0},                                            // 5× goes the filtered way
+        {CGRectMake(0, 0, 60, 60), 120, 180, 0},                                            // different factors across and down
+        {CGRectMake(0, 0, 60, 60), 121, 120, 0},     {CGRectMake(0.5, 0, 60, 60), 120, 120, 0}, // between pixels
         {CGRectMake(0, 0, 59.5, 59.5), 119, 119, 0},
     };
     for (const Case& k : cases)
@@ -195,16 +217,19 @@ TEST(BitmapContext, ExactShrinksAreRecognised) {
 // The block-mean path against the filtered one on random pixels, over random and zeroed
 // destinations, odd widths, clipping and padded rows: the same bytes, thirds included.
 TEST(BitmapContext, ExactShrinksMatchTheFilteredScaler) {
-    struct Case { int k; int iw, ih; int bw, bh; CGRect rect; bool zeroed; };
+    struct Case {
+        int k;
+        int iw, ih;
+        int bw, bh;
+        CGRect rect;
+        bool zeroed;
+    };
     const Case cases[] = {
-        {2, 120, 120, 60, 60, CGRectMake(0, 0, 60, 60), true},
-        {2, 120, 120, 60, 60, CGRectMake(0, 0, 60, 60), false},
-        {2, 14, 10, 9, 6, CGRectMake(1, 0, 7, 5), false},        // odd width, offset
-        {2, 40, 40, 12, 12, CGRectMake(-5, -3, 20, 20), false},  // clipped on every side
-        {3, 180, 180, 60, 60, CGRectMake(0, 0, 60, 60), true},
-        {3, 180, 180, 60, 60, CGRectMake(0, 0, 60, 60), false},
-        {3, 21, 15, 8, 8, CGRectMake(0, 2, 7, 5), false},
-        {3, 33, 33, 7, 9, CGRectMake(-2, -1, 11, 11), false},
+        {2, 120, 120, 60, 60, CGRectMake(0, 0, 60, 60), true},  {2, 120, 120, 60, 60, CGRectMake(0, 0, 60, 60), false},
+        {2, 14, 10, 9, 6, CGRectMake(1, 0, 7, 5), false},       // odd width, offset
+        {2, 40, 40, 12, 12, CGRectMake(-5, -3, 20, 20), false}, // clipped on every side
+        {3, 180, 180, 60, 60, CGRectMake(0, 0, 60, 60), true},  {3, 180, 180, 60, 60, CGRectMake(0, 0, 60, 60), false},
+        {3, 21, 15, 8, 8, CGRectMake(0, 2, 7, 5), false},       {3, 33, 33, 7, 9, CGRectMake(-2, -1, 11, 11), false},
         {4, 44, 20, 11, 5, CGRectMake(0, 0, 11, 5), false},
     };
     std::mt19937 rng(2024);
@@ -215,7 +240,8 @@ TEST(BitmapContext, ExactShrinksMatchTheFilteredScaler) {
         Strong<UIImage> im = UIImage::imageWithPixels(k.iw, k.ih, 1, randomPremultiplied(size_t(k.iw) * k.ih, rng));
         // Rows padded by three pixels; the padding must come back untouched.
         const size_t stride = size_t(k.bw + 3) * 4;
-        std::vector<uint8_t> start = k.zeroed ? std::vector<uint8_t>(stride * k.bh, 0) : randomPremultiplied(stride * k.bh / 4, rng);
+        std::vector<uint8_t> start =
+            k.zeroed ? std::vector<uint8_t>(stride * k.bh, 0) : randomPremultiplied(stride * k.bh / 4, rng);
         std::vector<uint8_t> fast = start, general = start;
         CGContextRef f = CGBitmapContextCreate(fast.data(), k.bw, k.bh, 8, stride, rgb, kRGBA);
         CGContextRef g = CGBitmapContextCreate(general.data(), k.bw, k.bh, 8, stride, rgb, kRGBA);

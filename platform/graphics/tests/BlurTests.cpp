@@ -10,11 +10,18 @@
 #include <vector>
 
 TEST(Blur, ConstantFieldStaysExactlyConstant) {
-    struct Case { int w, h, radius; };
+    struct Case {
+        int w, h, radius;
+    };
     const Case cases[] = {{1, 1, 5}, {7, 3, 1}, {64, 48, 20}, {5, 90, 60}, {33, 17, 300}};
     for (const Case& c : cases) {
         std::vector<uint8_t> px(static_cast<size_t>(c.w) * c.h * 4);
-        for (size_t i = 0; i < px.size(); i += 4) { px[i] = 10; px[i + 1] = 128; px[i + 2] = 255; px[i + 3] = 255; }
+        for (size_t i = 0; i < px.size(); i += 4) {
+            px[i] = 10;
+            px[i + 1] = 128;
+            px[i + 2] = 255;
+            px[i + 3] = 255;
+        }
         std::vector<uint8_t> before = px;
         boxBlurRGBA(px.data(), c.w, c.h, c.w * 4, c.radius);
         EXPECT_EQ(px, before) << c.w << "x" << c.h << " r" << c.radius;
@@ -43,16 +50,23 @@ TEST(Blur, StepEdgeBecomesSmoothGaussianRamp) {
     for (int x = 1; x < w; ++x) ASSERT_GE(val(x, 0), val(x - 1, 0)) << x;
     EXPECT_EQ(val(0, 0), 0);
     EXPECT_EQ(val(w - 1, 0), 255);
-    EXPECT_NEAR(val(w / 2, 0) + val(w / 2 - 1, 0), 255, 3);   // symmetric about the edge
+    EXPECT_NEAR(val(w / 2, 0) + val(w / 2 - 1, 0), 255, 3); // symmetric about the edge
     // No jump anywhere: the steepest step of the ramp stays small.
     int steepest = 0;
     for (int x = 1; x < w; ++x) steepest = std::max(steepest, val(x, 0) - val(x - 1, 0));
     EXPECT_LE(steepest, 255 / 20);
     // The ramp's differences are the kernel: its variance matches sigma = radius / 2.
     double mean = 0, var = 0, total = 0;
-    for (int x = 1; x < w; ++x) { double d = val(x, 0) - val(x - 1, 0); total += d; mean += d * (x - 0.5); }
+    for (int x = 1; x < w; ++x) {
+        double d = val(x, 0) - val(x - 1, 0);
+        total += d;
+        mean += d * (x - 0.5);
+    }
     mean /= total;
-    for (int x = 1; x < w; ++x) { double d = val(x, 0) - val(x - 1, 0); var += d * (x - 0.5 - mean) * (x - 0.5 - mean); }
+    for (int x = 1; x < w; ++x) {
+        double d = val(x, 0) - val(x - 1, 0);
+        var += d * (x - 0.5 - mean) * (x - 0.5 - mean);
+    }
     var /= total;
     EXPECT_NEAR(std::sqrt(var), radius / 2.0, radius * 0.08);
 }
@@ -61,9 +75,9 @@ TEST(Blur, TouchesOnlyItsRegionAndIgnoresNothingToDo) {
     // A 4×4 region inside a 6-pixel-wide buffer with 8 bytes of row padding.
     const int stride = 6 * 4 + 8, h = 4;
     std::vector<uint8_t> buf(stride * h, 0xAB);
-    for (int y = 0; y < h; ++y) buf[y * stride] = y * 60;   // a varying first column
+    for (int y = 0; y < h; ++y) buf[y * stride] = y * 60; // a varying first column
     std::vector<uint8_t> before = buf;
-    boxBlurRGBA(buf.data() + 8, 4, h, stride, 3);   // pixels 2..5 are constant 0xAB
+    boxBlurRGBA(buf.data() + 8, 4, h, stride, 3); // pixels 2..5 are constant 0xAB
     EXPECT_EQ(buf, before);
     boxBlurRGBA(buf.data(), 1, h, stride, 4);
     for (int y = 0; y < h; ++y)
@@ -73,7 +87,7 @@ TEST(Blur, TouchesOnlyItsRegionAndIgnoresNothingToDo) {
     std::vector<uint8_t> same = buf;
     boxBlurRGBA(buf.data(), 6, h, stride, 0);
     boxBlurRGBA(nullptr, 6, h, stride, 5);
-    boxBlurRGBA(buf.data(), 6, h, 4, 5);   // stride too small: refused
+    boxBlurRGBA(buf.data(), 6, h, 4, 5); // stride too small: refused
     EXPECT_EQ(buf, same);
 }
 
@@ -127,7 +141,8 @@ void referenceBlur(uint8_t* p, int w, int h, int stride, int radius) {
 // Noise, or the hardest case for the sums: rows and columns alternating 0 and 255.
 std::vector<uint8_t> testPixels(size_t bytes, size_t stride, bool stripes, std::mt19937& rng) {
     std::vector<uint8_t> px(bytes);
-    for (size_t i = 0; i < bytes; ++i) px[i] = stripes ? (((i / stride) + (i % stride) / 4) % 2 ? 255 : 0) : static_cast<uint8_t>(rng());
+    for (size_t i = 0; i < bytes; ++i)
+        px[i] = stripes ? (((i / stride) + (i % stride) / 4) % 2 ? 255 : 0) : static_cast<uint8_t>(rng());
     return px;
 }
 
@@ -137,9 +152,11 @@ std::vector<uint8_t> testPixels(size_t bytes, size_t stride, bool stripes, std::
 // radii that make identity passes (1, 2), narrow windows, windows either side of the
 // 16-bit sums' limit (128) and wide ones; rows padded, the padding left alone.
 TEST(Blur, MatchesTheStraightforwardPasses) {
-    struct Case { int w, h, radius, pad; };
-    const Case cases[] = {{1, 1, 5, 0},   {3, 5, 2, 4},    {15, 17, 3, 0},  {17, 15, 20, 8},  {16, 16, 1, 0},
-                          {16, 32, 4, 0}, {33, 7, 60, 4},  {65, 33, 7, 0},  {7, 70, 13, 12},  {130, 3, 40, 0},
+    struct Case {
+        int w, h, radius, pad;
+    };
+    const Case cases[] = {{1, 1, 5, 0},     {3, 5, 2, 4},     {15, 17, 3, 0},   {17, 15, 20, 8}, {16, 16, 1, 0},
+                          {16, 32, 4, 0},   {33, 7, 60, 4},   {65, 33, 7, 0},   {7, 70, 13, 12}, {130, 3, 40, 0},
                           {40, 41, 127, 0}, {40, 41, 128, 4}, {41, 40, 129, 0}, {20, 9, 300, 4}};
     std::mt19937 rng(7);
     for (const Case& c : cases)

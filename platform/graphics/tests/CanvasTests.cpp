@@ -31,7 +31,7 @@ int inked(const Canvas& c, int x0, int x1) {
 } // namespace
 
 TEST(Canvas, SolidRectangleWrittenToPngHasExpectedPixels) {
-    Canvas c(20, 10);   // 40 × 20 pixels at scale 2
+    Canvas c(20, 10); // 40 × 20 pixels at scale 2
     ASSERT_EQ(c.pixelWidth(), 40);
     ASSERT_EQ(c.pixelHeight(), 20);
     c.fillRect(CGRectMake(5, 2, 10, 4), UIColor::colorWithRed(1, 0.5, 0, 1));
@@ -76,11 +76,11 @@ TEST(Canvas, TransformClipLayerOpacityAndStraightPixels) {
     c.endLayer(0.5);
     EXPECT_EQ(c.pixelAt(2, 2), c.pixelAt(5, 2));
     EXPECT_NEAR(alphaOf(c.pixelAt(5, 2)), 128, 1);
-    EXPECT_EQ(redOf(c.pixelAt(5, 2)), 255);   // unpremultiplied back to full red
+    EXPECT_EQ(redOf(c.pixelAt(5, 2)), 255); // unpremultiplied back to full red
 
     c.clear();
     c.fillRoundedRect(CGRectMake(0, 0, 10, 10), 5, UIColor::greenColor());
-    EXPECT_EQ(c.pixelAt(0, 0), 0u);                 // the corner is cut
+    EXPECT_EQ(c.pixelAt(0, 0), 0u); // the corner is cut
     EXPECT_EQ(c.pixelAt(5, 5), 0x00ff00ffu);
 
     c.clear();
@@ -89,7 +89,7 @@ TEST(Canvas, TransformClipLayerOpacityAndStraightPixels) {
     c.fillPath(tri, UIColor::redColor());
     EXPECT_EQ(c.pixelAt(1, 1), 0xff0000ffu);
     EXPECT_EQ(c.pixelAt(8, 8), 0u);
-    c.fillRect(CGRectMake(0, 0, 10, 10), nullptr);   // no colour draws nothing
+    c.fillRect(CGRectMake(0, 0, 10, 10), nullptr); // no colour draws nothing
     EXPECT_EQ(c.pixelAt(8, 8), 0u);
 }
 
@@ -134,7 +134,10 @@ TEST(Canvas, ShrunkPicturesFromTheKeptCopyAreThoseOfADirectDraw) {
         px[i + 3] = a;
     }
     Strong<UIImage> im = UIImage::imageWithPixels(120, 90, 2, std::move(px));
-    struct Case { CGRect dest; double alpha; };
+    struct Case {
+        CGRect dest;
+        double alpha;
+    };
     for (const Case& c : {Case{CGRectMake(3, 4, 29, 29), 1.0}, Case{CGRectMake(10.5, 0, 20, 15), 0.6},
                           Case{CGRectMake(3, 4, 29, 29), 0.3}, Case{CGRectMake(0, 0, 59.5, 44.5), 1.0}}) {
         Canvas canvas(80, 60, 2);
@@ -185,7 +188,7 @@ TEST(Canvas, TextMeasuresAndDrawsWithRunColours) {
 
     Canvas c(200, 30);
     c.drawText("Parlume", font, UIColor::whiteColor(), CGRectMake(0, 0, 200, 30), TextAlignment::Right);
-    EXPECT_EQ(inked(c, 0, 200), 0);          // right-aligned: the left half stays empty
+    EXPECT_EQ(inked(c, 0, 200), 0); // right-aligned: the left half stays empty
     EXPECT_GT(inked(c, 200, 400), 50);
 
     // "AAAA" in the base colour, "BBBB" in a red run.
@@ -213,8 +216,15 @@ TEST(Canvas, LongTextsWrapFillingTheirLines) {
     const double width = 200;
     double line = Canvas::measureText("X", font, 0, 1).height;
     double charWidth = Canvas::measureText("MMMMMMMMMM", font, 0, 1).width / 10;
-    struct Case { std::string text; int lines; };
-    auto words = [](size_t n) { std::string s; while (s.size() < n) s += "lorem ipsum "; return s; };
+    struct Case {
+        std::string text;
+        int lines;
+    };
+    auto words = [](size_t n) {
+        std::string s;
+        while (s.size() < n) s += "lorem ipsum ";
+        return s;
+    };
     const Case cases[] = {
         {std::string(3000, 'M'), 0},
         {"short " + std::string(3000, 'M') + " tail", 0},
@@ -234,7 +244,7 @@ TEST(Canvas, LongTextsWrapFillingTheirLines) {
         double perLine = std::floor(width / charWidth);
         double expected = 0;
         size_t start = 0;
-        for (size_t nl = c.text.find('\n'); ; nl = c.text.find('\n', start)) {
+        for (size_t nl = c.text.find('\n');; nl = c.text.find('\n', start)) {
             size_t end = nl == std::string::npos ? c.text.size() : nl;
             expected += std::ceil(static_cast<double>(end - start) / perLine);
             if (nl == std::string::npos) break;
@@ -251,8 +261,8 @@ TEST(Canvas, LongTextsWrapFillingTheirLines) {
     Strong<UIFont> small = UIFont::systemFontOfSize(8);
     Canvas canvas(static_cast<int>(width), 200, 1);
     std::string word(300, 'M');
-    canvas.drawAttributedText(word, {{150, 150, UIColor::redColor()}}, small, UIColor::blueColor(),
-                              CGRectMake(0, 0, width, 200), TextAlignment::Left, 0, true);
+    canvas.drawAttributedText(word, {{150, 150, UIColor::redColor()}}, small, UIColor::blueColor(), CGRectMake(0, 0, width, 200),
+                              TextAlignment::Left, 0, true);
     int topRed = 0, topBlue = 0, bottomRed = 0, bottomBlue = 0;
     line = Canvas::measureText("X", small, 0, 1).height;
     double half = Canvas::measureText(word, small, width, 0).height / 2;
@@ -260,10 +270,13 @@ TEST(Canvas, LongTextsWrapFillingTheirLines) {
         for (int x = 0; x < canvas.pixelWidth(); ++x) {
             uint32_t p = canvas.pixelAt(x, y);
             if (alphaOf(p) < 200) continue;
-            bool red = redOf(p) > 200 && ((p >> 8) & 0xff) < 50, blue = ((p >> 8) & 0xff) > 200 && redOf(p) < 50;
+            bool red = redOf(p) > 200 && ((p >> 8) & 0xff)<50, blue = ((p >> 8) & 0xff)> 200 && redOf(p) < 50;
             bool top = y < half - line;
             bool bottom = y > half + line;
-            topRed += top && red; topBlue += top && blue; bottomRed += bottom && red; bottomBlue += bottom && blue;
+            topRed += top && red;
+            topBlue += top && blue;
+            bottomRed += bottom && red;
+            bottomBlue += bottom && blue;
         }
     EXPECT_EQ(topRed, 0);
     EXPECT_EQ(bottomBlue, 0);
@@ -276,7 +289,7 @@ TEST(Canvas, BlurRectStaysInsideAndShadowSpreads) {
     c.fillRect(CGRectMake(0, 0, 20, 20), UIColor::whiteColor());
     c.fillRect(CGRectMake(20, 0, 20, 20), UIColor::blackColor());
     c.blurRect(CGRectMake(10, 0, 20, 20), 4);
-    EXPECT_EQ(c.pixelAt(9, 10), 0xffffffffu);     // outside the rect: untouched
+    EXPECT_EQ(c.pixelAt(9, 10), 0xffffffffu); // outside the rect: untouched
     EXPECT_EQ(c.pixelAt(30, 10), 0x000000ffu);
     uint32_t left = c.pixelAt(19, 10), right = c.pixelAt(20, 10);
     EXPECT_LT(redOf(left), 255);
@@ -285,11 +298,11 @@ TEST(Canvas, BlurRectStaysInsideAndShadowSpreads) {
 
     Canvas s(60, 60, 1);
     s.drawShadow(CGRectMake(20, 20, 20, 20), 0, UIColor::blackColor(), 0.8, CGSizeMake(0, 5), 6);
-    EXPECT_NEAR(alphaOf(s.pixelAt(30, 32)), 204, 3);   // the middle at full opacity
+    EXPECT_NEAR(alphaOf(s.pixelAt(30, 32)), 204, 3); // the middle at full opacity
     uint8_t near = alphaOf(s.pixelAt(30, 46)), far = alphaOf(s.pixelAt(30, 51));
-    EXPECT_GT(near, far);                              // fading below the moved shape
+    EXPECT_GT(near, far); // fading below the moved shape
     EXPECT_GT(near, 0);
-    EXPECT_LT(alphaOf(s.pixelAt(30, 21)), alphaOf(s.pixelAt(30, 32)));   // moved down: thinner above
+    EXPECT_LT(alphaOf(s.pixelAt(30, 21)), alphaOf(s.pixelAt(30, 32))); // moved down: thinner above
     EXPECT_EQ(s.pixelAt(2, 2), 0u);
     Canvas sharp(20, 20, 1);
     sharp.drawShadow(CGRectMake(5, 5, 10, 10), 0, UIColor::blackColor(), 1, CGSizeMake(0, 0), 0);

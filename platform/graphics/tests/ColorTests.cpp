@@ -12,7 +12,11 @@ using objc::Strong;
 using objc::operator""_sel;
 
 TEST(Color, NamedColours) {
-    struct Case { const char* selector; Strong<UIColor> (*make)(); double r, g, b, a; };
+    struct Case {
+        const char* selector;
+        Strong<UIColor> (*make)();
+        double r, g, b, a;
+    };
     const Case cases[] = {
         {"blackColor", &UIColor::blackColor, 0, 0, 0, 1},
         {"darkGrayColor", &UIColor::darkGrayColor, 1 / 3.0, 1 / 3.0, 1 / 3.0, 1},
@@ -33,7 +37,8 @@ TEST(Color, NamedColours) {
     objc::Object* cls = UIColor::classObject();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.selector);
-        for (Strong<UIColor> col : {c.make(), objc::cast<UIColor>(objc::send<Strong<objc::Object>>(cls, objc::sel(c.selector)))}) {
+        for (Strong<UIColor> col :
+             {c.make(), objc::cast<UIColor>(objc::send<Strong<objc::Object>>(cls, objc::sel(c.selector)))}) {
             ASSERT_TRUE(col);
             double r, g, b, a;
             ASSERT_TRUE(col->getRed(&r, &g, &b, &a));
@@ -59,12 +64,14 @@ TEST(Color, SharedWhiteAndDerivedColours) {
     Strong<UIColor> faint = orange->colorWithAlphaComponent(0.25);
     EXPECT_EQ(faint->green(), 0.5);
     EXPECT_EQ(faint->alpha(), 0.25);
-    EXPECT_EQ(orange->alpha(), 1);   // the original is unchanged
-    Strong<UIColor> viaRuntime = objc::cast<UIColor>(objc::send<Strong<objc::Object>>(orange, "colorWithAlphaComponent:"_sel, 0.75));
+    EXPECT_EQ(orange->alpha(), 1); // the original is unchanged
+    Strong<UIColor> viaRuntime =
+        objc::cast<UIColor>(objc::send<Strong<objc::Object>>(orange, "colorWithAlphaComponent:"_sel, 0.75));
     ASSERT_TRUE(viaRuntime);
     EXPECT_EQ(viaRuntime->alpha(), 0.75);
     EXPECT_EQ(objc::send<Strong<objc::Object>>(orange, "CGColor"_sel).get(), orange.get());
-    Strong<UIColor> rgb = objc::cast<UIColor>(objc::send<Strong<objc::Object>>(UIColor::classObject(), "colorWithRed:green:blue:alpha:"_sel, 0.1, 0.2, 0.3, 0.4));
+    Strong<UIColor> rgb = objc::cast<UIColor>(
+        objc::send<Strong<objc::Object>>(UIColor::classObject(), "colorWithRed:green:blue:alpha:"_sel, 0.1, 0.2, 0.3, 0.4));
     ASSERT_TRUE(rgb);
     EXPECT_EQ(rgb->blue(), 0.3);
 }
@@ -78,11 +85,16 @@ TEST(Color, PatternHoldsItsImage) {
     EXPECT_FALSE(p->getRed(nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(p->colorWithAlphaComponent(0.5)->patternImage(), im.get());
     im = nullptr;
-    EXPECT_EQ(p->patternImage()->data()[2], 3);   // kept alive by the colour
+    EXPECT_EQ(p->patternImage()->data()[2], 3); // kept alive by the colour
 }
 
 TEST(Font, SystemNamesMapOntoInstalledInterWeights) {
-    struct Case { const char* name; int weight; bool italic; const char* description; };
+    struct Case {
+        const char* name;
+        int weight;
+        bool italic;
+        const char* description;
+    };
     const Case cases[] = {
         {"HelveticaNeue-UltraLight", 200, false, "Inter,DejaVu Sans, Ultra-Light 16px"},
         {"HelveticaNeue-Thin", 100, false, "Inter,DejaVu Sans, Thin 16px"},

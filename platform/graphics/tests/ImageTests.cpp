@@ -37,7 +37,7 @@ TEST(ImageDecode, EveryPngColourTypeExpandsToPremultipliedRGBA) {
     struct Case {
         const char* name;
         PngLayout layout;
-        std::array<int, 4> first, second;   // the two pixels of a 2×1 picture
+        std::array<int, 4> first, second; // the two pixels of a 2×1 picture
     };
     const Case cases[] = {
         {"grey 8", {2, 1, PNG_COLOR_TYPE_GRAY, 8, {0x40, 0xff}}, {0x40, 0x40, 0x40, 255}, {255, 255, 255, 255}},
@@ -47,17 +47,27 @@ TEST(ImageDecode, EveryPngColourTypeExpandsToPremultipliedRGBA) {
         {"rgb 8", {2, 1, PNG_COLOR_TYPE_RGB, 8, {255, 0, 0, 1, 2, 3}}, {255, 0, 0, 255}, {1, 2, 3, 255}},
         {"rgba 8", {2, 1, PNG_COLOR_TYPE_RGBA, 8, {255, 0, 0, 128, 0, 255, 0, 255}}, {128, 0, 0, 128}, {0, 255, 0, 255}},
         // 16-bit samples keep their high byte.
-        {"rgb 16", {2, 1, PNG_COLOR_TYPE_RGB, 16, {0x12, 0x34, 0x80, 0x00, 0xff, 0xff, 0, 0, 0, 0, 0x7f, 0xff}},
-         {0x12, 0x80, 0xff, 255}, {0, 0, 0x7f, 255}},
-        {"rgba 16", {2, 1, PNG_COLOR_TYPE_RGBA, 16, {0xff, 0xff, 0, 0, 0, 0, 0x80, 0x00, 0, 0, 0, 0, 0, 0, 0xff, 0xff}},
-         {128, 0, 0, 128}, {0, 0, 0, 255}},
-        {"grey+alpha 16", {2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 16, {0xff, 0xff, 0xff, 0xff, 0x80, 0, 0, 0}},
-         {255, 255, 255, 255}, {0, 0, 0, 0}},
+        {"rgb 16",
+         {2, 1, PNG_COLOR_TYPE_RGB, 16, {0x12, 0x34, 0x80, 0x00, 0xff, 0xff, 0, 0, 0, 0, 0x7f, 0xff}},
+         {0x12, 0x80, 0xff, 255},
+         {0, 0, 0x7f, 255}},
+        {"rgba 16",
+         {2, 1, PNG_COLOR_TYPE_RGBA, 16, {0xff, 0xff, 0, 0, 0, 0, 0x80, 0x00, 0, 0, 0, 0, 0, 0, 0xff, 0xff}},
+         {128, 0, 0, 128},
+         {0, 0, 0, 255}},
+        {"grey+alpha 16",
+         {2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 16, {0xff, 0xff, 0xff, 0xff, 0x80, 0, 0, 0}},
+         {255, 255, 255, 255},
+         {0, 0, 0, 0}},
         // Palette with tRNS: entry 1 is half-transparent blue, entry 0 opaque red.
-        {"palette 8 with tRNS", {2, 1, PNG_COLOR_TYPE_PALETTE, 8, {1, 0}, {rgb(255, 0, 0), rgb(0, 0, 255)}, {255, 128}},
-         {0, 0, 128, 128}, {255, 0, 0, 255}},
-        {"palette 4 without tRNS", {2, 1, PNG_COLOR_TYPE_PALETTE, 4, {0x10}, {rgb(9, 8, 7), rgb(1, 2, 3)}, {}},
-         {1, 2, 3, 255}, {9, 8, 7, 255}},
+        {"palette 8 with tRNS",
+         {2, 1, PNG_COLOR_TYPE_PALETTE, 8, {1, 0}, {rgb(255, 0, 0), rgb(0, 0, 255)}, {255, 128}},
+         {0, 0, 128, 128},
+         {255, 0, 0, 255}},
+        {"palette 4 without tRNS",
+         {2, 1, PNG_COLOR_TYPE_PALETTE, 4, {0x10}, {rgb(9, 8, 7), rgb(1, 2, 3)}, {}},
+         {1, 2, 3, 255},
+         {9, 8, 7, 255}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,13 +121,13 @@ TEST(ImageDecode, DamagedOrForeignBytesGiveNoImage) {
     ASSERT_TRUE(UIImage::imageWithBytes(png));
     const std::vector<std::vector<uint8_t>> bad = {
         {},
-        std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2),   // truncated inside the image data
-        std::vector<uint8_t>(png.begin(), png.begin() + 8),                 // signature only
+        std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2), // truncated inside the image data
+        std::vector<uint8_t>(png.begin(), png.begin() + 8),              // signature only
         {'G', 'I', 'F', '8', '9', 'a', 0, 0},
     };
     for (size_t i = 0; i < bad.size(); ++i) EXPECT_FALSE(UIImage::imageWithBytes(bad[i])) << "case " << i;
     std::vector<uint8_t> flipped = png;
-    flipped[40] ^= 0xff;   // inside IDAT: the CRC no longer matches
+    flipped[40] ^= 0xff; // inside IDAT: the CRC no longer matches
     EXPECT_FALSE(UIImage::imageWithBytes(flipped));
 }
 
@@ -138,12 +148,17 @@ TEST(ImageDecode, PicturesOverThePixelLimitGiveNoImage) {
     ASSERT_TRUE(UIImage::imageWithBytes(jpeg));
     size_t sof = 0;
     for (size_t i = 2; i + 8 < jpeg.size(); ++i)
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) { sof = i; break; }
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            sof = i;
+            break;
+        }
     ASSERT_NE(sof, 0u);
     const int jw = 65000, jh = static_cast<int>(limit / jw + 1);
     ASSERT_LE(jh, 65535);
-    jpeg[sof + 5] = uint8_t(jh >> 8); jpeg[sof + 6] = uint8_t(jh);
-    jpeg[sof + 7] = uint8_t(jw >> 8); jpeg[sof + 8] = uint8_t(jw);
+    jpeg[sof + 5] = uint8_t(jh >> 8);
+    jpeg[sof + 6] = uint8_t(jh);
+    jpeg[sof + 7] = uint8_t(jw >> 8);
+    jpeg[sof + 8] = uint8_t(jw);
     EXPECT_FALSE(UIImage::imageWithBytes(jpeg));
 }
 
@@ -203,13 +218,13 @@ TEST(ImageFiles, LargePicturesAreSummedAsTheyDecodeAndTheirPixelsComeBackExactly
     fs::path root = fs::temp_directory_path() / ("graphics_sums_" + std::to_string(::getpid()));
     fs::create_directories(root / "var/mobile");
     device::setRoot(root.string());
-    const int w = 1100, h = 1000;   // over kEagerPixels
+    const int w = 1100, h = 1000; // over kEagerPixels
     std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4), rgb(static_cast<size_t>(w) * h * 3);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
             p[0] = static_cast<uint8_t>(x * 7), p[1] = static_cast<uint8_t>(y * 3), p[2] = static_cast<uint8_t>(x ^ y);
-            p[3] = static_cast<uint8_t>((x + y) % 256);   // every alpha, so premultiplying rounds
+            p[3] = static_cast<uint8_t>((x + y) % 256); // every alpha, so premultiplying rounds
             std::memcpy(&rgb[(static_cast<size_t>(y) * w + x) * 3], p, 3);
         }
     struct Case {
@@ -243,14 +258,16 @@ TEST(ImageFiles, LargePicturesAreSummedAsTheyDecodeAndTheirPixelsComeBackExactly
     }
     // Small pictures are decoded whole as before; what does not decode is refused.
     std::ofstream(root / "var/mobile/Small.png", std::ios::binary)
-        .write(reinterpret_cast<const char*>(cases[0].bytes.data()), 5000);   // cut short
+        .write(reinterpret_cast<const char*>(cases[0].bytes.data()), 5000); // cut short
     EXPECT_FALSE(UIImage::imageWithContentsOfFile("/var/mobile/Small.png"));
     fs::remove_all(root);
 }
 
 namespace {
 void appendChunk(std::vector<uint8_t>& png, const char* type, const uint8_t* data, size_t n) {
-    auto be = [&](uint32_t v) { for (int k = 3; k >= 0; --k) png.push_back(static_cast<uint8_t>(v >> (8 * k))); };
+    auto be = [&](uint32_t v) {
+        for (int k = 3; k >= 0; --k) png.push_back(static_cast<uint8_t>(v >> (8 * k)));
+    };
     be(static_cast<uint32_t>(n));
     size_t start = png.size();
     png.insert(png.end(), type, type + 4);
@@ -263,8 +280,19 @@ void appendChunk(std::vector<uint8_t>& png, const char* type, const uint8_t* dat
 std::vector<uint8_t> handMadePNG(uint32_t w, uint32_t h, int colorType, const std::vector<uint8_t>& stream, size_t idat,
                                  const std::vector<std::pair<const char*, std::vector<uint8_t>>>& before = {}) {
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    uint8_t ihdr[13] = {uint8_t(w >> 24), uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w), uint8_t(h >> 24), uint8_t(h >> 16),
-                        uint8_t(h >> 8), uint8_t(h), 8, static_cast<uint8_t>(colorType), 0, 0, 0};
+    uint8_t ihdr[13] = {uint8_t(w >> 24),
+                        uint8_t(w >> 16),
+                        uint8_t(w >> 8),
+                        uint8_t(w),
+                        uint8_t(h >> 24),
+                        uint8_t(h >> 16),
+                        uint8_t(h >> 8),
+                        uint8_t(h),
+                        8,
+                        static_cast<uint8_t>(colorType),
+                        0,
+                        0,
+                        0};
     appendChunk(png, "IHDR", ihdr, sizeof ihdr);
     for (const auto& [type, data] : before) appendChunk(png, type, data.data(), data.size());
     uLongf size = compressBound(static_cast<uLong>(stream.size()));
@@ -288,20 +316,27 @@ bool sumBytes(const std::vector<uint8_t>& bytes, codec::PixelSum& sum) {
 TEST(ImageFiles, SummingReaderAgreesWithTheDecoderOnEveryFilter) {
     const uint32_t w = 37, h = 23;
     uint32_t seed = 99;
-    auto next = [&] { seed = seed * 1103515245u + 12345u; return static_cast<uint8_t>(seed >> 23); };
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint8_t>(seed >> 23);
+    };
     struct Case {
         const char* name;
         int colorType;
-        int filter;   // every row's, or -1 for a different one each row
+        int filter; // every row's, or -1 for a different one each row
         size_t idat;
         std::vector<std::pair<const char*, std::vector<uint8_t>>> before;
     };
     const std::vector<uint8_t> trns = {0, 7, 0, 9, 0, 11};
     const Case cases[] = {
-        {"rgba none", PNG_COLOR_TYPE_RGBA, 0, 1 << 20, {}},      {"rgba sub", PNG_COLOR_TYPE_RGBA, 1, 1 << 20, {}},
-        {"rgba up", PNG_COLOR_TYPE_RGBA, 2, 1 << 20, {}},        {"rgba average", PNG_COLOR_TYPE_RGBA, 3, 1 << 20, {}},
-        {"rgba paeth", PNG_COLOR_TYPE_RGBA, 4, 1 << 20, {}},     {"rgba mixed, tiny chunks", PNG_COLOR_TYPE_RGBA, -1, 7, {}},
-        {"rgb mixed", PNG_COLOR_TYPE_RGB, -1, 1 << 20, {}},      {"rgb paeth, tiny chunks", PNG_COLOR_TYPE_RGB, 4, 3, {}},
+        {"rgba none", PNG_COLOR_TYPE_RGBA, 0, 1 << 20, {}},
+        {"rgba sub", PNG_COLOR_TYPE_RGBA, 1, 1 << 20, {}},
+        {"rgba up", PNG_COLOR_TYPE_RGBA, 2, 1 << 20, {}},
+        {"rgba average", PNG_COLOR_TYPE_RGBA, 3, 1 << 20, {}},
+        {"rgba paeth", PNG_COLOR_TYPE_RGBA, 4, 1 << 20, {}},
+        {"rgba mixed, tiny chunks", PNG_COLOR_TYPE_RGBA, -1, 7, {}},
+        {"rgb mixed", PNG_COLOR_TYPE_RGB, -1, 1 << 20, {}},
+        {"rgb paeth, tiny chunks", PNG_COLOR_TYPE_RGB, 4, 3, {}},
         {"rgb with tRNS", PNG_COLOR_TYPE_RGB, -1, 100, {{"tRNS", trns}}},
         {"rgba after text", PNG_COLOR_TYPE_RGBA, -1, 100, {{"tEXt", {'a', 0, 'b'}}}},
     };
@@ -333,8 +368,10 @@ TEST(ImageFiles, SummingReaderAgreesWithTheDecoderOnEveryFilter) {
     codec::PixelSum sum;
     EXPECT_FALSE(sumBytes(handMadePNG(w, h, PNG_COLOR_TYPE_RGBA, stream, 1 << 20), sum));
     stream[3 * (w * 4 + 1)] = 0;
-    EXPECT_FALSE(sumBytes(handMadePNG(w, h, PNG_COLOR_TYPE_RGBA, std::vector<uint8_t>(stream.begin(), stream.end() - 9), 1 << 20), sum));
-    EXPECT_FALSE(sumBytes(handMadePNG(w, static_cast<uint32_t>(codec::maxPixels() / w + 1), PNG_COLOR_TYPE_RGBA, stream, 1 << 20), sum));
+    EXPECT_FALSE(
+        sumBytes(handMadePNG(w, h, PNG_COLOR_TYPE_RGBA, std::vector<uint8_t>(stream.begin(), stream.end() - 9), 1 << 20), sum));
+    EXPECT_FALSE(
+        sumBytes(handMadePNG(w, static_cast<uint32_t>(codec::maxPixels() / w + 1), PNG_COLOR_TYPE_RGBA, stream, 1 << 20), sum));
     EXPECT_TRUE(sumBytes(handMadePNG(w, h, PNG_COLOR_TYPE_RGBA, stream, 1 << 20), sum));
 }
 
@@ -355,7 +392,11 @@ std::vector<uint8_t> greenMiddle(int w, int h) {
 
 // The thumbnail is the middle square, whatever the format, orientation and size.
 TEST(ImageThumbnail, MiddleSquareOfEveryKindOfPicture) {
-    struct Case { const char* name; std::vector<uint8_t> bytes; int tolerance; };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int tolerance;
+    };
     PngLayout interlaced{90, 30, PNG_COLOR_TYPE_RGB, 8, greenMiddle(90, 30)};
     interlaced.interlaced = true;
     const Case cases[] = {
@@ -439,11 +480,16 @@ TEST(ImageThumbnail, ReducedDecodingKeepsEnoughPixelsAndTheLimits) {
     std::vector<uint8_t> jpeg = testimg::makeJPEG(8, 8, 1, std::vector<uint8_t>(64, 0));
     size_t sof = 0;
     for (size_t i = 2; i + 8 < jpeg.size(); ++i)
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) { sof = i; break; }
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            sof = i;
+            break;
+        }
     ASSERT_NE(sof, 0u);
     const int jw = 65000, jh = static_cast<int>(UIImage::maxPixels() / jw + 1);
-    jpeg[sof + 5] = uint8_t(jh >> 8); jpeg[sof + 6] = uint8_t(jh);
-    jpeg[sof + 7] = uint8_t(jw >> 8); jpeg[sof + 8] = uint8_t(jw);
+    jpeg[sof + 5] = uint8_t(jh >> 8);
+    jpeg[sof + 6] = uint8_t(jh);
+    jpeg[sof + 7] = uint8_t(jw >> 8);
+    jpeg[sof + 8] = uint8_t(jw);
     EXPECT_FALSE(UIImage::thumbnailWithBytes(jpeg, 20));
 }
 
@@ -499,7 +545,7 @@ TEST(ImageReduced, PixelsInHandShrinkExactlyAsTheirSavedPng) {
     EXPECT_FALSE(UIImage::reducedAsSavedPNG(nullptr, 10));
     codec::Decoded d;
     std::vector<uint8_t> four(16, 255);
-    EXPECT_FALSE(codec::reducePixels(four.data(), 2, 2, 4, 1, d));   // a stride shorter than a row
+    EXPECT_FALSE(codec::reducePixels(four.data(), 2, 2, 4, 1, d)); // a stride shorter than a row
     EXPECT_FALSE(codec::reducePixels(nullptr, 2, 2, 8, 1, d));
 }
 
@@ -507,7 +553,12 @@ namespace {
 // A w × h PNG of one colour.
 std::vector<uint8_t> solidPNG(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
     std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
-    for (size_t i = 0; i < rgba.size(); i += 4) { rgba[i] = r; rgba[i + 1] = g; rgba[i + 2] = b; rgba[i + 3] = 255; }
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = r;
+        rgba[i + 1] = g;
+        rgba[i + 2] = b;
+        rgba[i + 3] = 255;
+    }
     Strong<UIImage> im = UIImage::imageWithPixels(w, h, 1, std::move(rgba));
     return encodePNG(*im);
 }
@@ -527,10 +578,10 @@ TEST(ImageContext, DrawsImagesStretchedIntoAnOffscreenImage) {
     Strong<UIImage> out = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
     EXPECT_FALSE(UIGraphicsGetImageFromCurrentImageContext());
-    UIGraphicsEndImageContext();   // nothing to end: no effect
+    UIGraphicsEndImageContext(); // nothing to end: no effect
 
     ASSERT_TRUE(inner);
-    EXPECT_EQ(inner->scale(), 2);   // 0 means the screen's scale
+    EXPECT_EQ(inner->scale(), 2); // 0 means the screen's scale
     EXPECT_EQ(inner->pixelWidth(), 10);
     ASSERT_TRUE(out);
     EXPECT_EQ(out->scale(), 1);
@@ -558,26 +609,31 @@ TEST(ImageNamed, FindsBundlePicturesPreferringTheDoubleScaleFile) {
     put("Background.png", solidPNG(4, 4, 255, 0, 0));
     put("Background@2x.png", solidPNG(8, 8, 0, 255, 0));
     put("Settings.png", solidPNG(3, 3, 0, 0, 255));
-    put("Photo.jpg", {1, 2, 3});   // does not decode
+    put("Photo.jpg", {1, 2, 3}); // does not decode
     put("Broken.png", {0x89, 'P', 'N', 'G'});
     NSBundle::setMainBundlePath(dir);
 
-    struct Case { const char* name; int pixels; double scale; int green; };
+    struct Case {
+        const char* name;
+        int pixels;
+        double scale;
+        int green;
+    };
     const Case cases[] = {
-        {"Background.png", 8, 2, 255},   // the @2x file at scale 2
-        {"Background", 8, 2, 255},       // no extension: .png
+        {"Background.png", 8, 2, 255}, // the @2x file at scale 2
+        {"Background", 8, 2, 255},     // no extension: .png
         {"Settings.png", 3, 1, 0},
         {"Settings", 3, 1, 0},
     };
     for (const auto& c : cases) {
-        auto im = objc::cast<UIImage>(objc::send<Strong<objc::Object>>(UIImage::classObject(), objc::sel("imageNamed:"),
-                                                                         NSString::string(c.name).get()));
+        auto im = objc::cast<UIImage>(
+            objc::send<Strong<objc::Object>>(UIImage::classObject(), objc::sel("imageNamed:"), NSString::string(c.name).get()));
         ASSERT_TRUE(im) << c.name;
         EXPECT_EQ(im->pixelWidth(), c.pixels) << c.name;
         EXPECT_EQ(im->scale(), c.scale) << c.name;
         EXPECT_EQ(pixel(*im, 0, 0)[1], c.green) << c.name;
     }
-    EXPECT_EQ(UIImage::imageNamed("Background.png").get(), UIImage::imageNamed("Background.png").get());   // kept
+    EXPECT_EQ(UIImage::imageNamed("Background.png").get(), UIImage::imageNamed("Background.png").get()); // kept
     for (const char* missing : {"Nothing.png", "Photo.jpg", "Broken", "", "../Background.png"})
         EXPECT_FALSE(UIImage::imageNamed(missing)) << missing;
     // A picture that appears later is found then (failures are not kept).

@@ -16,10 +16,10 @@ namespace {
 
 // How a test picture is encoded.
 struct Encoding {
-    int components = 3;                  // 1 grey, 3 colour
-    int lumaH = 2, lumaV = 2;            // the first component's sampling (chroma 1 × 1)
-    unsigned restartInterval = 0;        // MCUs between restart markers
-    bool optimizedTables = false;        // Huffman tables made for the picture (longer codes)
+    int components = 3;           // 1 grey, 3 colour
+    int lumaH = 2, lumaV = 2;     // the first component's sampling (chroma 1 × 1)
+    unsigned restartInterval = 0; // MCUs between restart markers
+    bool optimizedTables = false; // Huffman tables made for the picture (longer codes)
     bool progressive = false;
     bool adobeMarker = false;
     int quality = 92;
@@ -139,7 +139,7 @@ TEST(JpegDcReader, LeavesOtherFilesToTheLibrary) {
     std::vector<uint8_t> whole = encode(640, 480, {});
     std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2));
     std::vector<uint8_t> damaged = whole;
-    for (size_t i = damaged.size() / 3; i < damaged.size() / 3 + 64; ++i) damaged[i] = 0xFF;   // a run of fill bytes: a marker
+    for (size_t i = damaged.size() / 3; i < damaged.size() / 3 + 64; ++i) damaged[i] = 0xFF; // a run of fill bytes: a marker
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;

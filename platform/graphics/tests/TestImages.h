@@ -12,12 +12,12 @@ namespace testimg {
 
 struct PngLayout {
     int width, height;
-    int colorType;                        // PNG_COLOR_TYPE_*
-    int depth;                            // 1, 2, 4, 8 or 16
-    std::vector<uint8_t> rows;            // packed rows as libpng takes them
-    std::vector<png_color> palette{};     // for PNG_COLOR_TYPE_PALETTE
-    std::vector<uint8_t> paletteAlpha{};   // tRNS of a palette
-    bool interlaced = false;              // Adam7
+    int colorType;                       // PNG_COLOR_TYPE_*
+    int depth;                           // 1, 2, 4, 8 or 16
+    std::vector<uint8_t> rows;           // packed rows as libpng takes them
+    std::vector<png_color> palette{};    // for PNG_COLOR_TYPE_PALETTE
+    std::vector<uint8_t> paletteAlpha{}; // tRNS of a palette
+    bool interlaced = false;             // Adam7
 };
 
 inline void onWrite(png_structp png, png_bytep data, png_size_t n) {
@@ -29,11 +29,14 @@ inline std::vector<uint8_t> makePNG(const PngLayout& s) {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) { png_destroy_write_struct(&png, &info); return {}; }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
     png_set_write_fn(png, &out, onWrite, nullptr);
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
-    png_set_IHDR(png, info, s.width, s.height, s.depth, s.colorType,
-                 s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, s.width, s.height, s.depth, s.colorType, s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!s.palette.empty()) png_set_PLTE(png, info, s.palette.data(), static_cast<int>(s.palette.size()));
     if (!s.paletteAlpha.empty()) png_set_tRNS(png, info, s.paletteAlpha.data(), static_cast<int>(s.paletteAlpha.size()), nullptr);
     png_write_info(png, info);

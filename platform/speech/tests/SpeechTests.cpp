@@ -143,7 +143,10 @@ TEST_F(SpeechTest, SentenceIsJournaledWithItsSessionAndAudibleAudio) {
 }
 
 TEST_F(SpeechTest, RateSetsTheVoiceSpeed) {
-    struct Case { float rate; int wpm; };
+    struct Case {
+        float rate;
+        int wpm;
+    };
     for (Case c : {Case{-1.0f, 80}, {0.0f, 80}, {0.25f, 128}, {0.5f, 175}, {0.75f, 313}, {1.0f, 450}, {7.0f, 450}, {NAN, 175}})
         EXPECT_EQ(speech::wordsPerMinute(c.rate), c.wpm) << c.rate;
 
@@ -320,11 +323,12 @@ TEST_F(SpeechTest, MessagesThroughTheRuntimeSpeak) {
     objc::send(u, "setRate:"_sel, AVSpeechUtteranceMaximumSpeechRate);
     EXPECT_EQ(objc::send<float>(u, "rate"_sel), AVSpeechUtteranceMaximumSpeechRate);
     objc::send(synth, "speakUtterance:"_sel, u.get());
-    Strong<objc::Object> session = objc::send<Strong<objc::Object>>(
-        static_cast<objc::Object*>(objc::objc_getClass("AVAudioSession")), "sharedInstance"_sel);
+    Strong<objc::Object> session =
+        objc::send<Strong<objc::Object>>(static_cast<objc::Object*>(objc::objc_getClass("AVAudioSession")), "sharedInstance"_sel);
     EXPECT_EQ(session.get(), AVAudioSession::sharedInstance());
     Strong<objc::Object> error;
-    EXPECT_TRUE(objc::send<bool>(session, "setCategory:withOptions:error:"_sel, NSString::string("AVAudioSessionCategoryPlayback").get(), 1UL, &error));
+    EXPECT_TRUE(objc::send<bool>(session, "setCategory:withOptions:error:"_sel,
+                                 NSString::string("AVAudioSessionCategoryPlayback").get(), 1UL, &error));
     EXPECT_TRUE(objc::send<bool>(session, "setActive:error:"_sel, true, &error));
     EXPECT_FALSE(objc::send<bool>(session, "setCategory:withOptions:error:"_sel, static_cast<NSString*>(nullptr), 1UL, &error));
     auto category = objc::cast<NSString>(objc::send<Strong<objc::Object>>(session, "category"_sel));
@@ -390,22 +394,24 @@ TEST(AudioOutput, TriesOnlyWhereSoundOutputMayExist) {
                 return it == c.env.end() ? nullptr : it->second.c_str();
             },
             [&](const std::string& path) { return c.files.count(path) > 0; },
-            [&](const std::string& dir) { dirAsked = dir; return c.playback; });
+            [&](const std::string& dir) {
+                dirAsked = dir;
+                return c.playback;
+            });
         EXPECT_EQ(may, c.expected);
-        if (c.playback) {
-            EXPECT_EQ(dirAsked, "/dev/snd");
-        }
+        if (c.playback) { EXPECT_EQ(dirAsked, "/dev/snd"); }
     }
 }
 
 // Journal files written by hand: what a reader must survive.
 TEST(SpeechJournal, ReaderSkipsDamagedLines) {
-    const std::string good = R"({"text":"Hello","rate":0,"category":"AVAudioSessionCategoryPlayback","options":1,"active":true,"wav":"/var/log/speech/0001.wav","time":1700000000.5,"firstSampleDelay":0.01})";
+    const std::string good =
+        R"({"text":"Hello","rate":0,"category":"AVAudioSessionCategoryPlayback","options":1,"active":true,"wav":"/var/log/speech/0001.wav","time":1700000000.5,"firstSampleDelay":0.01})";
     const char* damaged[] = {
         "garbage",
         R"({"text":"cut off","rate":0,"categ)",
         R"(["text","an array"])",
-        R"({"rate":0.5})",                         // no text
+        R"({"rate":0.5})", // no text
         R"({"text":42})",
         R"({"text":"bad rate","rate":"fast"})",
         R"({"text":"negative options","options":-1})",
@@ -418,7 +424,8 @@ TEST(SpeechJournal, ReaderSkipsDamagedLines) {
     };
     std::string journal = good + "\n";
     for (const char* d : damaged) journal += std::string(d) + "\n";
-    journal += R"({"text":"minimal"})" "\n";
+    journal += R"({"text":"minimal"})"
+               "\n";
     journal += good; // the last line may lack its line end
 
     auto entries = speech::parseJournal(journal);
@@ -435,7 +442,8 @@ TEST(SpeechJournal, ReaderSkipsDamagedLines) {
     EXPECT_EQ(entries[2].text, "Hello");
 
     // A written line reads back as it was.
-    speech::SpokenEntry e{"say \"this\"\nplease", 0.25f, "AVAudioSessionCategoryAmbient", 3, false, "/var/log/speech/0002.wav", 12.5, 0.002, true};
+    speech::SpokenEntry e{
+        "say \"this\"\nplease", 0.25f, "AVAudioSessionCategoryAmbient", 3, false, "/var/log/speech/0002.wav", 12.5, 0.002, true};
     auto back = speech::parseJournal(speech::detail::journalLine(e, 22050, 10));
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].text, e.text);
@@ -488,8 +496,7 @@ TEST_F(SpeechFilesTest, ProcessesNeverInterleaveLinesOrShareWavNames) {
     EXPECT_EQ(names.count("0007.wav"), 0u);
     EXPECT_EQ(*names.begin(), "0008.wav"); // numbering goes on after the highest present
     // No temporary file is left behind.
-    for (const auto& f : std::filesystem::directory_iterator(folder))
-        EXPECT_NE(f.path().filename().string()[0], '.') << f.path();
+    for (const auto& f : std::filesystem::directory_iterator(folder)) EXPECT_NE(f.path().filename().string()[0], '.') << f.path();
 }
 
 // The journal, its WAVs and their pruning reach the device's folders as the device
@@ -514,8 +521,14 @@ TEST_F(SpeechFilesTest, LinksInTheDeviceNeverLeadTheJournalOutOfIt) {
         return out;
     };
     const auto before = outsideState();
-    struct Link { const char* at; std::string target; };
-    struct Case { const char* what; std::vector<Link> links; };
+    struct Link {
+        const char* at;
+        std::string target;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Link> links;
+    };
     const std::string climb = "../../../../../../../../../../.." + outside;
     const Case cases[] = {
         {"log folder linked to a host folder", {{"/var/log", outside}}},
@@ -563,13 +576,13 @@ TEST(SpeechLimits, ASentenceOverItsLimitIsCutAtAWordBoundary) {
     const Case cases[] = {
         {"short enough", 100, "short enough"},
         {"exactly ten", 11, "exactly ten"},
-        {"aaa bbb ccc", 7, "aaa bbb"},                 // the limit falls on a space
-        {"aaa bbb ccc", 9, "aaa bbb"},                 // inside a word: that word goes
-        {"aaa   bbb", 5, "aaa"},                       // and the spaces before it
-        {"unbreakableword", 6, "unbrea"},              // one word fills it all
-        {"a " + std::string(100, 'x'), 80, "a " + std::string(78, 'x')},   // no word is that long
-        {"caf\xC3\xA9 caf\xC3\xA9 caf\xC3\xA9", 9, "caf\xC3\xA9 caf\xC3\xA9"},   // characters, not bytes
-        {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9"},                    // never half a character
+        {"aaa bbb ccc", 7, "aaa bbb"},                                         // the limit falls on a space
+        {"aaa bbb ccc", 9, "aaa bbb"},                                         // inside a word: that word goes
+        {"aaa   bbb", 5, "aaa"},                                               // and the spaces before it
+        {"unbreakableword", 6, "unbrea"},                                      // one word fills it all
+        {"a " + std::string(100, 'x'), 80, "a " + std::string(78, 'x')},       // no word is that long
+        {"caf\xC3\xA9 caf\xC3\xA9 caf\xC3\xA9", 9, "caf\xC3\xA9 caf\xC3\xA9"}, // characters, not bytes
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9"},                   // never half a character
         {"\xC3\xA9\xA9\xA9" + std::string(8, '\x80'), 3, "\xC3\xA9\xA9\xA9"},  // stray continuation bytes count
         {"", 0, ""},
     };

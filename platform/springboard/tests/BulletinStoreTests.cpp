@@ -62,9 +62,9 @@ TEST_F(BulletinStoreTest, DamagedLinesAndALastLineCutShortAreDropped) {
     {
         std::ofstream out(path_, std::ios::binary);
         out << good << "\n"
-            << "bulletin x 5 a t m\n"           // not a number
-            << "bulletin 8 5 a t\n"             // a field short
-            << "bulletin 9 5 a%ZZ t m\n"        // bad escape
+            << "bulletin x 5 a t m\n"    // not a number
+            << "bulletin 8 5 a t\n"      // a field short
+            << "bulletin 9 5 a%ZZ t m\n" // bad escape
             << "nonsense\n"
             << good.substr(0, good.size() - 2); // cut short by a power loss
     }
@@ -79,7 +79,8 @@ TEST_F(BulletinStoreTest, RemovalsAndReplacementsSurviveAReopenAndTheJournalIsCo
     {
         BulletinStore s;
         s.open(path_);
-        for (long i = 1; i <= 4; ++i) ASSERT_TRUE(s.append({i, static_cast<double>(i), "com.example.mail", "t" + std::to_string(i), "m"}));
+        for (long i = 1; i <= 4; ++i)
+            ASSERT_TRUE(s.append({i, static_cast<double>(i), "com.example.mail", "t" + std::to_string(i), "m"}));
         ASSERT_TRUE(s.remove(2));
         ASSERT_TRUE(s.replace(3, "Bank", std::nullopt));
         ASSERT_TRUE(s.replace(2, "gone", "already")) << "a bulletin no longer kept has nothing to record";
@@ -95,7 +96,8 @@ TEST_F(BulletinStoreTest, RemovalsAndReplacementsSurviveAReopenAndTheJournalIsCo
     EXPECT_EQ(back[1].title, sbcontrol::Field{"Bank"});
     EXPECT_FALSE(back[1].message.has_value());
     EXPECT_EQ(back[2].id, 4);
-    EXPECT_EQ(file(), formatStoredBulletin(back[0]) + "\n" + formatStoredBulletin(back[1]) + "\n" + formatStoredBulletin(back[2]) + "\n")
+    EXPECT_EQ(file(),
+              formatStoredBulletin(back[0]) + "\n" + formatStoredBulletin(back[1]) + "\n" + formatStoredBulletin(back[2]) + "\n")
         << "the changes are folded into the bulletins when read";
 
     // Many changes to few bulletins never grow the file past its bound of lines.
@@ -112,7 +114,8 @@ TEST_F(BulletinStoreTest, RemovalsAndReplacementsSurviveAReopenAndTheJournalIsCo
 TEST_F(BulletinStoreTest, OnlyTheNewestAreKept) {
     BulletinStore s;
     s.open(path_);
-    for (long i = 1; i <= static_cast<long>(2 * BulletinStore::kMaxBulletins + 1); ++i) ASSERT_TRUE(s.append({i, 0, "a", "t", "m"}));
+    for (long i = 1; i <= static_cast<long>(2 * BulletinStore::kMaxBulletins + 1); ++i)
+        ASSERT_TRUE(s.append({i, 0, "a", "t", "m"}));
     EXPECT_EQ(s.count(), BulletinStore::kMaxBulletins);
     BulletinStore again;
     auto back = again.open(path_);

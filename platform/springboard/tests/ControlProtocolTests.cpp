@@ -15,11 +15,15 @@ using sbcontrol::Field;
 
 TEST(ControlProtocol, FieldsSurviveEncoding) {
     const Field cases[] = {
-        Field{},                       // absent
-        Field{std::string()},          // empty
-        Field{"-"}, Field{"~"}, Field{"%"}, Field{"a b\tc\nd"},
+        Field{},              // absent
+        Field{std::string()}, // empty
+        Field{"-"},
+        Field{"~"},
+        Field{"%"},
+        Field{"a b\tc\nd"},
         Field{"Lunch? \xE2\x98\xBB caf\xC3\xA9"},
-        Field{std::string("x\x7F" "y")},
+        Field{std::string("x\x7F"
+                          "y")},
     };
     for (const Field& f : cases) {
         std::string enc = sbcontrol::encodeField(f);
@@ -32,7 +36,8 @@ TEST(ControlProtocol, FieldsSurviveEncoding) {
 }
 
 TEST(ControlProtocol, WellFormedRequests) {
-    auto post = sbcontrol::parseRequest(sbcontrol::formatLine("post", {Field{"com.example.mail"}, Field{"Anna"}, Field{}}) + "\n");
+    auto post =
+        sbcontrol::parseRequest(sbcontrol::formatLine("post", {Field{"com.example.mail"}, Field{"Anna"}, Field{}}) + "\n");
     ASSERT_TRUE(post.request) << post.error;
     EXPECT_EQ(post.request->command, Command::Post);
     EXPECT_EQ(post.request->fields[0], Field{"com.example.mail"});
@@ -59,13 +64,43 @@ TEST(ControlProtocol, WellFormedRequests) {
 
 TEST(ControlProtocol, MalformedRequestsAreRefused) {
     const std::string cases[] = {
-        "", "\n", "reboot", "ping extra", "post a b", "post a b c d", "post - T M", "post ~ T M",
-        "nc sideways", "scroll", "scroll nan", "scroll inf", "scroll 1e9", "scroll 12px",
-        "tap 1 2", "tap 1 2 0", "tap 1 2 11", "tap 1 2 1.5", "tap 1 - 1", "tap x 2 1", "tap 1 2 1 1",
-        "drag 1 2 3", "drag 1 2 3 4 5", "drag 1 2 3 nan", "drag 1 2 3 200000", "drag 1 ~ 3 4",
-        "screenshot relative.png", "screenshot -", "lock  ", " lock", "lock\nunlock",
-        "post a%4 b c", "post a%GG b c", "post a%00 b c",      // bad escapes, NUL
-        "post a \xC3 c", "post a \xED\xA0\x80 c", "post a \xC0\xAF c",  // broken UTF-8
+        "",
+        "\n",
+        "reboot",
+        "ping extra",
+        "post a b",
+        "post a b c d",
+        "post - T M",
+        "post ~ T M",
+        "nc sideways",
+        "scroll",
+        "scroll nan",
+        "scroll inf",
+        "scroll 1e9",
+        "scroll 12px",
+        "tap 1 2",
+        "tap 1 2 0",
+        "tap 1 2 11",
+        "tap 1 2 1.5",
+        "tap 1 - 1",
+        "tap x 2 1",
+        "tap 1 2 1 1",
+        "drag 1 2 3",
+        "drag 1 2 3 4 5",
+        "drag 1 2 3 nan",
+        "drag 1 2 3 200000",
+        "drag 1 ~ 3 4",
+        "screenshot relative.png",
+        "screenshot -",
+        "lock  ",
+        " lock",
+        "lock\nunlock",
+        "post a%4 b c",
+        "post a%GG b c",
+        "post a%00 b c", // bad escapes, NUL
+        "post a \xC3 c",
+        "post a \xED\xA0\x80 c",
+        "post a \xC0\xAF c", // broken UTF-8
         std::string("post a b\x01 c"),
         "ping " + std::string(5000, 'x'),
     };
@@ -100,7 +135,7 @@ TEST(ControlProtocol, SocketRoundTripWithLongPath) {
     std::string path = dir + "/springboard.sock";
     int fd = sbcontrol::listenAt(path);
     ASSERT_GE(fd, 0);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -129,30 +164,45 @@ TEST(ControlProtocol, SocketRoundTripWithLongPath) {
 
 TEST(ControlProtocol, AppCommands) {
     struct Case {
-        std::string line;       // the request
-        bool ok;                // well formed
-        Command command;        // what it parses to, when it does
+        std::string line; // the request
+        bool ok;          // well formed
+        Command command;  // what it parses to, when it does
     };
     const Case cases[] = {
-        {"launch com.example.testapp", true, Command::Launch}, {"home", true, Command::Home},
-        {"type hello%20world", true, Command::Type},          {"key return", true, Command::Key},
-        {"key backspace", true, Command::Key},                 {"key escape", true, Command::Key},
-        {"key home", true, Command::Key},                      {"ui", true, Command::Ui},
-        {"launch", false, {}},  {"launch ~", false, {}}, {"launch -", false, {}}, {"home now", false, {}},
-        {"type", false, {}},    {"type ~", false, {}},   {"key space", false, {}}, {"key Return", false, {}},
+        {"launch com.example.testapp", true, Command::Launch},
+        {"home", true, Command::Home},
+        {"type hello%20world", true, Command::Type},
+        {"key return", true, Command::Key},
+        {"key backspace", true, Command::Key},
+        {"key escape", true, Command::Key},
+        {"key home", true, Command::Key},
+        {"ui", true, Command::Ui},
+        {"launch", false, {}},
+        {"launch ~", false, {}},
+        {"launch -", false, {}},
+        {"home now", false, {}},
+        {"type", false, {}},
+        {"type ~", false, {}},
+        {"key space", false, {}},
+        {"key Return", false, {}},
         {"ui --json", false, {}},
-        {"press H", true, Command::Press},     {"press a", true, Command::Press},   {"press Space", true, Command::Press},
-        {"press Return", true, Command::Press}, {"press Tab", false, {}},           {"press %20", false, {}},
-        {"press ~", false, {}},                 {"press H L", false, {}},
-        {"hit 160 40.5", true, Command::Hit},   {"hit 160", false, {}},             {"hit x 40", false, {}},
+        {"press H", true, Command::Press},
+        {"press a", true, Command::Press},
+        {"press Space", true, Command::Press},
+        {"press Return", true, Command::Press},
+        {"press Tab", false, {}},
+        {"press %20", false, {}},
+        {"press ~", false, {}},
+        {"press H L", false, {}},
+        {"hit 160 40.5", true, Command::Hit},
+        {"hit 160", false, {}},
+        {"hit x 40", false, {}},
         {"hit 1e9 0", false, {}},
     };
     for (const Case& c : cases) {
         auto r = sbcontrol::parseRequest(c.line);
         EXPECT_EQ(r.request.has_value(), c.ok) << c.line << ": " << r.error;
-        if (r.request && c.ok) {
-            EXPECT_EQ(r.request->command, c.command) << c.line;
-        }
+        if (r.request && c.ok) { EXPECT_EQ(r.request->command, c.command) << c.line; }
     }
     EXPECT_EQ(sbcontrol::parseRequest("type caf%C3%A9").request->fields[0], Field{"caf\xC3\xA9"});
 }

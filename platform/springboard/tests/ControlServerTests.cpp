@@ -76,7 +76,7 @@ TEST_F(ControlServerTest, ARequestMustArriveWholeWithinItsDeadline) {
     ASSERT_EQ(send(fd, "pi", 2, 0), 2);
     loop()->runOnce();
     loop()->advance(ControlServer::kRequestDeadline - 0.5);
-    ASSERT_EQ(send(fd, "n", 1, 0), 1);   // a byte now and then buys no time
+    ASSERT_EQ(send(fd, "n", 1, 0), 1); // a byte now and then buys no time
     loop()->runOnce();
     loop()->advance(1);
     EXPECT_EQ(received(fd), "error timed%20out\n");
@@ -140,9 +140,8 @@ TEST_F(ControlServerTest, DeferredRequestsAreAnsweredWhenTheirHandlerReplies) {
 TEST_F(ControlServerTest, ALongReplyReachesASlowReaderWhole) {
     std::string big = "ok " + std::string(8 << 20, 'x');
     server_.stop();
-    ASSERT_TRUE(server_.start(path_, [&](const sbcontrol::Request& r) {
-        return r.command == sbcontrol::Command::Ui ? big : std::string("ok pong");
-    }));
+    ASSERT_TRUE(server_.start(
+        path_, [&](const sbcontrol::Request& r) { return r.command == sbcontrol::Command::Ui ? big : std::string("ok pong"); }));
     int slow = connectClient();
     ASSERT_EQ(send(slow, "ui\n", 3, 0), 3);
     loop()->runOnce();

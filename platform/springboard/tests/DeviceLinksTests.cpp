@@ -53,21 +53,19 @@ protected:
     // The targets a folder of the device is linked to in turn: the host folder by its
     // absolute path (inside the device, the device's own folder of that name) and by
     // a relative link climbing past the root.
-    std::vector<std::string> folderLinks() const {
-        return {outside_, "../../../../../../../../../../../.." + outside_};
-    }
+    std::vector<std::string> folderLinks() const { return {outside_, "../../../../../../../../../../../.." + outside_}; }
     // Starts each case on a fresh root with the device's own copy of the outside folder.
     void freshRoot(size_t n) {
         device::setRoot(root_ + "/case" + std::to_string(n));
         fs::create_directories(device::path(outside_));
     }
 
-    std::string outside_;                        // the host folder beside the root
-    std::map<std::string, std::string> before_;  // what it held at the start
+    std::string outside_;                       // the host folder beside the root
+    std::map<std::string, std::string> before_; // what it held at the start
 };
 
 TEST_F(DeviceLinksTest, TheBulletinStoreStaysInTheDevice) {
-    std::vector<std::pair<std::string, std::string>> links;   // device path, target
+    std::vector<std::pair<std::string, std::string>> links; // device path, target
     for (const std::string& t : folderLinks()) links.emplace_back("/var/mobile/Library/BulletinBoard", t);
     links.emplace_back(BulletinStore::kPath, outside_ + "/file");
     for (size_t n = 0; n < links.size(); ++n) {

@@ -22,10 +22,11 @@ protected:
     // A bundle with a program at a host folder.
     static void bundle(const std::string& folder, const std::string& identifier) {
         fs::create_directories(folder);
-        std::ofstream(folder + "/Info.plist")
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-               "<key>CFBundleIdentifier</key><string>" << identifier << "</string>"
-               "<key>CFBundleExecutable</key><string>run</string></dict></plist>\n";
+        std::ofstream(folder + "/Info.plist") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                                 "<key>CFBundleIdentifier</key><string>"
+                                              << identifier
+                                              << "</string>"
+                                                 "<key>CFBundleExecutable</key><string>run</string></dict></plist>\n";
         std::ofstream(folder + "/run") << "#!/bin/sh\n";
         ::chmod((folder + "/run").c_str(), 0755);
     }

@@ -27,14 +27,16 @@ using objc::Strong;
 // The apps of 40 posts, in order: new apps, the top app again, and apps further down.
 std::vector<std::string> postedApps() {
     std::vector<std::string> apps;
-    const char* pattern[] = {"com.example.mail", "com.example.messages", "com.example.mail", "org.unknown.app",
-                             "org.unknown.app", "", "com.example.messages", "com.example.mail"};
+    const char* pattern[] = {"com.example.mail",     "com.example.messages", "com.example.mail",
+                             "org.unknown.app",      "org.unknown.app",      "",
+                             "com.example.messages", "com.example.mail"};
     for (int i = 0; i < 40; ++i) apps.push_back(pattern[(i * 5 + i / 8) % 8]);
     return apps;
 }
 
 Strong<SBBulletinListItem> itemFor(const std::string& app, int i) {
-    auto b = BBBulletin::make(NSString::string(app), NSString::string("Title " + std::to_string(i)), NSString::string("text"), i, i);
+    auto b =
+        BBBulletin::make(NSString::string(app), NSString::string("Title " + std::to_string(i)), NSString::string("text"), i, i);
     return SBBulletinListItem::make(b, nullptr, app.empty() ? "" : app.substr(app.rfind('.') + 1));
 }
 
@@ -74,10 +76,11 @@ TEST_F(ListUpdates, EachPostPlacesOneLockScreenRowAsAReloadWould) {
     });
     std::vector<std::string> apps = postedApps();
     for (int i = 0; i < static_cast<int>(apps.size()); ++i) {
-        auto b = BBBulletin::make(NSString::string(apps[i]), NSString::string("Title " + std::to_string(i)), NSString::string("text"), i, i);
+        auto b = BBBulletin::make(NSString::string(apps[i]), NSString::string("Title " + std::to_string(i)),
+                                  NSString::string("text"), i, i);
         objc::send(controller, "observer:addBulletin:forFeed:"_sel, static_cast<objc::Object*>(nullptr),
                    static_cast<objc::Object*>(b.get()), static_cast<objc::Object*>(nullptr));
-        if (i % 7 == 3) list->layoutIfNeeded();   // frames in between, now and then
+        if (i % 7 == 3) list->layoutIfNeeded(); // frames in between, now and then
     }
     // Newest first, through the model and through the table.
     auto model = list->model();

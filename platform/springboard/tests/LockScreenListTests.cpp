@@ -21,7 +21,7 @@ namespace {
 using objc::operator""_sel;
 using objc::Strong;
 
-bool gTurnBouncingOff = false;   // the hook below acts as the extension's while set
+bool gTurnBouncingOff = false; // the hook below acts as the extension's while set
 objc::IMP gPreviousDidScroll{};
 
 void didScrollHook(objc::Object* self, objc::SEL cmd, objc::Object* scrollView) {
@@ -91,7 +91,7 @@ TEST_P(LockScreenList, RowsFadeByTheirFinalPlacesAfterScrolling) {
     expectFadedByPlace("scrolled 300");
     settle();
     expectFadedByPlace("scrolled 300, settled");
-    list_->scrollBy(5000);   // past the end: stretched while it bounces
+    list_->scrollBy(5000); // past the end: stretched while it bounces
     list_->layoutIfNeeded();
     expectFadedByPlace("past the end", 0);
     settle();
@@ -105,7 +105,7 @@ TEST_P(LockScreenList, RowsFadeByTheirFinalPlacesAfterScrolling) {
 }
 
 TEST_P(LockScreenList, AReusedCellDoesNotKeepAnEarlierRowsFade) {
-    list_->scrollBy(38);   // the first row half faded
+    list_->scrollBy(38); // the first row half faded
     list_->layoutIfNeeded();
     settle();
     expectFadedByPlace("half a row down");

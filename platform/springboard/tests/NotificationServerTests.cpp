@@ -36,9 +36,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Outcome {
-    int code = -1;      // exit status
-    std::string out;    // standard output
-    std::string err;    // standard error
+    int code = -1;   // exit status
+    std::string out; // standard output
+    std::string err; // standard error
 };
 
 // A program's output and status; stderr goes to a file beside the test's folder.
@@ -59,7 +59,10 @@ Outcome run(const std::string& exe, std::vector<std::string> args, const std::st
     posix_spawn_file_actions_destroy(&fa);
     close(out[1]);
     Outcome r;
-    if (rc != 0) { close(out[0]); return r; }
+    if (rc != 0) {
+        close(out[0]);
+        return r;
+    }
     char buf[4096];
     ssize_t n;
     while ((n = read(out[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
@@ -88,18 +91,18 @@ void writeSquare(const std::string& path, double points, double r, double g, dou
 
 // A signal seen on the bus.
 struct Signal {
-    std::string member;   // NotificationClosed or ActionInvoked
-    uint32_t id = 0;      // the notification
-    uint32_t reason = 0;  // NotificationClosed's reason
-    std::string key;      // ActionInvoked's action
+    std::string member;  // NotificationClosed or ActionInvoked
+    uint32_t id = 0;     // the notification
+    uint32_t reason = 0; // NotificationClosed's reason
+    std::string key;     // ActionInvoked's action
 };
 
 // What a Notify call carries in its hints.
 struct Hints {
-    const char* desktopEntry = nullptr;   // desktop-entry, when set
-    int urgency = -1;                     // urgency byte, when >= 0 (may be out of range)
-    std::vector<uint8_t> image;           // image-data pixels (RGB), when non-empty
-    int imageWidth = 0, imageHeight = 0;  // its size
+    const char* desktopEntry = nullptr;  // desktop-entry, when set
+    int urgency = -1;                    // urgency byte, when >= 0 (may be out of range)
+    std::vector<uint8_t> image;          // image-data pixels (RGB), when non-empty
+    int imageWidth = 0, imageHeight = 0; // its size
 };
 
 class NotificationServerTest : public ::testing::Test {
@@ -130,11 +133,12 @@ protected:
         std::ofstream(dir_ + "/share/applications/org.example.Chat.desktop")
             << "[Desktop Entry]\nType=Application\nName=Example Chat\nIcon=parlume-test-mail\n";
         ASSERT_EQ(sd_bus_open_user(&client_), 0);
-        ASSERT_GE(sd_bus_match_signal(client_, nullptr, nullptr, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
-                                      nullptr, &NotificationServerTest::onSignal, this), 0);
+        ASSERT_GE(sd_bus_match_signal(client_, nullptr, nullptr, "/org/freedesktop/Notifications",
+                                      "org.freedesktop.Notifications", nullptr, &NotificationServerTest::onSignal, this),
+                  0);
     }
     void TearDown() override {
-        if (dir_.empty()) return;   // skipped before anything started
+        if (dir_.empty()) return; // skipped before anything started
         if (client_) sd_bus_flush_close_unref(client_);
         for (const std::string& r : {root_, root_ + "2"})
             if (fs::exists(r)) devicectl({"shutdown"}, r);
@@ -301,19 +305,20 @@ protected:
         return static_cast<double>(green) / all;
     }
 
-    std::string dir_;                // the test's folder: bus socket, desktop folders, device
-    std::string root_;               // the device
-    std::string address_;            // the private bus
-    pid_t busPid_ = 0;               // its dbus-daemon
-    sd_bus* client_ = nullptr;       // the test's own connection
-    std::vector<Signal> signals_;    // seen so far
+    std::string dir_;             // the test's folder: bus socket, desktop folders, device
+    std::string root_;            // the device
+    std::string address_;         // the private bus
+    pid_t busPid_ = 0;            // its dbus-daemon
+    sd_bus* client_ = nullptr;    // the test's own connection
+    std::vector<Signal> signals_; // seen so far
 };
 
 TEST_F(NotificationServerTest, NotifySendPostsABannerWithTheProgramsNameAndIconAndIsSpoken) {
     if (!onPath("notify-send")) GTEST_SKIP() << "notify-send is not installed (scripts/deps.sh installs libnotify-bin)";
     ASSERT_EQ(devicectl({"prefs", "set", "SpeechToggle", "on"}).code, 0);
     boot();
-    Outcome sent = run("notify-send", {"-a", "Desktop Mail", "-i", "parlume-test-mail", "Anna", "<b>Lunch</b> at noon &amp; later"}, dir_);
+    Outcome sent =
+        run("notify-send", {"-a", "Desktop Mail", "-i", "parlume-test-mail", "Anna", "<b>Lunch</b> at noon &amp; later"}, dir_);
     ASSERT_EQ(sent.code, 0) << sent.err;
     waitIdle();
     EXPECT_EQ(bulletins(), 1);
@@ -329,7 +334,8 @@ TEST_F(NotificationServerTest, NotifySendPostsABannerWithTheProgramsNameAndIconA
     // Notification Centre's header names the program as it names an app called so: the same text, pixel for pixel.
     std::string other = root_ + "2";
     ASSERT_EQ(devicectl({"boot", "--no-extension"}, other).code, 0);
-    ASSERT_EQ(devicectl({"post", "--app", "Desktop Mail", "--title", "Anna", "--message", "Lunch at noon & later"}, other).code, 0);
+    ASSERT_EQ(devicectl({"post", "--app", "Desktop Mail", "--title", "Anna", "--message", "Lunch at noon & later"}, other).code,
+              0);
     for (const std::string& r : {root_, other}) {
         ASSERT_EQ(devicectl({"dismiss"}, r).code, 0);
         ASSERT_EQ(devicectl({"nc", "open"}, r).code, 0);
@@ -358,18 +364,23 @@ TEST_F(NotificationServerTest, DirectCallsPostReplaceAndCloseWithTheirSignals) {
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
     ASSERT_GE(sd_bus_call_method(client_, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                                 "org.freedesktop.Notifications", "GetServerInformation", &error, &reply, ""), 0);
+                                 "org.freedesktop.Notifications", "GetServerInformation", &error, &reply, ""),
+              0);
     const char *name, *vendor, *version, *protocolVersion;
     ASSERT_GE(sd_bus_message_read(reply, "ssss", &name, &vendor, &version, &protocolVersion), 0);
     EXPECT_STREQ(name, "Parlume");
     EXPECT_STREQ(protocolVersion, "1.2");
     reply = sd_bus_message_unref(reply);
     ASSERT_GE(sd_bus_call_method(client_, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                                 "org.freedesktop.Notifications", "GetCapabilities", &error, &reply, ""), 0);
+                                 "org.freedesktop.Notifications", "GetCapabilities", &error, &reply, ""),
+              0);
     char** caps = nullptr;
     ASSERT_GE(sd_bus_message_read_strv(reply, &caps), 0);
     std::vector<std::string> got;
-    for (char** c = caps; c && *c; ++c) { got.push_back(*c); free(*c); }
+    for (char** c = caps; c && *c; ++c) {
+        got.push_back(*c);
+        free(*c);
+    }
     free(caps);
     reply = sd_bus_message_unref(reply);
     EXPECT_EQ(got, (std::vector<std::string>{"body", "body-markup", "actions", "persistence", "icon-static"}));
@@ -426,15 +437,15 @@ TEST_F(NotificationServerTest, ClientsReplaceAndCloseOnlyTheirOwnApplicationsNot
     const uint32_t mail = static_cast<uint32_t>(std::stoul(posted.out));
     const uint32_t chat = notify("Chat", 0, "", "Ben", "On my way");
     ASSERT_NE(chat, 0u);
-    sd_bus* other = nullptr;   // another process of the desktop
+    sd_bus* other = nullptr; // another process of the desktop
     ASSERT_EQ(sd_bus_open_user(&other), 0);
-    constexpr uint32_t kNever = 999999;   // an id no one was given
+    constexpr uint32_t kNever = 999999; // an id no one was given
 
     struct Case {
         const char* what;
         const char* app;
         uint32_t replaces;
-        bool inPlace;         // the same id comes back and the texts change there
+        bool inPlace; // the same id comes back and the texts change there
     } cases[] = {
         {"a device app's bulletin", "Bank", mail, false},
         {"another application's notification", "Bank", chat, false},
@@ -477,9 +488,7 @@ TEST_F(NotificationServerTest, ClientsReplaceAndCloseOnlyTheirOwnApplicationsNot
     for (const Close& c : closes) {
         std::string error;
         EXPECT_EQ(closeNotification(c.id, c.from, &error), c.closes) << c.what;
-        if (!c.closes) {
-            EXPECT_EQ(error, "org.freedesktop.Notifications.Error.NoSuchNotification") << c.what;
-        }
+        if (!c.closes) { EXPECT_EQ(error, "org.freedesktop.Notifications.Error.NoSuchNotification") << c.what; }
         if (c.closes) --expected;
         waitIdle();
         EXPECT_EQ(bulletins(), expected) << c.what;
@@ -655,7 +664,8 @@ TEST_F(NotificationServerTest, MalformedCallsAreRefusedAndTheServerGoesOn) {
     // The wrong signature altogether.
     sd_bus_error e = SD_BUS_ERROR_NULL;
     EXPECT_LT(sd_bus_call_method(client_, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                                 "org.freedesktop.Notifications", "Notify", &e, nullptr, "su", "App", 3u), 0);
+                                 "org.freedesktop.Notifications", "Notify", &e, nullptr, "su", "App", 3u),
+              0);
     EXPECT_TRUE(sd_bus_error_has_name(&e, SD_BUS_ERROR_INVALID_ARGS)) << (e.name ? e.name : "");
     sd_bus_error_free(&e);
     EXPECT_EQ(bulletins(), 0);
@@ -670,15 +680,20 @@ TEST_F(NotificationServerTest, AFloodFromOneClientLosesNone) {
     for (int i = 0; i < 1000; ++i) {
         sd_bus_message* m = nullptr;
         ASSERT_GE(sd_bus_message_new_method_call(client_, &m, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                                                 "org.freedesktop.Notifications", "Notify"), 0);
+                                                 "org.freedesktop.Notifications", "Notify"),
+                  0);
         ASSERT_GE(sd_bus_message_append(m, "susssasa{sv}i", "Flood", 0u, "", "n", std::to_string(i).c_str(), 0, 0, -1), 0);
         sd_bus_slot* slot = nullptr;
-        ASSERT_GE(sd_bus_call_async(client_, &slot, m, [](sd_bus_message* reply, void* u, sd_bus_error*) {
-            uint32_t id = 0;
-            if (!sd_bus_message_is_method_error(reply, nullptr)) sd_bus_message_read(reply, "u", &id);
-            static_cast<std::vector<uint32_t>*>(u)->push_back(id);
-            return 0;
-        }, &ids, 20000000), 0);
+        ASSERT_GE(sd_bus_call_async(
+                      client_, &slot, m,
+                      [](sd_bus_message* reply, void* u, sd_bus_error*) {
+                          uint32_t id = 0;
+                          if (!sd_bus_message_is_method_error(reply, nullptr)) sd_bus_message_read(reply, "u", &id);
+                          static_cast<std::vector<uint32_t>*>(u)->push_back(id);
+                          return 0;
+                      },
+                      &ids, 20000000),
+                  0);
         slots.push_back(slot);
         sd_bus_message_unref(m);
     }
@@ -740,13 +755,13 @@ TEST(NotificationImageHint, TakesOnlyPicturesThatFitTheirSize) {
         int bits, channels;
         size_t size;
     } bad[] = {
-        {0, 1, 8, true, 8, 4, 8},            // no width
-        {2, 1, 8, true, 16, 4, 8},           // 16 bits a sample
-        {2, 1, 8, true, 8, 3, 8},            // alpha with three channels
-        {2, 1, 4, true, 8, 4, 8},            // stride shorter than a row
-        {2, 2, 8, true, 8, 4, 8},            // fewer bytes than rows
-        {1 << 30, 1 << 30, 1 << 30, true, 8, 4, 8},  // past the pixel limit
-        {2, 1, -8, true, 8, 4, 8},           // negative stride
+        {0, 1, 8, true, 8, 4, 8},                   // no width
+        {2, 1, 8, true, 16, 4, 8},                  // 16 bits a sample
+        {2, 1, 8, true, 8, 3, 8},                   // alpha with three channels
+        {2, 1, 4, true, 8, 4, 8},                   // stride shorter than a row
+        {2, 2, 8, true, 8, 4, 8},                   // fewer bytes than rows
+        {1 << 30, 1 << 30, 1 << 30, true, 8, 4, 8}, // past the pixel limit
+        {2, 1, -8, true, 8, 4, 8},                  // negative stride
     };
     for (const Case& c : bad)
         EXPECT_FALSE(imageFromHint(c.w, c.h, c.stride, c.alpha, c.bits, c.channels, rgba.data(), c.size)) << c.w << "x" << c.h;

@@ -48,9 +48,8 @@ std::string bulletinSummary(Object* b) {
     return "bulletin=" + className(b) + " section=" + text(s) + " title=" + text(t) + " message=" + text(m);
 }
 
-objc::IMP o_noteWillAppear, o_setBannerContext, o_layoutBackdrop, o_noteDidDismiss, o_textLayout, o_cellForRow,
-    o_didScroll, o_primary, o_secondary, o_vibrantInit, o_setHasClear, o_headerLayout, o_setBackground, o_bannerAdd,
-    o_listAdd;
+objc::IMP o_noteWillAppear, o_setBannerContext, o_layoutBackdrop, o_noteDidDismiss, o_textLayout, o_cellForRow, o_didScroll,
+    o_primary, o_secondary, o_vibrantInit, o_setHasClear, o_headerLayout, o_setBackground, o_bannerAdd, o_listAdd;
 
 void noteWillAppear(Object* self, SEL sel) {
     objc::callImp(o_noteWillAppear, self, sel);
@@ -60,8 +59,8 @@ void noteWillAppear(Object* self, SEL sel) {
 void setBannerContext(Object* self, SEL sel, Object* context, long reason) {
     objc::callImp(o_setBannerContext, self, sel, context, reason);
     auto item = respondsToSelector(context, "item"_sel) ? objc::send<Strong<Object>>(context, "item"_sel) : nullptr;
-    logLine("SBBannerContextView setBannerContext:withReplaceReason: context=" + className(context) + " item=" +
-            className(item.get()) + " icon=" + answer(item.get(), "iconImage") + " reason=" + std::to_string(reason));
+    logLine("SBBannerContextView setBannerContext:withReplaceReason: context=" + className(context) +
+            " item=" + className(item.get()) + " icon=" + answer(item.get(), "iconImage") + " reason=" + std::to_string(reason));
 }
 
 void layoutBackdrop(Object* self, SEL sel) {
@@ -89,8 +88,8 @@ Strong<Object> cellForRow(Object* self, SEL sel, Object* table, Object* indexPat
     auto model = objc::send<Strong<Object>>(self, "model"_sel);
     auto item = objc::send<Strong<Object>>(model, "listItemAtIndexPath:"_sel, indexPath);
     auto path = objc::cast<NSIndexPath>(indexPath);
-    logLine("SBLockScreenNotificationListView tableView:cellForRowAtIndexPath: table=" + className(table) + " row=" +
-            std::to_string(path ? path->row() : -1) + " cell=" + className(cell.get()) + " content=" +
+    logLine("SBLockScreenNotificationListView tableView:cellForRowAtIndexPath: table=" + className(table) +
+            " row=" + std::to_string(path ? path->row() : -1) + " cell=" + className(cell.get()) + " content=" +
             answer(cell.get(), "contentView") + " item=" + className(item.get()) + " icon=" + answer(item.get(), "iconImage"));
     return cell;
 }
@@ -102,20 +101,23 @@ void didScroll(Object* self, SEL sel, Object* scrollView) {
 
 Strong<Object> primaryColor(Object* self, SEL sel) {
     Strong<Object> c = objc::callImp<Strong<Object>>(o_primary, self, sel);
-    logLine("SBLockScreenNotificationCell defaultColorForPrimaryText receiver=" + className(self) + " result=" + className(c.get()));
+    logLine("SBLockScreenNotificationCell defaultColorForPrimaryText receiver=" + className(self) +
+            " result=" + className(c.get()));
     return c;
 }
 
 Strong<Object> secondaryColor(Object* self, SEL sel) {
     Strong<Object> c = objc::callImp<Strong<Object>>(o_secondary, self, sel);
-    logLine("SBLockScreenNotificationCell defaultColorForSecondaryText receiver=" + className(self) + " result=" + className(c.get()));
+    logLine("SBLockScreenNotificationCell defaultColorForSecondaryText receiver=" + className(self) +
+            " result=" + className(c.get()));
     return c;
 }
 
 Strong<Object> vibrantInit(Object* self, SEL sel, CGRect frame) {
     Strong<Object> r = objc::callImp<Strong<Object>>(o_vibrantInit, self, sel, frame);
-    logLine("_SBFVibrantTableViewHeaderFooterView initWithFrame: self=" + className(self) + " backdrop=" +
-            className(objc::object_getIvarObject(r.get(), "_backdrop").get()) + " height=" + std::to_string(static_cast<int>(frame.size.height)));
+    logLine("_SBFVibrantTableViewHeaderFooterView initWithFrame: self=" + className(self) +
+            " backdrop=" + className(objc::object_getIvarObject(r.get(), "_backdrop").get()) +
+            " height=" + std::to_string(static_cast<int>(frame.size.height)));
     return r;
 }
 
@@ -127,7 +129,8 @@ void setHasClear(Object* self, SEL sel, bool has) {
 void headerLayout(Object* self, SEL sel) {
     objc::callImp(o_headerLayout, self, sel);
     auto icon = objc::object_getIvarObject(self, "_iconImageView");
-    logLine("SBNotificationCenterHeaderView layoutSubviews icon=" + className(icon.get()) + " image=" + answer(icon.get(), "image"));
+    logLine("SBNotificationCenterHeaderView layoutSubviews icon=" + className(icon.get()) +
+            " image=" + answer(icon.get(), "image"));
 }
 
 void setBackground(Object* self, SEL sel, Object* view) {
@@ -151,7 +154,10 @@ template <class F>
 void hook(const char* cls, const char* sel, F fn, objc::IMP* orig, bool classLevel = false) {
     objc::Class* c = objc::objc_getClass(cls);
     if (c && classLevel) c = c->isa;
-    if (!c) { logLine(std::string("missing class ") + cls); return; }
+    if (!c) {
+        logLine(std::string("missing class ") + cls);
+        return;
+    }
     MSHookMessageEx(c, objc::sel(sel), objc::imp(fn), orig);
     if (!*orig) logLine(std::string("missing method ") + cls + " " + sel);
 }

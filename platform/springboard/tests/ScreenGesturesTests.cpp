@@ -13,7 +13,9 @@ using Gesture = ScreenGestures::Gesture;
 // last one. Returns every gesture reported, in order.
 std::vector<Gesture> touch(ScreenGestures& g, Surface s, std::vector<CGPoint> path, long taps = 1) {
     std::vector<Gesture> out;
-    auto note = [&](Gesture x) { if (x != Gesture::None) out.push_back(x); };
+    auto note = [&](Gesture x) {
+        if (x != Gesture::None) out.push_back(x);
+    };
     note(g.feed(s, UITouchPhase::Began, path.front(), taps));
     for (size_t i = 1; i < path.size(); ++i) note(g.feed(s, UITouchPhase::Moved, path[i], taps));
     note(g.feed(s, UITouchPhase::Ended, path.back(), taps));
@@ -21,15 +23,33 @@ std::vector<Gesture> touch(ScreenGestures& g, Surface s, std::vector<CGPoint> pa
 }
 
 TEST(ScreenGestures, EachTouchAsksForWhatItsShapeAndPlaceMean) {
-    struct Case { const char* what; Surface surface; std::vector<CGPoint> path; long taps; std::vector<Gesture> expected; };
+    struct Case {
+        const char* what;
+        Surface surface;
+        std::vector<CGPoint> path;
+        long taps;
+        std::vector<Gesture> expected;
+    };
     const std::vector<Gesture> none;
     const Case cases[] = {
-        {"pull from the top of the home screen", Surface::HomeScreen, {{160, 5}, {160, 30}, {162, 60}, {160, 300}}, 1, {Gesture::OpenNotificationCentre}},
-        {"pull from the top of the lock screen", Surface::LockScreen, {{100, 29}, {100, 70}}, 1, {Gesture::OpenNotificationCentre}},
+        {"pull from the top of the home screen",
+         Surface::HomeScreen,
+         {{160, 5}, {160, 30}, {162, 60}, {160, 300}},
+         1,
+         {Gesture::OpenNotificationCentre}},
+        {"pull from the top of the lock screen",
+         Surface::LockScreen,
+         {{100, 29}, {100, 70}},
+         1,
+         {Gesture::OpenNotificationCentre}},
         {"pull starting below the edge", Surface::HomeScreen, {{160, 31}, {160, 300}}, 1, none},
         {"pull too short", Surface::HomeScreen, {{160, 5}, {160, 44}}, 1, none},
         {"diagonal more across than down", Surface::HomeScreen, {{10, 5}, {200, 100}}, 1, none},
-        {"pull up on Notification Centre", Surface::NotificationCentre, {{160, 500}, {160, 470}, {160, 400}}, 1, {Gesture::CloseNotificationCentre}},
+        {"pull up on Notification Centre",
+         Surface::NotificationCentre,
+         {{160, 500}, {160, 470}, {160, 400}},
+         1,
+         {Gesture::CloseNotificationCentre}},
         {"pull down on Notification Centre", Surface::NotificationCentre, {{160, 5}, {160, 300}}, 1, none},
         {"slide right on the lock screen", Surface::LockScreen, {{40, 530}, {90, 535}, {140, 540}}, 1, {Gesture::Unlock}},
         {"slide right too short", Surface::LockScreen, {{40, 530}, {139, 530}}, 1, none},
@@ -54,8 +74,10 @@ TEST(ScreenGestures, ACancelledTouchOrOneNeverBegunAsksForNothing) {
     ScreenGestures g;
     // A pull that goes on after it opened Notification Centre does not open it again,
     // and the next touch starts afresh.
-    EXPECT_EQ(touch(g, Surface::HomeScreen, {{160, 5}, {160, 60}, {160, 200}, {160, 400}}), std::vector<Gesture>{Gesture::OpenNotificationCentre});
-    EXPECT_EQ(touch(g, Surface::NotificationCentre, {{160, 400}, {160, 300}}), std::vector<Gesture>{Gesture::CloseNotificationCentre});
+    EXPECT_EQ(touch(g, Surface::HomeScreen, {{160, 5}, {160, 60}, {160, 200}, {160, 400}}),
+              std::vector<Gesture>{Gesture::OpenNotificationCentre});
+    EXPECT_EQ(touch(g, Surface::NotificationCentre, {{160, 400}, {160, 300}}),
+              std::vector<Gesture>{Gesture::CloseNotificationCentre});
     // Cancelled part way: the rest of it is ignored.
     g.feed(Surface::LockScreen, UITouchPhase::Began, {40, 530}, 1);
     EXPECT_EQ(g.feed(Surface::LockScreen, UITouchPhase::Cancelled, {60, 530}, 1), Gesture::None);
@@ -75,11 +97,11 @@ TEST(ScreenGestures, TheLockScreenFollowsASidewaysSlideUntilTheFingerLifts) {
     EXPECT_EQ(g.lockScreenSlide(), 30);
     g.feed(Surface::LockScreen, UITouchPhase::Moved, {125, 490}, 1);
     EXPECT_EQ(g.lockScreenSlide(), 85);
-    g.feed(Surface::LockScreen, UITouchPhase::Moved, {20, 500}, 1);   // back left of the start
+    g.feed(Surface::LockScreen, UITouchPhase::Moved, {20, 500}, 1); // back left of the start
     EXPECT_EQ(g.lockScreenSlide(), 0);
     g.feed(Surface::LockScreen, UITouchPhase::Moved, {90, 500}, 1);
     EXPECT_EQ(g.feed(Surface::LockScreen, UITouchPhase::Ended, {90, 500}, 1), Gesture::None);
-    EXPECT_EQ(g.lockScreenSlide(), 0);   // let go short: back to its place
+    EXPECT_EQ(g.lockScreenSlide(), 0); // let go short: back to its place
     // Up and down is the list's, not a slide; nor is a touch on another screen.
     g.feed(Surface::LockScreen, UITouchPhase::Began, {160, 400}, 1);
     g.feed(Surface::LockScreen, UITouchPhase::Moved, {180, 300}, 1);

@@ -52,7 +52,10 @@ TEST(Substrate, HookRunsReplacementAndPreviousBehavesAsBefore) {
 TEST(Substrate, FilterSelectsByBundleOrExecutable) {
     substrate::ProcessIdentity sb{"SpringBoard", "com.apple.springboard"};
     auto bytes = [](const std::string& s) { return std::vector<unsigned char>(s.begin(), s.end()); };
-    struct Case { std::string plist; bool selects; };
+    struct Case {
+        std::string plist;
+        bool selects;
+    };
     const Case cases[] = {
         {filter("<key>Bundles</key><array><string>com.apple.springboard</string></array>"), true},
         {filter("<key>Executables</key><array><string>SpringBoard</string></array>"), true},

@@ -31,11 +31,14 @@ class AlertLog : public NSObject {
     OBJC_CLASS_DECLARE(AlertLog)
 public:
     std::vector<std::string> calls;
-    std::function<void(UIAlertView*, long)> onClick;   // runs inside clicked
+    std::function<void(UIAlertView*, long)> onClick; // runs inside clicked
     void record(const char* what, UIAlertView* a, long i) {
         calls.push_back(std::string(what) + " " + std::to_string(i) + " (" + (a->title() ? a->title()->str() : "") + ")");
     }
-    void clicked(UIAlertView* a, long i) { record("clicked", a, i); if (onClick) onClick(a, i); }
+    void clicked(UIAlertView* a, long i) {
+        record("clicked", a, i);
+        if (onClick) onClick(a, i);
+    }
     void willDismiss(UIAlertView* a, long i) { record("willDismiss", a, i); }
     void didDismiss(UIAlertView* a, long i) { record("didDismiss", a, i); }
     void willPresent(UIAlertView* a) { record("willPresent", a, -1); }
@@ -116,7 +119,13 @@ double midY(CGRect r) { return r.origin.y + r.size.height / 2; }
 // The cancel button is 0 and the others count on from 1, wherever they are drawn; without
 // a cancel button the others count from 0. Each tap reports the index of the button tapped.
 TEST_F(Alerts, ReportTheIndexOfTheTappedButton) {
-    struct Case { const char* cancel; std::vector<std::string> others; const char* tapped; long index; long cancelIndex; };
+    struct Case {
+        const char* cancel;
+        std::vector<std::string> others;
+        const char* tapped;
+        long index;
+        long cancelIndex;
+    };
     const Case cases[] = {
         {"OKAY", {}, "OKAY", 0, 0},
         {"CANCEL", {"SAVE"}, "CANCEL", 0, 0},
@@ -133,10 +142,10 @@ TEST_F(Alerts, ReportTheIndexOfTheTappedButton) {
         NSArray::Items others;
         for (const auto& o : c.others) others.push_back(NSString::string(o));
         // Through the runtime, as the app creates it.
-        auto alert = cast<UIAlertView>(send<Strong<Object>>(make<UIAlertView>(),
-            "initWithTitle:message:delegate:cancelButtonTitle:otherButtonTitles:"_sel, str("Title").get(),
-            str("\u263B").get(), static_cast<Object*>(delegate.get()), c.cancel ? str(c.cancel).get() : nullptr,
-            NSArray::arrayWithObjects(others).get()));
+        auto alert = cast<UIAlertView>(
+            send<Strong<Object>>(make<UIAlertView>(), "initWithTitle:message:delegate:cancelButtonTitle:otherButtonTitles:"_sel,
+                                 str("Title").get(), str("\u263B").get(), static_cast<Object*>(delegate.get()),
+                                 c.cancel ? str(c.cancel).get() : nullptr, NSArray::arrayWithObjects(others).get()));
         ASSERT_TRUE(alert);
         EXPECT_EQ(send<long>(alert, "numberOfButtons"_sel), long(c.others.size() + (c.cancel ? 1 : 0)));
         EXPECT_EQ(send<long>(alert, "cancelButtonIndex"_sel), c.cancelIndex);
@@ -186,7 +195,7 @@ TEST_F(Alerts, AlertShownWhileAnotherIsUpWaitsItsTurn) {
     auto third = UIAlertView::create("Third", "", log, "OKAY");
     first->show();
     second->show();
-    second->show();   // already waiting: no second place in line
+    second->show(); // already waiting: no second place in line
     EXPECT_EQ(UIAlertView::visibleAlert(), first.get());
     EXPECT_EQ(UIAlertView::waitingAlertCount(), 1u);
     EXPECT_FALSE(second->isVisible());
@@ -194,7 +203,9 @@ TEST_F(Alerts, AlertShownWhileAnotherIsUpWaitsItsTurn) {
     EXPECT_EQ(pointOf("Second").x, -1);
 
     // The delegate shows the third from its tap handler: it goes behind the second.
-    log->onClick = [&](UIAlertView* a, long) { if (a == first.get()) third->show(); };
+    log->onClick = [&](UIAlertView* a, long) {
+        if (a == first.get()) third->show();
+    };
     ASSERT_TRUE(tap("OKAY"));
     EXPECT_EQ(UIAlertView::waitingAlertCount(), 2u);
     loop->advance(0.21);
@@ -208,9 +219,9 @@ TEST_F(Alerts, AlertShownWhileAnotherIsUpWaitsItsTurn) {
     loop->advance(0.21);
     EXPECT_EQ(UIAlertView::visibleAlert(), nullptr);
     const std::vector<std::string> want = {
-        "willPresent -1 (First)", "clicked 0 (First)", "willDismiss 0 (First)", "didDismiss 0 (First)",
+        "willPresent -1 (First)",  "clicked 0 (First)",  "willDismiss 0 (First)",  "didDismiss 0 (First)",
         "willPresent -1 (Second)", "clicked 0 (Second)", "willDismiss 0 (Second)", "didDismiss 0 (Second)",
-        "willPresent -1 (Third)", "clicked 0 (Third)", "willDismiss 0 (Third)", "didDismiss 0 (Third)",
+        "willPresent -1 (Third)",  "clicked 0 (Third)",  "willDismiss 0 (Third)",  "didDismiss 0 (Third)",
     };
     EXPECT_EQ(log->calls, want);
 
@@ -265,13 +276,21 @@ TEST_F(Alerts, TitlesWrapInBalancedLines) {
     const double textWidth = UIAlertView::kWidth - 32;
     Strong<UIFont> bold = UIFont::boldSystemFontOfSize(17);
     double line = Canvas::measureText("X", bold.get(), 0, 1).height;
-    struct Case { std::string title; bool balanced; };
+    struct Case {
+        std::string title;
+        bool balanced;
+    };
     const Case cases[] = {
-        {"Background alpha, from 0 to 1", true},          // a lone "1" at the whole width
+        {"Background alpha, from 0 to 1", true}, // a lone "1" at the whole width
         {"Tovaret", false},
         {"Choose the colour of the banners and of the lock screen's cells", true},
-        {std::string(40, 'W'), true},                    // one long word, broken
-        {[] { std::string s; for (int i = 0; i < 60; ++i) s += "word "; return s; }(), false},
+        {std::string(40, 'W'), true}, // one long word, broken
+        {[] {
+             std::string s;
+             for (int i = 0; i < 60; ++i) s += "word ";
+             return s;
+         }(),
+         false},
     };
     for (const auto& c : cases) {
         auto alert = UIAlertView::create(c.title, "", log, "OK", {});
@@ -310,10 +329,10 @@ TEST_F(Alerts, TouchesOutsideTheButtonsDoNothing) {
     auto clicks = make<ClickOnly>();
     auto alert = UIAlertView::create("Title", "Message", clicks, "OKAY");
     alert->show();
-    window->sendTouch(CGPointMake(10, 10));             // on the dim
-    window->sendTouch(pointOf("Message"));               // on the box, not a button
+    window->sendTouch(CGPointMake(10, 10)); // on the dim
+    window->sendTouch(pointOf("Message"));  // on the box, not a button
     CGPoint ok = pointOf("OKAY");
-    window->sendDrag(ok, CGPointMake(ok.x, ok.y + 100), 4);   // slides off the button
+    window->sendDrag(ok, CGPointMake(ok.x, ok.y + 100), 4); // slides off the button
     EXPECT_EQ(beneathTaps, 0);
     EXPECT_TRUE(clicks->clicks.empty());
     EXPECT_EQ(UIAlertView::visibleAlert(), alert.get());
@@ -369,7 +388,12 @@ TEST_F(Alerts, SymbolMessagesRenderAsInk) {
 // With a text style the first field is first responder and the keyboard is up in front
 // of the alert; typed text reads back through textFieldAtIndex:, also inside the tap.
 TEST_F(Alerts, TextFieldStylesTypeIntoTheirFields) {
-    struct Case { long style; size_t fields; bool firstSecure; bool secondSecure; };
+    struct Case {
+        long style;
+        size_t fields;
+        bool firstSecure;
+        bool secondSecure;
+    };
     const Case cases[] = {
         {UIAlertViewStyleDefault, 0, false, false},
         {UIAlertViewStyleSecureTextInput, 1, true, false},

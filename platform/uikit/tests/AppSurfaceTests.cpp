@@ -21,7 +21,10 @@ struct Pair {
     int a = -1, b = -1;
     Pair() {
         int fds[2];
-        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0, fds) == 0) { a = fds[0]; b = fds[1]; }
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0, fds) == 0) {
+            a = fds[0];
+            b = fds[1];
+        }
     }
     ~Pair() {
         if (a >= 0) close(a);
@@ -77,9 +80,9 @@ TEST(AppSurface, MalformedMessagesAndAGonePeerEndTheConnection) {
     h.length = 3;
     std::string bytes(reinterpret_cast<const char*>(&h), sizeof h);
     EXPECT_TRUE(appsurface::decode(bytes + "abc"));
-    EXPECT_FALSE(appsurface::decode(bytes + "ab"));         // shorter than it says
-    EXPECT_FALSE(appsurface::decode(bytes + "abcd"));       // longer
-    EXPECT_FALSE(appsurface::decode(bytes.substr(0, 10)));  // no whole header
+    EXPECT_FALSE(appsurface::decode(bytes + "ab"));        // shorter than it says
+    EXPECT_FALSE(appsurface::decode(bytes + "abcd"));      // longer
+    EXPECT_FALSE(appsurface::decode(bytes.substr(0, 10))); // no whole header
     h.type = static_cast<appsurface::Type>(99);
     EXPECT_FALSE(appsurface::decode(std::string(reinterpret_cast<const char*>(&h), sizeof h) + "abc"));
 
@@ -137,12 +140,16 @@ TEST(ViewInspector, DescribesFramesInScreenPointsEffectiveAlphaTextsAndControls)
     auto has = [&](const std::string& part) { return json.find(part) != std::string::npos; };
     EXPECT_TRUE(has("{\"class\": \"UIWindow\", \"frame\": [0, 0, 320, 568], \"alpha\": 1, \"hidden\": false, \"tag\": 0, "
                     "\"text\": null, \"selected\": false, \"highlighted\": false, \"enabled\": true, "
-                    "\"firstResponder\": false, \"subviews\": [")) << json;
+                    "\"firstResponder\": false, \"subviews\": ["))
+        << json;
     EXPECT_TRUE(has("{\"class\": \"UILabel\", \"frame\": [15, 26, 50, 20], \"alpha\": 0.25, \"hidden\": false, \"tag\": 9, "
-                    "\"text\": \"Say \\\"hi\\\"\\n\"")) << json;
+                    "\"text\": \"Say \\\"hi\\\"\\n\""))
+        << json;
     EXPECT_TRUE(has("{\"class\": \"FakeSwitch\", \"frame\": [110, 20, 40, 20], \"alpha\": 0.5, \"hidden\": true, \"tag\": 0, "
-                    "\"text\": null, \"on\": true, \"selected\": true, \"highlighted\": false, \"enabled\": false")) << json;
-    EXPECT_TRUE(has("{\"class\": \"OddText\", \"frame\": [10, 20, 1, 1], \"alpha\": 0.5, \"hidden\": false, \"tag\": 0, \"text\": null"))
+                    "\"text\": null, \"on\": true, \"selected\": true, \"highlighted\": false, \"enabled\": false"))
+        << json;
+    EXPECT_TRUE(
+        has("{\"class\": \"OddText\", \"frame\": [10, 20, 1, 1], \"alpha\": 0.5, \"hidden\": false, \"tag\": 0, \"text\": null"))
         << json;
     EXPECT_TRUE(has("\"alert\": null, \"keyboard\": false}")) << json;
     EXPECT_EQ(std::count(json.begin(), json.end(), '{'), std::count(json.begin(), json.end(), '}'));
@@ -164,8 +171,8 @@ TEST(ViewInspector, HitNamesTheViewATouchReachesByItsPathInTheTree) {
     window->addSubview(glass);
 
     struct Case {
-        CGPoint at;              // window points
-        const char* expected;    // hitJSON
+        CGPoint at;           // window points
+        const char* expected; // hitJSON
     };
     const Case cases[] = {
         {{50, 130}, R"({"path": [0, 0], "class": "UILabel", "frame": [20, 100, 100, 40]})"},

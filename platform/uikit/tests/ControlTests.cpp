@@ -32,7 +32,10 @@ public:
     long lastTapCount = 0;
     Object* lastSender = nullptr;
     void plain() { log.push_back("plain"); }
-    void withSender(Object* sender) { log.push_back("sender"); lastSender = sender; }
+    void withSender(Object* sender) {
+        log.push_back("sender");
+        lastSender = sender;
+    }
     void withEvent(Object* sender, Object* event) {
         log.push_back("event");
         lastSender = sender;
@@ -44,7 +47,10 @@ public:
     void upInside(Object*) { log.push_back("up-inside"); }
     void upOutside(Object*) { log.push_back("up-outside"); }
     void cancel(Object*) { log.push_back("cancel"); }
-    void valueChanged(Object* sender) { log.push_back("value-changed"); lastSender = sender; }
+    void valueChanged(Object* sender) {
+        log.push_back("value-changed");
+        lastSender = sender;
+    }
 };
 void ActionTarget::registerMethods(ClassBuilder<ActionTarget>& b) {
     b.method<&ActionTarget::plain>("plain");
@@ -114,7 +120,7 @@ TEST_F(Controls, TrackingFollowsTheFingerWithTheSlopAroundTheBounds) {
     auto b = button(CGRectMake(100, 100, 100, 44));
     struct Case {
         const char* what;
-        std::vector<CGPoint> moves;   // after a touch down at (150, 120)
+        std::vector<CGPoint> moves; // after a touch down at (150, 120)
         CGPoint up;
         std::vector<bool> highlights; // after the down and after each move
         std::vector<std::string> log;
@@ -162,7 +168,7 @@ TEST_F(Controls, ActionsGoOutWithTheArityOfTheirSelector) {
     b->removeTargetActionForControlEvents(target, sel("plain"), UIControlEventTouchUpInside);
     send(b, sel("sendActionsForControlEvents:"), static_cast<unsigned long>(UIControlEventTouchUpInside));
     EXPECT_EQ(target->log, (std::vector<std::string>{"sender", "event"}));
-    EXPECT_EQ(target->lastTapCount, -1);   // sent outside a touch: an event without touches
+    EXPECT_EQ(target->lastTapCount, -1); // sent outside a touch: an event without touches
     target->log.clear();
     b->removeTargetActionForControlEvents(target, nullptr, UIControlEventAllEvents);
     window->sendTouch(CGPointMake(50, 120), 1);
@@ -184,7 +190,12 @@ TEST_F(Controls, DisabledControlsTakeNoTouchesAndStatesPickTheirValues) {
     b->setTitleForState(NSString::string("Pressed"), UIControlStateHighlighted);
     auto red = UIColor::redColor();
     b->setTitleColorForState(red, UIControlStateSelected);
-    struct Case { bool highlighted, selected, enabled; const char* title; bool red; unsigned long state; };
+    struct Case {
+        bool highlighted, selected, enabled;
+        const char* title;
+        bool red;
+        unsigned long state;
+    };
     const Case cases[] = {
         {false, false, true, "Normal", false, UIControlStateNormal},
         {true, false, true, "Pressed", false, UIControlStateHighlighted},
@@ -295,8 +306,8 @@ TEST_F(Controls, ToolbarItemsSendTheirActionsWithTheItemAsSender) {
     auto bar = UIView::create<UIToolbar>(CGRectMake(0, 100, 320, 44));
     window->addSubview(bar);
     auto refresh = make<UIBarButtonItem>();
-    send<Strong<Object>>(refresh, sel("initWithBarButtonSystemItem:target:action:"), 13L,
-                         static_cast<Object*>(target.get()), sel("withSender:"));
+    send<Strong<Object>>(refresh, sel("initWithBarButtonSystemItem:target:action:"), 13L, static_cast<Object*>(target.get()),
+                         sel("withSender:"));
     auto flexible = UIBarButtonItem::withSystemItem(UIBarButtonSystemItemFlexibleSpace, nullptr, nullptr);
     auto done = UIBarButtonItem::withSystemItem(UIBarButtonSystemItemDone, target, sel("plain"));
     send(bar, sel("setItems:"), NSArray::arrayWithObjects({refresh, flexible, done}).get());
@@ -347,7 +358,12 @@ TEST_F(Controls, AnEmptyBackgroundImageMakesTheBarInvisible) {
 TEST_F(Controls, ButtonsDrawTheirStatesLook) {
     auto solid = [](uint8_t r, uint8_t g, uint8_t b) {
         std::vector<uint8_t> px(4 * 4 * 4);
-        for (size_t i = 0; i < px.size(); i += 4) { px[i] = r; px[i + 1] = g; px[i + 2] = b; px[i + 3] = 255; }
+        for (size_t i = 0; i < px.size(); i += 4) {
+            px[i] = r;
+            px[i + 1] = g;
+            px[i + 2] = b;
+            px[i + 3] = 255;
+        }
         return UIImage::imageWithPixels(4, 4, 1, px);
     };
     auto b = button(CGRectMake(0, 0, 200, 60));
@@ -370,7 +386,12 @@ TEST_F(Controls, ButtonsDrawTheirStatesLook) {
     int x0 = 400, x1 = 0, y0 = 120, y1 = 0;
     for (int y = 0; y < 120; ++y)
         for (int x = 0; x < 400; ++x)
-            if (c.pixelAt(x, y) == 0xffffffffu) { x0 = std::min(x0, x); x1 = std::max(x1, x); y0 = std::min(y0, y); y1 = std::max(y1, y); }
+            if (c.pixelAt(x, y) == 0xffffffffu) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
     EXPECT_NEAR((x0 + x1) / 2.0, 200, 4) << "centred across";
     EXPECT_NEAR((y0 + y1) / 2.0, 60, 6) << "and down";
     window->touchDown(CGPointMake(100, 30), 1);

@@ -20,12 +20,17 @@ protected:
     void SetUp() override {
         loop = NSRunLoop::mainRunLoop();
         loop->useManualClock(50);
-        link = std::make_unique<uikit::DisplayLink>([this] {
-            if (refuse > 0) { --refuse; return false; }
-            drawn.push_back(loop->now());
-            return true;
-        }, kInterval);
-        loop->advance(0);   // the first frame, of everything made so far
+        link = std::make_unique<uikit::DisplayLink>(
+            [this] {
+                if (refuse > 0) {
+                    --refuse;
+                    return false;
+                }
+                drawn.push_back(loop->now());
+                return true;
+            },
+            kInterval);
+        loop->advance(0); // the first frame, of everything made so far
         drawn.clear();
     }
     void TearDown() override {
@@ -36,7 +41,7 @@ protected:
     NSRunLoop* loop = nullptr;
     std::unique_ptr<uikit::DisplayLink> link;
     std::vector<double> drawn;
-    int refuse = 0;   // frames the drawing refuses before it draws again
+    int refuse = 0; // frames the drawing refuses before it draws again
 };
 
 } // namespace
@@ -83,7 +88,7 @@ TEST_F(DisplayLinks, AnimationsDrawEveryIntervalUntilTheyEnd) {
     loop->advance(1);
     drawn.clear();
     UIView::animateWithDuration(0.5, [&] { v->setFrame(CGRectMake(100, 0, 10, 10)); });
-    loop->advance(0);   // the pass after the change, which draws its first frame
+    loop->advance(0); // the pass after the change, which draws its first frame
     loop->advance(1);
     // 0.5 s at 60 frames a second, give or take the frames at either end.
     EXPECT_GE(drawn.size(), 30u);
@@ -97,7 +102,7 @@ TEST_F(DisplayLinks, AnimationsDrawEveryIntervalUntilTheyEnd) {
 TEST_F(DisplayLinks, AFrameRefusedIsDrawnAtALaterPass) {
     auto v = makeView<UIView>(CGRectMake(0, 0, 10, 10));
     loop->advance(0);
-    loop->advance(1);   // the last frame is older than an interval
+    loop->advance(1); // the last frame is older than an interval
     drawn.clear();
     uint64_t before = link->frames();
     refuse = 1;
@@ -105,7 +110,7 @@ TEST_F(DisplayLinks, AFrameRefusedIsDrawnAtALaterPass) {
     loop->advance(0);
     EXPECT_TRUE(drawn.empty());
     EXPECT_TRUE(link->frameDue());
-    loop->post([] {});   // what a released buffer's message does: another pass
+    loop->post([] {}); // what a released buffer's message does: another pass
     loop->advance(0);
     EXPECT_EQ(drawn.size(), 1u);
     EXPECT_EQ(link->frames(), before + 1);
@@ -115,12 +120,16 @@ TEST_F(DisplayLinks, AFrameRefusedIsDrawnAtALaterPass) {
 // The window's pixels a point: what was asked for, else 2 where the display's usable area
 // holds 640 x 1136 and 1 where it does not or is unknown.
 TEST(WindowScale, AskedForOrTheLargestTheDisplayHolds) {
-    struct Case { double requested; int width, height; double scale; };
+    struct Case {
+        double requested;
+        int width, height;
+        double scale;
+    };
     const Case cases[] = {
-        {1, 3840, 2160, 1}, {2, 800, 600, 2},          // asked for: kept, fits or not
-        {0, 1920, 1200, 2}, {0, 640, 1136, 2},         // large enough, also exactly
-        {0, 1920, 1080, 1}, {0, 639, 1400, 1},         // too short, too narrow
-        {0, 0, 0, 1}, {3, 1920, 1200, 2},              // unknown display; an odd request is the default
+        {1, 3840, 2160, 1}, {2, 800, 600, 2},   // asked for: kept, fits or not
+        {0, 1920, 1200, 2}, {0, 640, 1136, 2},  // large enough, also exactly
+        {0, 1920, 1080, 1}, {0, 639, 1400, 1},  // too short, too narrow
+        {0, 0, 0, 1},       {3, 1920, 1200, 2}, // unknown display; an odd request is the default
     };
     for (const Case& c : cases)
         EXPECT_EQ(UIWindow::chooseWindowScale(c.requested, CGSizeMake(320, 568), c.width, c.height), c.scale)

@@ -91,12 +91,13 @@ TEST_F(PhotoDevice, LibraryIsTheFolderOfPicturesNewestFirst) {
     addFile("old.png", {1}, 30);
     addFile("IMG_1.JPG", {1}, 20);
     addFile("b.jpeg", {1}, 10);
-    addFile("a.jpeg", {1}, 10);   // same time: the name decides, descending
+    addFile("a.jpeg", {1}, 10); // same time: the name decides, descending
     addFile("notes.txt", {1}, 0);
     addFile(".png", {1}, 0);
     fs::create_directory(root + lib("folder.png"));
     fs::create_symlink(root + lib("old.png"), root + lib("link.png"));
-    EXPECT_EQ(photolibrary::pictures(), (std::vector<std::string>{lib("b.jpeg"), lib("a.jpeg"), lib("IMG_1.JPG"), lib("old.png")}));
+    EXPECT_EQ(photolibrary::pictures(),
+              (std::vector<std::string>{lib("b.jpeg"), lib("a.jpeg"), lib("IMG_1.JPG"), lib("old.png")}));
 }
 
 // A picture that does not decode, and one above the pixel limit, leave the grid; the
@@ -118,7 +119,10 @@ TEST_F(PhotoDevice, GridLeavesOutWhatDoesNotDecodeAndPicksTheTappedPicture) {
     std::vector<std::string> picked;
     Strong<UIImage> pickedImage;
     int cancels = 0;
-    picker->setPickHandler([&](UIImage* image, const std::string& path) { pickedImage = image; picked.push_back(path); });
+    picker->setPickHandler([&](UIImage* image, const std::string& path) {
+        pickedImage = image;
+        picked.push_back(path);
+    });
     picker->setCancelHandler([&] { ++cancels; });
     picker->loadLibrary();
     // The grid is up at once with a cell for every candidate, newest first.
@@ -139,7 +143,8 @@ TEST_F(PhotoDevice, GridLeavesOutWhatDoesNotDecodeAndPicksTheTappedPicture) {
     EXPECT_EQ(blue->image()->pixelHeight(), blue->image()->pixelWidth());
     EXPECT_EQ(blue->image()->data()[2], 255);
     CGRect first = blue->convertRectToView(blue->bounds(), nullptr);
-    EXPECT_NEAR(first.origin.y, _UIImagePickerView::kStatusBarHeight + _UIImagePickerView::kBarHeight + _UIPhotoGridView::kSpacing, 1e-9);
+    EXPECT_NEAR(first.origin.y,
+                _UIImagePickerView::kStatusBarHeight + _UIImagePickerView::kBarHeight + _UIPhotoGridView::kSpacing, 1e-9);
     UIImageView* green = grid->cellForPhoto(3);
     ASSERT_TRUE(green);
     CGRect second = green->convertRectToView(green->bounds(), nullptr);
@@ -154,7 +159,8 @@ TEST_F(PhotoDevice, GridLeavesOutWhatDoesNotDecodeAndPicksTheTappedPicture) {
     EXPECT_EQ(pickedImage->pixelHeight(), 600);
     EXPECT_NEAR(pickedImage->data()[(300 * 800 + 400) * 4 + 1], 200, 3);
     // A drag that starts on a cell scrolls rather than picks; the gap picks nothing.
-    window->sendDrag(CGPointMake(first.origin.x + 10, first.origin.y + 10), CGPointMake(first.origin.x + 10, first.origin.y + 200), 8);
+    window->sendDrag(CGPointMake(first.origin.x + 10, first.origin.y + 10),
+                     CGPointMake(first.origin.x + 10, first.origin.y + 200), 8);
     window->sendTouch(CGPointMake(side + 1, first.origin.y + 10));
     EXPECT_EQ(picked.size(), 1u);
 
@@ -175,7 +181,7 @@ TEST_F(PhotoDevice, EmptyLibrarySaysSo) {
     addFile("only.png", {0x89, 'P', 'N', 'G', 0, 0, 0, 0}, 0);
     auto broken = UIView::create<_UIImagePickerView>(CGRectMake(0, 0, 320, 568));
     broken->loadLibrary();
-    EXPECT_TRUE(broken->emptyLabel()->isHidden());   // until its one picture fails
+    EXPECT_TRUE(broken->emptyLabel()->isHidden()); // until its one picture fails
     ASSERT_TRUE(waitForThumbnails(broken));
     EXPECT_EQ(broken->grid()->cellCount(), 0u);
     EXPECT_FALSE(broken->emptyLabel()->isHidden());
@@ -190,7 +196,7 @@ TEST_F(PhotoDevice, PickerThatGoesStopsItsWorkers) {
         picker->loadLibrary();
         EXPECT_EQ(picker->grid()->cellCount(), 24u);
     }
-    NSRunLoop::mainRunLoop()->advance(0.1);   // whatever was posted finds the loader gone
+    NSRunLoop::mainRunLoop()->advance(0.1); // whatever was posted finds the loader gone
 }
 
 namespace {
@@ -296,7 +302,7 @@ TEST_F(PhotoDevice, PickerFlowThroughTheDelegate) {
     auto media = make<MediaOnly>();
     picker = open();
     picker->setDelegate(media);
-    EXPECT_EQ(picker->pickerView()->grid()->cellForPhoto(0), nullptr);   // the garbage, left out
+    EXPECT_EQ(picker->pickerView()->grid()->cellForPhoto(0), nullptr); // the garbage, left out
     ASSERT_TRUE(picker->pickerView()->grid()->cellForPhoto(1));
     window->sendTouch(middleOf(picker->pickerView()->grid()->cellForPhoto(1)));
     ASSERT_TRUE(media->image);

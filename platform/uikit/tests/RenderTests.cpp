@@ -24,7 +24,9 @@ using namespace objc;
 
 namespace {
 
-struct RGBA { int r, g, b, a; };
+struct RGBA {
+    int r, g, b, a;
+};
 RGBA px(Canvas& c, double xPt, double yPt) {
     uint32_t v = c.pixelAt(static_cast<int>(xPt * c.scale()), static_cast<int>(yPt * c.scale()));
     return {int(v >> 24), int((v >> 16) & 255), int((v >> 8) & 255), int(v & 255)};
@@ -54,7 +56,7 @@ struct Scene {
         banner = UIView::create(CGRectMake(0, 100, 320, 80));
         backdrop = _UIBackdropView::create(2060);
         backdrop->inputSettings()->setColorTint(UIColor::greenColor());
-        backdrop->setBlurRadius(0.5);   // 10 points
+        backdrop->setBlurRadius(0.5); // 10 points
         banner->insertSubviewAtIndex(backdrop, 0);
         window->addSubview(banner);
     }
@@ -80,7 +82,7 @@ TEST(Render, BackdropAtZeroTintAlphaShowsWhatIsBeneathBlurred) {
     Canvas& c = s.window->canvas();
     expectNear(px(c, 40, 140), {255, 0, 0, 255}, 2, "far left: red");
     expectNear(px(c, 280, 140), {0, 0, 255, 255}, 2, "far right: blue");
-    RGBA edge = px(c, 159.5, 140);   // at the border the two colours mix
+    RGBA edge = px(c, 159.5, 140); // at the border the two colours mix
     EXPECT_GT(edge.r, 60);
     EXPECT_GT(edge.b, 60);
     // Outside the backdrop the border stays sharp.
@@ -175,7 +177,7 @@ TEST(Render, ScreenshotIsAPngOfTheWindow) {
     ASSERT_TRUE(img);
     EXPECT_EQ(img->pixelWidth(), 640);
     EXPECT_EQ(img->pixelHeight(), 1136);
-    const uint8_t* p = img->data() + (20 * 2 * img->pixelWidth() + 20 * 2) * 4;   // (20, 20) points
+    const uint8_t* p = img->data() + (20 * 2 * img->pixelWidth() + 20 * 2) * 4; // (20, 20) points
     EXPECT_EQ(p[0], 255);
     EXPECT_EQ(p[2], 0);
     std::remove(path.c_str());
@@ -185,7 +187,7 @@ TEST(Render, AlphaHiddenCornersShadowsAndTransforms) {
     auto root = coloured(CGRectMake(0, 0, 200, 200), UIColor::blackColor());
     auto half = coloured(CGRectMake(0, 0, 50, 50), UIColor::whiteColor());
     half->setAlpha(0.5);
-    auto child = coloured(CGRectMake(0, 0, 10, 10), UIColor::whiteColor());   // inside the translucent group
+    auto child = coloured(CGRectMake(0, 0, 10, 10), UIColor::whiteColor()); // inside the translucent group
     half->addSubview(child);
     auto hidden = coloured(CGRectMake(60, 0, 40, 40), UIColor::redColor());
     hidden->setHidden(true);
@@ -193,7 +195,7 @@ TEST(Render, AlphaHiddenCornersShadowsAndTransforms) {
     faint->setAlpha(0.005);
     auto round = coloured(CGRectMake(0, 100, 60, 60), UIColor::greenColor());
     round->layer()->setCornerRadius(20);
-    auto clipped = coloured(CGRectMake(0, 0, 100, 100), UIColor::blueColor());   // pokes out of round
+    auto clipped = coloured(CGRectMake(0, 0, 100, 100), UIColor::blueColor()); // pokes out of round
     round->addSubview(clipped);
     round->setClipsToBounds(true);
     auto shadowed = coloured(CGRectMake(120, 100, 40, 40), UIColor::whiteColor());
@@ -203,7 +205,7 @@ TEST(Render, AlphaHiddenCornersShadowsAndTransforms) {
     send(sl, "setShadowRadius:"_sel, 4.0);
     send(sl, "setShadowOffset:"_sel, CGSizeMake(0, 0));
     auto bar = coloured(CGRectMake(170, 40, 20, 4), UIColor::whiteColor());
-    bar->setTransform(CGAffineTransformMakeRotation(M_PI / 2));   // now 4 wide, 20 tall about (180, 42)
+    bar->setTransform(CGAffineTransformMakeRotation(M_PI / 2)); // now 4 wide, 20 tall about (180, 42)
     for (auto& v : {half, hidden, faint, round, shadowed, bar}) root->addSubview(v);
 
     Canvas c(200, 200, 2);
@@ -237,7 +239,12 @@ TEST(Render, LabelsImagesAndBlurEffects) {
     attributed->setTextColor(UIColor::greenColor());
     root->addSubview(attributed);
     std::vector<uint8_t> pixels(4 * 4 * 4, 0);
-    for (size_t i = 0; i < pixels.size(); i += 4) { pixels[i] = 0; pixels[i + 1] = 0; pixels[i + 2] = 0; pixels[i + 3] = 255; }
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = 0;
+        pixels[i + 1] = 0;
+        pixels[i + 2] = 0;
+        pixels[i + 3] = 255;
+    }
     auto image = UIImageView::create(UIImage::imageWithPixels(4, 4, 1, pixels));
     image->setFrame(CGRectMake(0, 70, 20, 20));
     root->addSubview(image);
@@ -278,12 +285,15 @@ TEST(Render, PatternBackgroundTilesFromTheViewsOrigin) {
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) {
             uint8_t* p = &rgba[(y * 8 + x) * 4];
-            p[0] = x < 4 ? 255 : 0; p[1] = 0; p[2] = x < 4 ? 0 : 255; p[3] = 255;
+            p[0] = x < 4 ? 255 : 0;
+            p[1] = 0;
+            p[2] = x < 4 ? 0 : 255;
+            p[3] = 255;
         }
     Strong<UIImage> tile = UIImage::imageWithPixels(8, 8, 2, std::move(rgba));
     auto window = UIWindow::create();
     auto holder = UIView::create(CGRectMake(10, 20, 100, 100));
-    auto v = UIView::create(CGRectMake(3, 5, 16, 16));   // at (13, 25) in the window: not on the window's tile grid
+    auto v = UIView::create(CGRectMake(3, 5, 16, 16)); // at (13, 25) in the window: not on the window's tile grid
     v->setBackgroundColor(send<Strong<UIColor>>(UIColor::classObject(), sel("colorWithPatternImage:"), tile.get()));
     holder->addSubview(v);
     window->addSubview(holder);
@@ -324,7 +334,12 @@ TEST(Render, RasterisedSubtreeIsDrawnOnceUntilSomethingInItChanges) {
     send(page->layer(), sel("setShouldRasterize:"), true);
     send(page->layer(), sel("setRasterizationScale:"), 2.0);
 
-    struct Step { const char* what; std::function<void()> change; bool redraws; RGBA at75; };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool redraws;
+        RGBA at75;
+    };
     std::vector<Step> steps = {
         {"first frame", [] {}, true, {0, 0, 255, 255}},
         {"nothing changed", [] {}, false, {0, 0, 255, 255}},
@@ -333,7 +348,10 @@ TEST(Render, RasterisedSubtreeIsDrawnOnceUntilSomethingInItChanges) {
         {"the rasterised view fades", [&] { page->setAlpha(0.5); }, false, {-1, 0, 0, 0}},
         {"back to full alpha", [&] { page->setAlpha(1); }, false, {255, 255, 255, 255}},
         {"a subview moves", [&] { inner->setFrame(CGRectMake(45, 50, 20, 20)); }, true, {255, 255, 255, 255}},
-        {"a subview is added deeper", [&] { inner->addSubview(coloured(CGRectMake(0, 0, 5, 5), UIColor::blackColor())); }, true, {255, 255, 255, 255}},
+        {"a subview is added deeper",
+         [&] { inner->addSubview(coloured(CGRectMake(0, 0, 5, 5), UIColor::blackColor())); },
+         true,
+         {255, 255, 255, 255}},
         {"a deep view asks to be drawn", [&] { counter->setNeedsDisplay(); }, true, {255, 255, 255, 255}},
         {"a subview leaves", [&] { inner->removeFromSuperview(); }, true, {255, 0, 0, 255}},
         {"the scale changes", [&] { send(page->layer(), sel("setRasterizationScale:"), 1.0); }, true, {255, 0, 0, 255}},
@@ -370,7 +388,7 @@ TEST(Render, RasterisedSubtreeIsDrawnOnceUntilSomethingInItChanges) {
 TEST(Render, AViewWithoutABackgroundCastsTheShadowOfWhatItDraws) {
     auto window = UIWindow::create();
     window->setBackgroundColor(UIColor::whiteColor());
-    auto holder = UIView::create(CGRectMake(20, 20, 100, 100));   // no background of its own
+    auto holder = UIView::create(CGRectMake(20, 20, 100, 100)); // no background of its own
     holder->addSubview(coloured(CGRectMake(10, 10, 20, 20), UIColor::redColor()));
     window->addSubview(holder);
     CALayer* l = holder->layerPtr();
@@ -433,10 +451,14 @@ TEST(Render, FramesDrawnInPartEqualFullRedraws) {
     window->addSubview(shadowed);
     window->renderFrame();
 
-    struct Step { const char* what; std::function<void()> change; };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
     const Step steps[] = {
         {"a move", [&] { mover->setFrame(CGRectMake(60, 320, 40, 40)); }},
-        {"an animated move, first half", [&] {
+        {"an animated move, first half",
+         [&] {
              UIView::animateWithDuration(0.4, [&] { mover->setFrame(CGRectMake(200, 200, 40, 40)); });
              loop->advance(0.2);
          }},
@@ -461,8 +483,9 @@ TEST(Render, FramesDrawnInPartEqualFullRedraws) {
     }
     // A picture drawn scaled, or anything over it, makes the frame whole (its filter's
     // rounding depends on where drawing starts).
-    for (auto change : {std::function<void()>([&] { picture->setFrame(CGRectMake(31.5, 481.25, 43, 41)); }),
-                        std::function<void()>([&] { window->addSubview(coloured(CGRectMake(40, 490, 5, 5), UIColor::redColor())); })}) {
+    for (auto change :
+         {std::function<void()>([&] { picture->setFrame(CGRectMake(31.5, 481.25, 43, 41)); }),
+          std::function<void()>([&] { window->addSubview(coloured(CGRectMake(40, 490, 5, 5), UIColor::redColor())); })}) {
         UIWindow::DamageCounts whole = UIWindow::damageCounts();
         change();
         window->renderFrame();
@@ -484,7 +507,11 @@ TEST(Render, ViewsCoveredByAnOpaqueViewAreNotDrawn) {
     window->addSubview(under);
     auto cover = coloured(CGRectMake(0, 0, 320, 568), UIColor::whiteColor());
     window->addSubview(cover);
-    struct Case { const char* what; std::function<void()> make; bool drawn; };
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool drawn;
+    };
     const Case cases[] = {
         {"an opaque cover", [] {}, false},
         {"a translucent one", [&] { cover->setAlpha(0.99); }, true},

@@ -22,7 +22,7 @@ using namespace objc;
 
 namespace {
 
-using RowId = std::pair<long, long>;   // section, row
+using RowId = std::pair<long, long>; // section, row
 
 // A cell that counts how often the table prepares it for reuse.
 class CountingCell : public UITableViewCell {
@@ -138,13 +138,15 @@ struct TableFixture : ::testing::Test {
 } // namespace
 
 TEST_F(TableFixture, AsksTheDataSourceForExactlyTheRowsInView) {
-    struct Step { double offset; long first, last; };
+    struct Step {
+        double offset;
+        long first, last;
+    };
     const Step steps[] = {
-        {0, 0, 4},       // five rows fill 220 points
-        {22, 0, 5},      // half of row 0 still shows, row 5 comes in
-        {44, 1, 5},      // row 0 has left; row 6 starts exactly at the bottom edge
-        {45, 1, 6},
-        {4180, 95, 99},  // the end of the list
+        {0, 0, 4},                  // five rows fill 220 points
+        {22, 0, 5},                 // half of row 0 still shows, row 5 comes in
+        {44, 1, 5},                 // row 0 has left; row 6 starts exactly at the bottom edge
+        {45, 1, 6}, {4180, 95, 99}, // the end of the list
     };
     std::vector<RowId> shown;
     for (const Step& s : steps) {
@@ -164,7 +166,7 @@ TEST_F(TableFixture, AsksTheDataSourceForExactlyTheRowsInView) {
     EXPECT_EQ(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(3, 0)), nullptr);
 
     source->asked.clear();
-    table->layoutIfNeeded();   // nothing moved: nobody is asked again
+    table->layoutIfNeeded(); // nothing moved: nobody is asked again
     EXPECT_TRUE(source->asked.empty());
 }
 
@@ -180,24 +182,23 @@ TEST_F(TableFixture, CellsThatScrollOutAreHandedOutAgainAfterPrepareForReuse) {
         table->layoutIfNeeded();
     }
     EXPECT_EQ(visibleRows(table), rowRange(95, 99));
-    EXPECT_EQ(source->made, 5);          // a row leaves before the next one is asked for
+    EXPECT_EQ(source->made, 5); // a row leaves before the next one is asked for
     EXPECT_EQ(source->handedOut.size(), 100u);
-    UITableViewCell* reused = source->handedOut[5];   // row 5 took the cell row 0 left
+    UITableViewCell* reused = source->handedOut[5]; // row 5 took the cell row 0 left
     EXPECT_EQ(reused, firstPage[0]);
     EXPECT_FALSE(reused->isHighlighted());
     int prepared = 0;
     for (UITableViewCell* c : firstPage) prepared += static_cast<CountingCell*>(c)->prepared;
-    EXPECT_EQ(prepared, 95);             // once for every cell handed out again
+    EXPECT_EQ(prepared, 95); // once for every cell handed out again
     EXPECT_EQ(reused->superviewPtr(), table.get());
-    EXPECT_EQ(table->subviews().size(), 5u);   // cells that left are off the table
+    EXPECT_EQ(table->subviews().size(), 5u); // cells that left are off the table
 
     // reloadData pools every visible cell; the data source takes the same ones back.
     source->handedOut.clear();
     table->reloadData();
     table->layoutIfNeeded();
     ASSERT_EQ(source->handedOut.size(), 5u);
-    for (UITableViewCell* c : source->handedOut)
-        EXPECT_NE(std::find(firstPage.begin(), firstPage.end(), c), firstPage.end());
+    for (UITableViewCell* c : source->handedOut) EXPECT_NE(std::find(firstPage.begin(), firstPage.end(), c), firstPage.end());
     EXPECT_EQ(source->made, 5);
 }
 
@@ -211,7 +212,7 @@ TEST_F(TableFixture, MissingCellsAndAGoneDataSourceLeaveRowsEmpty) {
     table->reloadData();
     table->layoutIfNeeded();
     EXPECT_EQ(table->visibleCellList().size(), 5u);
-    source = nullptr;   // the table does not keep its data source alive
+    source = nullptr; // the table does not keep its data source alive
     table->reloadData();
     table->layoutIfNeeded();
     EXPECT_EQ(table->numberOfSections(), 1);
@@ -224,10 +225,10 @@ TEST_F(TableFixture, EveryOffsetChangeReachesTheDelegate) {
     table->layoutIfNeeded();
     table->setBounces(false);
     table->setContentOffset({0, 10});
-    table->setContentOffset({0, 10});             // no change, no message
+    table->setContentOffset({0, 10}); // no change, no message
     table->scrollBy(30);
-    table->scrollBy(100000);                      // clamped to the end
-    table->scrollBy(10);                          // already at the end
+    table->scrollBy(100000); // clamped to the end
+    table->scrollBy(10);     // already at the end
     send(table, "setContentOffset:"_sel, CGPointMake(0, 0));
     EXPECT_EQ(source->scrolledTo, (std::vector<double>{10, 40, 4180, 0}));
 
@@ -268,19 +269,27 @@ TEST_F(TableFixture, AHookedScrollViewDidScrollRunsAndCanStopTheBounce) {
     // it, so the list snaps back to its end at once instead of springing.
     table->scrollBy(-60);
     EXPECT_EQ(g_hookedScrolls, 2);
-    EXPECT_EQ(hooked->scrolledTo.size(), 2u);   // the previous implementation ran each time
+    EXPECT_EQ(hooked->scrolledTo.size(), 2u); // the previous implementation ran each time
     EXPECT_LT(hooked->scrolledTo.front(), 0);
     EXPECT_EQ(table->contentOffset().y, 0);
     EXPECT_FALSE(table->isAnimatingScroll());
     EXPECT_FALSE(table->bounces());
     EXPECT_FALSE(table->alwaysBounceVertical());
-    table->scrollBy(-60);                         // now it no longer leaves the range at all
+    table->scrollBy(-60); // now it no longer leaves the range at all
     EXPECT_EQ(table->contentOffset().y, 0);
     EXPECT_EQ(g_hookedScrolls, 2);
 }
 
 TEST_F(TableFixture, BouncingDecidesWhetherTheOffsetLeavesItsRange) {
-    struct Case { const char* name; bool bounces; bool always; long rows; double dy; bool overshoots; double rest; };
+    struct Case {
+        const char* name;
+        bool bounces;
+        bool always;
+        long rows;
+        double dy;
+        bool overshoots;
+        double rest;
+    };
     const Case cases[] = {
         {"bounces off, past the top", false, false, 100, -80, false, 0},
         {"bounces off, past the end", false, false, 100, 5000, false, 4180},
@@ -300,13 +309,13 @@ TEST_F(TableFixture, BouncingDecidesWhetherTheOffsetLeavesItsRange) {
         double y = table->contentOffset().y;
         if (c.overshoots) {
             EXPECT_NE(y, c.rest);
-            EXPECT_LT(std::abs(y - c.rest), std::abs(c.dy));   // stretched less than dragged
+            EXPECT_LT(std::abs(y - c.rest), std::abs(c.dy)); // stretched less than dragged
             EXPECT_TRUE(table->isAnimatingScroll());
         } else {
             EXPECT_EQ(y, c.rest);
             EXPECT_FALSE(table->isAnimatingScroll());
         }
-        NSRunLoop::mainRunLoop()->advance(1.0);   // the spring back ends at the edge
+        NSRunLoop::mainRunLoop()->advance(1.0); // the spring back ends at the edge
         EXPECT_EQ(table->contentOffset().y, c.rest);
         EXPECT_FALSE(table->isAnimatingScroll());
     }
@@ -327,7 +336,7 @@ TEST(ScrollView, ContentIsDrawnShiftedByTheOffsetAndClippedToTheBounds) {
     root->setBackgroundColor(UIColor::whiteColor());
     auto scroll = UIView::create<UIScrollView>(CGRectMake(0, 0, 100, 100));
     scroll->setContentSize({100, 300});
-    auto block = UIView::create(CGRectMake(0, 100, 100, 50));   // content y 100…150
+    auto block = UIView::create(CGRectMake(0, 100, 100, 50)); // content y 100…150
     block->setBackgroundColor(UIColor::redColor());
     scroll->addSubview(block);
     root->addSubview(scroll);
@@ -337,10 +346,10 @@ TEST(ScrollView, ContentIsDrawnShiftedByTheOffsetAndClippedToTheBounds) {
         return px[0] > 200 && px[1] < 50 && px[2] < 50;
     };
     EXPECT_FALSE(redAt(50));
-    EXPECT_FALSE(redAt(125));   // below the scroll view: clipped away
+    EXPECT_FALSE(redAt(125)); // below the scroll view: clipped away
     scroll->setContentOffset({0, 75});
     EXPECT_FALSE(redAt(20));
-    EXPECT_TRUE(redAt(30));     // content y 105
+    EXPECT_TRUE(redAt(30)); // content y 105
     EXPECT_TRUE(redAt(70));
     EXPECT_FALSE(redAt(80));
     EXPECT_FALSE(redAt(150));
@@ -349,7 +358,7 @@ TEST(ScrollView, ContentIsDrawnShiftedByTheOffsetAndClippedToTheBounds) {
 TEST(TableHeaders, EachSectionGetsItsHeaderAndPlainHeadersFloat) {
     auto table = UITableView::create(CGRectMake(0, 0, 320, 400), UITableViewStylePlain);
     auto source = make<SectionedSource>();
-    source->rows = {3, 3, 3, 3};   // sections of 30 + 3 × 50 = 180 points
+    source->rows = {3, 3, 3, 3}; // sections of 30 + 3 × 50 = 180 points
     table->setDataSource(source);
     table->setDelegate(source);
     table->layoutIfNeeded();
@@ -413,8 +422,8 @@ TEST(TableCells, EachStyleLaysOutItsLabels) {
     EXPECT_EQ(text.origin.x, 15);
     EXPECT_EQ(detail.origin.x, 15);
     EXPECT_EQ(text.size.width, 290);
-    EXPECT_EQ(text.maxY(), detail.minY());                           // one above the other
-    EXPECT_NEAR(text.minY(), 60 - detail.maxY(), 1e-9);              // centred together
+    EXPECT_EQ(text.maxY(), detail.minY());              // one above the other
+    EXPECT_NEAR(text.minY(), 60 - detail.maxY(), 1e-9); // centred together
 
     subtitle->imageView()->setImage(icon);
     subtitle->setNeedsLayout();
@@ -483,7 +492,7 @@ TEST_F(TableFixture, TappingARowSelectsItAndTellsTheDelegate) {
     window->addSubview(table);
     window->layoutIfNeeded();
 
-    window->sendTouch({100, 20 + 2 * 44 + 10});    // row 2
+    window->sendTouch({100, 20 + 2 * 44 + 10}); // row 2
     EXPECT_EQ(source->selected, (std::vector<RowId>{{0, 2}}));
     ASSERT_TRUE(table->indexPathForSelectedRow());
     EXPECT_EQ(table->indexPathForSelectedRow()->row(), 2);
@@ -518,25 +527,31 @@ TEST_F(TableFixture, TappingARowSelectsItAndTellsTheDelegate) {
 }
 
 TEST(TableRuntime, ClassesAnswerTheSelectorsOthersSend) {
-    struct Entry { Class* cls; std::vector<const char*> selectors; };
+    struct Entry {
+        Class* cls;
+        std::vector<const char*> selectors;
+    };
     const Entry entries[] = {
-        {UIScrollView::classObject(), {"contentSize", "setContentSize:", "contentOffset", "setContentOffset:",
-             "setContentOffset:animated:", "contentInset", "setContentInset:", "bounces", "setBounces:",
-             "alwaysBounceVertical", "setAlwaysBounceVertical:", "alwaysBounceHorizontal",
-             "setAlwaysBounceHorizontal:", "delegate", "setDelegate:", "scrollBy:"}},
-        {UITableView::classObject(), {"initWithFrame:style:", "dataSource", "setDataSource:", "reloadData",
-             "dequeueReusableCellWithIdentifier:", "registerClass:forCellReuseIdentifier:", "cellForRowAtIndexPath:",
-             "visibleCells", "deselectRowAtIndexPath:animated:", "indexPathForSelectedRow", "rowHeight",
-             "setRowHeight:", "sectionHeaderHeight", "setSectionHeaderHeight:", "layoutSubviews"}},
-        {UITableViewCell::classObject(), {"initWithStyle:reuseIdentifier:", "contentView", "textLabel",
-             "detailTextLabel", "imageView", "reuseIdentifier", "prepareForReuse", "selectionStyle",
-             "setSelected:animated:", "setHighlighted:animated:", "layoutSubviews"}},
-        {UITableViewHeaderFooterView::classObject(), {"initWithReuseIdentifier:", "initWithFrame:", "contentView",
-             "textLabel", "backgroundView", "setBackgroundView:", "layoutSubviews"}},
+        {UIScrollView::classObject(),
+         {"contentSize", "setContentSize:", "contentOffset", "setContentOffset:", "setContentOffset:animated:", "contentInset",
+          "setContentInset:", "bounces", "setBounces:", "alwaysBounceVertical", "setAlwaysBounceVertical:",
+          "alwaysBounceHorizontal", "setAlwaysBounceHorizontal:", "delegate", "setDelegate:", "scrollBy:"}},
+        {UITableView::classObject(),
+         {"initWithFrame:style:", "dataSource", "setDataSource:", "reloadData",
+          "dequeueReusableCellWithIdentifier:", "registerClass:forCellReuseIdentifier:", "cellForRowAtIndexPath:", "visibleCells",
+          "deselectRowAtIndexPath:animated:", "indexPathForSelectedRow", "rowHeight", "setRowHeight:", "sectionHeaderHeight",
+          "setSectionHeaderHeight:", "layoutSubviews"}},
+        {UITableViewCell::classObject(),
+         {"initWithStyle:reuseIdentifier:", "contentView", "textLabel", "detailTextLabel", "imageView", "reuseIdentifier",
+          "prepareForReuse", "selectionStyle", "setSelected:animated:", "setHighlighted:animated:", "layoutSubviews"}},
+        {UITableViewHeaderFooterView::classObject(),
+         {"initWithReuseIdentifier:", "initWithFrame:", "contentView", "textLabel", "backgroundView",
+          "setBackgroundView:", "layoutSubviews"}},
         {NSIndexPath::classObject(), {"section", "row", "compare:", "isEqual:"}},
     };
     for (const Entry& e : entries)
-        for (const char* s : e.selectors) EXPECT_TRUE(class_respondsToSelector(e.cls, sel(s))) << class_getName(e.cls) << " " << s;
+        for (const char* s : e.selectors)
+            EXPECT_TRUE(class_respondsToSelector(e.cls, sel(s))) << class_getName(e.cls) << " " << s;
 
     auto ip = send<Strong<Object>>(NSIndexPath::classObject(), "indexPathForRow:inSection:"_sel, 4L, 2L);
     auto* p = cast<NSIndexPath>(ip.get());
@@ -614,7 +629,12 @@ TEST_F(DragFixture, DraggingMovesTheContentWithTheFingerAndSpringsBackOnRelease)
 
 TEST_F(DragFixture, ShortAndCrossWiseMovesAreNoScroll) {
     using P = UITouchPhase;
-    struct Case { const char* what; CGPoint to; bool selects; std::vector<P> parentSees; };
+    struct Case {
+        const char* what;
+        CGPoint to;
+        bool selects;
+        std::vector<P> parentSees;
+    };
     const Case cases[] = {
         // Within the slop: still a tap on row 2.
         {"wiggle", {106, 20 + 2 * 44 + 16}, true, {P::Began, P::Cancelled}},
@@ -659,9 +679,9 @@ namespace {
 class IdentifiedSource : public NSObject {
     OBJC_CLASS_DECLARE(IdentifiedSource)
 public:
-    std::vector<std::vector<int>> ids;   // the rows' ids, per section
-    int heightsAsked = 0;                // heightForRowAtIndexPath calls
-    int cellsAsked = 0;                  // cellForRowAtIndexPath calls
+    std::vector<std::vector<int>> ids; // the rows' ids, per section
+    int heightsAsked = 0;              // heightForRowAtIndexPath calls
+    int cellsAsked = 0;                // cellForRowAtIndexPath calls
     long sections(UITableView*) { return static_cast<long>(ids.size()); }
     long rowsIn(UITableView*, long s) { return static_cast<long>(ids[static_cast<size_t>(s)].size()); }
     Strong<UITableViewCell> cellFor(UITableView* table, NSIndexPath* ip) {
@@ -699,7 +719,8 @@ Layout layoutOf(UITableView* t) {
     l.height = t->contentSize().height;
     for (long s = 0; s < t->numberOfSections(); ++s) {
         l.rects.push_back(t->rectForHeaderInSection(s));
-        for (long r = 0; r < t->numberOfRowsInSection(s); ++r) l.rects.push_back(t->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(r, s)));
+        for (long r = 0; r < t->numberOfRowsInSection(s); ++r)
+            l.rects.push_back(t->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(r, s)));
     }
     Strong<NSArray> visible = t->indexPathsForVisibleRows();
     for (const auto& o : *visible) {
@@ -765,7 +786,7 @@ TEST(TableUpdates, ReloadedRowsInViewAreAskedAgainAndNothingElse) {
     Layout before = layoutOf(table.get());
     ASSERT_FALSE(before.shown.empty());
     source->heightsAsked = source->cellsAsked = 0;
-    source->ids[0][0] = 91;   // same height (91 % 5 == 1 % 5): only what the row shows changes
+    source->ids[0][0] = 91; // same height (91 % 5 == 1 % 5): only what the row shows changes
     table->reloadRowsAtIndexPathsWithRowAnimation(paths({{0, 0}, {0, 9}, {3, 0}}), 0);
     Layout after = layoutOf(table.get());
     EXPECT_EQ(source->cellsAsked, 1);
@@ -776,7 +797,8 @@ TEST(TableUpdates, ReloadedRowsInViewAreAskedAgainAndNothingElse) {
     for (size_t i = 1; i < after.shown.size(); ++i) EXPECT_EQ(after.shown[i], before.shown[i]);
     // Every row in view, through the runtime.
     source->cellsAsked = 0;
-    send(table, "reloadRowsAtIndexPaths:withRowAnimation:"_sel, static_cast<Object*>(table->indexPathsForVisibleRows().get()), 0L);
+    send(table, "reloadRowsAtIndexPaths:withRowAnimation:"_sel, static_cast<Object*>(table->indexPathsForVisibleRows().get()),
+         0L);
     table->layoutIfNeeded();
     EXPECT_EQ(static_cast<size_t>(source->cellsAsked), before.shown.size());
 }
@@ -801,7 +823,8 @@ TEST(TableUpdates, InsertsAndMovesLayOutAsAFreshLoad) {
     };
     auto insert = [&](std::vector<RowId> rows) {
         std::sort(rows.begin(), rows.end());
-        for (auto [s, r] : rows) source->ids[static_cast<size_t>(s)].insert(source->ids[static_cast<size_t>(s)].begin() + r, next++);
+        for (auto [s, r] : rows)
+            source->ids[static_cast<size_t>(s)].insert(source->ids[static_cast<size_t>(s)].begin() + r, next++);
         table->insertRowsAtIndexPathsWithRowAnimation(paths(rows), 0);
     };
     auto move = [&](long from, long to) {
@@ -810,13 +833,37 @@ TEST(TableUpdates, InsertsAndMovesLayOutAsAFreshLoad) {
         source->ids.insert(source->ids.begin() + to, moved);
         table->moveSectionToSection(from, to);
     };
-    struct Case { const char* what; std::function<void()> change; int heightsAsked; };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int heightsAsked;
+    };
     for (const Case& c : std::initializer_list<Case>{
-             {"at the top", [&] { insert({{0, 0}}); }, 1},
-             {"inside a section", [&] { insert({{1, 2}}); }, 1},
-             {"at the very end", [&] { insert({{3, 2}}); }, 1},
-             {"two sections at once", [&] { insert({{2, 1}, {0, 1}}); }, 2},
-             {"into an empty section", [&] { insert({{4, 0}}); }, 1},
+             {"at the top",
+              [&] {
+                  insert({{0, 0}});
+              },
+              1},
+             {"inside a section",
+              [&] {
+                  insert({{1, 2}});
+              },
+              1},
+             {"at the very end",
+              [&] {
+                  insert({{3, 2}});
+              },
+              1},
+             {"two sections at once",
+              [&] {
+                  insert({{2, 1}, {0, 1}});
+              },
+              2},
+             {"into an empty section",
+              [&] {
+                  insert({{4, 0}});
+              },
+              1},
              {"fifty at the top one by one, then one at the end",
               [&] {
                   for (int i = 0; i < 50; ++i) insert({{1, 0}});
@@ -826,7 +873,12 @@ TEST(TableUpdates, InsertsAndMovesLayOutAsAFreshLoad) {
              {"a section up", [&] { move(3, 1); }, 0},
              {"a section down", [&] { move(0, 2); }, 0},
              {"a section onto itself", [&] { move(2, 2); }, 0},
-             {"moved, then a row into it", [&] { move(2, 1); insert({{1, 0}}); }, 1},
+             {"moved, then a row into it",
+              [&] {
+                  move(2, 1);
+                  insert({{1, 0}});
+              },
+              1},
          }) {
         source->heightsAsked = 0;
         c.change();

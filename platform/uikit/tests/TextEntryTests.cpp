@@ -38,14 +38,20 @@ public:
         if (resignOnReturn && text->str() == "\n") send<bool>(v, sel("resignFirstResponder"));
         return text->str() != refuse;
     }
-    bool shouldEnd(UITextView*) { log.push_back("should end"); return mayEnd; }
+    bool shouldEnd(UITextView*) {
+        log.push_back("should end");
+        return mayEnd;
+    }
     void didChange(UITextView* v) { log.push_back("did change '" + v->text()->str() + "'"); }
     void didEnd(UITextView*) { log.push_back("did end"); }
     bool fieldShouldChange(UITextField*, NSRange r, NSString* text) {
         log.push_back("field change " + std::to_string(r.location) + " '" + text->str() + "'");
         return text->str() != refuse;
     }
-    bool fieldShouldReturn(UITextField*) { log.push_back("field return"); return true; }
+    bool fieldShouldReturn(UITextField*) {
+        log.push_back("field return");
+        return true;
+    }
 };
 void TextDelegate::registerMethods(ClassBuilder<TextDelegate>& b) {
     b.method<&TextDelegate::shouldChange>("textView:shouldChangeTextInRange:replacementText:");
@@ -136,8 +142,8 @@ TEST_F(TextEntry, TheDelegateSeesEveryChangeAndARefusalKeepsTheText) {
     window->sendText("x");
     window->sendKey("Backspace");
     EXPECT_EQ(view->text()->str(), "ab");
-    EXPECT_EQ(delegate->log, (std::vector<std::string>{"change 2,0 'c'", "did change 'abc'", "change 3,0 'x'",
-                                                       "change 2,1 ''", "did change 'ab'"}));
+    EXPECT_EQ(delegate->log, (std::vector<std::string>{"change 2,0 'c'", "did change 'abc'", "change 3,0 'x'", "change 2,1 ''",
+                                                       "did change 'ab'"}));
     // A character of two UTF-16 units goes as one.
     delegate->log.clear();
     window->sendText("😀");
@@ -164,8 +170,8 @@ TEST_F(TextEntry, ReturnArrivesAsALineBreakFromBothKeyboards) {
         loop->advance(0.3);
         if (onScreen) tapKey("return");
         else window->sendKey("Return");
-        EXPECT_EQ(delegate->log, (std::vector<std::string>{"change 10,0 '\n'", "should end", "did end",
-                                                           "did change 'Say @Title\n'"}));
+        EXPECT_EQ(delegate->log,
+                  (std::vector<std::string>{"change 10,0 '\n'", "should end", "did end", "did change 'Say @Title\n'"}));
         EXPECT_FALSE(send<bool>(view, sel("isFirstResponder")));
         EXPECT_FALSE(window->firstResponder());
         EXPECT_FALSE(keyboard()) << "going down";
@@ -218,14 +224,19 @@ TEST_F(TextEntry, LongTextScrollsToKeepTheCaretInView) {
 }
 
 TEST(EditableText, EditsKeepTheTextAndItsLengthInStep) {
-    struct Case { std::string start; NSRange range; std::string replacement; std::string result; };
+    struct Case {
+        std::string start;
+        NSRange range;
+        std::string replacement;
+        std::string result;
+    };
     const Case cases[] = {
-        {"abc", {3, 0}, "d", "abcd"},                          // typing at the end
-        {"ab\u00e9", {2, 1}, "", "ab"},                         // deleting a two-byte character
-        {"a\U0001F600", {1, 2}, "", "a"},                       // a surrogate pair is one character
-        {"a\U0001F600b", {1, 2}, "x", "axb"},                   // replacing inside
+        {"abc", {3, 0}, "d", "abcd"},         // typing at the end
+        {"ab\u00e9", {2, 1}, "", "ab"},       // deleting a two-byte character
+        {"a\U0001F600", {1, 2}, "", "a"},     // a surrogate pair is one character
+        {"a\U0001F600b", {1, 2}, "x", "axb"}, // replacing inside
         {"abc", {1, 0}, "\u00e9\u00e9", "a\u00e9\u00e9bc"},
-        {"abc", {7, 4}, "!", "abc!"},                          // past the end: clamped
+        {"abc", {7, 4}, "!", "abc!"}, // past the end: clamped
         {"", {0, 0}, "", ""},
     };
     for (const auto& c : cases) {
@@ -265,14 +276,12 @@ TEST_F(TextEntry, LongTextsLayOutAsTheWholeText) {
         EXPECT_NEAR(big->contentSize().height, std::ceil(whole + 2 * UITextView::kInsetTop), line) << when;
         CGRect caret = big->caretRect();
         EXPECT_NEAR(caret.maxY(), UITextView::kInsetTop + whole, line) << when;
-        if (edited) {
-            EXPECT_LE(caret.maxY() + UITextView::kInsetTop, big->contentOffset().y + 200 + 0.5) << "in view " << when;
-        }
+        if (edited) { EXPECT_LE(caret.maxY() + UITextView::kInsetTop, big->contentOffset().y + 200 + 0.5) << "in view " << when; }
     };
     std::string source;
     for (int i = 0; source.size() < 5 * UITextView::kPieceBytes; ++i) {
         source += i % 7 == 6 ? "paragraph\n" : "some words of text ";
-        if (i == 40) source += std::string(400, 'W') + " ";   // a word over several lines
+        if (i == 40) source += std::string(400, 'W') + " "; // a word over several lines
     }
     for (size_t i = 0; i < source.size(); ++i) {
         window->sendText(source.substr(i, 1));
@@ -322,7 +331,7 @@ TEST_F(TextEntry, TheCaretBlinksWhileEditing) {
     loop->advance(0.5);
     EXPECT_TRUE(view->isCaretVisible());
     loop->advance(0.3);
-    window->sendText("a");   // typing shows it at once, for a full half second
+    window->sendText("a"); // typing shows it at once, for a full half second
     loop->advance(0.45);
     EXPECT_TRUE(view->isCaretVisible());
     send<bool>(view, sel("resignFirstResponder"));
@@ -343,10 +352,10 @@ TEST_F(TextEntry, TextFieldsEditThroughTheirDelegateAndHandOverTheKeyboard) {
     window->sendText("#ff0");
     window->sendText("!");
     window->sendText("0aa");
-    window->sendKey("Return");   // the field keeps Return to itself
+    window->sendKey("Return"); // the field keeps Return to itself
     EXPECT_EQ(field->text()->str(), "#ff00aa");
-    EXPECT_EQ(delegate->log, (std::vector<std::string>{"field change 0 '#ff0'", "field change 4 '!'",
-                                                       "field change 4 '0aa'", "field return"}));
+    EXPECT_EQ(delegate->log,
+              (std::vector<std::string>{"field change 0 '#ff0'", "field change 4 '!'", "field change 4 '0aa'", "field return"}));
     EXPECT_EQ(send<Strong<NSString>>(field, sel("text"))->length(), 7u);
 
     // Tapping the text view moves the first responder; the keyboard stays up, restyled.
@@ -390,7 +399,10 @@ TEST_F(TextEntry, AFirstResponderThatLeavesTheWindowLetsTheKeyboardGo) {
 
 // The computer's keyboard in window mode: SDL text input and Return, through the same path.
 TEST(PhysicalKeyboard, SDLTextAndReturnReachTheFirstResponder) {
-    auto saved = [](const char* name) { const char* v = std::getenv(name); return v ? std::optional<std::string>(v) : std::nullopt; };
+    auto saved = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
     std::optional<std::string> display = saved("DISPLAY"), driver = saved("SDL_VIDEODRIVER");
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("DISPLAY", ":parlume-test", 1);
@@ -407,12 +419,12 @@ TEST(PhysicalKeyboard, SDLTextAndReturnReachTheFirstResponder) {
         send(view, sel("setDelegate:"), static_cast<Object*>(delegate.get()));
         window->addSubview(view);
         ASSERT_TRUE(send<bool>(view, sel("becomeFirstResponder")));
-        window->runLoopPass();   // turns text input on
+        window->runLoopPass(); // turns text input on
         SDL_Event text{};
         text.type = SDL_TEXTINPUT;
         std::snprintf(text.text.text, sizeof text.text.text, "%s", "hé");
         SDL_PushEvent(&text);
-        SDL_Event letter{};   // the key press behind the text is not a key for the window
+        SDL_Event letter{}; // the key press behind the text is not a key for the window
         letter.type = SDL_KEYDOWN;
         letter.key.keysym.sym = SDLK_l;
         SDL_PushEvent(&letter);
@@ -430,7 +442,8 @@ TEST(PhysicalKeyboard, SDLTextAndReturnReachTheFirstResponder) {
     UIWindow::setDisplayMode(UIWindow::DisplayMode::Offscreen);
     NSRunLoop::mainRunLoop()->useRealClock();
     auto restore = [](const char* name, const std::optional<std::string>& v) {
-        if (v) setenv(name, v->c_str(), 1); else unsetenv(name);
+        if (v) setenv(name, v->c_str(), 1);
+        else unsetenv(name);
     };
     restore("DISPLAY", display);
     restore("SDL_VIDEODRIVER", driver);

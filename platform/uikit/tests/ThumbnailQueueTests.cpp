@@ -23,11 +23,11 @@ std::vector<size_t> takeAll(ThumbnailQueue& q, size_t most) {
 TEST(ThumbnailQueue, PicturesOnScreenGoFirstAndEachOnce) {
     ThumbnailQueue q(10);
     EXPECT_EQ(takeAll(q, 2), (std::vector<size_t>{0, 1}));
-    q.prefer(5, 8);   // scrolled down
+    q.prefer(5, 8); // scrolled down
     EXPECT_EQ(takeAll(q, 4), (std::vector<size_t>{5, 6, 7, 2}));
-    q.prefer(1, 4);   // back up: 1 and 2 are done, 3 is not
+    q.prefer(1, 4); // back up: 1 and 2 are done, 3 is not
     EXPECT_EQ(takeAll(q, 2), (std::vector<size_t>{3, 4}));
-    q.prefer(8, 40);  // past the end: clamped
+    q.prefer(8, 40); // past the end: clamped
     EXPECT_EQ(takeAll(q, 10), (std::vector<size_t>{8, 9}));
     EXPECT_FALSE(q.take());
     EXPECT_FALSE(q.take());
@@ -65,10 +65,10 @@ TEST(PhotoGrid, ReportsThePhotosInViewAsItScrolls) {
     grid->layoutIfNeeded();
     // Cells of 78.5 points a row of four, 2 apart: rows 0 … 6 reach into 500 points.
     EXPECT_EQ(grid->photosInView(), (std::pair<size_t, size_t>{0, 28}));
-    grid->setContentOffset(CGPointMake(0, 80.5 * 20));   // row 20 at the top
+    grid->setContentOffset(CGPointMake(0, 80.5 * 20)); // row 20 at the top
     grid->layoutIfNeeded();
     EXPECT_EQ(grid->photosInView(), (std::pair<size_t, size_t>{80, 108}));
-    grid->removePhoto(81);   // the cells after it move up: photo numbers stay
+    grid->removePhoto(81); // the cells after it move up: photo numbers stay
     grid->layoutIfNeeded();
     EXPECT_EQ(grid->photosInView(), (std::pair<size_t, size_t>{80, 109}));
     EXPECT_EQ(told, (std::vector<std::pair<size_t, size_t>>{{0, 28}, {80, 108}, {80, 109}}));

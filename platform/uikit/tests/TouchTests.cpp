@@ -16,15 +16,24 @@ std::vector<std::string> g_log;
 class Recorder : public UIView {
 public:
     std::string name;
-    void touchesBegan(UITouch& t) override { g_log.push_back(name + " began"); UIView::touchesBegan(t); }
+    void touchesBegan(UITouch& t) override {
+        g_log.push_back(name + " began");
+        UIView::touchesBegan(t);
+    }
     void touchesMoved(UITouch& t) override {
         CGPoint was = t.previousLocationInView(nullptr), now = t.locationInView(nullptr);
         g_log.push_back(name + " moved " + std::to_string(int(was.x)) + "," + std::to_string(int(was.y)) + "->" +
                         std::to_string(int(now.x)) + "," + std::to_string(int(now.y)));
         UIView::touchesMoved(t);
     }
-    void touchesEnded(UITouch& t) override { g_log.push_back(name + " ended"); UIView::touchesEnded(t); }
-    void touchesCancelled(UITouch& t) override { g_log.push_back(name + " cancelled"); UIView::touchesCancelled(t); }
+    void touchesEnded(UITouch& t) override {
+        g_log.push_back(name + " ended");
+        UIView::touchesEnded(t);
+    }
+    void touchesCancelled(UITouch& t) override {
+        g_log.push_back(name + " cancelled");
+        UIView::touchesCancelled(t);
+    }
 };
 
 Strong<Recorder> recorder(const char* name, CGRect f) {
@@ -38,7 +47,11 @@ TEST(Touches, HitTestingRules) {
     auto window = UIWindow::create();
     auto base = recorder("base", CGRectMake(0, 0, 320, 568));
     window->addSubview(base);
-    struct Case { const char* what; std::function<void(UIView*)> setup; bool childTakesIt; };
+    struct Case {
+        const char* what;
+        std::function<void(UIView*)> setup;
+        bool childTakesIt;
+    };
     const Case cases[] = {
         {"plain", [](UIView*) {}, true},
         {"hidden", [](UIView* v) { v->setHidden(true); }, false},
@@ -51,7 +64,7 @@ TEST(Touches, HitTestingRules) {
         auto child = recorder("child", CGRectMake(10, 10, 20, 20));
         parent->addSubview(child);
         base->addSubview(parent);
-        c.setup(parent);   // rules on the parent hold for its subviews too
+        c.setup(parent); // rules on the parent hold for its subviews too
         auto hit = window->hitTest(CGPointMake(115, 115), nullptr);
         if (c.childTakesIt) EXPECT_EQ(hit.get(), child.get()) << c.what;
         else EXPECT_EQ(hit.get(), base.get()) << c.what;
@@ -77,7 +90,10 @@ TEST(Touches, TapsReachTheHitViewThenBubbleToAHandler) {
     window->addSubview(button);
     long taps = 0;
     CGPoint where;
-    button->setTapHandler([&](UITouch& t) { taps = t.tapCount(); where = t.locationInView(button); });
+    button->setTapHandler([&](UITouch& t) {
+        taps = t.tapCount();
+        where = t.locationInView(button);
+    });
     g_log.clear();
     window->sendTouch(CGPointMake(28, 48), 2);
     EXPECT_EQ(g_log, (std::vector<std::string>{"icon began", "button began", "icon ended", "button ended"}));
@@ -106,12 +122,10 @@ TEST(Touches, MovesReachTheViewTheTouchBeganOn) {
     window->addSubview(other);
     g_log.clear();
     window->sendDrag(CGPointMake(20, 20), CGPointMake(20, 320), 3);
-    EXPECT_EQ(g_log, (std::vector<std::string>{
-        "knob began", "panel began",
-        "knob moved 20,20->20,120", "panel moved 20,20->20,120",
-        "knob moved 20,120->20,220", "panel moved 20,120->20,220",
-        "knob moved 20,220->20,320", "panel moved 20,220->20,320",
-        "knob ended", "panel ended"}));
+    EXPECT_EQ(g_log,
+              (std::vector<std::string>{"knob began", "panel began", "knob moved 20,20->20,120", "panel moved 20,20->20,120",
+                                        "knob moved 20,120->20,220", "panel moved 20,120->20,220", "knob moved 20,220->20,320",
+                                        "panel moved 20,220->20,320", "knob ended", "panel ended"}));
 
     // A move to where the finger already is, or with no finger down, is no move.
     g_log.clear();
@@ -128,16 +142,15 @@ TEST(Touches, MovesReachTheViewTheTouchBeganOn) {
     g_log.clear();
     window->sendDrag(CGPointMake(20, 20), CGPointMake(30, 30), 1);
     window->sendDrag(CGPointMake(20, 400), CGPointMake(30, 420), 2);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"knob began", "knob moved 20,20->30,30", "knob ended",
-                                               "other began", "other moved 20,400->25,410", "other moved 25,410->30,420",
-                                               "other ended"}));
-    EXPECT_EQ(phases, (std::vector<UITouchPhase>{UITouchPhase::Began, UITouchPhase::Moved, UITouchPhase::Moved,
-                                                 UITouchPhase::Ended}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"knob began", "knob moved 20,20->30,30", "knob ended", "other began",
+                                               "other moved 20,400->25,410", "other moved 25,410->30,420", "other ended"}));
+    EXPECT_EQ(phases,
+              (std::vector<UITouchPhase>{UITouchPhase::Began, UITouchPhase::Moved, UITouchPhase::Moved, UITouchPhase::Ended}));
 }
 
 TEST(Touches, KeysReachTheKeyHandler) {
     auto window = UIWindow::create();
-    window->sendKey("L");   // no handler: nothing happens
+    window->sendKey("L"); // no handler: nothing happens
     std::vector<std::string> keys;
     window->setKeyHandler([&](const std::string& k) { keys.push_back(k); });
     window->sendKey("L");

@@ -29,7 +29,9 @@ using namespace objc;
 
 namespace {
 
-struct RGB { int r, g, b; };
+struct RGB {
+    int r, g, b;
+};
 RGB at(Canvas& c, double xPt, double yPt) {
     uint32_t v = c.pixelAt(static_cast<int>(xPt * c.scale()), static_cast<int>(yPt * c.scale()));
     return {static_cast<int>(v >> 24), static_cast<int>((v >> 16) & 255), static_cast<int>((v >> 8) & 255)};
@@ -99,7 +101,7 @@ public:
         return true;
     }
     void setWindow(UIWindow* w) { window = w; }
-    Strong<UIWindow> window;   // given by UIApplicationMain
+    Strong<UIWindow> window; // given by UIApplicationMain
 };
 void TestAppDelegate::registerMethods(ClassBuilder<TestAppDelegate>& b) {
     b.method<&TestAppDelegate::didFinish>("application:didFinishLaunchingWithOptions:");
@@ -157,7 +159,7 @@ protected:
     }
 
     NSRunLoop* loop = nullptr;
-    std::string bundle;   // the app bundle folder
+    std::string bundle; // the app bundle folder
 };
 
 } // namespace
@@ -179,7 +181,8 @@ TEST_F(ViewControllers, LaunchMakesTheInitialControllerRootOfAKeyScreenWindow) {
                                            "LoggingController.viewDidAppear:NO", "TestAppDelegate.didFinishLaunching root"};
     EXPECT_EQ(events(), want);
     EXPECT_EQ(send<CGRect>(app, sel("statusBarFrame")), CGRectMake(0, 0, 320, 20));
-    auto font = send<Strong<Object>>(UIFont::classObject(), sel("fontWithName:size:"), NSString::string("HelveticaNeue-UltraLight").get(), 50.0);
+    auto font = send<Strong<Object>>(UIFont::classObject(), sel("fontWithName:size:"),
+                                     NSString::string("HelveticaNeue-UltraLight").get(), 50.0);
     ASSERT_TRUE(font);
     EXPECT_DOUBLE_EQ(send<double>(font, sel("pointSize")), 50);
     EXPECT_EQ(send<Strong<Object>>(UIApplication::classObject(), sel("sharedApplication")).get(), static_cast<Object*>(app));
@@ -240,7 +243,9 @@ TEST_F(ViewControllers, ModalSlidesUpAndDownWithCallbacksAndCompletionsAfterTheS
     Strong<UIWindow> w = UIApplication::sharedApplication()->keyWindow();
     // An overlay already on screen stays above the presented view.
     Class* overlayClass = objc_getClass("_UIAlertOverlayView");
-    if (!overlayClass) overlayClass = objc_allocateClassPair(UIView::classObject(), "_UIAlertOverlayView", [] () -> Object* { return new UIView(); });
+    if (!overlayClass)
+        overlayClass =
+            objc_allocateClassPair(UIView::classObject(), "_UIAlertOverlayView", []() -> Object* { return new UIView(); });
     auto overlay = cast<UIView>(class_createInstance(overlayClass));
     ASSERT_TRUE(overlay);
     w->addSubview(overlay);
@@ -248,13 +253,16 @@ TEST_F(ViewControllers, ModalSlidesUpAndDownWithCallbacksAndCompletionsAfterTheS
 
     auto modal = UIViewController::create<SecondController>();
     int presented = 0;
-    root->presentViewController(modal, true, [&] { ++presented; note(modal, "completion"); });
+    root->presentViewController(modal, true, [&] {
+        ++presented;
+        note(modal, "completion");
+    });
     UIView* v = modal->viewIfLoaded();
     ASSERT_TRUE(v);
     EXPECT_EQ(w->subviews().back().get(), overlay.get());
     EXPECT_EQ(v->superviewPtr(), static_cast<UIView*>(w.get()));
-    EXPECT_EQ(v->frame(), CGRectMake(0, 0, 320, 568));           // the model at once
-    EXPECT_DOUBLE_EQ(v->presentationFrame().origin.y, 568);      // drawn from the bottom edge
+    EXPECT_EQ(v->frame(), CGRectMake(0, 0, 320, 568));      // the model at once
+    EXPECT_DOUBLE_EQ(v->presentationFrame().origin.y, 568); // drawn from the bottom edge
     loop->advance(0.15);
     EXPECT_GT(v->presentationFrame().origin.y, 0);
     EXPECT_LT(v->presentationFrame().origin.y, 568);
@@ -262,9 +270,9 @@ TEST_F(ViewControllers, ModalSlidesUpAndDownWithCallbacksAndCompletionsAfterTheS
     loop->advance(0.16);
     EXPECT_EQ(presented, 1);
     EXPECT_DOUBLE_EQ(v->presentationFrame().origin.y, 0);
-    std::vector<std::string> want = {"SecondController.viewDidLoad hidden", "SecondController.viewWillAppear:YES",
+    std::vector<std::string> want = {"SecondController.viewDidLoad hidden",     "SecondController.viewWillAppear:YES",
                                      "LoggingController.viewWillDisappear:YES", "SecondController.viewDidAppear:YES",
-                                     "LoggingController.viewDidDisappear:YES", "SecondController.completion"};
+                                     "LoggingController.viewDidDisappear:YES",  "SecondController.completion"};
     EXPECT_EQ(events(), want);
 
     // A second presentation while one is up is refused.
@@ -277,7 +285,7 @@ TEST_F(ViewControllers, ModalSlidesUpAndDownWithCallbacksAndCompletionsAfterTheS
     int dismissed = 0;
     // Sent to the presented controller, the dismissal goes to its presenter.
     modal->dismissViewController(true, [&] { ++dismissed; });
-    modal->dismissViewController(true, [&] { ++dismissed; });   // ignored while under way
+    modal->dismissViewController(true, [&] { ++dismissed; }); // ignored while under way
     loop->advance(0.15);
     EXPECT_GT(v->presentationFrame().origin.y, 0);
     EXPECT_EQ(v->superviewPtr(), static_cast<UIView*>(w.get()));
@@ -304,7 +312,10 @@ TEST_F(ViewControllers, ModalSlidesUpAndDownWithCallbacksAndCompletionsAfterTheS
 }
 
 TEST(Storyboards, InvalidDescriptionsAreRefusedWithAReason) {
-    struct Case { const char* json; const char* reason; };
+    struct Case {
+        const char* json;
+        const char* reason;
+    };
     const Case cases[] = {
         {"[]", "JSON object"},
         {"{", "JSON object"},
@@ -314,17 +325,22 @@ TEST(Storyboards, InvalidDescriptionsAreRefusedWithAReason) {
         {R"({"initialScene": "A", "scenes": [{"storyboardIdentifier": "", "class": "X"}]})", "storyboardIdentifier"},
         {R"({"initialScene": "B", "scenes": [{"storyboardIdentifier": "A", "class": "X"}]})", "initial scene"},
         {R"({"scenes": [{"storyboardIdentifier": "A", "class": "X"}]})", "initialScene"},
-        {R"({"initialScene": "A", "scenes": [{"storyboardIdentifier": "A", "class": "X"}, {"storyboardIdentifier": "A", "class": "Y"}]})", "twice"},
+        {R"({"initialScene": "A", "scenes": [{"storyboardIdentifier": "A", "class": "X"}, {"storyboardIdentifier": "A", "class": "Y"}]})",
+         "twice"},
         {R"({"initialScene": "A", "scenes": [{"storyboardIdentifier": "A", "class": "X"}], "segues": {}})", "segues"},
         {R"({"initialScene": "A", "scenes": [{"storyboardIdentifier": "A", "class": "X"}],
-             "segues": [{"identifier": "s", "source": "A", "destination": "Z", "kind": "modal"}]})", "no scene \"Z\""},
+             "segues": [{"identifier": "s", "source": "A", "destination": "Z", "kind": "modal"}]})",
+         "no scene \"Z\""},
         {R"({"initialScene": "A", "scenes": [{"storyboardIdentifier": "A", "class": "X"}],
-             "segues": [{"identifier": "s", "source": "A", "destination": "A", "kind": "push"}]})", "push"},
+             "segues": [{"identifier": "s", "source": "A", "destination": "A", "kind": "push"}]})",
+         "push"},
         {R"({"initialScene": "A", "scenes": [{"storyboardIdentifier": "A", "class": "X"}],
-             "segues": [{"identifier": "s", "source": "A", "destination": "A", "kind": "custom"}]})", "class"},
+             "segues": [{"identifier": "s", "source": "A", "destination": "A", "kind": "custom"}]})",
+         "class"},
         {R"({"initialScene": "A", "scenes": [{"storyboardIdentifier": "A", "class": "X"}],
              "segues": [{"identifier": "s", "source": "A", "destination": "A", "kind": "modal"},
-                        {"identifier": "s", "source": "A", "destination": "A", "kind": "modal"}]})", "twice"},
+                        {"identifier": "s", "source": "A", "destination": "A", "kind": "modal"}]})",
+         "twice"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -417,7 +433,8 @@ TEST_F(ViewControllers, MemoryWarningsAndANewRootReachTheControllersOnScreen) {
     root->presentViewController(modal, false);
     events().clear();
     UIApplication::sharedApplication()->sendMemoryWarning();
-    EXPECT_EQ(events(), (std::vector<std::string>{"LoggingController.didReceiveMemoryWarning", "SecondController.didReceiveMemoryWarning"}));
+    EXPECT_EQ(events(), (std::vector<std::string>{"LoggingController.didReceiveMemoryWarning",
+                                                  "SecondController.didReceiveMemoryWarning"}));
     root->dismissViewController(false);
 
     events().clear();
@@ -426,7 +443,7 @@ TEST_F(ViewControllers, MemoryWarningsAndANewRootReachTheControllersOnScreen) {
     w->setRootViewController(next);
     EXPECT_EQ(root->viewIfLoaded()->superviewPtr(), nullptr);
     EXPECT_EQ(next->viewIfLoaded()->superviewPtr(), static_cast<UIView*>(w.get()));
-    EXPECT_EQ(events(), (std::vector<std::string>{"LoggingController.viewWillDisappear:NO", "LoggingController.viewDidDisappear:NO",
-                                                  "SecondController.viewDidLoad hidden", "SecondController.viewWillAppear:NO",
-                                                  "SecondController.viewDidAppear:NO"}));
+    EXPECT_EQ(events(), (std::vector<std::string>{"LoggingController.viewWillDisappear:NO",
+                                                  "LoggingController.viewDidDisappear:NO", "SecondController.viewDidLoad hidden",
+                                                  "SecondController.viewWillAppear:NO", "SecondController.viewDidAppear:NO"}));
 }

@@ -30,14 +30,16 @@ Strong<UIView> tagged(long tag) {
 TEST(ViewTree, SubviewOrderAfterEveryKindOfInsertion) {
     auto root = UIView::create(CGRectMake(0, 0, 100, 100));
     auto a = tagged(1), b = tagged(2), c = tagged(3), d = tagged(4), e = tagged(5);
-    root->addSubview(a); root->addSubview(b); root->addSubview(c);
+    root->addSubview(a);
+    root->addSubview(b);
+    root->addSubview(c);
     EXPECT_EQ(tags(root), (std::vector<long>{1, 2, 3}));
 
-    send(root, "insertSubview:atIndex:"_sel, d.get(), 0L);          // 0 is the bottom
+    send(root, "insertSubview:atIndex:"_sel, d.get(), 0L); // 0 is the bottom
     EXPECT_EQ(tags(root), (std::vector<long>{4, 1, 2, 3}));
-    root->insertSubviewAtIndex(e, 99);                                // past the end appends
+    root->insertSubviewAtIndex(e, 99); // past the end appends
     EXPECT_EQ(tags(root), (std::vector<long>{4, 1, 2, 3, 5}));
-    root->insertSubviewAtIndex(c, 0);                                 // moving within the parent
+    root->insertSubviewAtIndex(c, 0); // moving within the parent
     EXPECT_EQ(tags(root), (std::vector<long>{3, 4, 1, 2, 5}));
     root->insertSubviewAtIndex(c, 2);
     EXPECT_EQ(tags(root), (std::vector<long>{4, 1, 3, 2, 5}));
@@ -45,7 +47,7 @@ TEST(ViewTree, SubviewOrderAfterEveryKindOfInsertion) {
     EXPECT_EQ(tags(root), (std::vector<long>{4, 5, 1, 3, 2}));
     root->insertSubviewAboveSubview(d, b);
     EXPECT_EQ(tags(root), (std::vector<long>{5, 1, 3, 2, 4}));
-    send(root, "addSubview:"_sel, a.get());                           // re-adding brings to the top
+    send(root, "addSubview:"_sel, a.get()); // re-adding brings to the top
     EXPECT_EQ(tags(root), (std::vector<long>{5, 3, 2, 4, 1}));
     root->sendSubviewToBack(d);
     EXPECT_EQ(tags(root), (std::vector<long>{4, 5, 3, 2, 1}));
@@ -105,7 +107,7 @@ TEST(ViewTree, BackdropMadeAsTheExtensionDoesFillsItsSuperview) {
     EXPECT_EQ(banner->subviews().front().get(), backdrop.get());
     EXPECT_EQ(send<long>(backdrop, "style"_sel), 2060);
     EXPECT_EQ(settings->colorTint().get(), red.get());
-    EXPECT_DOUBLE_EQ(settings->colorTintAlpha(), 0.4);   // the tint colour's own alpha is untouched
+    EXPECT_DOUBLE_EQ(settings->colorTintAlpha(), 0.4); // the tint colour's own alpha is untouched
     EXPECT_DOUBLE_EQ(settings->colorTint()->alpha(), 1.0);
     EXPECT_DOUBLE_EQ(backdrop->blurRadius(), 1.0);
     EXPECT_EQ(backdrop->blurHardEdges(), 2);
@@ -123,14 +125,19 @@ TEST(ViewTree, BackdropMadeAsTheExtensionDoesFillsItsSuperview) {
 }
 
 TEST(ViewTree, StockSelectorsAreRegistered) {
-    struct Case { Class* cls; std::vector<const char*> selectors; };
+    struct Case {
+        Class* cls;
+        std::vector<const char*> selectors;
+    };
     const Case cases[] = {
-        {UIView::classObject(), {"layer", "initWithFrame:", "setFrame:", "frame", "bounds", "setAlpha:", "setBackgroundColor:",
-                                 "insertSubview:atIndex:", "addSubview:", "removeFromSuperview", "setHidden:", "superview",
-                                 "layoutSubviews", "setNeedsLayout", "layoutIfNeeded"}},
-        {CALayer::classObject(), {"setShadowColor:", "setShadowOffset:", "setShadowOpacity:", "setShadowRadius:", "setCornerRadius:"}},
-        {_UIBackdropView::classObject(), {"initWithStyle:", "inputSettings", "setBlurRadiusSetOnce:", "setBlurRadius:",
-                                          "setBlurHardEdges:", "setBlursWithHardEdges:", "setBlurQuality:"}},
+        {UIView::classObject(),
+         {"layer", "initWithFrame:", "setFrame:", "frame", "bounds", "setAlpha:", "setBackgroundColor:", "insertSubview:atIndex:",
+          "addSubview:", "removeFromSuperview", "setHidden:", "superview", "layoutSubviews", "setNeedsLayout", "layoutIfNeeded"}},
+        {CALayer::classObject(),
+         {"setShadowColor:", "setShadowOffset:", "setShadowOpacity:", "setShadowRadius:", "setCornerRadius:"}},
+        {_UIBackdropView::classObject(),
+         {"initWithStyle:", "inputSettings",
+          "setBlurRadiusSetOnce:", "setBlurRadius:", "setBlurHardEdges:", "setBlursWithHardEdges:", "setBlurQuality:"}},
         {_UIBackdropViewSettings::classObject(), {"setColorTint:", "setColorTintAlpha:", "colorTint", "colorTintAlpha"}},
         {objc_getClass("UILabel"), {"setTextColor:", "textColor", "setText:", "setAttributedText:"}},
         {objc_getClass("UIImageView"), {"image", "setImage:"}},
@@ -139,7 +146,8 @@ TEST(ViewTree, StockSelectorsAreRegistered) {
     };
     for (const auto& c : cases) {
         ASSERT_NE(c.cls, nullptr);
-        for (const char* s : c.selectors) EXPECT_TRUE(class_respondsToSelector(c.cls, sel(s))) << class_getName(c.cls) << " " << s;
+        for (const char* s : c.selectors)
+            EXPECT_TRUE(class_respondsToSelector(c.cls, sel(s))) << class_getName(c.cls) << " " << s;
     }
     // shadowOpacity travels as a float.
     auto layer = make<CALayer>();
@@ -185,17 +193,17 @@ TEST(ViewTree, HookedMethodsRunThroughTheRuntime) {
     panel->setTag(7);
     window->addSubview(panel);
     g_layoutLog.clear();
-    window->renderFrame();                       // the window lays out before it draws
+    window->renderFrame(); // the window lays out before it draws
     EXPECT_EQ(g_layoutLog, (std::vector<std::string>{"tag7"}));
-    window->renderFrame();                       // nothing changed: no layout
+    window->renderFrame(); // nothing changed: no layout
     EXPECT_EQ(g_layoutLog.size(), 1u);
     send(panel, "setNeedsLayout"_sel);
     window->renderFrame();
     EXPECT_EQ(g_layoutLog.size(), 2u);
-    panel->setFrame(CGRectMake(0, 0, 10, 10));   // a new size lays out again
+    panel->setFrame(CGRectMake(0, 0, 10, 10)); // a new size lays out again
     window->layoutIfNeeded();
     EXPECT_EQ(g_layoutLog.size(), 3u);
-    panel->setFrame(CGRectMake(5, 5, 10, 10));   // moving does not
+    panel->setFrame(CGRectMake(5, 5, 10, 10)); // moving does not
     window->layoutIfNeeded();
     EXPECT_EQ(g_layoutLog.size(), 3u);
 }
@@ -208,10 +216,10 @@ TEST(ViewTree, CoordinatesFollowFramesBoundsAndTransforms) {
     a->addSubview(b);
     EXPECT_EQ(b->convertPointToView(CGPointMake(1, 1), nullptr), CGPointMake(16, 26));
     EXPECT_EQ(root->convertPointToView(CGPointMake(16, 26), b), CGPointMake(1, 1));
-    a->setBounds(CGRectMake(0, 10, 100, 100));   // scrolled content
+    a->setBounds(CGRectMake(0, 10, 100, 100)); // scrolled content
     EXPECT_EQ(b->convertPointToView(CGPointMake(1, 1), nullptr), CGPointMake(16, 16));
     a->setBounds(CGRectMake(0, 0, 100, 100));
-    a->setTransform(CGAffineTransformMakeRotation(M_PI));   // about the centre (60, 70)
+    a->setTransform(CGAffineTransformMakeRotation(M_PI)); // about the centre (60, 70)
     CGPoint p = b->convertPointToView(CGPointMake(0, 0), nullptr);
     EXPECT_NEAR(p.x, 105, 1e-9);
     EXPECT_NEAR(p.y, 115, 1e-9);

@@ -32,7 +32,7 @@ namespace {
 class WebRecorder : public objc::NSObject {
     OBJC_CLASS_DECLARE(WebRecorder)
 public:
-    std::vector<std::string> events;   // "start", "finish", "fail <code> <description>", "should <type> <url>"
+    std::vector<std::string> events; // "start", "finish", "fail <code> <description>", "should <type> <url>"
     bool shouldStart(UIWebView*, NSURLRequest* r, long type) {
         std::string url = r && r->URL() ? r->URL()->absoluteString() : "";
         events.push_back("should " + std::to_string(type) + " " + url);
@@ -44,8 +44,8 @@ public:
         events.push_back("fail " + std::to_string(e->code()) + " " + e->localizedDescription()->str());
     }
     size_t count(const std::string& prefix) const {
-        return static_cast<size_t>(std::count_if(events.begin(), events.end(),
-                                                  [&](const std::string& e) { return e.rfind(prefix, 0) == 0; }));
+        return static_cast<size_t>(
+            std::count_if(events.begin(), events.end(), [&](const std::string& e) { return e.rfind(prefix, 0) == 0; }));
     }
 };
 void WebRecorder::registerMethods(objc::ClassBuilder<WebRecorder>& b) {
@@ -58,7 +58,12 @@ OBJC_CLASS_DEFINE(WebRecorder, objc::NSObject)
 
 std::string solidPNG(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
     std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
-    for (size_t i = 0; i < px.size(); i += 4) { px[i] = r; px[i + 1] = g; px[i + 2] = b; px[i + 3] = 255; }
+    for (size_t i = 0; i < px.size(); i += 4) {
+        px[i] = r;
+        px[i + 1] = g;
+        px[i + 2] = b;
+        px[i + 3] = 255;
+    }
     auto png = codec::encodePNG(px.data(), w, h, static_cast<size_t>(w) * 4);
     return std::string(png.begin(), png.end());
 }
@@ -110,12 +115,14 @@ protected:
 
 TEST_F(WebViewTest, PageWithStyleSheetAndImagesRenders) {
     LoopbackServer server({
-        {"/", {"text/html; charset=utf-8",
-               "<html><head><link rel=stylesheet href=\"css/site.css\"><script>document.write('x')</script></head>"
-               "<body><h1>Questions</h1><img src=\"blue.png\"><p class=x>text</p><img src=\"/bad.png\"></body></html>"}},
+        {"/",
+         {"text/html; charset=utf-8",
+          "<html><head><link rel=stylesheet href=\"css/site.css\"><script>document.write('x')</script></head>"
+          "<body><h1>Questions</h1><img src=\"blue.png\"><p class=x>text</p><img src=\"/bad.png\"></body></html>"}},
         // The sheet imports itself and one more; each is fetched once.
-        {"/css/site.css", {"text/css", "@import \"site.css\"; @import url(more.css);\n"
-                                            "body { margin: 0 } h1 { margin: 0; height: 40px; background-color: #ff0000; color: #ffffff; }"}},
+        {"/css/site.css",
+         {"text/css", "@import \"site.css\"; @import url(more.css);\n"
+                      "body { margin: 0 } h1 { margin: 0; height: 40px; background-color: #ff0000; color: #ffffff; }"}},
         {"/css/more.css", {"text/css", "img { display: block; width: 50px; height: 50px; } p.x { color: #00ff00 }"}},
         {"/blue.png", {"image/png", solidPNG(10, 10, 0, 0, 255)}},
         {"/bad.png", {"image/png", "\x89PNG\r\n\x1a\n broken"}},
@@ -138,13 +145,13 @@ TEST_F(WebViewTest, PageWithStyleSheetAndImagesRenders) {
 
 TEST_F(WebViewTest, LinksFollowAndFragmentsScroll) {
     LoopbackServer server({
-        {"/a/first.html", {"text/html",
-                           "<body style=\"margin:0\"><a href=\"next.html\" style=\"display:block;height:50px\">Next</a>"
-                           "<a href=\"#end\" style=\"display:block;height:50px\">End</a>"
-                           "<a href=\"blocked.html\" style=\"display:block;height:50px\">Blocked</a>"
-                           "<a href=\"file:///var/secret.html\" style=\"display:block;height:50px\">File</a>"
-                           "<img src=\"file:///var/secret.png\">"
-                           "<div style=\"height:3000px\"></div><h2 id=\"end\">End</h2></body>"}},
+        {"/a/first.html",
+         {"text/html", "<body style=\"margin:0\"><a href=\"next.html\" style=\"display:block;height:50px\">Next</a>"
+                       "<a href=\"#end\" style=\"display:block;height:50px\">End</a>"
+                       "<a href=\"blocked.html\" style=\"display:block;height:50px\">Blocked</a>"
+                       "<a href=\"file:///var/secret.html\" style=\"display:block;height:50px\">File</a>"
+                       "<img src=\"file:///var/secret.png\">"
+                       "<div style=\"height:3000px\"></div><h2 id=\"end\">End</h2></body>"}},
         {"/a/next.html", {"text/html", "<body style=\"margin:0;background:#0000ff\"><p>Second</p></body>"}},
     });
     put("/var/secret.png", solidPNG(20, 20, 255, 0, 0));
@@ -181,8 +188,7 @@ TEST_F(WebViewTest, LinksFollowAndFragmentsScroll) {
     recorder_->events.clear();
     window_->sendTouch(CGPointMake(20, 25));
     ASSERT_TRUE(waitForLoad());
-    EXPECT_EQ(recorder_->events,
-              (std::vector<std::string>{"should 0 " + server.url("/a/next.html"), "start", "finish"}));
+    EXPECT_EQ(recorder_->events, (std::vector<std::string>{"should 0 " + server.url("/a/next.html"), "start", "finish"}));
     EXPECT_EQ(rgbAt(300, 400), 0x0000ffu);
     ASSERT_TRUE(web_->canGoBack());
     EXPECT_FALSE(web_->canGoForward());
@@ -208,7 +214,8 @@ TEST_F(WebViewTest, TransportErrorsFailOnceWithTheirDescription) {
         std::string event;
     };
     const Case cases[] = {
-        {"http://127.0.0.1:" + std::to_string(LoopbackServer::refusedPort()) + "/", 5, "fail -1004 Could not connect to the server."},
+        {"http://127.0.0.1:" + std::to_string(LoopbackServer::refusedPort()) + "/", 5,
+         "fail -1004 Could not connect to the server."},
         {server.url("/stall"), 0.5, "fail -1001 The request timed out."},
         {"ftp://127.0.0.1/file.html", 5, "fail -1002 unsupported URL"},
         {"mailto:help@example.com", 5, "fail -1002 unsupported URL"},
@@ -238,8 +245,9 @@ TEST_F(WebViewTest, StopLoadingEndsTheLoadWithoutCallbacks) {
 }
 
 TEST_F(WebViewTest, PagesScrollByDragAndWheelAndBounceBack) {
-    LoopbackServer server({{"/long", {"text/html",
-                                  "<body style=\"margin:0\"><a href=\"other.html\" style=\"display:block;height:3000px\">x</a></body>"}}});
+    LoopbackServer server(
+        {{"/long",
+          {"text/html", "<body style=\"margin:0\"><a href=\"other.html\" style=\"display:block;height:3000px\">x</a></body>"}}});
     load(server.url("/long"));
     ASSERT_TRUE(waitForLoad());
     UIScrollView* scroll = web_->scrollView().get();
@@ -269,8 +277,9 @@ TEST_F(WebViewTest, PagesScrollByDragAndWheelAndBounceBack) {
 
 TEST_F(WebViewTest, HTMLStringsResolveAgainstTheirBase) {
     LoopbackServer server({{"/img/dot.png", {"image/png", solidPNG(8, 8, 255, 0, 0)}}});
-    web_->loadHTMLStringBaseURL(NSString::string("<body style=\"margin:0\"><img src=\"dot.png\" width=40 height=40></body>").get(),
-                                NSURL::URLWithString(server.url("/img/")).get());
+    web_->loadHTMLStringBaseURL(
+        NSString::string("<body style=\"margin:0\"><img src=\"dot.png\" width=40 height=40></body>").get(),
+        NSURL::URLWithString(server.url("/img/")).get());
     ASSERT_TRUE(waitForLoad());
     EXPECT_EQ(recorder_->events, (std::vector<std::string>{"start", "finish"}));
     EXPECT_EQ(server.hits("/img/dot.png"), 1);
@@ -312,7 +321,7 @@ TEST_F(WebViewTest, FileURLsLoadFromTheDeviceRoot) {
 
 TEST_F(WebViewTest, HostilePagesNeitherCrashNorHang) {
     std::string deep;
-    for (size_t i = 0; i < WebDocument::kMaxElements / 2 - 10; ++i) deep += "<div><span>";   // far past the nesting limit
+    for (size_t i = 0; i < WebDocument::kMaxElements / 2 - 10; ++i) deep += "<div><span>"; // far past the nesting limit
     std::string huge(5 * 1024 * 1024, 'a');
     LoopbackServer server({
         {"/deep", {"text/html", deep + "bottom"}},
@@ -321,7 +330,10 @@ TEST_F(WebViewTest, HostilePagesNeitherCrashNorHang) {
         {"/loop.css", {"text/css", "@import 'loop.css'; body { color: red }"}},
         {"/loop", {"text/html", "<link rel=stylesheet href=loop.css><style>@import 'loop.css';</style><p>x</p>"}},
     });
-    struct Case { const char* path; bool fails; };
+    struct Case {
+        const char* path;
+        bool fails;
+    };
     for (Case c : {Case{"/deep", false}, Case{"/huge", true}, Case{"/broken", false}, Case{"/loop", false}}) {
         recorder_->events.clear();
         load(server.url(c.path));
@@ -335,14 +347,19 @@ TEST_F(WebViewTest, HostilePagesNeitherCrashNorHang) {
 }
 
 TEST_F(WebViewTest, ScriptAndDataLinksFailAsUnsupported) {
-    LoopbackServer server({{"/p", {"text/html",
-                                   "<body style=\"margin:0\"><a href=\" javascript:void(0)\" style=\"display:block;height:50px\">J</a>"
-                                   "<a href=\"data:text/html,<b>x</b>\" style=\"display:block;height:50px\">D</a>"
-                                   "<a href=\"JavaScript:alert(1)\" style=\"display:block;height:50px\">K</a></body>"}}});
+    LoopbackServer server(
+        {{"/p",
+          {"text/html", "<body style=\"margin:0\"><a href=\" javascript:void(0)\" style=\"display:block;height:50px\">J</a>"
+                        "<a href=\"data:text/html,<b>x</b>\" style=\"display:block;height:50px\">D</a>"
+                        "<a href=\"JavaScript:alert(1)\" style=\"display:block;height:50px\">K</a></body>"}}});
     load(server.url("/p"));
     ASSERT_TRUE(waitForLoad());
-    struct Case { double y; std::string url; };
-    for (const Case& c : {Case{25, "javascript:void(0)"}, Case{75, "data:text/html,<b>x</b>"}, Case{125, "JavaScript:alert(1)"}}) {
+    struct Case {
+        double y;
+        std::string url;
+    };
+    for (const Case& c :
+         {Case{25, "javascript:void(0)"}, Case{75, "data:text/html,<b>x</b>"}, Case{125, "JavaScript:alert(1)"}}) {
         recorder_->events.clear();
         window_->sendTouch(CGPointMake(20, c.y));
         ASSERT_TRUE(waitForLoad()) << c.url;
@@ -396,8 +413,8 @@ TEST_F(WebViewTest, PagesSwapInWhenLaidOutAndOverBudgetOnesFail) {
 // A process that ends while a page is being laid out lets that layout finish before the
 // objects made before it (the libraries' own among them) are destroyed.
 namespace {
-std::atomic<bool> g_layoutRunning{false};   // the job below is inside its pages
-std::atomic<bool> g_sentinelGone{false};    // the object made before it was destroyed
+std::atomic<bool> g_layoutRunning{false}; // the job below is inside its pages
+std::atomic<bool> g_sentinelGone{false};  // the object made before it was destroyed
 struct ExitSentinel {
     ~ExitSentinel() {
         g_sentinelGone = true;
@@ -411,7 +428,7 @@ TEST(WebLayoutWorker, ExitWaitsForTheLayoutRunning) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            static ExitSentinel sentinel;   // made before the worker's first job
+            static ExitSentinel sentinel; // made before the worker's first job
             std::string page;
             for (size_t i = 0; i < WebDocument::kMaxElements / 3; ++i) page += "<p>Some <b>words</b> of text</p>";
             WebLayoutWorker::run([&] {
@@ -432,7 +449,11 @@ TEST(WebLayoutWorker, ExitWaitsForTheLayoutRunning) {
 TEST(WebDocument, TablesDeepInsideTablesLayOutAsBlocks) {
     // Two cells side by side in a table inside `depth` tables: beside each other while the
     // table stays a table, one under the other once it is a block.
-    struct Case { std::string open, cell, close; size_t depth; bool sideBySide; };
+    struct Case {
+        std::string open, cell, close;
+        size_t depth;
+        bool sideBySide;
+    };
     const std::string t = "<table><tr><td>", te = "</td></tr></table>";
     const std::string c = "<div style=\"display:table\"><div style=\"display:table-cell\">", ce = "</div></div>";
     const Case cases[] = {
@@ -440,10 +461,14 @@ TEST(WebDocument, TablesDeepInsideTablesLayOutAsBlocks) {
         {t, "<table><tr><td id=a>A</td><td id=b>B</td></tr></table>", te, WebDocument::kMaxTableNesting - 1, true},
         {t, "<table><tr><td id=a>A</td><td id=b>B</td></tr></table>", te, WebDocument::kMaxTableNesting, false},
         {t, "<table><tr><td id=a>A</td><td id=b>B</td></tr></table>", te, 24, false},
-        {c, "<div style=\"display:table\"><div id=a style=\"display:table-cell\">A</div>"
-            "<div id=b style=\"display:table-cell\">B</div></div>", ce, WebDocument::kMaxTableNesting - 1, true},
-        {c, "<div style=\"display:table\"><div id=a style=\"display:table-cell\">A</div>"
-            "<div id=b style=\"display:table-cell\">B</div></div>", ce, 24, false},
+        {c,
+         "<div style=\"display:table\"><div id=a style=\"display:table-cell\">A</div>"
+         "<div id=b style=\"display:table-cell\">B</div></div>",
+         ce, WebDocument::kMaxTableNesting - 1, true},
+        {c,
+         "<div style=\"display:table\"><div id=a style=\"display:table-cell\">A</div>"
+         "<div id=b style=\"display:table-cell\">B</div></div>",
+         ce, 24, false},
     };
     for (const auto& k : cases) {
         std::string html;
@@ -463,7 +488,11 @@ TEST(WebDocument, TablesDeepInsideTablesLayOutAsBlocks) {
 }
 
 TEST(WebDocument, NestingIsLimited) {
-    struct Case { std::string html; size_t depth; std::string expected; };
+    struct Case {
+        std::string html;
+        size_t depth;
+        std::string expected;
+    };
     const Case cases[] = {
         {"<div><div><div>x</div></div></div>", 2, "<div><div>x</div></div></div>"},
         {"<p>a<p>b<p>c", 2, "<p>a<p>b<p>c"},
