@@ -89,10 +89,9 @@ void BM_ReadBareOpenReadClose(benchmark::State& s) {
 }
 BENCHMARK(BM_ReadBareOpenReadClose);
 
-// The calls of a whole-file read, bare: open (relative to dir), fstat, read, close.
-void readBare(int dir, const char* p) {
+// The rest of a whole-file read, bare, on a file just opened: fstat, read, close.
+void readOpened(int fd) {
     char buf[64];
-    int fd = openat(dir, p, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st;
     fstat(fd, &st);
     ssize_t n = read(fd, buf, sizeof buf);
@@ -101,6 +100,9 @@ void readBare(int dir, const char* p) {
     benchmark::DoNotOptimize(buf);
 }
 
+// The calls of a whole-file read, bare: open (relative to dir), fstat, read, close.
+void readBare(int dir, const char* p) { readOpened(openat(dir, p, O_RDONLY | O_NONBLOCK | O_CLOEXEC)); }
+
 // The same read opened as device paths are, kept inside the root by the kernel.
 int openInRoot(int dir, const char* p, int flags) {
     open_how how{};
@@ -108,16 +110,7 @@ int openInRoot(int dir, const char* p, int flags) {
     how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
     return static_cast<int>(syscall(SYS_openat2, dir, p, &how, sizeof how));
 }
-void readBareInRoot(int dir, const char* p) {
-    char buf[64];
-    int fd = openInRoot(dir, p, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat st;
-    fstat(fd, &st);
-    ssize_t n = read(fd, buf, sizeof buf);
-    close(fd);
-    benchmark::DoNotOptimize(n);
-    benchmark::DoNotOptimize(buf);
-}
+void readBareInRoot(int dir, const char* p) { readOpened(openInRoot(dir, p, O_RDONLY | O_NONBLOCK | O_CLOEXEC)); }
 
 // The same calls plus the fstat that tells a regular file from a FIFO or device.
 void BM_ReadBareOpenFstatReadClose(benchmark::State& s) {

@@ -51,13 +51,16 @@ void report(benchmark::State& state, double totalSeconds) {
     state.counters["bulletins"] = static_cast<double>(state.range(0));
 }
 
-void BM_OpenNotificationCentre(benchmark::State& state) {
+// Opens a closed sheet of state.range(0) notifications again and again, timing from
+// prepare (what the opening does first) to the laid-out sheet.
+template <class Prepare>
+void timeOpenings(benchmark::State& state, Prepare prepare) {
     auto items = makeItems(state.range(0));
     auto nc = closedSheet(items);
     double total = 0;
     for (auto _ : state) {
         auto t = std::chrono::steady_clock::now();
-        nc->prepareToOpen();
+        prepare(*nc, items);
         nc->setHidden(false);
         nc->layoutIfNeeded();
         double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
@@ -66,6 +69,10 @@ void BM_OpenNotificationCentre(benchmark::State& state) {
         nc->setHidden(true);
     }
     report(state, total);
+}
+
+void BM_OpenNotificationCentre(benchmark::State& state) {
+    timeOpenings(state, [](auto& nc, const auto&) { nc.prepareToOpen(); });
 }
 BENCHMARK(BM_OpenNotificationCentre)
     ->Arg(1000)
@@ -76,21 +83,9 @@ BENCHMARK(BM_OpenNotificationCentre)
     ->Unit(benchmark::kMillisecond);
 
 void BM_OpenNotificationCentreRebuildingEverything(benchmark::State& state) {
-    auto items = makeItems(state.range(0));
-    auto nc = closedSheet(items);
-    double total = 0;
-    for (auto _ : state) {
-        auto t = std::chrono::steady_clock::now();
-        nc->setItems(items);
-        nc->setHidden(false);
-        nc->layoutIfNeeded();
-        double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-        total += took;
-        state.SetIterationTime(took);
-        nc->setHidden(true);
-    }
-    report(state, total);
+    timeOpenings(state, [](auto& nc, const auto& items) { nc.setItems(items); });
 }
+
 BENCHMARK(BM_OpenNotificationCentreRebuildingEverything)
     ->Arg(1000)
     ->Arg(10000)

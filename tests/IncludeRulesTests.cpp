@@ -200,6 +200,25 @@ std::vector<std::string> appLayerViolations(const std::string& folder, const std
     return bad;
 }
 
+// Calls f(path relative to root, text) for each source file (.h, .cpp, .hpp, .mm) below
+// root/top, leaving out tests, which may use the test frameworks and build what they
+// test from any folder.
+template <class F>
+void forEachSource(const fs::path& root, const char* top, F f) {
+    if (!fs::exists(root / top)) return;
+    for (const auto& e : fs::recursive_directory_iterator(root / top)) {
+        if (!e.is_regular_file()) continue;
+        std::string rel = fs::relative(e.path(), root).generic_string();
+        if (rel.find("/tests/") != std::string::npos) continue;
+        std::string ext = e.path().extension().string();
+        if (ext != ".h" && ext != ".cpp" && ext != ".hpp" && ext != ".mm") continue;
+        std::ifstream in(e.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        f(rel, text.str());
+    }
+}
+
 } // namespace
 
 TEST(IncludeRules, CheckerRecognisesEachKindOfInclude) {
@@ -230,24 +249,13 @@ TEST(IncludeRules, CheckerRecognisesEachKindOfInclude) {
 TEST(IncludeRules, SystemCodeIncludesOnlyWhatItMay) {
     fs::path root = PARLUME_SOURCE_DIR;
     size_t files = 0;
-    for (const char* top : {"store", "extension", "app"}) {
-        if (!fs::exists(root / top)) continue;
-        for (const auto& e : fs::recursive_directory_iterator(root / top)) {
-            if (!e.is_regular_file()) continue;
-            std::string rel = fs::relative(e.path(), root).generic_string();
-            // Tests of a module may use the test frameworks.
-            if (rel.find("/tests/") != std::string::npos) continue;
-            std::string ext = e.path().extension().string();
-            if (ext != ".h" && ext != ".cpp" && ext != ".hpp" && ext != ".mm") continue;
-            std::ifstream in(e.path());
-            std::stringstream text;
-            text << in.rdbuf();
-            std::string relDir = fs::relative(e.path().parent_path(), root).generic_string();
-            for (const std::string& bad : violations(deliverableOf(rel), relDir, text.str(), root))
+    for (const char* top : {"store", "extension", "app"})
+        forEachSource(root, top, [&](const std::string& rel, const std::string& text) {
+            std::string relDir = fs::path(rel).parent_path().generic_string();
+            for (const std::string& bad : violations(deliverableOf(rel), relDir, text, root))
                 ADD_FAILURE() << rel << " includes " << bad;
             ++files;
-        }
-    }
+        });
     RecordProperty("files", static_cast<int>(files));
 }
 
@@ -271,19 +279,8 @@ TEST(IncludeRules, AppFoldersIncludeOnlyTheirOwnAndLowerLayers) {
     };
     for (const Case& c : cases) EXPECT_EQ(appLayerViolations(c.folder, c.line).empty(), c.allowed) << c.folder << ": " << c.line;
 
-    fs::path root = PARLUME_SOURCE_DIR;
-    if (!fs::exists(root / "app")) return;
-    for (const auto& e : fs::recursive_directory_iterator(root / "app")) {
-        if (!e.is_regular_file()) continue;
-        std::string rel = fs::relative(e.path(), root).generic_string();
-        std::string ext = e.path().extension().string();
-        if (ext != ".h" && ext != ".cpp") continue;
-        // Tests build what they test from any folder.
-        if (rel.find("/tests/") != std::string::npos) continue;
-        std::ifstream in(e.path());
-        std::stringstream text;
-        text << in.rdbuf();
-        for (const std::string& bad : appLayerViolations(appFolderOf(rel), text.str()))
+    forEachSource(PARLUME_SOURCE_DIR, "app", [](const std::string& rel, const std::string& text) {
+        for (const std::string& bad : appLayerViolations(appFolderOf(rel), text))
             ADD_FAILURE() << rel << " includes " << bad << ", which is not in its folder or a lower one";
-    }
+    });
 }
