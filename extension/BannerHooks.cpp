@@ -90,7 +90,7 @@ void noteWillAppear(Object* self, SEL cmd) {
     }
     Strong<UIColor> colour;
     if (plan.tint == store::BannerAppearPlan::Tint::Picture) {
-        Strong<UIImage> picture = UIImage::imageWithContentsOfFile(store::kBannerImage);
+        Strong<UIImage> picture = preferences().picture(store::Surface::Banner);
         colour = dominantColourOf(self, picture);
     } else if (plan.tint == store::BannerAppearPlan::Tint::Colour) {
         colour = grabbedColour(self);

@@ -10,6 +10,7 @@
 #include "platform/uikit/_UIBackdropView.h"
 #include "store/ColorValues.h"
 #include "store/StyleDecisions.h"
+#include "store/TintedBackdrop.h"
 
 #include <vector>
 
@@ -69,7 +70,7 @@ Strong<Object> tableViewCellForRowAtIndexPath(Object* self, SEL cmd, Object* tab
         colour = objc::send<Strong<UIColor>>(self, "randomColor"_sel);
         break;
     case Tint::Picture:
-        colour = dominantColourOf(self, UIImage::imageWithContentsOfFile(store::kLockScreenImage));
+        colour = dominantColourOf(self, preferences().picture(store::Surface::LockScreen));
         break;
     case Tint::Colour:
         colour = grabbedColour(self);
@@ -85,7 +86,7 @@ Strong<Object> tableViewCellForRowAtIndexPath(Object* self, SEL cmd, Object* tab
     }
     Strong<_UIBackdropView> backdrop = makeTintedBackdrop(colour, grabbedAlpha(self));
     backdrop->setTag(kCellBackdropTag);
-    objc::send(contentView, "insertSubview:atIndex:"_sel, static_cast<UIView*>(backdrop.get()), 0L);
+    store::insertBackdropAtBottom(backdrop.get(), contentView.get());
     return cell;
 }
 

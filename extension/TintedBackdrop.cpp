@@ -2,35 +2,21 @@
 
 #include "platform/foundation/NSString.h"
 #include "platform/graphics/UIColor.h"
-#include "platform/uikit/_UIBackdropView.h"
-#include "platform/uikit/_UIBackdropViewSettings.h"
 #include "platform/graphics/UIImage.h"
-#include "store/ColorText.h"
+#include "platform/uikit/_UIBackdropView.h"
 #include "store/ColorValues.h"
+#include "store/TintedBackdrop.h"
 
 namespace parlume {
 
 using objc::operator""_sel;
 
 objc::Strong<_UIBackdropView> makeTintedBackdrop(UIColor* colour, std::string_view alphaText) {
-    objc::Strong<_UIBackdropView> backdrop = _UIBackdropView::create(kTintedBackdropStyle);
-    if (!backdrop) return {};
-    objc::Strong<_UIBackdropViewSettings> settings = backdrop->inputSettings();
-    if (colour) settings->setColorTint(colour);
-    settings->setColorTintAlpha(store::alphaFromText(alphaText));
-    backdrop->setBlurRadiusSetOnce(true);
-    backdrop->setBlurRadius(1.0);
-    backdrop->setBlurHardEdges(2);
-    backdrop->setBlursWithHardEdges(true);
-    static NSString* const quality = NSString::string("default").leak();
-    backdrop->setBlurQuality(quality);
-    return backdrop;
+    return store::makeTintedBackdrop(store::tintedBackdropRecipe(alphaText), colour);
 }
 
 objc::Strong<_UIBackdropView> insertTintedBackdrop(UIColor* colour, std::string_view alphaText, objc::Object* target) {
-    objc::Strong<_UIBackdropView> backdrop = makeTintedBackdrop(colour, alphaText);
-    if (backdrop && target) objc::send(target, "insertSubview:atIndex:"_sel, static_cast<UIView*>(backdrop.get()), 0L);
-    return backdrop;
+    return store::insertTintedBackdrop(store::tintedBackdropRecipe(alphaText), colour, target);
 }
 
 std::string grabbedAlpha(objc::Object* self) {

@@ -1,6 +1,8 @@
 #pragma once
 // The tinted backdrop that banners and lock-screen cells get: a blurred view with
-// a tint colour and a separate tint alpha, put at the bottom of a view.
+// a tint colour and a separate tint alpha, put at the bottom of a view. The recipe
+// and its view are the store's (store/TintedBackdrop.h), shared with the app's
+// preview; what is particular to the hooks is where the colour and alpha come from.
 #include "platform/objc/Runtime.h"
 
 #include <string>
@@ -11,9 +13,6 @@ class UIImage;
 class _UIBackdropView;
 
 namespace parlume {
-
-// The backdrop style every tinted backdrop is made with.
-inline constexpr long kTintedBackdropStyle = 2060;
 
 // Makes the backdrop (tinted with colour when there is one, at the alpha the text
 // gives) and inserts it into target at index 0, leaving its frame unset so that it

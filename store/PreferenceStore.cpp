@@ -15,6 +15,7 @@
 
 namespace store {
 
+const char* picturePath(Surface s) { return s == Surface::Banner ? kBannerImage : kLockScreenImage; }
 const char* colourPath(Surface s) { return s == Surface::Banner ? kBannerColour : kLockScreenColour; }
 const char* alphaPath(Surface s) { return s == Surface::Banner ? kBannerColourAlpha : kLockScreenColourAlpha; }
 const char* textColourPath(Surface s) { return s == Surface::Banner ? kBannerTextColour : kLockScreenTextColour; }
@@ -24,6 +25,7 @@ bool PreferenceStore::isPresent(std::string_view path) const { return NSFileMana
 std::optional<std::string> PreferenceStore::readText(std::string_view path) const { return NSString::asciiContentsOfFile(path); }
 
 objc::Strong<UIImage> PreferenceStore::readPicture(std::string_view path) const { return UIImage::imageWithContentsOfFile(path); }
+objc::Strong<UIImage> PreferenceStore::picture(Surface s) const { return readPicture(picturePath(s)); }
 
 objc::Strong<UIImage> PreferenceStore::readPictureReduced(std::string_view path, int minSide) const {
     objc::Strong<NSData> data = NSData::dataWithContentsOfFile(path);

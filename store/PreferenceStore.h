@@ -27,7 +27,8 @@ inline constexpr const char* kAppDefaultTextColour = "fff000"; // the app's
 inline constexpr const char* kDefaultSpeechTemplate = "New @Title notification from: @Producer, @Preview.";
 inline constexpr const char* kSpeechTemplateKey = "ALERT_MESSAGE_DEFAULT";
 
-// The colour, alpha and text-colour files of a surface.
+// The picture, colour, alpha and text-colour files of a surface.
+const char* picturePath(Surface s);
 const char* colourPath(Surface s);
 const char* alphaPath(Surface s);
 const char* textColourPath(Surface s);
@@ -46,6 +47,8 @@ public:
     std::optional<std::string> readText(std::string_view path) const;
     // The picture in the file; null when it is missing or does not decode.
     objc::Strong<UIImage> readPicture(std::string_view path) const;
+    // The surface's background picture (readPicture of its picture file).
+    objc::Strong<UIImage> picture(Surface s) const;
     // The same picture shrunk while it is decoded, to a shorter side of at least minSide
     // pixels (the whole picture when it is smaller), scale 1: for a colour taken from a
     // small drawing of a large picture, without holding the large one.

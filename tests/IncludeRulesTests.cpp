@@ -1,8 +1,10 @@
 // The system's own code (store/, extension/, app/) may include only the standard
 // library, platform/, store/ and its own deliverable's folders; extension/ and app/
-// never include each other. Inside app/ the folders stand in layers, so that no two
-// of them include each other: common/ (the page contract and the message keys),
-// then picker/, then pages/, then shell/; each includes only its own and lower ones.
+// never include each other, and reach the file system only through store/ (they never
+// include the file manager nor load a picture by its path). Inside app/ the folders
+// stand in layers, so that no two of them include each other: common/ (the page
+// contract and the message keys), then picker/, then pages/, then shell/; each
+// includes only its own and lower ones.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -159,6 +161,7 @@ std::vector<std::string> violations(const std::string& deliverable, const std::s
         } else {
             auto under = [&](const char* prefix) { return target.rfind(prefix, 0) == 0; };
             ok = under("platform/") || under("store/") || under((deliverable + "/").c_str());
+            if (deliverable != "store" && target == "platform/foundation/NSFileManager.h") ok = false;
             // A name relative to the including file's own folder stays inside its deliverable.
             if (!ok && target.find('/') == std::string::npos && target.find("..") == std::string::npos)
                 ok = sourceRoot.empty() || fs::exists(sourceRoot / relDir / target);
@@ -241,6 +244,9 @@ TEST(IncludeRules, CheckerRecognisesEachKindOfInclude) {
         {"app", "  #  include \"app/pages/bannerView.h\"", true},
         {"store", "#include \"../platform/x.h\"", false},
         {"store", "#include <gtest/gtest.h>", false},
+        {"store", "#include \"platform/foundation/NSFileManager.h\"", true},
+        {"extension", "#include \"platform/foundation/NSFileManager.h\"", false},
+        {"app", "#include \"platform/foundation/NSFileManager.h\"", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(violations(c.deliverable, c.deliverable, c.line).empty(), c.allowed) << c.deliverable << ": " << c.line;
@@ -257,6 +263,16 @@ TEST(IncludeRules, SystemCodeIncludesOnlyWhatItMay) {
             ++files;
         });
     RecordProperty("files", static_cast<int>(files));
+}
+
+// Pictures of the preference folder come from the store too: the deliverables never
+// load an image by its path themselves.
+TEST(IncludeRules, DeliverablesLoadNoPictureByPath) {
+    for (const char* top : {"extension", "app"})
+        forEachSource(PARLUME_SOURCE_DIR, top, [](const std::string& rel, const std::string& text) {
+            if (text.find("imageWithContentsOfFile") != std::string::npos)
+                ADD_FAILURE() << rel << " loads a picture by its path instead of through the store";
+        });
 }
 
 TEST(IncludeRules, AppFoldersIncludeOnlyTheirOwnAndLowerLayers) {

@@ -4,6 +4,7 @@
 // built (the picture, unicorn, colour, text colour and auto colour rows).
 #include "app/pages/ButtonGroup.h"
 #include "app/pages/PageProfile.h"
+#include "store/TintedBackdropRecipe.h"
 
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ struct PageInitialState {
     bool unicornOn = false;                    // the unicorn switch
     bool autoColourOn = false;                 // the auto colour switch
     float tintAlpha = 1;                       // the backdrop's tint alpha, from grabAlpha
+    store::TintedBackdropRecipe backdrop;      // the preview's backdrop, at that alpha
     std::string alphaTitle;                    // colorAlphaButton's title
     std::vector<InitialStep> steps;            // in building order
 

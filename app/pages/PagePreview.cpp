@@ -1,5 +1,7 @@
 #include "app/pages/PagePreview.h"
 
+#include "store/TintedBackdropRecipe.h"
+
 namespace app {
 
 BlurTint resetBlurTint(const store::PreferenceStore& store, const PageProfile& profile) {
@@ -16,7 +18,7 @@ PreviewTextColour resetBannerTextColour(const store::PreferenceStore& store, con
 }
 
 float previewTintAlpha(const store::PreferenceStore& store, const PageProfile& profile) {
-    return store::alphaFromText(store.grabAlpha(profile.surface));
+    return store::tintedBackdropRecipe(store, profile.surface).tintAlpha;
 }
 
 } // namespace app

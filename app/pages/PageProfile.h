@@ -35,10 +35,6 @@ inline constexpr const char* kAutoColorCaption = "Auto Color";
 inline constexpr const char* kTextColorTitle = "Text Color";
 inline constexpr const char* kColorAlphaTitleFormat = "Color Alpha: %@";
 inline constexpr double kUnicornInterval = 0.1; // the preview's recolouring timer, repeating
-inline constexpr long kBackdropStyle = 2060;    // _UIBackdropView's private style
-inline constexpr double kBackdropBlurRadius = 1.0;
-inline constexpr long kBackdropBlurHardEdges = 2;
-inline constexpr const char* kBackdropBlurQuality = "default";
 
 // The rows of the scroll view, top to bottom.
 enum class PageRow {

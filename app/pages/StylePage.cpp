@@ -10,6 +10,7 @@
 #include "app/picker/ColorPicker.h"
 #include "app/picker/ColorPickerTextExtension.h"
 #include "store/ColorValues.h"
+#include "store/TintedBackdrop.h"
 
 #include "platform/foundation/NSBlock.h"
 #include "platform/foundation/NSBundle.h"
@@ -278,17 +279,9 @@ void StylePage::loadingStage() {
     objc::send(previewBanner_, "setBackgroundColor:"_sel, UIColor::clearColor().get());
     objc::send(this, "addSubview:"_sel, previewBanner_.get());
 
-    // The same backdrop as the extension gives banners and lock-screen cells.
-    backdropBlur_ = _UIBackdropView::create(app::kBackdropStyle);
-    Strong<_UIBackdropViewSettings> settings = backdropBlur_->inputSettings();
-    settings->setColorTint(UIColor::clearColor().get());
-    settings->setColorTintAlpha(initial.tintAlpha);
-    objc::send(backdropBlur_, "setBlurRadiusSetOnce:"_sel, true);
-    objc::send(backdropBlur_, "setBlurRadius:"_sel, app::kBackdropBlurRadius);
-    objc::send(backdropBlur_, "setBlurHardEdges:"_sel, app::kBackdropBlurHardEdges);
-    objc::send(backdropBlur_, "setBlursWithHardEdges:"_sel, true);
-    objc::send(backdropBlur_, "setBlurQuality:"_sel, NSString::string(app::kBackdropBlurQuality).get());
-    objc::send(previewBanner_, "insertSubview:atIndex:"_sel, static_cast<UIView*>(backdropBlur_.get()), 0L);
+    // The same backdrop as the extension gives banners and lock-screen cells, clear until
+    // resetBlur or the unicorn timer gives it a colour.
+    backdropBlur_ = store::insertTintedBackdrop(initial.backdrop, UIColor::clearColor().get(), previewBanner_.get());
 
     bannerIcon_ = UIImageView::create(UIImage::imageNamed(app::kPreviewIcon).get());
     objc::send(bannerIcon_, "setFrame:"_sel, layout.previewIcon());

@@ -9,12 +9,11 @@
 #include "app/shell/FacebookMenuButton.h"
 #include "app/shell/SeparatorView.h"
 #include "app/shell/mainView.h"
-#include "store/PreferenceFiles.h"
+#include "store/PreferenceStore.h"
 
 #include "platform/foundation/MobileGestalt.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSBlock.h"
-#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSSet.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/Process.h"
@@ -179,10 +178,7 @@ std::optional<app::Page> ViewController::pageOf(const UIView* view) const {
 void ViewController::viewDidLoad() {
     objc::sendSuper(this, ViewController::classObject(), "viewDidLoad"_sel);
     // The app may be the first to use the preference folder; a failure shows later, per file.
-    Strong<objc::Object> files = objc::send<Strong<objc::Object>>(NSFileManager::classObject(), "defaultManager"_sel);
-    objc::send<bool>(files, "createDirectoryAtPath:withIntermediateDirectories:attributes:error:"_sel,
-                     NSString::string(store::kDirectory).get(), true, static_cast<objc::Object*>(nullptr),
-                     static_cast<Strong<objc::Object>*>(nullptr));
+    store::PreferenceStore().createDirectory();
 
     Strong<UIView> root = view();
     CGRect frame = objc::send<CGRect>(root, "frame"_sel);

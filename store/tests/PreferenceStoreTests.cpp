@@ -196,6 +196,26 @@ TEST_F(StoreTest, PicturesRoundTripAsPng) {
     EXPECT_FALSE(store_.readPicture(kLockScreenImage));
 }
 
+TEST_F(StoreTest, EachSurfaceReadsItsOwnPicture) {
+    EXPECT_STREQ(picturePath(Surface::Banner), kBannerImage);
+    EXPECT_STREQ(picturePath(Surface::LockScreen), kLockScreenImage);
+    store_.createDirectory();
+    EXPECT_FALSE(store_.picture(Surface::Banner));
+    auto solid = [](uint8_t r, uint8_t b) {
+        std::vector<uint8_t> px;
+        for (int i = 0; i < 4; ++i) px.insert(px.end(), {r, 0, b, 255});
+        return UIImage::imageWithPixels(2, 2, 1, px);
+    };
+    ASSERT_TRUE(store_.writePicture(kBannerImage, solid(255, 0).get()));
+    ASSERT_TRUE(store_.writePicture(kLockScreenImage, solid(0, 255).get()));
+    objc::Strong<UIImage> banner = store_.picture(Surface::Banner), lock = store_.picture(Surface::LockScreen);
+    ASSERT_TRUE(banner && lock);
+    EXPECT_EQ(banner->data()[0], 255);
+    EXPECT_EQ(lock->data()[2], 255);
+    put(kLockScreenImage, "not a picture");
+    EXPECT_FALSE(store_.picture(Surface::LockScreen));
+}
+
 // A value the readers would not read is never stored: the old one keeps working.
 TEST_F(StoreTest, TextsLongerThanTheReadersReadAreRefusedAndTheOldFileStays) {
     store_.createDirectory();
