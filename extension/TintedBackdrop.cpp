@@ -12,11 +12,11 @@ namespace parlume {
 using objc::operator""_sel;
 
 objc::Strong<_UIBackdropView> makeTintedBackdrop(UIColor* colour, std::string_view alphaText) {
-    return store::makeTintedBackdrop(store::tintedBackdropRecipe(alphaText), colour);
+    return store::makeTintedBackdrop(store::tintedBackdropRecipe(alphaText, colour));
 }
 
 objc::Strong<_UIBackdropView> insertTintedBackdrop(UIColor* colour, std::string_view alphaText, objc::Object* target) {
-    return store::insertTintedBackdrop(store::tintedBackdropRecipe(alphaText), colour, target);
+    return store::insertTintedBackdrop(store::tintedBackdropRecipe(alphaText, colour), target);
 }
 
 std::string grabbedAlpha(objc::Object* self) {

@@ -20,11 +20,11 @@ objc::Strong<NSString> qualityString(std::string_view text) {
 
 } // namespace
 
-objc::Strong<_UIBackdropView> makeTintedBackdrop(const TintedBackdropRecipe& recipe, UIColor* tint) {
+objc::Strong<_UIBackdropView> makeTintedBackdrop(const TintedBackdropRecipe& recipe) {
     objc::Strong<_UIBackdropView> backdrop = _UIBackdropView::create(recipe.style);
     if (!backdrop) return {};
     objc::Strong<_UIBackdropViewSettings> settings = backdrop->inputSettings();
-    if (tint) settings->setColorTint(tint);
+    if (recipe.tint) settings->setColorTint(recipe.tint.get());
     settings->setColorTintAlpha(recipe.tintAlpha);
     objc::send(backdrop, "setBlurRadiusSetOnce:"_sel, recipe.blurRadiusSetOnce);
     objc::send(backdrop, "setBlurRadius:"_sel, recipe.blurRadius);
@@ -38,8 +38,8 @@ void insertBackdropAtBottom(_UIBackdropView* backdrop, objc::Object* target) {
     if (backdrop && target) objc::send(target, "insertSubview:atIndex:"_sel, static_cast<UIView*>(backdrop), 0L);
 }
 
-objc::Strong<_UIBackdropView> insertTintedBackdrop(const TintedBackdropRecipe& recipe, UIColor* tint, objc::Object* target) {
-    objc::Strong<_UIBackdropView> backdrop = makeTintedBackdrop(recipe, tint);
+objc::Strong<_UIBackdropView> insertTintedBackdrop(const TintedBackdropRecipe& recipe, objc::Object* target) {
+    objc::Strong<_UIBackdropView> backdrop = makeTintedBackdrop(recipe);
     insertBackdropAtBottom(backdrop.get(), target);
     return backdrop;
 }

@@ -7,7 +7,7 @@ namespace app {
 PageInitialState PageInitialState::read(const store::PreferenceStore& store, const PageProfile& p) {
     PageInitialState s;
     std::string alpha = store.grabAlpha(p.surface); // the backdrop takes it before any row exists
-    s.backdrop = store::tintedBackdropRecipe(alpha);
+    s.backdrop = store::previewBackdropRecipe(alpha);
     s.tintAlpha = s.backdrop.tintAlpha;
     if (store.isPresent(p.picture)) {
         s.steps.push_back(InitialStep::ResetBlur);

@@ -27,7 +27,7 @@ struct PageInitialState {
     bool unicornOn = false;                    // the unicorn switch
     bool autoColourOn = false;                 // the auto colour switch
     float tintAlpha = 1;                       // the backdrop's tint alpha, from grabAlpha
-    store::TintedBackdropRecipe backdrop;      // the preview's backdrop, at that alpha
+    store::TintedBackdropRecipe backdrop;      // the preview's backdrop: clear, at that alpha
     std::string alphaTitle;                    // colorAlphaButton's title
     std::vector<InitialStep> steps;            // in building order
 

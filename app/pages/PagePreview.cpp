@@ -18,7 +18,7 @@ PreviewTextColour resetBannerTextColour(const store::PreferenceStore& store, con
 }
 
 float previewTintAlpha(const store::PreferenceStore& store, const PageProfile& profile) {
-    return store::tintedBackdropRecipe(store, profile.surface).tintAlpha;
+    return store::previewBackdropRecipe(store, profile.surface).tintAlpha;
 }
 
 } // namespace app

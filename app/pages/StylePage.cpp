@@ -281,7 +281,7 @@ void StylePage::loadingStage() {
 
     // The same backdrop as the extension gives banners and lock-screen cells, clear until
     // resetBlur or the unicorn timer gives it a colour.
-    backdropBlur_ = store::insertTintedBackdrop(initial.backdrop, UIColor::clearColor().get(), previewBanner_.get());
+    backdropBlur_ = store::insertTintedBackdrop(initial.backdrop, previewBanner_.get());
 
     bannerIcon_ = UIImageView::create(UIImage::imageNamed(app::kPreviewIcon).get());
     objc::send(bannerIcon_, "setFrame:"_sel, layout.previewIcon());

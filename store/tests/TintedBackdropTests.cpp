@@ -12,7 +12,8 @@ using namespace store;
 using objc::Strong;
 
 TEST(TintedBackdrop, RecipeBecomesTheViewsSettings) {
-    TintedBackdropRecipe usual = tintedBackdropRecipe("0.4");
+    Strong<UIColor> red = UIColor::redColor();
+    TintedBackdropRecipe usual = tintedBackdropRecipe("0.4", red);
     TintedBackdropRecipe other = usual;
     other.style = 2010;
     other.blurRadiusSetOnce = false;
@@ -21,8 +22,7 @@ TEST(TintedBackdrop, RecipeBecomesTheViewsSettings) {
     other.blursWithHardEdges = false;
     other.blurQuality = "low";
     for (const TintedBackdropRecipe& r : {usual, other}) {
-        Strong<UIColor> red = UIColor::redColor();
-        Strong<_UIBackdropView> b = makeTintedBackdrop(r, red.get());
+        Strong<_UIBackdropView> b = makeTintedBackdrop(r);
         ASSERT_TRUE(b);
         EXPECT_EQ(b->style(), r.style);
         EXPECT_EQ(b->inputSettings()->colorTint().get(), red.get());
@@ -35,7 +35,9 @@ TEST(TintedBackdrop, RecipeBecomesTheViewsSettings) {
         EXPECT_EQ(b->superviewPtr(), nullptr);
     }
     // No tint leaves the style's own wash; the alpha is set all the same.
-    Strong<_UIBackdropView> plain = makeTintedBackdrop(usual, nullptr);
+    TintedBackdropRecipe untinted = usual;
+    untinted.tint = nullptr;
+    Strong<_UIBackdropView> plain = makeTintedBackdrop(untinted);
     EXPECT_EQ(plain->inputSettings()->colorTint(), nullptr);
     EXPECT_FLOAT_EQ(static_cast<float>(plain->inputSettings()->colorTintAlpha()), 0.4f);
 }
@@ -44,8 +46,8 @@ TEST(TintedBackdrop, InsertedAtTheBottomAndFillsItsTarget) {
     Strong<UIView> target = UIView::create(CGRectMake(0, 0, 300, 60));
     Strong<UIView> content = UIView::create(CGRectMake(10, 10, 20, 20));
     target->addSubview(content);
-    Strong<_UIBackdropView> first = insertTintedBackdrop(TintedBackdropRecipe{}, nullptr, target.get());
-    Strong<_UIBackdropView> second = insertTintedBackdrop(TintedBackdropRecipe{}, UIColor::blueColor().get(), target.get());
+    Strong<_UIBackdropView> first = insertTintedBackdrop(TintedBackdropRecipe{}, target.get());
+    Strong<_UIBackdropView> second = insertTintedBackdrop(previewBackdropRecipe("0.5"), target.get());
     ASSERT_EQ(target->subviews().size(), 3u);
     EXPECT_EQ(target->subviews()[0].get(), second.get());
     EXPECT_EQ(target->subviews()[1].get(), first.get());
@@ -53,7 +55,7 @@ TEST(TintedBackdrop, InsertedAtTheBottomAndFillsItsTarget) {
     target->layoutIfNeeded();
     EXPECT_EQ(first->frame(), target->bounds()) << "no frame of its own: it fills the target";
     // Nowhere to go: made all the same, put nowhere.
-    Strong<_UIBackdropView> loose = insertTintedBackdrop(TintedBackdropRecipe{}, nullptr, nullptr);
+    Strong<_UIBackdropView> loose = insertTintedBackdrop(TintedBackdropRecipe{}, nullptr);
     ASSERT_TRUE(loose);
     EXPECT_EQ(loose->superviewPtr(), nullptr);
     insertBackdropAtBottom(nullptr, target.get());
