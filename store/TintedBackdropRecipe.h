@@ -17,10 +17,10 @@ struct TintedBackdropRecipe {
     long style = kTintedBackdropStyle;        // the style the backdrop is created with
     objc::Strong<UIColor> tint;               // the colour tint; null: none, the style's own wash
     float tintAlpha = 1;                      // the tint's own alpha: the alpha text read as a number
-    bool blurRadiusSetOnce = true;            // the radius below is not replaced by the style's
+    bool blurRadiusSetOnce = true;            // the radius below was set by the caller, once
     double blurRadius = 1.0;                  // a multiple of the style's base radius
-    long blurHardEdges = 2;                   // the edges the blur keeps hard
-    bool blursWithHardEdges = true;           // what lies beyond an edge is not blurred in
+    long blurHardEdges = 2;                   // which edges are sampled without fading
+    bool blursWithHardEdges = true;           // edge pixels repeat rather than fade
     std::string_view blurQuality = "default"; // the blur's quality setting
     bool operator==(const TintedBackdropRecipe&) const = default;
 };
