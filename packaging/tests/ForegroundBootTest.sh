@@ -20,6 +20,9 @@ unset PARLUME_NOTIFICATION_SERVER DISPLAY WAYLAND_DISPLAY
 
 # Starts a foreground boot in the background of this script; returns once SpringBoard answers.
 startForeground() {
+  # The redirection below empties the file only once the child runs: without this, the
+  # loop could read the previous boot's "ready" line and go on before SpringBoard answers.
+  rm -f "$tmp/fg.out"
   "$dctl" --root "$root" boot --foreground >"$tmp/fg.out" 2>"$tmp/fg.err" &
   fg=$!
   until grep -q '^ready in [0-9]* ms$' "$tmp/fg.out" 2>/dev/null; do
