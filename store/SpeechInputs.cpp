@@ -15,45 +15,53 @@ constexpr size_t kMostNames = 256; // identifiers kept; past that the list start
 
 void SpeechInputs::refresh() { now_ = watch_.generation(); }
 
-uint64_t SpeechInputs::settle(bool watched) {
-    const uint64_t after = watch_.generation();
-    const bool kept = watched && after == now_;
-    now_ = after;
-    return kept ? now_ : 0;
+template <class T, class Watch, class Read>
+const T& SpeechInputs::keep(Kept<T>& kept, const PreferenceStore* from, Watch&& watch, Read&& read) {
+    if (kept.generation != 0 && kept.generation == now_ && kept.from == from) return kept.value;
+    // Watched before it is read: a change in between shows as one.
+    const uint64_t before = now_;
+    const bool watched = kept.unwatchable != before && watch();
+    kept.value = read();
+    now_ = watch_.generation();
+    const bool still = now_ == before;
+    kept.generation = watched && still ? now_ : 0;
+    kept.unwatchable = !watched && still ? now_ : 0;
+    kept.from = from;
+    return kept.value;
 }
 
 bool SpeechInputs::speechOn(const PreferenceStore& prefs) {
-    if (toggle_.generation == now_ && toggle_.from == &prefs) return toggle_.value;
-    // Watched before it is read: a change in between shows as one.
-    const bool watched = watch_.watch(kSpeechToggle);
-    const bool on = prefs.isPresent(kSpeechToggle);
-    toggle_ = {settle(watched), &prefs, on};
-    return on;
+    return keep(
+        toggle_, &prefs, [&] { return watch_.watch(kSpeechToggle); }, [&] { return prefs.isPresent(kSpeechToggle); });
 }
 
 std::optional<std::string> SpeechInputs::customMessage(const PreferenceStore& prefs) {
-    if (template_.generation == now_ && template_.from == &prefs) return template_.value;
-    const bool watched = watch_.watch(kSpeechText);
-    std::optional<std::string> text = prefs.customMessage();
-    template_ = {settle(watched), &prefs, text};
-    return text;
+    return keep(
+        template_, &prefs, [&] { return watch_.watch(kSpeechText); }, [&] { return prefs.customMessage(); });
 }
 
 std::optional<std::string> SpeechInputs::appName(std::string_view identifier) {
-    auto hit = names_.find(std::string(identifier));
-    if (hit != names_.end() && hit->second.generation == now_) return hit->second.value;
+    auto at = names_.find(identifier);
+    if (at == names_.end()) {
+        if (names_.size() >= kMostNames) names_.clear();
+        at = names_.emplace(std::string(identifier), Kept<std::optional<std::string>>{}).first;
+    }
     // The bundle is found by reading the apps' Info.plist files in turn, so the name
     // holds while the apps' folder and every one of those files stay as they are.
-    bool watched = watch_.watch(kApplications);
-    for (const std::string& entry : NSFileManager::defaultManager()->contentsOfDirectoryAtPath(kApplications))
-        watched = watch_.watch(std::string(kApplications) + "/" + entry + "/Info.plist") && watched;
-    std::optional<std::string> name;
-    if (objc::Strong<NSBundle> bundle = NSBundle::bundleWithIdentifier(identifier))
-        if (objc::Strong<NSString> s = objc::cast<NSString>(bundle->objectForInfoDictionaryKey(kCFBundleNameKey)))
-            name = s->str();
-    if (names_.size() >= kMostNames) names_.clear();
-    names_.insert_or_assign(std::string(identifier), Kept<std::optional<std::string>>{settle(watched), nullptr, name});
-    return name;
+    auto watch = [&] {
+        bool watched = watch_.watch(kApplications);
+        for (const std::string& entry : NSFileManager::defaultManager()->contentsOfDirectoryAtPath(kApplications))
+            watched = watch_.watch(std::string(kApplications) + "/" + entry + "/Info.plist") && watched;
+        return watched;
+    };
+    auto read = [&]() -> std::optional<std::string> {
+        objc::Strong<NSBundle> bundle = NSBundle::bundleWithIdentifier(identifier);
+        objc::Strong<NSString> name =
+            bundle ? objc::cast<NSString>(bundle->objectForInfoDictionaryKey(kCFBundleNameKey)) : nullptr;
+        if (!name) return std::nullopt;
+        return name->str();
+    };
+    return keep(at->second, nullptr, watch, read);
 }
 
 } // namespace store

@@ -9,6 +9,7 @@
 #include "store/PreferenceStore.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,22 +31,30 @@ public:
     std::optional<std::string> appName(std::string_view identifier);
 
 private:
-    // A value and the generation it holds for; 0 holds for none.
+    // A value and the generation it holds for (0: none).
     template <class T>
     struct Kept {
-        uint64_t generation = 0;
+        uint64_t generation = 0;               // while the watch gives this, value holds
         const PreferenceStore* from = nullptr; // the store it was read through
+        uint64_t unwatchable = 0;              // its paths could not be watched in this generation
         T value{};
     };
-    // The generation a value just read holds for: the current one when its paths were
-    // watched and nothing changed while it was read, else none.
-    uint64_t settle(bool watched);
+    // The value kept, or else read (watch() first, then read()) and kept when its paths
+    // were watched and nothing changed meanwhile. Paths that could not be watched are
+    // not tried again until something on their way changes.
+    template <class T, class Watch, class Read>
+    const T& keep(Kept<T>& kept, const PreferenceStore* from, Watch&& watch, Read&& read);
+
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
 
     device::ChangeWatch watch_;
     uint64_t now_ = 0; // the generation at the last look
     Kept<bool> toggle_;
     Kept<std::optional<std::string>> template_;
-    std::unordered_map<std::string, Kept<std::optional<std::string>>> names_; // by bundle identifier
+    std::unordered_map<std::string, Kept<std::optional<std::string>>, Hash, std::equal_to<>> names_; // by bundle identifier
 };
 
 } // namespace store

@@ -176,6 +176,12 @@ TEST_F(SpeechTest, AChangeBetweenTwoNotificationsIsHeardAtTheSecond) {
          [&] { put("/Applications/AMail.app/Info.plist", info("com.example.mail", "Anew")); }, "Aaaa Anew"},
         {"app removed", [&] { std::filesystem::remove_all(device::path("/Applications/Mail.app")); }, std::nullopt},
         {"linked template's target rewritten", [&] { put("/var/templates/t.txt", "Dddd @Title"); }, "Dddd Mail"},
+        {"linked template replaced by a file",
+         [&] {
+             drop(store::kSpeechText);
+             put(store::kSpeechText, "Eeee @Title");
+         },
+         "Eeee Mail"},
     };
     size_t said = 0;
     for (const Case& c : cases) {
