@@ -50,8 +50,11 @@ std::optional<std::string> SpeechInputs::appName(std::string_view identifier) {
     // holds while the apps' folder and every one of those files stay as they are.
     auto watch = [&] {
         bool watched = watch_.watch(kApplications);
-        for (const std::string& entry : NSFileManager::defaultManager()->contentsOfDirectoryAtPath(kApplications))
+        for (const std::string& entry : NSFileManager::defaultManager()->contentsOfDirectoryAtPath(kApplications)) {
+            // Only ".app" entries are bundles; any other shows as a change of the folder alone.
+            if (entry.size() <= 4 || entry.compare(entry.size() - 4, 4, ".app") != 0) continue;
             watched = watch_.watch(std::string(kApplications) + "/" + entry + "/Info.plist") && watched;
+        }
         return watched;
     };
     auto read = [&]() -> std::optional<std::string> {
