@@ -41,9 +41,9 @@ store::SpeechInputs& inputs() {
 // speakNotificationWith with the inputs already looked at.
 void speakWith(store::SpeechInputs& in, const NSString* sectionIdentifier, const NSString* title, const NSString* message) {
     if (!sectionIdentifier || !title || !message) return;
-    std::optional<std::string> templateText = in.customMessage(preferences());
+    const std::optional<std::string>& templateText = in.customMessage(preferences());
     if (!templateText) return;
-    std::optional<std::string> appName = in.appName(sectionIdentifier->str());
+    const std::optional<std::string>& appName = in.appName(sectionIdentifier->str());
     if (!appName) return;
     store::speakSentence(store::fillSpeechTemplate(*templateText, *appName, title->str(), message->str()));
 }

@@ -35,12 +35,12 @@ bool SpeechInputs::speechOn(const PreferenceStore& prefs) {
         toggle_, &prefs, [&] { return watch_.watch(kSpeechToggle); }, [&] { return prefs.isPresent(kSpeechToggle); });
 }
 
-std::optional<std::string> SpeechInputs::customMessage(const PreferenceStore& prefs) {
+const std::optional<std::string>& SpeechInputs::customMessage(const PreferenceStore& prefs) {
     return keep(
         template_, &prefs, [&] { return watch_.watch(kSpeechText); }, [&] { return prefs.customMessage(); });
 }
 
-std::optional<std::string> SpeechInputs::appName(std::string_view identifier) {
+const std::optional<std::string>& SpeechInputs::appName(std::string_view identifier) {
     auto at = names_.find(identifier);
     if (at == names_.end()) {
         if (names_.size() >= kMostNames) names_.clear();

@@ -24,11 +24,11 @@ public:
     void refresh();
     // prefs.isPresent(kSpeechToggle).
     bool speechOn(const PreferenceStore& prefs);
-    // prefs.customMessage().
-    std::optional<std::string> customMessage(const PreferenceStore& prefs);
+    // prefs.customMessage(); the text stays until the next call.
+    const std::optional<std::string>& customMessage(const PreferenceStore& prefs);
     // The name (CFBundleName) of the installed app with the bundle identifier; nothing
-    // for no app, or a name that is not text.
-    std::optional<std::string> appName(std::string_view identifier);
+    // for no app, or a name that is not text. The text stays until the next call.
+    const std::optional<std::string>& appName(std::string_view identifier);
 
 private:
     // A value and the generation it holds for (0: none).
