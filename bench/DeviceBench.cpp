@@ -487,7 +487,7 @@ BENCHMARK(BM_SpeechBurstMemory)->Arg(10000)->ArgName("posts")->UseManualTime()->
 // A post's reply with speech on beside speech off, on one device: bursts of 100 posts
 // take turns with the speech switch's file there and gone, ten of each, so that the
 // machine's load falls on both. Every post is of an app that is spoken. Goal: speech
-// on does not slow the reply ("on_over_off" of the medians near 1).
+// on does not slow the reply ("on_over_off" of the medians at most goal_on_over_off).
 void BM_PostReplySpeechOnAndOff(benchmark::State& state) {
     Device d;
     const std::string toggle = d.root + "/var/mobile/Library/Preferences/Parlume/SpeechToggle.txt";
@@ -529,6 +529,7 @@ void BM_PostReplySpeechOnAndOff(benchmark::State& state) {
     state.counters["off_p90_ms"] = at(off, 0.9);
     state.counters["on_p90_ms"] = at(on, 0.9);
     state.counters["on_over_off"] = at(off, 0.5) > 0 ? at(on, 0.5) / at(off, 0.5) : 0;
+    state.counters["goal_on_over_off"] = 1.05;
     state.counters["journal_lines"] = static_cast<double>(journalLines(d.root));
 }
 BENCHMARK(BM_PostReplySpeechOnAndOff)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 #include "platform/foundation/NSString.h"
 #include "platform/speech/Speech.h"
 #include "store/PreferenceFiles.h"
+#include "store/SpeechInputs.h"
 #include "store/SpeechTemplate.h"
 #include "store/SpokenSentence.h"
 
@@ -28,17 +29,31 @@ std::optional<std::string> speechSentence(const NSString* templateText, const NS
     return store::fillSpeechTemplate(templateText->str(), appName->str(), title->str(), message->str());
 }
 
-void speakNotificationWith(const NSString* sectionIdentifier, const NSString* title, const NSString* message) {
-    Strong<NSString> templateText = customMessage();
-    Strong<NSString> appName;
-    if (sectionIdentifier) {
-        if (Strong<NSBundle> bundle = NSBundle::bundleWithIdentifier(sectionIdentifier->str()))
-            appName = objc::cast<NSString>(bundle->objectForInfoDictionaryKey(kCFBundleNameKey));
-    }
-    std::optional<std::string> sentence = speechSentence(templateText, appName, title, message);
-    if (!sentence) return;
+namespace {
 
-    store::speakSentence(std::move(*sentence));
+// The speech switch, template and app names as of the latest notification; touched on
+// SpringBoard's main thread. Never destroyed, as the extension's state.
+store::SpeechInputs& inputs() {
+    static store::SpeechInputs* const i = new store::SpeechInputs();
+    return *i;
+}
+
+// speakNotificationWith with the inputs already looked at.
+void speakWith(store::SpeechInputs& in, const NSString* sectionIdentifier, const NSString* title, const NSString* message) {
+    if (!sectionIdentifier || !title || !message) return;
+    const std::optional<std::string>& templateText = in.customMessage(preferences());
+    if (!templateText) return;
+    const std::optional<std::string>& appName = in.appName(sectionIdentifier->str());
+    if (!appName) return;
+    store::speakSentence(store::fillSpeechTemplate(*templateText, *appName, title->str(), message->str()));
+}
+
+} // namespace
+
+void speakNotificationWith(const NSString* sectionIdentifier, const NSString* title, const NSString* message) {
+    store::SpeechInputs& in = inputs();
+    in.refresh();
+    speakWith(in, sectionIdentifier, title, message);
 }
 
 namespace {
@@ -82,12 +97,15 @@ namespace {
 // Speech is on while the toggle exists; a bulletin that reaches both controllers
 // is spoken by whichever gets it first.
 void speakBulletin(Object* bulletin) {
-    if (!bulletin || !preferences().isPresent(store::kSpeechToggle)) return;
+    if (!bulletin) return;
+    store::SpeechInputs& in = inputs();
+    in.refresh();
+    if (!in.speechOn(preferences())) return;
     if (!SpokenBulletins::shared().remember(bulletin)) return;
     Strong<NSString> section = objc::send<Strong<NSString>>(bulletin, "section"_sel);
     Strong<NSString> title = objc::send<Strong<NSString>>(bulletin, "title"_sel);
     Strong<NSString> message = objc::send<Strong<NSString>>(bulletin, "message"_sel);
-    speakNotificationWith(section, title, message);
+    speakWith(in, section, title, message);
 }
 
 } // namespace

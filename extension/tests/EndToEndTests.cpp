@@ -229,6 +229,24 @@ TEST_F(DeviceTest, ANotificationIsSpokenWhileSpeechIsOn) {
     EXPECT_GT(loud, 1000);
 }
 
+// With speech on a post is answered before the banner, the lists and speech see it: the
+// answer is still its bulletin's number, and each post is spoken once, in order (the
+// last one follows every sentence before it, so a repeated one would show).
+TEST_F(DeviceTest, WithSpeechOnEachPostIsAnsweredWithItsNumberAndSpokenOnceInOrder) {
+    put(store::kSpeechToggle, "Rip");
+    for (int i = 1; i <= 4; ++i) {
+        std::string out;
+        ASSERT_EQ(ctl({"post", "--app", "com.example.mail", "--title", "Sender " + std::to_string(i), "--message", "Text"}, &out),
+                  0);
+        EXPECT_EQ(out, std::to_string(i) + "\n");
+    }
+    std::vector<speech::SpokenEntry> entries = journal(4);
+    ASSERT_EQ(entries.size(), 4u);
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_EQ(entries[static_cast<size_t>(i - 1)].text,
+                  "New Mail notification from: Sender " + std::to_string(i) + ", Text.");
+}
+
 TEST_F(DeviceTest, NothingIsSpokenWhileSpeechIsOff) {
     postMail();
     ASSERT_EQ(ctl({"lock"}), 0);

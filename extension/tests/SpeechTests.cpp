@@ -10,6 +10,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -143,6 +144,67 @@ TEST_F(SpeechTest, CustomMessageIsTheDefaultUntilATemplateIsSaved) {
     std::filesystem::remove(device::path(store::kSpeechText));
     std::filesystem::create_directory(device::path(store::kSpeechText));
     EXPECT_FALSE(parlume::customMessage());
+}
+
+// What a notification is made of is kept between notifications while its files stay
+// as they are: each change, however small (same size, within the same second), is
+// heard at the next notification.
+TEST_F(SpeechTest, AChangeBetweenTwoNotificationsIsHeardAtTheSecond) {
+    auto info = [](const char* identifier, const char* name) {
+        return std::string("<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>") +
+               identifier + "</string><key>CFBundleName</key><string>" + name + "</string></dict></plist>\n";
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::optional<std::string> second; // the second sentence; nothing when none is said
+    };
+    const Case cases[] = {
+        {"template rewritten in place", [&] { put(store::kSpeechText, "Bbbb @Title"); }, "Bbbb Mail"},
+        {"template saved by a rename",
+         [&] {
+             put("/var/mobile/Library/Preferences/Parlume/.t", "Cccc @Title");
+             std::filesystem::rename(device::path("/var/mobile/Library/Preferences/Parlume/.t"),
+                                     device::path(store::kSpeechText));
+         },
+         "Cccc Mail"},
+        {"template removed", [&] { drop(store::kSpeechText); }, "New Mail notification from: Ben, Dinner?."},
+        {"speech switched off", [&] { drop(store::kSpeechToggle); }, std::nullopt},
+        {"app renamed in place", [&] { put("/Applications/Mail.app/Info.plist", info("com.example.mail", "Post")); },
+         "Aaaa Post"},
+        {"app installed before it with its identifier",
+         [&] { put("/Applications/AMail.app/Info.plist", info("com.example.mail", "Anew")); }, "Aaaa Anew"},
+        {"app removed", [&] { std::filesystem::remove_all(device::path("/Applications/Mail.app")); }, std::nullopt},
+        {"linked template's target rewritten", [&] { put("/var/templates/t.txt", "Dddd @Title"); }, "Dddd Mail"},
+        {"linked template replaced by a file",
+         [&] {
+             drop(store::kSpeechText);
+             put(store::kSpeechText, "Eeee @Title");
+         },
+         "Eeee Mail"},
+    };
+    size_t said = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(store::kSpeechToggle);
+        std::filesystem::remove_all(device::path("/Applications/AMail.app"));
+        put("/Applications/Mail.app/Info.plist", info("com.example.mail", "Mail"));
+        drop(store::kSpeechText);
+        if (std::string(c.name).rfind("linked", 0) == 0) {
+            put("/var/templates/t.txt", "Aaaa @Title");
+            std::filesystem::create_symlink("/var/templates/t.txt", device::path(store::kSpeechText));
+        } else {
+            put(store::kSpeechText, "Aaaa @Title");
+        }
+        deliver(BBBulletin::make("com.example.mail", "Anna", "Lunch?"), false);
+        c.change();
+        deliver(BBBulletin::make("com.example.mail", "Ben", "Dinner?"), false);
+        std::vector<speech::SpokenEntry> entries = spoken();
+        ASSERT_EQ(entries.size(), said + (c.second ? 2 : 1));
+        EXPECT_EQ(entries[said].text, "Aaaa Mail");
+        if (c.second) { EXPECT_EQ(entries[said + 1].text, *c.second); }
+        said = entries.size();
+    }
 }
 
 } // namespace

@@ -21,8 +21,7 @@ void AVSpeechSynthesizer::speakUtterance(AVSpeechUtterance* utterance) {
     r.volume = utterance->volume();
     r.session = AVAudioSession::sharedInstance()->state();
     // Resolved now: the sentence belongs to the device that was current when it was asked for.
-    r.journalFile = device::path(speech::kJournalPath);
-    r.audioFolder = device::path(speech::kAudioFolder);
+    r.paths = speech::detail::currentJournalPaths();
     r.wallTime = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     r.asked = std::chrono::steady_clock::now();
     pending_.fetch_add(1, std::memory_order_acq_rel);

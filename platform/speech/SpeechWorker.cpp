@@ -1,6 +1,7 @@
 #include "SpeechWorker.h"
 
 #include "SpeechJournal.h"
+#include "platform/foundation/Device.h"
 
 #include <espeak-ng/speak_lib.h>
 #include <malloc.h>
@@ -120,6 +121,23 @@ std::shared_ptr<const BacklogBound> backlogBound() {
     return boundSlot();
 }
 
+std::shared_ptr<const JournalPaths> currentJournalPaths() {
+    struct Kept {
+        std::mutex lock;                           // guards both below
+        std::string root;                          // the root they were made for
+        std::shared_ptr<const JournalPaths> paths; // its journal's paths
+    };
+    static Kept* const kept = new Kept(); // outlives static destruction, as the worker
+    const std::string& root = device::root();
+    std::lock_guard<std::mutex> g(kept->lock);
+    if (!kept->paths || kept->root != root) {
+        kept->paths = std::make_shared<const JournalPaths>(
+            JournalPaths{device::path(speech::kJournalPath), device::path(speech::kAudioFolder)});
+        kept->root = root;
+    }
+    return kept->paths;
+}
+
 void SpeechWorker::enqueue(SpeechRequest request) {
     request.seconds = speakingSeconds(request.text, request.rate);
     std::shared_ptr<const BacklogBound> bound = backlogBound();
@@ -162,8 +180,7 @@ void SpeechWorker::boundBacklog(const BacklogBound& bound) {
         summary.pitch = like.pitch;
         summary.volume = like.volume;
         summary.session = like.session;
-        summary.journalFile = like.journalFile;
-        summary.audioFolder = like.audioFolder;
+        summary.paths = like.paths;
         queue_.push_front(std::move(summary));
     }
     SpeechRequest& summary = queue_.front();
@@ -347,8 +364,8 @@ void SpeechWorker::journalSkipped(SpeechRequest& r) {
     e.active = r.session.active;
     e.time = r.wallTime;
     e.skipped = true;
-    if (!appendLine(r.journalFile, journalLine(e, sampleRate_ > 0 ? sampleRate_ : 22050, 0)))
-        std::fprintf(stderr, "speech: could not append to %s\n", r.journalFile.c_str());
+    if (!r.paths || !appendLine(r.paths->journalFile, journalLine(e, sampleRate_ > 0 ? sampleRate_ : 22050, 0)))
+        std::fprintf(stderr, "speech: could not append to %s\n", r.paths ? r.paths->journalFile.c_str() : "the journal");
 }
 
 void SpeechWorker::speak(SpeechRequest& r) {
@@ -386,11 +403,16 @@ void SpeechWorker::speak(SpeechRequest& r) {
     e.time = r.wallTime;
     e.firstSampleDelay = firstDelay_;
     e.stopped = stopped_;
-    std::string name = writeNumberedWav(r.audioFolder, samples_, rate);
+    if (!r.paths) {
+        std::fprintf(stderr, "speech: a sentence without a journal was not recorded\n");
+        std::vector<int16_t>().swap(samples_);
+        return;
+    }
+    std::string name = writeNumberedWav(r.paths->audioFolder, samples_, rate);
     if (!name.empty()) e.wavPath = std::string(kAudioFolder) + "/" + name;
-    if (!appendLine(r.journalFile, journalLine(e, rate, samples_.size())))
-        std::fprintf(stderr, "speech: could not append to %s\n", r.journalFile.c_str());
-    pruneWavs(r.audioFolder, maxJournalWavFiles(), maxJournalWavBytes());
+    if (!appendLine(r.paths->journalFile, journalLine(e, rate, samples_.size())))
+        std::fprintf(stderr, "speech: could not append to %s\n", r.paths->journalFile.c_str());
+    pruneWavs(r.paths->audioFolder, maxJournalWavFiles(), maxJournalWavBytes());
     // A long sentence's buffer is not kept for the next one.
     std::vector<int16_t>().swap(samples_);
 }

@@ -29,6 +29,14 @@ struct BacklogBound {
 void setBacklogBound(std::shared_ptr<const BacklogBound> bound);
 std::shared_ptr<const BacklogBound> backlogBound();
 
+// Host paths of one device's journal, shared by the sentences asked for on it.
+struct JournalPaths {
+    std::string journalFile; // host path of the journal
+    std::string audioFolder; // host path of the WAV folder
+};
+// Those of the current device root; made again only when the root changed.
+std::shared_ptr<const JournalPaths> currentJournalPaths();
+
 // Everything the worker needs, read on the caller's thread when it was queued.
 struct SpeechRequest {
     objc::Strong<AVSpeechSynthesizer> synthesizer; // kept alive until it is done
@@ -38,8 +46,7 @@ struct SpeechRequest {
     float pitch = 1;                               // multiplier, 0.5 to 2
     float volume = 1;                              // 0 to 1
     AVAudioSession::State session;                 // the session when it was queued
-    std::string journalFile;                       // host path of the journal
-    std::string audioFolder;                       // host path of the WAV folder
+    std::shared_ptr<const JournalPaths> paths;     // where it is journaled
     double wallTime = 0;                           // seconds since 1970 when queued
     std::chrono::steady_clock::time_point asked;   // for the first-sample delay
     double seconds = 0;                            // how long it takes to say, estimated when queued

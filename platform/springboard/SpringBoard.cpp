@@ -272,7 +272,7 @@ bool SpringBoard::idle() const {
     return true;
 }
 
-std::string SpringBoard::post(const sbcontrol::Request& r) {
+std::string SpringBoard::post(const sbcontrol::Request& r, const ControlServer::Responder* replyNow) {
     postedAt_ = NSRunLoop::mainRunLoop()->now();
     auto text = [](const sbcontrol::Field& f) { return f ? NSString::string(*f) : Strong<NSString>(); };
     long id = nextBulletinID_++;
@@ -285,6 +285,10 @@ std::string SpringBoard::post(const sbcontrol::Request& r) {
     std::fprintf(stderr, "SpringBoard: bulletin %ld from %s (title %zu bytes, message %zu bytes)\n", id,
                  r.fields[0] ? r.fields[0]->c_str() : "-", r.fields[1] ? r.fields[1]->size() : 0,
                  r.fields[2] ? r.fields[2]->size() : 0);
+    // The reply is the bulletin's number alone, known once it is kept: it goes before the
+    // observers' work (banner, list, speech), which changes nothing of it.
+    std::string reply = sbcontrol::formatLine("ok", {std::to_string(id)});
+    if (replyNow) (*replyNow)(reply);
     auto bannerFeed = NSNumber::numberWithUnsignedLong(kFeedBanner);
     auto lockFeed = NSNumber::numberWithUnsignedLong(kFeedLockScreen);
     objc::send(bannerController_, "observer:addBulletin:forFeed:"_sel, static_cast<objc::Object*>(observer_.get()),
@@ -300,7 +304,7 @@ std::string SpringBoard::post(const sbcontrol::Request& r) {
         else if (ncOpen_) nc_->setItems(model->items());
         else nc_->setNeedsItems();
     }
-    return sbcontrol::formatLine("ok", {std::to_string(id)});
+    return reply;
 }
 
 void SpringBoard::setLocked(bool locked) {
@@ -795,6 +799,10 @@ std::string SpringBoard::pressKey(const std::string& key) {
 }
 
 bool SpringBoard::handleLater(const sbcontrol::Request& r, const ControlServer::Responder& respond) {
+    if (r.command == sbcontrol::Command::Post) {
+        post(r, &respond);
+        return true;
+    }
     std::string app = frontApp();
     if (app.empty()) return false;
     using sbcontrol::Command;

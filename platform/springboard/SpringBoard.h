@@ -60,7 +60,8 @@ public:
 
 private:
     objc::Strong<SBBulletinListItem> makeItem(objc::Object* bulletin);
-    std::string post(const sbcontrol::Request& r);
+    // The reply line; given replyNow, it is sent through it as soon as it is known.
+    std::string post(const sbcontrol::Request& r, const ControlServer::Responder* replyNow = nullptr);
     void setLocked(bool locked);
     void setNotificationCentreOpen(bool open);
     // Touches the heartbeat file every second from the main loop, so that the

@@ -1,0 +1,127 @@
+#include "ChangeWatch.h"
+
+#include "Device.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <pthread.h>
+#include <string>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace device {
+
+namespace {
+
+// Entries made, removed or renamed in a folder; the watched thing itself removed,
+// renamed or given other attributes; a file's content written or cut (also a file
+// inside a watched folder). Overflow and removed watches come without asking.
+constexpr uint32_t kMask =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB | IN_MODIFY;
+
+// Counts the forks this process came out of: a child shares the parent's instance,
+// and reading it there would take the parent's events.
+std::atomic<unsigned> forks{0};
+void countFork() { forks.fetch_add(1, std::memory_order_relaxed); }
+unsigned forkCount() {
+    static const bool registered = [] { return ::pthread_atfork(nullptr, nullptr, &countFork) == 0; }();
+    (void)registered;
+    return forks.load(std::memory_order_relaxed);
+}
+
+} // namespace
+
+struct ChangeWatch::State {
+    std::mutex lock;     // guards all below
+    int fd = -1;         // the inotify instance while it holds watches
+    uint64_t number = 1; // the generation
+    std::string root;    // the device root the watches were made under
+    unsigned forks = 0;  // forkCount() when the instance was made
+
+    // Lets go of every watch; what was read under them is stale.
+    void drop() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+        ++number;
+    }
+    // Drops the watches made in a parent process (closing this copy leaves the
+    // parent's instance as it is) or under another root.
+    void checkOwner() {
+        if (fd >= 0 && (forks != forkCount() || root != device::root())) drop();
+    }
+    // Through the descriptor's /proc link, followed to what the descriptor holds.
+    bool add(int target) {
+        const std::string proc = "/proc/self/fd/" + std::to_string(target);
+        return ::inotify_add_watch(fd, proc.c_str(), kMask) >= 0;
+    }
+};
+
+ChangeWatch::ChangeWatch() : state_(std::make_unique<State>()) {}
+
+ChangeWatch::~ChangeWatch() {
+    if (state_->fd >= 0) ::close(state_->fd);
+}
+
+uint64_t ChangeWatch::generation() {
+    State& s = *state_;
+    std::lock_guard<std::mutex> g(s.lock);
+    s.checkOwner();
+    if (s.fd < 0) return s.number;
+    alignas(inotify_event) char events[4096];
+    ssize_t n;
+    do { n = ::read(s.fd, events, sizeof events); } while (n < 0 && errno == EINTR);
+    // Anything at all, or an instance that cannot be read, means read again.
+    if (n != -1 || errno != EAGAIN) s.drop();
+    return s.number;
+}
+
+bool ChangeWatch::watch(std::string_view devicePath) {
+    if (devicePath.empty() || devicePath[0] != '/') return false;
+    State& s = *state_;
+    std::lock_guard<std::mutex> g(s.lock);
+    s.checkOwner();
+    Location at(devicePath);
+    if (at.dir() == AT_FDCWD) return false;
+    if (s.fd < 0) {
+        s.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (s.fd < 0) return false;
+        s.root = device::root();
+        s.forks = forkCount();
+    }
+    if (!s.add(at.dir())) return false;
+    // One part at a time from the root, never following a link, so that each watch is
+    // on what a walk inside the root reaches (the path is lexical: no "." or "..").
+    std::string_view rest = at.path();
+    if (rest == ".") return true;
+    int dir = at.dir();
+    bool ok = true;
+    while (!rest.empty()) {
+        const size_t slash = rest.find('/');
+        const std::string part(rest.substr(0, slash));
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        const int next = ::openat(dir, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        if (dir != at.dir()) ::close(dir);
+        if (next < 0) return error == ENOENT; // its coming shows in the folder above
+        struct stat st;
+        if (::fstat(next, &st) != 0 || S_ISLNK(st.st_mode) || !s.add(next)) {
+            ok = false;
+        } else if (!rest.empty() && !S_ISDIR(st.st_mode)) {
+            // The walk stops at a file; the path leads nowhere until it is replaced.
+            ::close(next);
+            return true;
+        }
+        if (!ok) {
+            ::close(next);
+            return false;
+        }
+        dir = next;
+    }
+    if (dir != at.dir()) ::close(dir);
+    return ok;
+}
+
+} // namespace device
