@@ -2,7 +2,11 @@
 // The owner of a file descriptor: it closes the descriptor once, when it goes out
 // of scope or is reset, so that no error branch has to remember to. Move-only; -1
 // means "owns nothing" and is never closed.
+#include "platform/foundation/Result.h"
+
 #include <cerrno>
+#include <dirent.h>
+#include <memory>
 #include <unistd.h>
 #include <utility>
 
@@ -42,8 +46,32 @@ public:
         }
     }
 
+    // Closes the descriptor now and reports what close() said: for a file just
+    // written, its last chance to report a lost write-back. Empty afterwards; closing
+    // an empty owner succeeds.
+    Result<void> close() {
+        int fd = release();
+        if (fd < 0 || ::close(fd) == 0) return success();
+        return errnoError("close");
+    }
+
 private:
     int fd_ = -1;
 };
+
+struct DirStreamClose {
+    void operator()(DIR* d) const noexcept { ::closedir(d); }
+};
+// A directory stream (closedir on the way out).
+using DirStream = std::unique_ptr<DIR, DirStreamClose>;
+
+// A stream over the folder fd is open on. The stream takes the descriptor over
+// (closedir closes it); on failure fd is closed here. Null for an empty fd.
+inline DirStream openDirStream(UniqueFd fd) {
+    if (!fd) return nullptr;
+    DIR* d = ::fdopendir(fd.get());
+    if (d) fd.release();
+    return DirStream(d);
+}
 
 } // namespace foundation
