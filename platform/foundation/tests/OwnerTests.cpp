@@ -1,12 +1,20 @@
+#include "DeviceFixture.h"
+
 #include "platform/foundation/CurlHandles.h"
+#include "platform/foundation/FileIO.h"
+#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/Result.h"
+#include "platform/foundation/URLLoader.h"
 #include "platform/foundation/UniqueFd.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using foundation::Error;
@@ -138,6 +146,60 @@ TEST(Result, HoldsAValueOrAnError) {
     EXPECT_EQ(failed.error().code, EBADF);
     EXPECT_EQ(failed.error().message.rfind("close -1: ", 0), 0u) << failed.error().message;
     EXPECT_TRUE(foundation::success());
+}
+
+// The descriptors this process has open (the listing's own included, the same each time).
+size_t openDescriptors() {
+    size_t n = 0;
+    foundation::DirStream d(::opendir("/proc/self/fd"));
+    while (d && ::readdir(d.get())) ++n;
+    return n;
+}
+
+// Every failure of a file call after it opened something closes what it opened: each is
+// run a few times and the process holds no more descriptors afterwards, on both ways of
+// resolving a path inside the root.
+TEST_F(DeviceTest, FailedFileCallsLeaveNoDescriptorOpen) {
+    put("/dir/file", "0123456789");
+    ASSERT_EQ(::mkdir(host("/dir/sub").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo(host("/dir/fifo").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("loop", host("/dir/loop").c_str()), 0);
+    struct Case {
+        const char* what;
+        std::function<bool()> fails; // true when the call failed as it should
+    };
+    const std::vector<Case> cases = {
+        {"read a folder", [&] { return !fileio::readRegularFile(host("/dir/sub"), 100); }},
+        {"read a FIFO", [&] { return !fileio::readRegularFile(host("/dir/fifo"), 100); }},
+        {"read a file past the limit", [&] { return !fileio::readRegularFile(host("/dir/file"), 4); }},
+        {"read a descriptor of a folder",
+         [&] { return !fileio::readOpenedFile(::open(host("/dir/sub").c_str(), fileio::kReadFlags), 100); }},
+        {"write over a folder", [&] { return !fileio::writeFileAtomically(host("/dir/sub"), std::string_view("x")); }},
+        {"list a file", [&] { return NSFileManager::defaultManager()->contentsOfDirectoryAtPath("/dir/file").empty(); }},
+        {"make a folder below a file",
+         [&] { return !NSFileManager::defaultManager()->createDirectoryAtPath("/dir/file/x", true); }},
+        {"open below a file", [&] { return device::Location("/dir/file/below").open(O_RDONLY | O_CLOEXEC) < 0; }},
+        {"open through a link loop", [&] { return device::Location("/dir/loop/x").open(O_RDONLY | O_CLOEXEC) < 0; }},
+        {"open a missing file deep down",
+         [&] { return device::Location("/dir/sub/../sub/missing").open(O_RDONLY | O_CLOEXEC) < 0; }},
+        {"resolve a missing file", [&] { return !device::resolvedPath("/dir/sub/missing"); }},
+        {"load a folder's URL", [&] { return urlloader::fetch("file:///dir/sub", urlloader::defaultLimits()).errorCode != 0; }},
+        {"load a file past the limit",
+         [&] {
+             return urlloader::fetch("file:///dir/file", urlloader::Limits{5, 4, 0}).errorCode != 0;
+         }},
+    };
+    // The root's own descriptor is opened on first use and held for good.
+    ASSERT_GE(device::rootDescriptor(), 0);
+    for (bool walk : {false, true}) {
+        device::forceWalkForTesting(walk);
+        for (const Case& c : cases) {
+            const size_t before = openDescriptors();
+            for (int i = 0; i < 3; ++i) EXPECT_TRUE(c.fails()) << c.what << (walk ? " (walked)" : "");
+            EXPECT_EQ(openDescriptors(), before) << c.what << (walk ? " (walked)" : "");
+        }
+    }
+    device::forceWalkForTesting(false);
 }
 
 } // namespace
