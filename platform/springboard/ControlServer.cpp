@@ -104,11 +104,11 @@ ControlServer::~ControlServer() { stop(); }
 
 bool ControlServer::start(const std::string& hostPath, Handler handler) {
     stop();
-    listenFd_ = sbcontrol::listenAt(hostPath);
-    if (listenFd_ < 0) return false;
+    listenFd_.reset(sbcontrol::listenAt(hostPath));
+    if (!listenFd_) return false;
     path_ = hostPath;
     handler_ = std::move(handler);
-    NSRunLoop::mainRunLoop()->addFileDescriptor(listenFd_, [this] { acceptClients(); });
+    NSRunLoop::mainRunLoop()->addFileDescriptor(listenFd_.get(), [this] { acceptClients(); });
     return true;
 }
 
@@ -120,11 +120,10 @@ void ControlServer::stop() {
         sweep_ = nullptr;
     }
     while (!clients_.empty()) closeClient(clients_.begin()->first);
-    if (listenFd_ >= 0) {
-        NSRunLoop::mainRunLoop()->removeFileDescriptor(listenFd_);
-        ::close(listenFd_);
+    if (listenFd_) {
+        NSRunLoop::mainRunLoop()->removeFileDescriptor(listenFd_.get());
+        listenFd_.reset();
         ::unlink(path_.c_str());
-        listenFd_ = -1;
     }
     writer_.reset();
 }
@@ -138,7 +137,7 @@ std::string ControlServer::answer(std::string_view line) {
 
 void ControlServer::acceptClients() {
     for (;;) {
-        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        int fd = ::accept4(listenFd_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR) continue;
             return;
