@@ -2,6 +2,7 @@
 
 #include "DefaultDeviceRoot.h"
 #include "FileIO.h"
+#include "UniqueFd.h"
 
 #include <atomic>
 #include <cerrno>
@@ -64,14 +65,11 @@ RootDescriptor& descriptor() {
 
 // Points the descriptor at the current root; false when the root cannot be opened.
 bool reopenRoot(RootDescriptor& d) {
-    int fresh = ::open(storage().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fresh < 0) return false;
+    foundation::UniqueFd fresh(::open(storage().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fresh) return false;
     int held = d.fd.load(std::memory_order_relaxed);
-    if (held < 0) d.fd.store(fresh, std::memory_order_release);
-    else {
-        ::dup3(fresh, held, O_CLOEXEC);
-        ::close(fresh);
-    }
+    if (held < 0) d.fd.store(fresh.release(), std::memory_order_release);
+    else ::dup3(fresh.get(), held, O_CLOEXEC);
     d.open.store(true, std::memory_order_release);
     return true;
 }
@@ -149,10 +147,7 @@ long openat2Call(int dir, const char* path, int flags, unsigned mode) {
 // answer ENOSYS or EPERM for a call it does not know).
 bool kernelResolvesInRoot() {
     static const bool known = [] {
-        long fd = openat2Call(AT_FDCWD, "/", O_PATH | O_CLOEXEC, 0);
-        if (fd < 0) return false;
-        ::close(static_cast<int>(fd));
-        return true;
+        return foundation::UniqueFd(static_cast<int>(openat2Call(AT_FDCWD, "/", O_PATH | O_CLOEXEC, 0))).valid();
     }();
     return known;
 }
@@ -192,10 +187,10 @@ std::optional<std::string> linkTarget(int dir, const char* name) {
 // links read and resolved against the root (absolute) or the folder reached
 // (relative), ".." no higher than the root.
 int walkBeneath(int rootFd, const char* path, int flags, unsigned mode) {
-    std::vector<int> folders; // the folders walked into below the root, innermost last
-    auto here = [&] { return folders.empty() ? rootFd : folders.back(); };
+    std::vector<foundation::UniqueFd> folders; // the folders walked into below the root, innermost last
+    auto here = [&] { return folders.empty() ? rootFd : folders.back().get(); };
     auto fail = [&](int error) {
-        for (int fd : folders) ::close(fd);
+        folders.clear();
         errno = error;
         return -1;
     };
@@ -209,10 +204,7 @@ int walkBeneath(int rootFd, const char* path, int flags, unsigned mode) {
         }
         std::optional<std::string> target = linkTarget(dir, name);
         if (!target) return false;
-        if (!target->empty() && (*target)[0] == '/') {
-            for (int fd : folders) ::close(fd);
-            folders.clear();
-        }
+        if (!target->empty() && (*target)[0] == '/') folders.clear();
         pushFront(rest, *target);
         return true;
     };
@@ -221,10 +213,7 @@ int walkBeneath(int rootFd, const char* path, int flags, unsigned mode) {
         rest.pop_front();
         if (part == ".") continue;
         if (part == "..") {
-            if (!folders.empty()) {
-                ::close(folders.back());
-                folders.pop_back();
-            }
+            if (!folders.empty()) folders.pop_back();
             continue;
         }
         struct stat st;
@@ -244,37 +233,20 @@ int walkBeneath(int rootFd, const char* path, int flags, unsigned mode) {
                 if (++links > kMaxLinks) return fail(ELOOP);
                 continue;
             }
-            int error = errno;
-            for (int f : folders) ::close(f);
-            errno = error;
-            return fd;
+            return fd; // the folders close on the way out, keeping errno
         }
-        int fd = ::openat(here(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) return fail(errno);
-        if (::fstat(fd, &st) != 0) {
-            int e = errno;
-            ::close(fd);
-            return fail(e);
-        }
+        foundation::UniqueFd fd(::openat(here(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd) return fail(errno);
+        if (::fstat(fd.get(), &st) != 0) return fail(errno);
         if (S_ISLNK(st.st_mode)) {
-            bool ok = follow(fd, "");
-            int e = errno;
-            ::close(fd);
-            if (!ok) return fail(e);
+            if (!follow(fd.get(), "")) return fail(errno);
             continue;
         }
-        if (!S_ISDIR(st.st_mode)) {
-            ::close(fd);
-            return fail(ENOTDIR);
-        }
-        folders.push_back(fd);
+        if (!S_ISDIR(st.st_mode)) return fail(ENOTDIR);
+        folders.push_back(std::move(fd));
     }
     // The path ends at a folder reached (the root, or after "." or ".."): open that.
-    int fd = ::openat(here(), ".", flags, mode);
-    int error = errno;
-    for (int f : folders) ::close(f);
-    errno = error;
-    return fd;
+    return ::openat(here(), ".", flags, mode);
 }
 
 } // namespace
@@ -321,10 +293,6 @@ Location::Location(std::string_view devicePath) : dir_(AT_FDCWD), path_(inline_)
     hold(n.size() > 1 ? std::string_view(n).substr(1) : std::string_view("."));
 }
 
-Location::~Location() {
-    if (ownsParent_ && parent_ >= 0) ::close(parent_);
-}
-
 int Location::open(int flags, unsigned mode) const {
     if (dir_ == AT_FDCWD) return ::openat(dir_, path_, flags, mode);
     return openBeneath(dir_, path_, flags, mode);
@@ -353,8 +321,8 @@ int Location::parent() const {
     }
     name_.assign(p.substr(slash + 1));
     std::string folder(p.substr(0, slash));
-    parent_ = openBeneath(dir_, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    ownsParent_ = parent_ >= 0;
+    ownedParent_.reset(openBeneath(dir_, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    parent_ = ownedParent_.get();
     return parent_;
 }
 
@@ -389,10 +357,12 @@ std::optional<std::string> resolvedPath(std::string_view devicePath) {
     if (devicePath.empty()) return std::nullopt;
     if (devicePath[0] != '/') return std::string(devicePath);
     Location at(devicePath);
-    int fd = at.open(O_PATH | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::optional<std::string> found = descriptorPath(fd);
-    ::close(fd);
+    std::optional<std::string> found;
+    {
+        foundation::UniqueFd fd(at.open(O_PATH | O_CLOEXEC));
+        if (!fd) return std::nullopt;
+        found = descriptorPath(fd.get());
+    }
     if (!found || at.dir() == AT_FDCWD) return found;
     // The walk stayed inside the root; the name the kernel gives is checked against
     // the root's all the same, since a file moved out meanwhile is named outside it.
@@ -443,10 +413,7 @@ bool makeHostFolders(const std::string& hostPath) {
         if (at.parent() < 0) return false;
         if (::mkdirat(at.parent(), at.name(), 0755) != 0 && errno != EEXIST) return false;
     }
-    int fd = openHostPath(hostPath, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
+    return foundation::UniqueFd(openHostPath(hostPath, O_PATH | O_DIRECTORY | O_CLOEXEC)).valid();
 }
 
 void forceWalkForTesting(bool walk) { walkForced.store(walk, std::memory_order_relaxed); }

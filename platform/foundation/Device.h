@@ -2,6 +2,8 @@
 // The device root: the folder that stands for "/" of the simulated device.
 // Every absolute device path the system uses ("/var/mobile/...", "/usr/bin/killall")
 // is resolved inside it; the root "/" means the real paths.
+#include "platform/foundation/UniqueFd.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,7 +84,6 @@ bool makeHostFolders(const std::string& hostPath);
 class Location {
 public:
     explicit Location(std::string_view devicePath);
-    ~Location();
     Location(const Location&) = delete;
     Location& operator=(const Location&) = delete;
     int dir() const { return dir_; }           // a directory descriptor or AT_FDCWD
@@ -98,13 +99,13 @@ public:
 
 private:
     void hold(std::string_view p);
-    int dir_;                         // what path_ is relative to
-    const char* path_;                // inline_ or spill_
-    std::string spill_;               // the path when it does not fit inline_
-    char inline_[192];                // most paths, without an allocation
-    mutable int parent_ = -2;         // -2 until parent() ran, then a descriptor or -1
-    mutable bool ownsParent_ = false; // parent_ is this location's to close
-    mutable std::string name_;        // the last name once parent() or name() ran
+    int dir_;                                  // what path_ is relative to
+    const char* path_;                         // inline_ or spill_
+    std::string spill_;                        // the path when it does not fit inline_
+    char inline_[192];                         // most paths, without an allocation
+    mutable int parent_ = -2;                  // -2 until parent() ran, then a descriptor or -1
+    mutable foundation::UniqueFd ownedParent_; // parent_ when this location opened it
+    mutable std::string name_;                 // the last name once parent() or name() ran
 };
 
 } // namespace device

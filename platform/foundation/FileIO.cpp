@@ -1,5 +1,7 @@
 #include "FileIO.h"
 
+#include "UniqueFd.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -31,15 +33,15 @@ constexpr size_t kSmallRead = 256;
 // Reads a regular file of at most maxBytes into any byte container with resize/data.
 // Takes the descriptor (opened with kReadFlags) and closes it.
 template <class Buffer>
-std::optional<Buffer> readOpened(int fd, size_t maxBytes) {
+std::optional<Buffer> readOpened(int descriptor, size_t maxBytes) {
+    foundation::UniqueFd owner(descriptor);
+    const int fd = owner.get();
     if (fd < 0) return std::nullopt;
     struct stat st;
     // A file that says it is too large is refused unread; one that says less is
     // still read only up to one byte past the limit (it may grow, or lie).
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || static_cast<uintmax_t>(st.st_size) > maxBytes) {
-        ::close(fd);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || static_cast<uintmax_t>(st.st_size) > maxBytes)
         return std::nullopt;
-    }
     const size_t ceiling = maxBytes < SIZE_MAX ? maxBytes + 1 : maxBytes;
     // The size the file claims, plus the byte that tells it grew, is the first
     // guess, so that a small file costs a small buffer. Small files (the
@@ -64,7 +66,6 @@ std::optional<Buffer> readOpened(int fd, size_t maxBytes) {
         ssize_t n = ::read(fd, data + used, capacity - used);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
             return std::nullopt;
         }
         if (n == 0) break;
@@ -75,7 +76,7 @@ std::optional<Buffer> readOpened(int fd, size_t maxBytes) {
         // whose size says nothing (those of /proc say 0) read on to the empty read.
         if (static_cast<size_t>(n) < asked && used == static_cast<size_t>(st.st_size)) break;
     }
-    ::close(fd);
+    owner.reset();
     if (used > maxBytes) return std::nullopt;
     if (data == small) return Buffer(small, small + used);
     out.resize(used);
@@ -123,10 +124,8 @@ bool isTemplateChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <=
 
 // Makes a folder's entries (a rename into it) durable.
 void syncFolderAt(int dir, const std::string& folder) {
-    int dfd = ::openat(dir, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) return;
-    ::fsync(dfd);
-    ::close(dfd);
+    foundation::UniqueFd dfd(::openat(dir, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dfd) ::fsync(dfd.get());
 }
 
 template <class Buffer>
@@ -198,15 +197,15 @@ bool writeFileAtomicallyAt(int dir, const char* path, std::span<const unsigned c
     // What killed writers left here goes before this one adds its own.
     removeStaleTemporariesAt(dir, folder, kStaleTemporarySeconds);
     // Created exclusively (O_EXCL) with mode 0600, as mkostemp does, but relative to dir.
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    foundation::UniqueFd fd;
+    for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
         fillTemplate(tmp);
-        fd = ::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0 && errno != EEXIST) return false;
+        fd.reset(::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!fd && errno != EEXIST) return false;
     }
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
+    if (!fd) return false;
+    bool ok = writeAll(fd.get(), bytes.data(), bytes.size()) && ::fchmod(fd.get(), 0644) == 0 && ::fsync(fd.get()) == 0;
+    ok = fd.close().ok() && ok;
     // rename replaces whatever entry is at the target (a link included) and
     // fails on a directory there.
     if (ok && ::renameat(dir, tmp.c_str(), dir, path) == 0) {
@@ -229,18 +228,15 @@ size_t removeStaleTemporaries(const std::string& hostDir, double minAgeSeconds) 
 }
 
 size_t removeStaleTemporariesAt(int dirFd, const std::string& folder, double minAgeSeconds) {
-    int dfd = ::openat(dirFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) return 0;
-    DIR* dir = ::fdopendir(dfd);
-    if (!dir) {
-        ::close(dfd);
-        return 0;
-    }
+    foundation::DirStream dir =
+        foundation::openDirStream(foundation::UniqueFd(::openat(dirFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    if (!dir) return 0;
+    const int dfd = ::dirfd(dir.get());
     timespec nowTs;
     ::clock_gettime(CLOCK_REALTIME, &nowTs);
     double now = static_cast<double>(nowTs.tv_sec) + nowTs.tv_nsec * 1e-9;
     size_t removed = 0;
-    while (dirent* e = ::readdir(dir)) {
+    while (dirent* e = ::readdir(dir.get())) {
         if (!isTemporaryName(e->d_name)) continue;
         struct stat st;
         if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
@@ -248,7 +244,6 @@ size_t removeStaleTemporariesAt(int dirFd, const std::string& folder, double min
         if (minAgeSeconds > 0 && now - changed < minAgeSeconds) continue;
         if (::unlinkat(dfd, e->d_name, 0) == 0) ++removed;
     }
-    ::closedir(dir);
     return removed;
 }
 

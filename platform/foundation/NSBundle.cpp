@@ -6,6 +6,7 @@
 #include "NSFileManager.h"
 #include "NSString.h"
 #include "PropertyList.h"
+#include "UniqueFd.h"
 
 #include <climits>
 #include <ctime>
@@ -131,24 +132,18 @@ Strong<NSDictionary> parsedInfo(const std::optional<std::vector<unsigned char>>&
 // The Info.plist at a device path, from the cache while the file is the one read.
 Strong<NSDictionary> deviceInfo(const std::string& devicePath) {
     device::Location at(devicePath);
-    int fd = at.open(fileio::kReadFlags);
+    foundation::UniqueFd fd(at.open(fileio::kReadFlags));
     struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        if (fd >= 0) ::close(fd);
-        return parsedInfo(std::nullopt);
-    }
+    if (!fd || ::fstat(fd.get(), &st) != 0) return parsedInfo(std::nullopt);
     const FileIdentity identity = FileIdentity::of(st);
     BundleCache& cache = bundleCache();
     {
         std::lock_guard<std::mutex> lock(cache.lock);
         auto hit = cache.infos.find(devicePath);
-        if (hit != cache.infos.end() && hit->second.settled && hit->second.identity == identity) {
-            ::close(fd);
-            return hit->second.info;
-        }
+        if (hit != cache.infos.end() && hit->second.settled && hit->second.identity == identity) return hit->second.info;
     }
     const timespec now = wallNow();
-    Strong<NSDictionary> info = parsedInfo(fileio::readOpenedFile(fd, fileio::maxTextFileBytes()));
+    Strong<NSDictionary> info = parsedInfo(fileio::readOpenedFile(fd.release(), fileio::maxTextFileBytes()));
     // What was read may be newer than the identity taken before it: then the next
     // look finds a different identity and reads again, never the other way round.
     std::lock_guard<std::mutex> lock(cache.lock);
@@ -163,10 +158,11 @@ Strong<NSDictionary> deviceInfo(const std::string& devicePath) {
 std::shared_ptr<const std::vector<AppEntry>> installedApps() {
     static const char* const kApplications = "/Applications";
     device::Location at(kApplications);
-    int fd = at.open(O_PATH | O_CLOEXEC);
     struct stat st;
-    const bool seen = fd >= 0 && ::fstat(fd, &st) == 0;
-    if (fd >= 0) ::close(fd);
+    const bool seen = [&] {
+        foundation::UniqueFd fd(at.open(O_PATH | O_CLOEXEC));
+        return fd && ::fstat(fd.get(), &st) == 0;
+    }();
     if (!seen) return std::make_shared<const std::vector<AppEntry>>();
     const FileIdentity identity = FileIdentity::of(st);
     BundleCache& cache = bundleCache();

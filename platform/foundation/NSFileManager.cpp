@@ -4,6 +4,7 @@
 #include "FileIO.h"
 #include "NSData.h"
 #include "NSString.h"
+#include "UniqueFd.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -28,15 +29,13 @@ bool removeAt(objc::Object* self, objc::SEL, objc::Object* path, objc::Object*) 
 
 // Removes a folder's content below an open descriptor, then the folder; no links followed.
 bool removeTree(int parent, const char* name) {
-    int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return ::unlinkat(parent, name, 0) == 0;
-    DIR* d = ::fdopendir(fd);
-    if (!d) {
-        ::close(fd);
-        return false;
-    }
+    foundation::UniqueFd folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder) return ::unlinkat(parent, name, 0) == 0;
+    const int fd = folder.get();
+    foundation::DirStream d = foundation::openDirStream(std::move(folder));
+    if (!d) return false;
     bool ok = true;
-    while (dirent* e = ::readdir(d)) {
+    while (dirent* e = ::readdir(d.get())) {
         std::string_view n = e->d_name;
         if (n == "." || n == "..") continue;
         struct stat st;
@@ -47,7 +46,7 @@ bool removeTree(int parent, const char* name) {
         if (S_ISDIR(st.st_mode)) ok = removeTree(fd, e->d_name) && ok;
         else ok = ::unlinkat(fd, e->d_name, 0) == 0 && ok;
     }
-    ::closedir(d);
+    d.reset();
     return ::unlinkat(parent, name, AT_REMOVEDIR) == 0 && ok;
 }
 } // namespace
@@ -75,21 +74,17 @@ NSFileManager* NSFileManager::defaultManager() {
 bool NSFileManager::fileExistsAtPath(std::string_view devicePath) const {
     if (devicePath.empty()) return false;
     device::Location at(devicePath);
-    int fd = at.open(O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
+    return foundation::UniqueFd(at.open(O_PATH | O_NOFOLLOW | O_CLOEXEC)).valid();
 }
 
 bool NSFileManager::fileExistsAtPath(std::string_view devicePath, bool* isDirectory) const {
     if (isDirectory) *isDirectory = false;
     if (devicePath.empty()) return false;
     device::Location at(devicePath);
-    int fd = at.open(O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
+    foundation::UniqueFd fd(at.open(O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return false;
     struct stat st;
-    const bool ok = ::fstat(fd, &st) == 0;
-    ::close(fd);
+    const bool ok = ::fstat(fd.get(), &st) == 0;
     if (ok && isDirectory) *isDirectory = S_ISDIR(st.st_mode);
     return ok;
 }
@@ -106,13 +101,11 @@ bool NSFileManager::createDirectoryAtPath(std::string_view devicePath, bool with
     };
     auto isFolder = [](std::string_view folder, bool* exists) {
         device::Location at(folder);
-        int fd = at.open(O_PATH | O_CLOEXEC);
-        *exists = fd >= 0;
-        if (fd < 0) return false;
+        foundation::UniqueFd fd(at.open(O_PATH | O_CLOEXEC));
+        *exists = fd.valid();
+        if (!fd) return false;
         struct stat st;
-        const bool dir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-        ::close(fd);
-        return dir;
+        return ::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode);
     };
     std::string p(devicePath);
     while (p.size() > 1 && p.back() == '/') p.pop_back();
@@ -161,18 +154,14 @@ bool NSFileManager::createFileAtPath(std::string_view devicePath, const NSData* 
 std::vector<std::string> NSFileManager::contentsOfDirectoryAtPath(std::string_view devicePath) const {
     std::vector<std::string> names;
     device::Location at(devicePath);
-    int fd = at.open(O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return names;
-    DIR* d = ::fdopendir(fd);
-    if (!d) {
-        ::close(fd);
-        return names;
-    }
-    while (dirent* e = ::readdir(d)) {
+    foundation::DirStream d =
+        foundation::openDirStream(foundation::UniqueFd(at.open(O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC)));
+    if (!d) return names;
+    while (dirent* e = ::readdir(d.get())) {
         std::string_view n = e->d_name;
         if (n != "." && n != "..") names.emplace_back(n);
     }
-    ::closedir(d);
+    d.reset();
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -1,9 +1,9 @@
 #include "NSURL.h"
 
+#include "CurlHandles.h"
 #include "NSString.h"
 
 #include <cctype>
-#include <curl/curl.h>
 
 using objc::Strong;
 
@@ -12,15 +12,14 @@ OBJC_CLASS_DEFINE(NSURL, objc::NSObject)
 namespace {
 
 std::string part(const std::string& url, CURLUPart which, unsigned flags) {
-    CURLU* u = curl_url();
+    foundation::CurlUrl u(curl_url());
     if (!u) return {};
     std::string out;
     char* v = nullptr;
-    if (curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
-        curl_url_get(u, which, &v, flags) == CURLUE_OK && v)
+    if (curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+        curl_url_get(u.get(), which, &v, flags) == CURLUE_OK && v)
         out = v;
-    curl_free(v);
-    curl_url_cleanup(u);
+    foundation::CurlString owned(v);
     return out;
 }
 
@@ -58,10 +57,10 @@ void NSURL::registerMethods(objc::ClassBuilder<NSURL>& b) {
 Strong<NSURL> NSURL::URLWithString(std::string_view text) {
     std::string t(text);
     if (t.empty() || t.find('\0') != std::string::npos) return nullptr;
-    CURLU* u = curl_url();
+    foundation::CurlUrl u(curl_url());
     if (!u) return nullptr;
-    bool ok = curl_url_set(u, CURLUPART_URL, t.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
-    curl_url_cleanup(u);
+    bool ok = curl_url_set(u.get(), CURLUPART_URL, t.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+    u.reset();
     if (!ok && !isOpaqueURL(t)) return nullptr;
     auto url = objc::make<NSURL>();
     url->text_ = std::move(t);

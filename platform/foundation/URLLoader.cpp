@@ -1,15 +1,16 @@
 #include "URLLoader.h"
 
+#include "CurlHandles.h"
 #include "Device.h"
 #include "FileIO.h"
 #include "NSError.h"
 #include "NSRunLoop.h"
+#include "UniqueFd.h"
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
-#include <curl/curl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -82,17 +83,16 @@ std::string lower(std::string s) {
 
 // Scheme and decoded path, through libcurl's parser; false for text that is no URL.
 bool parse(const std::string& url, std::string& scheme, std::string& path) {
-    CURLU* u = curl_url();
+    foundation::CurlUrl u(curl_url());
     if (!u) return false;
-    bool ok = curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+    bool ok = curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
     char* s = nullptr;
     char* p = nullptr;
-    if (ok) ok = curl_url_get(u, CURLUPART_SCHEME, &s, 0) == CURLUE_OK;
-    if (ok && curl_url_get(u, CURLUPART_PATH, &p, CURLU_URLDECODE) == CURLUE_OK && p) path = p;
+    if (ok) ok = curl_url_get(u.get(), CURLUPART_SCHEME, &s, 0) == CURLUE_OK;
+    foundation::CurlString ownedScheme(s);
+    if (ok && curl_url_get(u.get(), CURLUPART_PATH, &p, CURLU_URLDECODE) == CURLUE_OK && p) path = p;
+    foundation::CurlString ownedPath(p);
     if (s) scheme = lower(s);
-    curl_free(s);
-    curl_free(p);
-    curl_url_cleanup(u);
     return ok;
 }
 
@@ -116,19 +116,17 @@ Response readFile(const std::string& url, const std::string& path, const Limits&
     }
     // Opened inside the device root, links included, and read from that one descriptor.
     device::Location at(path);
-    int fd = at.open(fileio::kReadFlags);
+    foundation::UniqueFd fd(at.open(fileio::kReadFlags));
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (fd >= 0) ::close(fd);
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         r.errorCode = NSURLErrorFileDoesNotExist;
         return r;
     }
     if (static_cast<unsigned long long>(st.st_size) > limits.maxBytes) {
-        ::close(fd);
         r.errorCode = NSURLErrorDataLengthExceedsMaximum;
         return r;
     }
-    auto body = fileio::readOpenedFile(fd, limits.maxBytes);
+    auto body = fileio::readOpenedFile(fd.release(), limits.maxBytes);
     if (!body) r.errorCode = NSURLErrorNoPermissionsToReadFile;
     else if (body->size() > limits.maxBytes) r.errorCode = NSURLErrorDataLengthExceedsMaximum;
     else {
@@ -207,7 +205,8 @@ Response fetch(const std::string& url, const Limits& limits, const std::atomic<b
         r.errorCode = NSURLErrorUnsupportedURL;
         return r;
     }
-    CURL* c = initialised() ? curl_easy_init() : nullptr;
+    foundation::CurlEasy easy(initialised() ? curl_easy_init() : nullptr);
+    CURL* const c = easy.get();
     if (!c) {
         r.errorCode = NSURLErrorUnknown;
         return r;
@@ -251,7 +250,6 @@ Response fetch(const std::string& url, const Limits& limits, const std::atomic<b
         }
         r.body = std::move(sink.body);
     }
-    curl_easy_cleanup(c);
     return r;
 }
 
@@ -288,7 +286,7 @@ std::string resolve(const std::string& base, const std::string& relative) {
     while (!rel.empty() && static_cast<unsigned char>(rel.back()) <= ' ') rel.pop_back();
     if (rel.find('\0') != std::string::npos || base.find('\0') != std::string::npos) return {};
     if (!rel.empty() && rel[0] == '#') return base.empty() ? std::string() : withoutFragment(base) + rel;
-    CURLU* u = curl_url();
+    foundation::CurlUrl u(curl_url());
     if (!u) return {};
     std::string out;
     const unsigned flags = CURLU_NON_SUPPORT_SCHEME;
@@ -304,14 +302,13 @@ std::string resolve(const std::string& base, const std::string& relative) {
     }
     rel = std::move(encoded);
     bool ok = true;
-    if (!base.empty()) ok = curl_url_set(u, CURLUPART_URL, base.c_str(), flags) == CURLUE_OK;
+    if (!base.empty()) ok = curl_url_set(u.get(), CURLUPART_URL, base.c_str(), flags) == CURLUE_OK;
     if (rel.empty()) rel = base;
-    if (ok && curl_url_set(u, CURLUPART_URL, rel.c_str(), flags) == CURLUE_OK) {
+    if (ok && curl_url_set(u.get(), CURLUPART_URL, rel.c_str(), flags) == CURLUE_OK) {
         char* v = nullptr;
-        if (curl_url_get(u, CURLUPART_URL, &v, 0) == CURLUE_OK && v) out = v;
-        curl_free(v);
+        if (curl_url_get(u.get(), CURLUPART_URL, &v, 0) == CURLUE_OK && v) out = v;
+        foundation::CurlString owned(v);
     }
-    curl_url_cleanup(u);
     return out;
 }
 

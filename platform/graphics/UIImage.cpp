@@ -9,6 +9,7 @@
 #include "platform/graphics/UIGraphics.h"
 
 #include "platform/foundation/Device.h"
+#include "platform/foundation/UniqueFd.h"
 
 #include <cairo.h>
 #include <fcntl.h>
@@ -137,14 +138,13 @@ struct Summed {
 Summed summedImage(std::string_view devicePath, double scale) {
     Summed r;
     device::Location at(devicePath);
-    int fd = at.open(fileio::kReadFlags);
-    if (fd < 0) {
+    foundation::UniqueFd fd(at.open(fileio::kReadFlags));
+    if (!fd) {
         r.refused = true;
         return r;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > codec::maxBytes()) {
-        ::close(fd);
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > codec::maxBytes()) {
         r.refused = true;
         return r;
     }
@@ -174,12 +174,12 @@ Summed summedImage(std::string_view devicePath, double scale) {
         }
     }
     if (!known) {
-        std::FILE* file = ::fdopen(fd, "rb");
+        std::FILE* file = ::fdopen(fd.get(), "rb");
         if (!file) {
-            ::close(fd);
             r.refused = true;
             return r;
         }
+        fd.release(); // the stream closes it
         bool ok = codec::sumPixelsFile(file, sum);
         std::fclose(file);
         if (!ok) {
@@ -189,9 +189,8 @@ Summed summedImage(std::string_view devicePath, double scale) {
         std::lock_guard<std::mutex> g(cacheLock);
         if (cache.size() >= 16) cache.clear();
         cache[key] = sum;
-    } else {
-        ::close(fd);
     }
+    fd.reset();
     if (static_cast<uint64_t>(sum.width) * static_cast<uint64_t>(sum.height) <= UIImage::kEagerPixels) return r;
     r.image = UIImage::imageWithSums(sum.width, sum.height, scale, std::string(devicePath), sum.r, sum.g, sum.b);
     return r;

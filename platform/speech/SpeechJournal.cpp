@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileIO.h"
+#include "platform/foundation/UniqueFd.h"
 
 #include <nlohmann/json.hpp>
 
@@ -57,30 +58,26 @@ unsigned long wavNumber(const char* name) {
 }
 
 // The folder's entries, read through a descriptor of it (which stays open).
-DIR* listFolder(int dir) {
-    int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    DIR* d = ::fdopendir(fd);
-    if (!d) ::close(fd);
-    return d;
+foundation::DirStream listFolder(int dir) {
+    return foundation::openDirStream(foundation::UniqueFd(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
 }
 
 unsigned long highestWavNumber(int dir) {
     unsigned long highest = 0;
-    if (DIR* d = listFolder(dir)) {
-        while (dirent* e = ::readdir(d)) highest = std::max(highest, wavNumber(e->d_name));
-        ::closedir(d);
-    }
+    if (foundation::DirStream d = listFolder(dir))
+        while (dirent* e = ::readdir(d.get())) highest = std::max(highest, wavNumber(e->d_name));
     return highest;
 }
 
 // The journal's folders as the device reaches them: a link in the device leads
 // inside it, never out (the host paths name folders inside the device root).
-int openFolder(const std::string& hostFolder) { return device::openHostPath(hostFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+foundation::UniqueFd openFolder(const std::string& hostFolder) {
+    return foundation::UniqueFd(device::openHostPath(hostFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
 
 // Creates a new temporary file in dir, as mkstemp does but relative to the folder's
-// descriptor; its name goes to name. -1 on failure.
-int makeTemporary(int dir, std::string& name) {
+// descriptor; its name goes to name. Empty on failure.
+foundation::UniqueFd makeTemporary(int dir, std::string& name) {
     static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937_64 generator{std::random_device{}() ^ static_cast<uint64_t>(::getpid()) << 32};
     const std::string prefix = fileio::temporaryNamePrefix("speech.wav");
@@ -88,10 +85,10 @@ int makeTemporary(int dir, std::string& name) {
         name = prefix;
         uint64_t bits = generator();
         for (int i = 0; i < 6; ++i, bits >>= 6) name.push_back(kChars[(bits & 63) % 62]);
-        int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        foundation::UniqueFd fd(::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd || errno != EEXIST) return fd;
     }
-    return -1;
+    return foundation::UniqueFd();
 }
 
 std::string numberedName(unsigned long n) {
@@ -132,21 +129,18 @@ std::string writeNumberedWav(const std::string& hostFolder, const std::vector<in
     // a taken name, so processes sharing the folder never overwrite each other
     // and a reader never sees half a file.
     // Every call below is relative to the folder as reached inside the device.
-    const int dir = openFolder(hostFolder);
+    const foundation::UniqueFd folder = openFolder(hostFolder);
+    const int dir = folder.get();
     if (dir < 0) return {};
     // What writers killed before their link left here goes first.
     fileio::removeStaleTemporariesAt(dir, ".", fileio::kStaleTemporarySeconds);
     std::string tmp;
-    int fd = makeTemporary(dir, tmp);
-    if (fd < 0) {
-        ::close(dir);
-        return {};
-    }
-    bool ok = ::fchmod(fd, 0644) == 0 && writeAll(fd, bytes.data(), bytes.size());
-    ok = (::close(fd) == 0) && ok;
+    foundation::UniqueFd fd = makeTemporary(dir, tmp);
+    if (!fd) return {};
+    bool ok = ::fchmod(fd.get(), 0644) == 0 && writeAll(fd.get(), bytes.data(), bytes.size());
+    ok = fd.close().ok() && ok;
     if (!ok) {
         ::unlinkat(dir, tmp.c_str(), 0);
-        ::close(dir);
         return {};
     }
 
@@ -160,19 +154,18 @@ std::string writeNumberedWav(const std::string& hostFolder, const std::vector<in
         }
         if (errno == EEXIST) continue;
         // A file system without hard links: claim the name exclusively and write in place.
-        int out = ::openat(dir, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (out < 0) {
+        foundation::UniqueFd out(::openat(dir, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (!out) {
             if (errno == EEXIST) continue;
             break;
         }
-        bool written = writeAll(out, bytes.data(), bytes.size());
-        written = (::close(out) == 0) && written;
+        bool written = writeAll(out.get(), bytes.data(), bytes.size());
+        written = out.close().ok() && written;
         if (written) name = candidate;
         else ::unlinkat(dir, candidate.c_str(), 0);
         break;
     }
     ::unlinkat(dir, tmp.c_str(), 0);
-    ::close(dir);
     return name;
 }
 
@@ -197,16 +190,16 @@ std::string journalLine(const SpokenEntry& e, int sampleRate, size_t sampleCount
 bool appendLine(const std::string& hostFile, const std::string& line) {
     auto slash = hostFile.rfind('/');
     if (slash != std::string::npos && slash > 0 && !makeFolders(hostFile.substr(0, slash))) return false;
-    int fd = device::openHostPath(hostFile, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    foundation::UniqueFd fd(device::openHostPath(hostFile, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    if (!fd) return false;
     std::string whole = line;
     whole.push_back('\n');
     // One write call: with O_APPEND the kernel places it whole at the end.
     ssize_t n;
-    do n = ::write(fd, whole.data(), whole.size());
+    do n = ::write(fd.get(), whole.data(), whole.size());
     while (n < 0 && errno == EINTR);
     bool ok = n == static_cast<ssize_t>(whole.size());
-    ok = (::close(fd) == 0) && ok;
+    ok = fd.close().ok() && ok;
     return ok;
 }
 
@@ -217,16 +210,16 @@ size_t pruneWavs(const std::string& hostFolder, size_t maxFiles, unsigned long l
         std::string name;        // its file name
     };
     std::vector<Wav> wavs;
-    const int dir = openFolder(hostFolder);
+    const foundation::UniqueFd folder = openFolder(hostFolder);
+    const int dir = folder.get();
     if (dir < 0) return 0;
-    if (DIR* d = listFolder(dir)) {
-        while (dirent* e = ::readdir(d)) {
+    if (foundation::DirStream d = listFolder(dir)) {
+        while (dirent* e = ::readdir(d.get())) {
             unsigned long n = wavNumber(e->d_name);
             struct stat st;
-            if (n == 0 || ::fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+            if (n == 0 || ::fstatat(dirfd(d.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
             wavs.push_back({n, static_cast<unsigned long long>(st.st_size), e->d_name});
         }
-        ::closedir(d);
     }
     // Newest first: each is kept while both budgets allow it.
     std::sort(wavs.begin(), wavs.end(), [](const Wav& a, const Wav& b) { return a.number > b.number; });
@@ -242,7 +235,6 @@ size_t pruneWavs(const std::string& hostFolder, size_t maxFiles, unsigned long l
             ++removed;
         }
     }
-    ::close(dir);
     return removed;
 }
 

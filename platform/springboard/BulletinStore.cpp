@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileIO.h"
+#include "platform/foundation/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -193,18 +194,16 @@ bool BulletinStore::record(const std::string& text) {
         if (kept_.size() > kMaxBulletins) kept_.erase(kept_.begin(), kept_.end() - kMaxBulletins);
         return rewrite();
     }
-    int fd = device::openHostPath(path_, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-    if (fd < 0) return false;
+    foundation::UniqueFd fd(
+        device::openHostPath(path_, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644));
+    if (!fd) return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     std::string line = text + "\n";
     ssize_t n;
-    while ((n = ::write(fd, line.data(), line.size())) < 0 && errno == EINTR) {}
+    while ((n = ::write(fd.get(), line.data(), line.size())) < 0 && errno == EINTR) {}
     bool ok = n == static_cast<ssize_t>(line.size());
-    ::close(fd);
+    fd.reset();
     if (ok) ++lines_;
     return ok;
 }
@@ -224,11 +223,9 @@ bool BulletinStore::rewrite() {
     std::string text;
     for (const StoredBulletin& b : kept_) text += formatStoredBulletin(b) + "\n";
     const std::string folder = folderOf(path_);
-    int dir = device::openHostPath(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return false;
-    const bool written = fileio::writeFileAtomicallyAt(dir, nameOf(path_), std::string_view(text));
-    ::close(dir);
-    if (!written) return false;
+    foundation::UniqueFd dir(device::openHostPath(folder, O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) return false;
+    if (!fileio::writeFileAtomicallyAt(dir.get(), nameOf(path_), std::string_view(text))) return false;
     lines_ = kept_.size();
     return true;
 }

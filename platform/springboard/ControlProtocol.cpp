@@ -1,5 +1,7 @@
 #include "ControlProtocol.h"
 
+#include "platform/foundation/UniqueFd.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -301,7 +303,7 @@ namespace {
 // Paths longer than sun_path reach the socket through its folder's descriptor.
 struct SocketAddress {
     sockaddr_un addr{};
-    int dirFd = -1;
+    foundation::UniqueFd dirFd; // the folder, while the alias names it
     bool ok = false;
     explicit SocketAddress(const std::string& path) {
         addr.sun_family = AF_UNIX;
@@ -313,15 +315,12 @@ struct SocketAddress {
         size_t slash = path.rfind('/');
         if (slash == std::string::npos) return;
         std::string dir = slash == 0 ? "/" : path.substr(0, slash);
-        dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd < 0) return;
-        std::string alias = "/proc/self/fd/" + std::to_string(dirFd) + "/" + path.substr(slash + 1);
+        dirFd.reset(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!dirFd) return;
+        std::string alias = "/proc/self/fd/" + std::to_string(dirFd.get()) + "/" + path.substr(slash + 1);
         if (alias.size() >= sizeof(addr.sun_path)) return;
         std::memcpy(addr.sun_path, alias.c_str(), alias.size() + 1);
         ok = true;
-    }
-    ~SocketAddress() {
-        if (dirFd >= 0) ::close(dirFd);
     }
     SocketAddress(const SocketAddress&) = delete;
     SocketAddress& operator=(const SocketAddress&) = delete;
@@ -332,12 +331,10 @@ struct SocketAddress {
 std::optional<std::string> roundTrip(const std::string& socketPath, const std::string& requestLine, double timeoutSeconds) {
     SocketAddress a(socketPath);
     if (!a.ok) return std::nullopt;
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    foundation::UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const int fd = socket.get();
     if (fd < 0) return std::nullopt;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a.addr), sizeof(a.addr)) != 0) {
-        ::close(fd);
-        return std::nullopt;
-    }
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a.addr), sizeof(a.addr)) != 0) return std::nullopt;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     auto remainingMs = [&] {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
@@ -359,10 +356,7 @@ std::optional<std::string> roundTrip(const std::string& socketPath, const std::s
         pollfd p{fd, POLLIN, 0};
         int pr = ::poll(&p, 1, remainingMs());
         if (pr < 0 && errno == EINTR) continue;
-        if (pr <= 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
+        if (pr <= 0) return std::nullopt;
         ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
@@ -372,12 +366,10 @@ std::optional<std::string> roundTrip(const std::string& socketPath, const std::s
         size_t nl = reply.find('\n', from);
         if (nl != std::string::npos) {
             reply.resize(nl);
-            ::close(fd);
             return reply;
         }
         if (reply.size() > kMaxReplyBytes) break;
     }
-    ::close(fd);
     return std::nullopt;
 }
 
@@ -400,20 +392,16 @@ int listenAt(const std::string& socketPath) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    foundation::UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    const int fd = socket.get();
     if (fd < 0) return -1;
     ::unlink(a.addr.sun_path);
     // Created owner-only from the start, so no other user can connect in between.
     mode_t old = ::umask(0077);
     int b = ::bind(fd, reinterpret_cast<sockaddr*>(&a.addr), sizeof(a.addr));
     ::umask(old);
-    if (b != 0 || ::chmod(a.addr.sun_path, 0600) != 0 || ::listen(fd, 32) != 0) {
-        int e = errno;
-        ::close(fd);
-        errno = e;
-        return -1;
-    }
-    return fd;
+    if (b != 0 || ::chmod(a.addr.sun_path, 0600) != 0 || ::listen(fd, 32) != 0) return -1; // errno kept by the close
+    return socket.release();
 }
 
 } // namespace sbcontrol

@@ -1,6 +1,7 @@
 #include "ControlServer.h"
 
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/UniqueFd.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -21,7 +22,7 @@
 struct ControlServer::Writer {
     using Clock = std::chrono::steady_clock;
     struct Job {
-        int fd = -1;                // the connection, owned by the writer now
+        foundation::UniqueFd fd;    // the connection, owned by the writer now
         std::string data;           // the reply with its newline
         size_t done = 0;            // bytes sent
         Clock::time_point progress; // when the reader last took some
@@ -35,12 +36,11 @@ struct ControlServer::Writer {
         }
         signal();
         thread_.join();
-        if (wake_ >= 0) ::close(wake_);
     }
     void add(int fd, std::string data, size_t done) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            incoming_.push_back({fd, std::move(data), done, Clock::now()});
+            incoming_.push_back({foundation::UniqueFd(fd), std::move(data), done, Clock::now()});
         }
         signal();
     }
@@ -48,7 +48,7 @@ struct ControlServer::Writer {
 private:
     void signal() {
         uint64_t one = 1;
-        if (wake_ >= 0 && ::write(wake_, &one, sizeof one) < 0) {}
+        if (wake_ && ::write(wake_.get(), &one, sizeof one) < 0) {}
     }
     void run() {
         std::vector<Job> jobs;
@@ -57,13 +57,10 @@ private:
                 std::lock_guard<std::mutex> lock(mutex_);
                 for (Job& j : incoming_) jobs.push_back(std::move(j));
                 incoming_.clear();
-                if (stopping_) {
-                    for (Job& j : jobs) ::close(j.fd);
-                    return;
-                }
+                if (stopping_) return; // the connections close with jobs
             }
-            std::vector<pollfd> fds{{wake_, POLLIN, 0}};
-            for (const Job& j : jobs) fds.push_back({j.fd, POLLOUT, 0});
+            std::vector<pollfd> fds{{wake_.get(), POLLIN, 0}};
+            for (const Job& j : jobs) fds.push_back({j.fd.get(), POLLOUT, 0});
             auto now = Clock::now();
             int timeout = -1;
             for (const Job& j : jobs) {
@@ -75,22 +72,21 @@ private:
             }
             if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) return;
             uint64_t count;
-            if (::read(wake_, &count, sizeof count) < 0) {}
+            if (::read(wake_.get(), &count, sizeof count) < 0) {}
             now = Clock::now();
             std::vector<Job> left;
             for (size_t i = 0; i < jobs.size(); ++i) {
                 Job& j = jobs[i];
                 bool over = false;
                 if (fds[i + 1].revents) {
-                    ssize_t n = ::send(j.fd, j.data.data() + j.done, j.data.size() - j.done, MSG_NOSIGNAL | MSG_DONTWAIT);
+                    ssize_t n = ::send(j.fd.get(), j.data.data() + j.done, j.data.size() - j.done, MSG_NOSIGNAL | MSG_DONTWAIT);
                     if (n > 0) {
                         j.done += static_cast<size_t>(n);
                         j.progress = now;
                     } else if (n < 0 && errno != EAGAIN && errno != EINTR) over = true;
                 }
                 over = over || j.done == j.data.size() || now - j.progress >= std::chrono::duration<double>(kWriteStall);
-                if (over) ::close(j.fd);
-                else left.push_back(std::move(j));
+                if (!over) left.push_back(std::move(j)); // else it closes with jobs
             }
             jobs = std::move(left);
         }
@@ -99,7 +95,7 @@ private:
     std::mutex mutex_;          // guards incoming_ and stopping_
     std::vector<Job> incoming_; // handed over, not yet taken by the thread
     bool stopping_ = false;     // the server stops: drop everything
-    int wake_ = -1;             // eventfd that ends the thread's poll()
+    foundation::UniqueFd wake_; // eventfd that ends the thread's poll()
     std::thread thread_;        // the worker
 };
 
@@ -108,11 +104,11 @@ ControlServer::~ControlServer() { stop(); }
 
 bool ControlServer::start(const std::string& hostPath, Handler handler) {
     stop();
-    listenFd_ = sbcontrol::listenAt(hostPath);
-    if (listenFd_ < 0) return false;
+    listenFd_.reset(sbcontrol::listenAt(hostPath));
+    if (!listenFd_) return false;
     path_ = hostPath;
     handler_ = std::move(handler);
-    NSRunLoop::mainRunLoop()->addFileDescriptor(listenFd_, [this] { acceptClients(); });
+    NSRunLoop::mainRunLoop()->addFileDescriptor(listenFd_.get(), [this] { acceptClients(); });
     return true;
 }
 
@@ -124,11 +120,10 @@ void ControlServer::stop() {
         sweep_ = nullptr;
     }
     while (!clients_.empty()) closeClient(clients_.begin()->first);
-    if (listenFd_ >= 0) {
-        NSRunLoop::mainRunLoop()->removeFileDescriptor(listenFd_);
-        ::close(listenFd_);
+    if (listenFd_) {
+        NSRunLoop::mainRunLoop()->removeFileDescriptor(listenFd_.get());
+        listenFd_.reset();
         ::unlink(path_.c_str());
-        listenFd_ = -1;
     }
     writer_.reset();
 }
@@ -142,7 +137,7 @@ std::string ControlServer::answer(std::string_view line) {
 
 void ControlServer::acceptClients() {
     for (;;) {
-        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        int fd = ::accept4(listenFd_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR) continue;
             return;

@@ -14,6 +14,7 @@
 // fit the socket at once is finished by a writer thread, so a long reply to a slow
 // reader neither stalls the loop nor gets cut short.
 #include "platform/foundation/NSTimer.h"
+#include "platform/foundation/UniqueFd.h"
 #include "platform/springboard/ControlProtocol.h"
 
 #include <functional>
@@ -79,7 +80,7 @@ private:
     // The request line of a connection: answered now, or handed to the deferred handler.
     void dispatch(int fd, std::string_view line);
 
-    int listenFd_ = -1;                                          // the listening socket
+    foundation::UniqueFd listenFd_;                              // the listening socket
     std::string path_;                                           // its host path, removed at stop
     Handler handler_;                                            // answers well-formed requests
     std::map<int, Client> clients_;                              // connections waiting for their line

@@ -3,6 +3,8 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/Result.h"
+#include "platform/foundation/UniqueFd.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 extern char** environ;
@@ -46,14 +49,47 @@ bool writePidFile(const std::string& devicePath, pid_t pid) {
     if (dir < 0) return false;
     const std::string tmp = std::string(".") + at.name() + ".tmp";
     const std::string text = std::to_string(pid) + "\n";
-    int fd = ::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    if (::close(fd) != 0 || !ok || ::renameat(dir, tmp.c_str(), dir, at.name()) != 0) {
+    foundation::UniqueFd fd(::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!fd) return false;
+    const bool ok = ::write(fd.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (!fd.close() || !ok || ::renameat(dir, tmp.c_str(), dir, at.name()) != 0) {
         ::unlinkat(dir, tmp.c_str(), 0);
         return false;
     }
     return true;
+}
+
+struct Unmap {
+    void operator()(void* p) const noexcept { ::munmap(p, appsurface::kSurfaceBytes); }
+};
+
+// What an app shares with SpringBoard, made before it is started.
+struct AppChannel {
+    foundation::UniqueFd surface;         // the frame buffers' memory; the app's descriptor 4
+    std::unique_ptr<void, Unmap> buffers; // the frame buffers mapped read-only here
+    foundation::UniqueFd ours;            // SpringBoard's end of the app's socket
+    foundation::UniqueFd theirs;          // the app's end; its descriptor 3
+};
+
+foundation::Result<AppChannel> makeChannel(const std::string& identifier) {
+    AppChannel c;
+    // Anonymous shared memory of a size sealed for good: the app may draw into it but can
+    // never shrink it under SpringBoard's mapping (which would crash SpringBoard on its next read).
+    std::string memName = "parlume-surface-" + identifier;
+    c.surface.reset(::memfd_create(memName.c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (!c.surface) return foundation::errnoError("cannot make the frame buffers");
+    if (::ftruncate(c.surface.get(), appsurface::kSurfaceBytes) != 0 ||
+        ::fcntl(c.surface.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0)
+        return foundation::errnoError("cannot size the frame buffers");
+    void* map = ::mmap(nullptr, appsurface::kSurfaceBytes, PROT_READ, MAP_SHARED, c.surface.get(), 0);
+    if (map == MAP_FAILED) return foundation::Error{"cannot map the frame buffers", errno};
+    c.buffers.reset(map);
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+        return foundation::Error{"cannot make the app's socket", errno};
+    c.ours.reset(pair[0]);
+    c.theirs.reset(pair[1]);
+    return c;
 }
 
 } // namespace
@@ -75,33 +111,16 @@ bool RunningApps::launch(const InstalledApp& app, std::string* error) {
     if (apps_.count(app.identifier)) return true;
 
     NSFileManager::defaultManager()->createDirectoryAtPath(kAppsFolder, true);
-    if (int folder = device::Location(kAppsFolder).open(O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0) {
-        ::fchmod(folder, 0700);
-        ::close(folder);
-    }
-    // Anonymous shared memory of a size sealed for good: the app may draw into it but can
-    // never shrink it under SpringBoard's mapping (which would crash SpringBoard on its next read).
-    std::string memName = "parlume-surface-" + app.identifier;
-    int surface = ::memfd_create(memName.c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (surface < 0) return fail(std::string("cannot make the frame buffers: ") + std::strerror(errno));
-    if (::ftruncate(surface, appsurface::kSurfaceBytes) != 0 ||
-        ::fcntl(surface, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
-        ::close(surface);
-        return fail(std::string("cannot size the frame buffers: ") + std::strerror(errno));
-    }
-    void* map = ::mmap(nullptr, appsurface::kSurfaceBytes, PROT_READ, MAP_SHARED, surface, 0);
-    if (map == MAP_FAILED) {
-        ::close(surface);
-        return fail("cannot map the frame buffers");
-    }
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
-        ::munmap(map, appsurface::kSurfaceBytes);
-        ::close(surface);
-        return fail("cannot make the app's socket");
-    }
-    int log = device::Location("/var/log/" + app.identifier + ".log").open(O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (foundation::UniqueFd folder(device::Location(kAppsFolder).open(O_RDONLY | O_DIRECTORY | O_CLOEXEC)); folder)
+        ::fchmod(folder.get(), 0700);
+    foundation::Result<AppChannel> made = makeChannel(app.identifier);
+    if (!made) return fail(made.error().message);
+    AppChannel& channel = *made;
+    const int surface = channel.surface.get();
+    foundation::UniqueFd logFd(
+        device::Location("/var/log/" + app.identifier + ".log").open(O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+    foundation::UniqueFd nullFd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    const int log = logFd.get(), null = nullFd.get(), theirs = channel.theirs.get();
 
     // Everything the child needs is made before fork: after it only system calls run.
     std::vector<std::string> env;
@@ -135,27 +154,25 @@ bool RunningApps::launch(const InstalledApp& app, std::string* error) {
             ::dup2(log, 1);
             ::dup2(log, 2);
         }
-        int s = ::fcntl(pair[1], F_DUPFD, 10), m = ::fcntl(surface, F_DUPFD, 10);
+        int s = ::fcntl(theirs, F_DUPFD, 10), m = ::fcntl(surface, F_DUPFD, 10);
         if (s < 0 || m < 0 || ::dup2(s, 3) < 0 || ::dup2(m, 4) < 0) ::_exit(127);
         ::close_range(5, ~0u, 0);
         ::execve(exe.c_str(), argv, envp.data());
         ::_exit(127);
     }
-    ::close(surface);
-    ::close(pair[1]);
-    if (log >= 0) ::close(log);
-    if (null >= 0) ::close(null);
-    if (pid < 0) {
-        ::close(pair[0]);
-        ::munmap(map, appsurface::kSurfaceBytes);
-        return fail("cannot start " + exe);
-    }
-    ::fcntl(pair[0], F_SETFL, ::fcntl(pair[0], F_GETFL) | O_NONBLOCK);
+    // The child holds its own copies now; SpringBoard keeps only its end and the mapping.
+    channel.surface.reset();
+    channel.theirs.reset();
+    logFd.reset();
+    nullFd.reset();
+    if (pid < 0) return fail("cannot start " + exe);
+    const int ours = channel.ours.get();
+    ::fcntl(ours, F_SETFL, ::fcntl(ours, F_GETFL) | O_NONBLOCK);
     RunningApp& a = apps_[app.identifier];
     a.identifier = app.identifier;
     a.pid = pid;
-    a.fd = pair[0];
-    a.buffers = static_cast<const uint8_t*>(map);
+    a.fd = channel.ours.release();
+    a.buffers = static_cast<const uint8_t*>(channel.buffers.release());
     writePidFile(appFile(app.identifier, ".pid"), pid);
     std::string id = app.identifier;
     NSRunLoop::mainRunLoop()->addFileDescriptor(a.fd, [this, id] { readApp(id); });

@@ -8,6 +8,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSTimer.h"
+#include "platform/foundation/UniqueFd.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/objc/Encoding.h"
 
@@ -29,10 +30,11 @@ constexpr double kIdleHorizon = 0.05;
 AppSurfaceClient* AppSurfaceClient::shared() {
     static AppSurfaceClient* const client = []() -> AppSurfaceClient* {
         int fd = appsurface::descriptorFromEnvironment(appsurface::kSocketEnv);
-        int surface = appsurface::descriptorFromEnvironment(appsurface::kSurfaceEnv);
-        if (fd < 0 || surface < 0) return nullptr;
-        void* map = ::mmap(nullptr, appsurface::kSurfaceBytes, PROT_READ | PROT_WRITE, MAP_SHARED, surface, 0);
-        ::close(surface);
+        // The mapping outlives the memory's descriptor, which is needed only to make it.
+        foundation::UniqueFd surface(appsurface::descriptorFromEnvironment(appsurface::kSurfaceEnv));
+        if (fd < 0 || !surface) return nullptr;
+        void* map = ::mmap(nullptr, appsurface::kSurfaceBytes, PROT_READ | PROT_WRITE, MAP_SHARED, surface.get(), 0);
+        surface.reset();
         if (map == MAP_FAILED) return nullptr;
         // Programs this app starts do not inherit the connection.
         unsetenv(appsurface::kSocketEnv);

@@ -5,6 +5,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -82,29 +83,27 @@ bool writeAll(int fd, const unsigned char* data, size_t size) {
 // Writes bytes to a device path through a temporary in its folder (as the device
 // reaches that folder), given its mode before the rename: the entry at the target,
 // a link included, is replaced and never followed.
-bool writeIntoDevice(const std::string& devicePath, const unsigned char* data, size_t size, unsigned mode) {
+// The error is the target's host path and errno's text.
+foundation::Result<void> writeIntoDevice(const std::string& devicePath, const unsigned char* data, size_t size, unsigned mode) {
     device::Location at(devicePath);
     const int dir = at.parent();
-    if (dir < 0) return false;
+    if (dir < 0) return foundation::errnoError(device::path(devicePath));
     const std::string tmp = std::string(".") + at.name() + ".tmp." + std::to_string(::getpid());
     ::unlinkat(dir, tmp.c_str(), 0);
-    int fd = ::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, data, size) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::renameat(dir, tmp.c_str(), dir, at.name()) == 0) return true;
-    const int error = errno;
+    foundation::UniqueFd fd(::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd) return foundation::errnoError(device::path(devicePath));
+    bool ok = writeAll(fd.get(), data, size) && ::fchmod(fd.get(), mode) == 0 && ::fsync(fd.get()) == 0;
+    ok = fd.close().ok() && ok;
+    if (ok && ::renameat(dir, tmp.c_str(), dir, at.name()) == 0) return foundation::success();
+    foundation::Error error = foundation::errnoError(device::path(devicePath));
     ::unlinkat(dir, tmp.c_str(), 0);
-    errno = error;
-    return false;
+    return error;
 }
 
 // Sets a device folder's mode, the folder reached inside the root.
 void setFolderMode(const std::string& devicePath, mode_t mode) {
-    int fd = device::Location(devicePath).open(O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fchmod(fd, mode);
-    ::close(fd);
+    foundation::UniqueFd fd(device::Location(devicePath).open(O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd) ::fchmod(fd.get(), mode);
 }
 
 // Copies a host folder's files and folders (links in the host folder followed, as the
@@ -129,10 +128,10 @@ bool copyTree(const fs::path& from, const std::string& devicePath) {
 
 bool copyIntoDevice(const std::string& from, const std::string& devicePath, unsigned mode) {
     std::optional<std::vector<unsigned char>> bytes = fileio::readRegularFile(from, SIZE_MAX - 1);
-    return bytes && writeIntoDevice(devicePath, bytes->data(), bytes->size(), mode);
+    return bytes && writeIntoDevice(devicePath, bytes->data(), bytes->size(), mode).ok();
 }
 
-bool prepareDevice(std::string* error) {
+foundation::Result<void> prepareDevice() {
     const char* folders[] = {
         "/var/mobile/Library/Preferences/Parlume",
         "/Library/MobileSubstrate/DynamicLibraries",
@@ -144,18 +143,11 @@ bool prepareDevice(std::string* error) {
     };
     NSFileManager* files = NSFileManager::defaultManager();
     for (const char* f : folders) {
-        if (!files->createDirectoryAtPath(f, true)) {
-            if (error) *error = device::path(f) + ": " + std::strerror(errno ? errno : ENOTDIR);
-            return false;
-        }
+        if (!files->createDirectoryAtPath(f, true)) return foundation::errnoError(device::path(f), errno ? errno : ENOTDIR);
         setFolderMode(f, 0755);
     }
     const std::string_view script = kKillallScript;
-    if (!writeIntoDevice("/usr/bin/killall", reinterpret_cast<const unsigned char*>(script.data()), script.size(), 0755)) {
-        if (error) *error = device::path("/usr/bin/killall") + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    return writeIntoDevice("/usr/bin/killall", reinterpret_cast<const unsigned char*>(script.data()), script.size(), 0755);
 }
 
 bool installExtension(const std::string& name) {

@@ -4,12 +4,15 @@
 // the device's own links lead inside it, so that a folder or file of the device that is
 // a link to the host never receives a copy. The sources are host files of the build or
 // the installed prefix.
+#include "platform/foundation/Result.h"
+
 #include <string>
 
 namespace devicectl {
 
-// Creates the device's folders (mode 0755) and installs its /usr/bin/killall. False with a message on failure.
-bool prepareDevice(std::string* error);
+// Creates the device's folders (mode 0755) and installs its /usr/bin/killall; the error
+// names the host path that failed and why.
+foundation::Result<void> prepareDevice();
 
 // Copies <libraryFolder>/<name>.dylib and its filter <name>.plist (from dataFolder) into the device's
 // DynamicLibraries when the build has them, with the extension's strings; true when installed.

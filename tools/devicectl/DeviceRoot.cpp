@@ -26,21 +26,21 @@ namespace {
 
 bool writeWhole(const std::string& path, const std::string& text, unsigned mode) {
     std::string tmp = path + ".tmp." + std::to_string(getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) return false;
+    foundation::UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (!fd) return false;
     size_t done = 0;
     while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        ssize_t n = ::write(fd.get(), text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            ::close(fd);
+            fd.reset();
             ::unlink(tmp.c_str());
             return false;
         }
         done += static_cast<size_t>(n);
     }
-    ::fchmod(fd, mode);
-    if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    ::fchmod(fd.get(), mode);
+    if (::fsync(fd.get()) != 0 || !fd.close() || ::rename(tmp.c_str(), path.c_str()) != 0) {
         ::unlink(tmp.c_str());
         return false;
     }
@@ -144,10 +144,10 @@ bool holdsOpen(pid_t pid, const std::string& hostFile) {
     struct stat want {};
     if (pid <= 0 || ::stat(hostFile.c_str(), &want) != 0) return false;
     std::string dir = "/proc/" + std::to_string(pid) + "/fd";
-    DIR* d = ::opendir(dir.c_str());
+    foundation::DirStream d(::opendir(dir.c_str()));
     if (!d) return false;
     bool found = false;
-    while (dirent* e = ::readdir(d)) {
+    while (dirent* e = ::readdir(d.get())) {
         if (e->d_name[0] == '.') continue;
         struct stat st {};
         if (::stat((dir + "/" + e->d_name).c_str(), &st) == 0 && st.st_dev == want.st_dev && st.st_ino == want.st_ino) {
@@ -155,19 +155,16 @@ bool holdsOpen(pid_t pid, const std::string& hostFile) {
             break;
         }
     }
-    ::closedir(d);
     return found;
 }
 
-int lockDeviceFile(const std::string& root, const char* devicePath, bool wait) {
-    int fd = ::open(hostPath(root, devicePath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return -1;
+foundation::Result<foundation::UniqueFd> lockDeviceFile(const std::string& root, const char* devicePath, bool wait) {
+    const std::string path = hostPath(root, devicePath);
+    foundation::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
+    if (!fd) return foundation::errnoError("cannot lock " + path);
     int r;
-    while ((r = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB))) != 0 && errno == EINTR) {}
-    if (r != 0) {
-        ::close(fd);
-        return -1;
-    }
+    while ((r = ::flock(fd.get(), LOCK_EX | (wait ? 0 : LOCK_NB))) != 0 && errno == EINTR) {}
+    if (r != 0) return foundation::errnoError("cannot lock " + path);
     return fd;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // A device's folder on the host: where it is, its layout, its installed pieces
 // and the process ids its supervisor records in /var/run.
+#include "platform/foundation/Result.h"
+#include "platform/foundation/UniqueFd.h"
+
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -45,8 +48,9 @@ inline constexpr const char* kSupervisorLock = "/var/run/launchd.lock";
 // Device path of the file boot locks while it starts the device, so boots run one at a time.
 inline constexpr const char* kBootLock = "/var/run/boot.lock";
 // Opens (creating) a device lock file and takes its exclusive flock, waiting for it
-// when wait is set; the descriptor (close-on-exec), or -1.
-int lockDeviceFile(const std::string& root, const char* devicePath, bool wait);
+// when wait is set. The lock is held while the descriptor (close-on-exec) is; the error
+// is "cannot lock <host path>: <errno's text>".
+foundation::Result<foundation::UniqueFd> lockDeviceFile(const std::string& root, const char* devicePath, bool wait);
 // Writes /var/run/<name>.pid atomically; removes it for pid 0.
 bool writePid(const std::string& root, const std::string& name, pid_t pid);
 

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileIO.h"
+#include "platform/foundation/UniqueFd.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/speech/Speech.h"
 #include "store/PreferenceReport.h"
@@ -77,27 +78,24 @@ int prefs(const std::string& root, const std::vector<std::string>& rest, int (*u
     if (info->kind == store::FileKind::Picture) {
         // Only a regular file is read (a FIFO would block for ever), and one the
         // decoders refuse for its size is refused unread.
-        int fd = ::open(value.c_str(), fileio::kReadFlags);
+        foundation::UniqueFd fd(::open(value.c_str(), fileio::kReadFlags));
         struct stat st {};
-        if (fd < 0 || ::fstat(fd, &st) != 0) {
-            if (fd >= 0) ::close(fd);
+        if (!fd || ::fstat(fd.get(), &st) != 0) {
             std::fprintf(stderr, "devicectl: cannot read %s\n", value.c_str());
             return 1;
         }
         if (!S_ISREG(st.st_mode)) {
-            ::close(fd);
             std::fprintf(stderr, "devicectl: %s is not a regular file\n", value.c_str());
             return 1;
         }
         const size_t limit = codec::maxBytes();
         if (static_cast<uintmax_t>(st.st_size) > limit) {
-            ::close(fd);
             std::fprintf(stderr, "devicectl: %s: %s is too large: %lld bytes, more than the %zu bytes a picture file may have\n",
                          file.c_str(), value.c_str(), static_cast<long long>(st.st_size), limit);
             return 1;
         }
         // One byte past the limit, so that a file that grew meanwhile is refused as too large.
-        std::optional<std::vector<unsigned char>> read = fileio::readOpenedFile(fd, limit + 1);
+        std::optional<std::vector<unsigned char>> read = fileio::readOpenedFile(fd.release(), limit + 1);
         if (!read) {
             std::fprintf(stderr, "devicectl: cannot read %s\n", value.c_str());
             return 1;
@@ -123,14 +121,14 @@ extern "C" int devicectl_media_prepareBoot(const char* root, int fresh) {
     device::setRoot(root);
     for (const char* folder : {store::kDirectory, "/var/mobile/Library/BulletinBoard"}) {
         device::Location at(folder);
-        int fd = at.open(O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) continue;
-        fileio::removeStaleTemporariesAt(fd, ".", fileio::kStaleTemporarySeconds);
-        ::close(fd);
+        foundation::UniqueFd fd(at.open(O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fd) fileio::removeStaleTemporariesAt(fd.get(), ".", fileio::kStaleTemporarySeconds);
     }
-    std::string error;
-    if (fresh && !(sampleapps::installSampleApps(root, &error) && sampleapps::installSamplePhotos(root, &error))) {
-        std::fprintf(stderr, "devicectl: %s\n", error.c_str());
+    if (!fresh) return 0;
+    foundation::Result<void> installed = sampleapps::installSampleApps(root);
+    if (installed) installed = sampleapps::installSamplePhotos(root);
+    if (!installed) {
+        std::fprintf(stderr, "devicectl: %s\n", installed.error().message.c_str());
         return 1;
     }
     return 0;
@@ -138,9 +136,8 @@ extern "C" int devicectl_media_prepareBoot(const char* root, int fresh) {
 
 extern "C" int devicectl_media_install(const char* root, const char* app, const char* extension, int withExtension) {
     device::setRoot(root);
-    std::string error;
-    if (!prepareDevice(&error)) {
-        std::fprintf(stderr, "devicectl: %s\n", error.c_str());
+    if (foundation::Result<void> prepared = prepareDevice(); !prepared) {
+        std::fprintf(stderr, "devicectl: %s\n", prepared.error().message.c_str());
         return 1;
     }
     installApp(app);

@@ -56,13 +56,12 @@ pid_t startSpringBoard(const SupervisorConfig& c, const sigset_t& original) {
 }
 
 // Tells boot how the start went, once.
-void report(int& fd, const std::string& line) {
-    if (fd < 0) return;
+void report(foundation::UniqueFd& fd, const std::string& line) {
+    if (!fd) return;
     std::string out = line + "\n";
     ssize_t n;
-    while ((n = ::write(fd, out.data(), out.size())) < 0 && errno == EINTR) {}
-    ::close(fd);
-    fd = -1;
+    while ((n = ::write(fd.get(), out.data(), out.size())) < 0 && errno == EINTR) {}
+    fd.reset();
 }
 
 // How long SpringBoard's main loop may stand still before the watchdog restarts it.
@@ -100,9 +99,10 @@ int runSupervisor(const SupervisorConfig& c) {
     sigemptyset(&wanted);
     for (int s : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&wanted, s);
     sigprocmask(SIG_BLOCK, &wanted, &original);
-    int reportFd = c.reportFd;
-    int lock = lockDeviceFile(c.root, kSupervisorLock, false);
-    if (lock < 0) {
+    foundation::UniqueFd reportFd(c.reportFd);
+    // Held for the supervisor's whole life: livePid() knows this device's supervisor by it.
+    foundation::Result<foundation::UniqueFd> lock = lockDeviceFile(c.root, kSupervisorLock, false);
+    if (!lock) {
         report(reportFd, "another supervisor runs this device");
         return 1;
     }
@@ -195,7 +195,6 @@ int runSupervisor(const SupervisorConfig& c) {
         }
     }
     writePid(c.root, "launchd", 0);
-    ::close(lock);
     return 0;
 }
 

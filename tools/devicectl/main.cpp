@@ -97,7 +97,8 @@ std::string notificationServerState(const std::string& root);
 // boot --foreground: this process becomes the device's supervisor, so that whoever started
 // it (a service manager, a terminal) holds the device's main process and its exit ends the
 // device. A child says when SpringBoard is ready, keeping the boot lock until then.
-int superviseInForeground(const std::string& root, const SupervisorConfig& config, int bootLock, Clock::time_point start) {
+int superviseInForeground(const std::string& root, const SupervisorConfig& config, foundation::UniqueFd bootLock,
+                          Clock::time_point start) {
     std::fflush(nullptr);
     pid_t supervisor = getpid();
     pid_t reporter = fork();
@@ -117,19 +118,18 @@ int superviseInForeground(const std::string& root, const SupervisorConfig& confi
         std::fflush(nullptr);
         _exit(0);
     }
-    ::close(bootLock);
+    bootLock.reset();
     // The supervisor's own messages go where a background boot puts them.
-    int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    int log = open(hostPath(root, "/var/log/launchd.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (null >= 0) {
-        dup2(null, 0);
-        ::close(null);
+    foundation::UniqueFd null(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    foundation::UniqueFd log(
+        open(hostPath(root, "/var/log/launchd.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+    if (null) dup2(null.get(), 0);
+    if (log) {
+        dup2(log.get(), 1);
+        dup2(log.get(), 2);
     }
-    if (log >= 0) {
-        dup2(log, 1);
-        dup2(log, 2);
-        ::close(log);
-    }
+    null.reset();
+    log.reset();
     return runSupervisor(config);
 }
 
@@ -143,9 +143,9 @@ int boot(const std::string& root, bool window, bool extension, bool foreground, 
     // One boot at a time per root: a second one waits here, then finds the device running.
     std::error_code dirError;
     std::filesystem::create_directories(hostPath(root, "/var/run"), dirError);
-    int bootLock = lockDeviceFile(root, kBootLock, true);
-    if (bootLock < 0) {
-        std::fprintf(stderr, "devicectl: cannot lock %s: %s\n", hostPath(root, kBootLock).c_str(), std::strerror(errno));
+    foundation::Result<foundation::UniqueFd> bootLock = lockDeviceFile(root, kBootLock, true);
+    if (!bootLock) {
+        std::fprintf(stderr, "devicectl: %s\n", bootLock.error().message.c_str());
         return 1;
     }
     if (pid_t running = livePid(root, "launchd"); running != 0 && foreground) {
@@ -174,13 +174,17 @@ int boot(const std::string& root, bool window, bool extension, bool foreground, 
     }
     // Installed, the apps are copies inside the device, away from the libraries they link.
     SupervisorConfig config{root, springboard, window, installedLayout() ? libraryFolder() : std::string(), -1};
-    if (foreground) return superviseInForeground(root, config, bootLock, start);
+    if (foreground) return superviseInForeground(root, config, std::move(*bootLock), start);
+    // Held until devicectl exits, as before the descriptor had an owner: a boot waiting on it
+    // then finds this device started and its notification server reported.
+    (void)bootLock->release();
     std::fflush(nullptr);
-    int reportPipe[2];
-    if (pipe2(reportPipe, O_CLOEXEC) != 0) {
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
         std::perror("devicectl: pipe");
         return 1;
     }
+    foundation::UniqueFd reportRead(pipeEnds[0]), reportWrite(pipeEnds[1]);
     pid_t pid = fork();
     if (pid < 0) {
         std::perror("devicectl: fork");
@@ -198,7 +202,7 @@ int boot(const std::string& root, bool window, bool extension, bool foreground, 
         }
         // Nothing of the caller's (pipes in particular) stays open in the daemon,
         // but for the pipe on which it says whether it started.
-        dup2(reportPipe[1], 3);
+        dup2(reportWrite.get(), 3);
         fcntl(3, F_SETFD, FD_CLOEXEC);
         close_range(4, ~0u, 0);
         // The device daemon's life is its own; a second fork keeps it from being the boot's child.
@@ -206,15 +210,15 @@ int boot(const std::string& root, bool window, bool extension, bool foreground, 
         config.reportFd = 3;
         _exit(runSupervisor(config));
     }
-    close(reportPipe[1]);
+    reportWrite.reset();
     int status = 0;
     waitpid(pid, &status, 0);
     std::string started;
     char buf[512];
     ssize_t n;
-    while ((n = read(reportPipe[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+    while ((n = read(reportRead.get(), buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
         if (n > 0) started.append(buf, static_cast<size_t>(n));
-    close(reportPipe[0]);
+    reportRead.reset();
     if (!started.empty() && started.back() == '\n') started.pop_back();
     if (started != "ok") {
         std::fprintf(stderr, "devicectl: the device did not start: %s\n",

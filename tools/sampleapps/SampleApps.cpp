@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -115,17 +116,15 @@ bool writeIcon(const SampleApp& app, const std::string& hostFile) {
     return c.writePNG(hostFile);
 }
 
-bool installSampleApps(const std::string& root, std::string* error) {
+foundation::Result<void> installSampleApps(const std::string& root) {
     // Written as device paths of that root: a folder of the device linked to the host
     // receives nothing, its links lead inside the root.
     device::setRoot(root);
     NSFileManager* files = NSFileManager::defaultManager();
     for (const SampleApp& app : sampleApps()) {
         const std::string dir = "/Applications/" + app.name + ".app";
-        if (!files->createDirectoryAtPath(dir, true)) {
-            if (error) *error = device::path(dir) + ": cannot make the folder";
-            return false;
-        }
+        if (!files->createDirectoryAtPath(dir, true))
+            return foundation::Error{device::path(dir) + ": cannot make the folder", errno};
         Canvas c(kIconPoints, kIconPoints, 2);
         paintIcon(c, app);
         objc::Strong<UIImage> icon = c.snapshot();
@@ -136,12 +135,10 @@ bool installSampleApps(const std::string& root, std::string* error) {
                                        {"CFBundleExecutable", app.name},
                                        {"CFBundleIconFile", "Icon@2x.png"}});
         if (!writeDeviceFile(dir + "/Icon@2x.png", png.data(), png.size()) ||
-            !writeDeviceFile(dir + "/Info.plist", plist.data(), plist.size())) {
-            if (error) *error = "cannot write " + device::path(dir);
-            return false;
-        }
+            !writeDeviceFile(dir + "/Info.plist", plist.data(), plist.size()))
+            return foundation::Error{"cannot write " + device::path(dir), errno};
     }
-    return true;
+    return foundation::success();
 }
 
 } // namespace sampleapps

@@ -3,6 +3,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/UniqueFd.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -121,15 +123,13 @@ bool writePhoto(const SamplePhoto& photo, const std::string& hostFile) {
     return c.writePNG(hostFile);
 }
 
-bool installSamplePhotos(const std::string& root, std::string* error) {
+foundation::Result<void> installSamplePhotos(const std::string& root) {
     // Written as device paths of that root: a folder of the device linked to the host
     // receives nothing, its links lead inside the root.
     device::setRoot(root);
     const std::string dir = "/var/mobile/Media/Photos";
-    if (!NSFileManager::defaultManager()->createDirectoryAtPath(dir, true)) {
-        if (error) *error = device::path(dir) + ": cannot make the folder";
-        return false;
-    }
+    if (!NSFileManager::defaultManager()->createDirectoryAtPath(dir, true))
+        return foundation::Error{device::path(dir) + ": cannot make the folder", errno};
     const auto& photos = samplePhotos();
     const std::time_t now = std::time(nullptr);
     for (size_t i = 0; i < photos.size(); ++i) {
@@ -140,18 +140,14 @@ bool installSamplePhotos(const std::string& root, std::string* error) {
         objc::Strong<UIImage> picture = c.snapshot();
         std::vector<uint8_t> png = picture ? encodePNG(*picture) : std::vector<uint8_t>();
         if (png.empty() ||
-            !NSFileManager::defaultManager()->createFileAtPath(file, NSData::dataWithBytes(png.data(), png.size()).get())) {
-            if (error) *error = "cannot write " + device::path(file);
-            return false;
-        }
+            !NSFileManager::defaultManager()->createFileAtPath(file, NSData::dataWithBytes(png.data(), png.size()).get()))
+            return foundation::Error{"cannot write " + device::path(file), errno};
         // Taken a minute apart, the last one newest, so the library's order is fixed.
         timespec times[2] = {{now, 0}, {static_cast<std::time_t>(now - 60 * (photos.size() - 1 - i)), 0}};
-        if (int fd = device::Location(file).open(O_RDONLY | O_NOFOLLOW | O_CLOEXEC); fd >= 0) {
-            ::futimens(fd, times);
-            ::close(fd);
-        }
+        if (foundation::UniqueFd fd(device::Location(file).open(O_RDONLY | O_NOFOLLOW | O_CLOEXEC)); fd)
+            ::futimens(fd.get(), times);
     }
-    return true;
+    return foundation::success();
 }
 
 } // namespace sampleapps

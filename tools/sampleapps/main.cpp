@@ -15,9 +15,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make-sample-apps: %s\n%s", argc != 2 ? "needs one DEVICE-ROOT" : "unknown option", usage);
         return 2;
     }
-    std::string error;
-    if (!sampleapps::installSampleApps(argv[1], &error) || !sampleapps::installSamplePhotos(argv[1], &error)) {
-        std::fprintf(stderr, "make-sample-apps: %s\n", error.c_str());
+    foundation::Result<void> installed = sampleapps::installSampleApps(argv[1]);
+    if (installed) installed = sampleapps::installSamplePhotos(argv[1]);
+    if (!installed) {
+        std::fprintf(stderr, "make-sample-apps: %s\n", installed.error().message.c_str());
         return 1;
     }
     for (const auto& app : sampleapps::sampleApps()) std::printf("%s/Applications/%s.app\n", argv[1], app.name.c_str());

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 using sbcontrol::Command;
 using sbcontrol::Field;
@@ -160,6 +163,43 @@ TEST(ControlProtocol, SocketRoundTripWithLongPath) {
     EXPECT_EQ(*reply, "ok 42");
     EXPECT_FALSE(sbcontrol::roundTrip(dir + "/missing.sock", "ping", 1));
     std::system(("rm -rf " + std::string(tmpl)).c_str());
+}
+
+// The descriptors this process has open (the listing's own included, the same each time).
+size_t openDescriptors() {
+    size_t n = 0;
+    DIR* d = opendir("/proc/self/fd");
+    while (d && readdir(d)) ++n;
+    if (d) closedir(d);
+    return n;
+}
+
+// A request that cannot be made or answered, and a socket that cannot be made, leave
+// no descriptor behind.
+TEST(ControlProtocol, FailuresCloseTheirSockets) {
+    char tmpl[] = "/tmp/sbcontrol-XXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl));
+    const std::string dir = tmpl;
+    int silent = sbcontrol::listenAt(dir + "/silent.sock"); // accepts (in the backlog) and never answers
+    ASSERT_GE(silent, 0);
+    struct Case {
+        const char* what;
+        std::function<bool()> fails;
+    };
+    const std::vector<Case> cases = {
+        {"connect to a missing socket", [&] { return !sbcontrol::roundTrip(dir + "/missing.sock", "ping", 1); }},
+        {"wait for an answer that never comes", [&] { return !sbcontrol::roundTrip(dir + "/silent.sock", "ping", 0); }},
+        {"connect through a long path to a missing socket",
+         [&] { return !sbcontrol::roundTrip(dir + "/" + std::string(120, 'x') + ".sock", "ping", 1); }},
+        {"listen in a missing folder", [&] { return sbcontrol::listenAt(dir + "/none/x.sock") < 0; }},
+    };
+    for (const Case& c : cases) {
+        const size_t before = openDescriptors();
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(c.fails()) << c.what;
+        EXPECT_EQ(openDescriptors(), before) << c.what;
+    }
+    close(silent);
+    std::system(("rm -rf " + dir).c_str());
 }
 
 TEST(ControlProtocol, AppCommands) {
