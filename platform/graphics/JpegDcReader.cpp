@@ -30,17 +30,11 @@ public:
         if (pos_ >= len_ || data_[pos_] == 0xFF) return -1;
         return data_[pos_++];
     }
-    // The next eight bytes, big-endian, when they are in hand and none is 0xFF (not taken).
-    bool peekPlain8(uint64_t* word) const {
-        if (pos_ + 8 > len_) return false;
-        uint64_t w;
-        std::memcpy(&w, data_ + pos_, 8);
-        const uint64_t inverse = ~w; // a 0xFF byte is a zero byte here
-        if ((inverse - 0x0101010101010101ull) & ~inverse & 0x8080808080808080ull) return false;
-        *word = __builtin_bswap64(w);
-        return true;
-    }
-    void advance(size_t n) { pos_ += n; }
+    // The bytes in hand from the next one on: cursor() up to limit().
+    const uint8_t* cursor() const { return data_ + pos_; }
+    const uint8_t* limit() const { return data_ + len_; }
+    // Takes the bytes in hand up to p, which lies between cursor() and limit().
+    void seek(const uint8_t* p) { pos_ = static_cast<size_t>(p - data_); }
     bool skip(size_t n) {
         for (; n > 0; --n)
             if (get() < 0) return false;
@@ -60,26 +54,31 @@ private:
 };
 
 constexpr int kFastBits = 13;
-constexpr int kMaxSteps = 3; // AC coefficients stepped over by one lookup, at most
+constexpr int kLookups = 4; // AC lookups from the bits of one refill
+static_assert(kLookups * kFastBits <= 57, "a refill leaves at least 57 bits");
+constexpr int kDcBits = 9; // DC codes are short: most photographs' fit this many bits
 
 // One Huffman table: the codes up to kFastBits long found by one lookup, longer ones by
 // their length (as in the standard's F.2.2.3).
 struct Huffman {
     bool defined = false;
     std::array<uint16_t, 1 << kFastBits> fast{}; // length << 8 | symbol; 0 for a longer code
-    // AC tables: up to kMaxSteps codes with their coefficients' bits, stepped over at once.
-    // Bits 0-3: the first code's bits with its coefficient's; 4-7: all of them; 8-14: how
-    // far the first moves the position in the block (the zeros before its coefficient and
-    // the coefficient, sixteen zeros, or 64 for the end of the block); 15-21: how far all
-    // of them do; 22-28: all but the last. 0 when not even the first fits kFastBits.
-    std::array<uint32_t, 1 << kFastBits> steps{};
-    std::array<int32_t, 18> maxcode{};   // the largest code of each length, -1 for none
-    std::array<int32_t, 17> valoffset{}; // symbols[] index of a length's codes, less their first code
+    // AC tables: as many codes with their coefficients' bits as fit kFastBits, stepped over
+    // at once. Bits 0-5: their bits (a shift takes them as they are); 6-12: how far they
+    // move the position in the block, an end of block counting one (at most 63); 13: the
+    // last is an end of block. Where not even the first fits, 127 << 6, which no position
+    // takes whole. Two bytes an entry, so that the two AC tables of a colour picture stay
+    // in the first-level cache.
+    std::array<uint16_t, 1 << kFastBits> steps{};
+    std::array<uint8_t, 1 << kDcBits> dcFast{}; // DC tables: length << 4 | symbol; 0 for a longer code or symbol
+    std::array<int32_t, 18> maxcode{};          // the largest code of each length, -1 for none
+    std::array<int32_t, 17> valoffset{};        // symbols[] index of a length's codes, less their first code
     std::array<uint8_t, 256> symbols{};
 };
 
 // The AC code at the top of the kFastBits bits of index with its coefficient's bits, when
-// they fit in avail bits: bits << 8 | how far the position moves; 0 otherwise.
+// they fit in avail bits: bits << 8 | how far the position moves (64 for the end of the
+// block); 0 otherwise.
 int stepAt(const Huffman& h, unsigned index, int avail) {
     const uint16_t e = h.fast[index & ((1u << kFastBits) - 1)];
     if (!e) return 0;
@@ -88,9 +87,27 @@ int stepAt(const Huffman& h, unsigned index, int avail) {
     return (len + size) << 8 | (size ? run + 1 : run == 15 ? 16 : 64);
 }
 
+// The steps entry of index: the codes that fit, as long as they move the position by at
+// most 63 (more is never taken whole, as a block's AC coefficients start at 1).
+uint16_t stepsAt(const Huffman& h, unsigned index) {
+    int bits = 0, moved = 0;
+    bool ended = false;
+    while (!ended) {
+        const int next = stepAt(h, index << bits, kFastBits - bits);
+        if (!next) break;
+        ended = (next & 255) == 64;
+        const int by = ended ? 1 : next & 255;
+        if (moved + by > 63) break;
+        bits += next >> 8;
+        moved += by;
+    }
+    if (!bits) return 127 << 6;
+    return static_cast<uint16_t>(bits | moved << 6 | (ended ? 1 << 13 : 0));
+}
+
 // Reads a DHT table into h; false for a table that is not a prefix code, as the JPEG
 // library also refuses it.
-bool buildTable(const std::array<uint8_t, 17>& counts, const uint8_t* symbols, int n, Huffman& h) {
+bool buildTable(const std::array<uint8_t, 17>& counts, const uint8_t* symbols, int n, bool isAC, Huffman& h) {
     h = Huffman{};
     std::copy(symbols, symbols + n, h.symbols.begin());
     int code = 0, p = 0;
@@ -101,35 +118,29 @@ bool buildTable(const std::array<uint8_t, 17>& counts, const uint8_t* symbols, i
             if (len > kFastBits) continue;
             const int first = code << (kFastBits - len), last = (code + 1) << (kFastBits - len);
             for (int e = first; e < last; ++e) h.fast[e] = static_cast<uint16_t>(len << 8 | h.symbols[p]);
+            if (len > kDcBits || h.symbols[p] > 15) continue;
+            const int dcFirst = code << (kDcBits - len), dcLast = (code + 1) << (kDcBits - len);
+            for (int e = dcFirst; e < dcLast; ++e) h.dcFast[e] = static_cast<uint8_t>(len << 4 | h.symbols[p]);
         }
         h.maxcode[len] = counts[len] ? code - 1 : -1;
         if (code >= (1 << len)) return false; // all ones, which no code may be
         code <<= 1;
     }
     h.maxcode[17] = 0x7fffffff;
-    for (unsigned i = 0; i < (1u << kFastBits); ++i) {
-        const int first = stepAt(h, i, kFastBits);
-        if (!first) continue;
-        int bits = first >> 8, moved = first & 255, allButLast = 0;
-        for (int step = 1; step < kMaxSteps && moved < 64 && bits < kFastBits; ++step) {
-            const int next = stepAt(h, i << bits, kFastBits - bits);
-            if (!next) break;
-            allButLast = moved;
-            bits += next >> 8;
-            moved += next & 255;
-        }
-        h.steps[i] =
-            static_cast<uint32_t>((first >> 8) | bits << 4 | (first & 255) << 8 | std::min(moved, 127) << 15 | allButLast << 22);
-    }
+    if (isAC)
+        for (unsigned i = 0; i < (1u << kFastBits); ++i) h.steps[i] = stepsAt(h, i);
     h.defined = true;
     return true;
 }
 
-// The next bits of the entropy-coded data, most significant first. Kept by the caller in
-// a local variable, so that the compiler holds them in registers through a block.
+// The next bits of the entropy-coded data, most significant first, and the bytes in hand
+// after them. Kept by the caller in a local variable, so that the compiler holds them in
+// registers through a block.
 struct Bits {
-    uint64_t acc = 0; // the next bits, from the top
-    int held = 0;     // how many of acc are read
+    uint64_t acc = 0;              // the next bits, from the top
+    int held = 0;                  // how many of acc are read
+    const uint8_t* next = nullptr; // the bytes in hand after acc's
+    const uint8_t* end = nullptr;  // and their end; equal to next after a marker or the end
 
     uint32_t peek(int n) const { return static_cast<uint32_t>(acc >> (64 - n)); }
     void consume(int n) {
@@ -142,6 +153,22 @@ struct Bits {
         consume(n);
         return v < (1 << (n - 1)) ? v - (1 << n) + 1 : v;
     }
+    // At least 57 bits in hand afterwards when the next eight bytes are in hand and none
+    // is 0xFF; false (nothing changed) otherwise. Inlined: it runs every few coefficients.
+    [[gnu::always_inline]] bool refillFast() {
+        if (end - next < 8) return false;
+        uint64_t w;
+        std::memcpy(&w, next, 8);
+        const uint64_t inverse = ~w; // a 0xFF byte is a zero byte here
+        if ((inverse - 0x0101010101010101ull) & ~inverse & 0x8080808080808080ull) return false;
+        // Whole bytes are counted; the bits of the next byte that also land in acc are that
+        // byte's own, so adding it later changes nothing.
+        const int n = (64 - held) >> 3;
+        acc |= __builtin_bswap64(w) >> held;
+        held += n * 8;
+        next += n;
+        return true;
+    }
 };
 
 // Fills Bits from the source with stuffed zero bytes removed. At a marker or the end it
@@ -150,30 +177,24 @@ struct Bits {
 class BitReader {
 public:
     explicit BitReader(Source& s) : src_(s) {}
-    // At least 57 bits in hand afterwards. Inlined: it runs every few coefficients.
+    // The bits' bytes in hand: the source's from its current position.
+    void start(Bits& b) const {
+        b.next = src_.cursor();
+        b.end = src_.limit();
+    }
+    // At least 57 bits in hand afterwards.
     [[gnu::always_inline]] void refill(Bits& b) {
-        if (b.held > 56) return;
-        uint64_t word;
-        if (marker_ < 0 && !ended_ && src_.peekPlain8(&word)) {
-            // Whole bytes are counted; the bits of the next byte that also land in acc are
-            // that byte's own, so adding it later changes nothing.
-            const int n = (64 - b.held) >> 3;
-            b.acc |= word >> b.held;
-            b.held += n * 8;
-            src_.advance(static_cast<size_t>(n));
-            return;
-        }
-        while (b.held <= 56) {
-            int next = marker_ < 0 && !ended_ ? src_.getPlain() : -1; // past a marker only zeros follow
-            if (next < 0) next = nextByte();
-            b.acc |= static_cast<uint64_t>(next) << (56 - b.held);
-            b.held += 8;
-        }
+        if (b.held > 56 || b.refillFast()) return;
+        // Through a copy: b's own address never escapes, so it can live in registers.
+        Bits copy = b;
+        refillSlowly(copy);
+        b = copy;
     }
     // Bits taken from past the data.
     bool overran(const Bits& b) const { return b.held < padded_; }
     // Drops the bits in hand and reads up to the next marker, which must be RSTn.
     bool restart(Bits& b, int n) {
+        if (marker_ < 0 && !ended_) src_.seek(b.next);
         b = Bits{};
         padded_ = 0;
         if (marker_ < 0 && !ended_) {
@@ -191,10 +212,24 @@ public:
         }
         const bool ok = marker_ == 0xD0 + (n & 7);
         marker_ = -1;
+        start(b);
         return ok;
     }
 
 private:
+    // A byte at a time: at a stuffed byte, a marker, the end of what is in hand or of the data.
+    [[gnu::noinline]] void refillSlowly(Bits& b) {
+        if (marker_ < 0 && !ended_) src_.seek(b.next);
+        while (b.held <= 56) {
+            int next = marker_ < 0 && !ended_ ? src_.getPlain() : -1; // past a marker only zeros follow
+            if (next < 0) next = nextByte();
+            b.acc |= static_cast<uint64_t>(next) << (56 - b.held);
+            b.held += 8;
+        }
+        b.next = src_.cursor();
+        b.end = marker_ < 0 && !ended_ ? src_.limit() : b.next;
+    }
+
     int nextByte() {
         if (marker_ >= 0 || ended_) {
             padded_ += 8;
@@ -243,28 +278,37 @@ private:
     return -1;
 }
 
+// A DC symbol, or -1 for a code dc does not have. At least 16 bits are in hand.
+[[gnu::always_inline]] inline int decodeDC(Bits& b, const Huffman& dc) {
+    if (const uint8_t e = dc.dcFast[b.peek(kDcBits)]) {
+        b.consume(e >> 4);
+        return e & 15;
+    }
+    return decodeSymbol(b, dc);
+}
+
 // One block: the DC difference added to pred, the AC coefficients stepped over.
-[[gnu::always_inline]] inline bool decodeBlock(BitReader& r, Bits& bits, const Huffman& dc, const Huffman& ac, int& pred) {
-    Bits b = bits;
-    r.refill(b);
-    const int s = decodeSymbol(b, dc);
+[[gnu::always_inline]] inline bool decodeBlock(BitReader& r, Bits& b, const Huffman& dc, const Huffman& ac, int& pred) {
+    if (b.held < 32) r.refill(b);
+    const int s = decodeDC(b, dc);
     if (s < 0 || s > 11) return false;
     if (s) pred += b.receiveExtend(s);
     if (pred > 32767 || pred < -32768) return false;
+    const uint16_t* steps = ac.steps.data();
     for (int k = 1; k < 64;) {
-        // A refill leaves at least 57 bits; one lookup or a long code with its bits takes at most 31.
-        if (b.held < 32) r.refill(b);
-        if (const uint32_t e = ac.steps[b.peek(kFastBits)]) {
-            if (k + static_cast<int>(e >> 22) >= 64) {
-                // The block ends within the group: only the first is this block's.
-                b.consume(e & 15);
-                k += e >> 8 & 127;
-            } else {
-                b.consume(e >> 4 & 15);
-                k += e >> 15 & 127;
-            }
-            continue;
+        // Up to kLookups lookups from the bits of one refill, as long as the block goes on
+        // past all but the last code of each group: then all of them are its own.
+        r.refill(b);
+        int i = 0;
+        for (; i < kLookups && k < 64; ++i) {
+            const unsigned e = steps[b.peek(kFastBits)];
+            if (k + static_cast<int>(e >> 6 & 127) > 64) break;
+            b.consume(static_cast<int>(e & 63));
+            k += static_cast<int>(e >> 6); // past 64 after an end of block
         }
+        if (i == kLookups || k >= 64) continue;
+        // The block may end within the group, or the code is longer: one code.
+        if (b.held < 32) r.refill(b);
         const int sym = decodeSymbol(b, ac);
         if (sym < 0) return false;
         const int run = sym >> 4, size = sym & 15;
@@ -277,8 +321,38 @@ private:
             break;
         }
     }
-    bits = b;
     return !r.overran(b);
+}
+
+// The block's mean as a sample: the DC coefficient dequantised, over 8, centred on 128.
+uint8_t meanSample(int dc, int q) {
+    const int64_t v = ((static_cast<int64_t>(dc) * q + 4) >> 3) + 128;
+    return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255));
+}
+
+// What decoding a block of an MCU takes, and where its mean goes.
+struct BlockPlan {
+    const Huffman* dc; // its component's tables
+    const Huffman* ac;
+    int* pred;      // its component's DC predictor
+    uint8_t* means; // its component's means, at the block's place in the first MCU
+    int mcuStepX;   // how far its place moves from one MCU to the next
+    int q;          // its component's DC quantisation
+};
+
+// count MCUs, each of the plan's blocks in order, their means stored as the plan says from
+// the first MCU's place on. Not inlined, so that the bits and their bytes stay in registers
+// through the run.
+[[gnu::noinline]] bool decodeMCUs(BitReader& r, Bits& bits, const BlockPlan* plan, int blocks, int count) {
+    Bits b = bits;
+    for (int m = 0; m < count; ++m)
+        for (int i = 0; i < blocks; ++i) {
+            const BlockPlan& p = plan[i];
+            if (!decodeBlock(r, b, *p.dc, *p.ac, *p.pred)) return false;
+            p.means[static_cast<ptrdiff_t>(m) * p.mcuStepX] = meanSample(*p.pred, p.q);
+        }
+    bits = b;
+    return true;
 }
 
 struct Component {
@@ -289,12 +363,6 @@ struct Component {
     int blocksX = 0, blocksY = 0; // the block grid decoded
     std::vector<uint8_t> means;   // one sample per block
 };
-
-// The block's mean as a sample: the DC coefficient dequantised, over 8, centred on 128.
-uint8_t meanSample(int dc, int q) {
-    const int64_t v = ((static_cast<int64_t>(dc) * q + 4) >> 3) + 128;
-    return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255));
-}
 
 // YCbCr to RGB with the fixed-point constants of the JPEG library, so both decoders agree.
 constexpr int kScaleBits = 16;
@@ -338,7 +406,7 @@ bool readDHT(Source& s, int length, Frame& f) {
             symbols[i] = static_cast<uint8_t>(v);
         }
         Huffman& h = (tc >> 4) ? f.acTables[tc & 15] : f.dcTables[tc & 15];
-        if (!buildTable(counts, symbols, n, h)) return false;
+        if (!buildTable(counts, symbols, n, (tc >> 4) != 0, h)) return false;
         length -= 17 + n;
     }
     return length == 0;
@@ -461,29 +529,46 @@ bool decodeScan(Source& s, Frame& f, int hmax, int vmax) {
 
     BitReader r(s);
     Bits bits;
+    r.start(bits);
     std::array<int, 3> pred{};
+    // The blocks of an MCU in the scan's order: each component's in rows.
+    std::array<BlockPlan, 3 * 16> plan{};
+    int blocks = 0;
+    for (int index : f.scanOrder) {
+        Component& c = f.comps[static_cast<size_t>(index)];
+        const int bh = interleaved ? c.h : 1, bv = interleaved ? c.v : 1;
+        for (int by = 0; by < bv; ++by)
+            for (int bx = 0; bx < bh; ++bx)
+                plan[static_cast<size_t>(blocks++)] = {&f.dcTables[static_cast<size_t>(c.dc)],
+                                                       &f.acTables[static_cast<size_t>(c.ac)],
+                                                       &pred[static_cast<size_t>(index)],
+                                                       nullptr,
+                                                       bh,
+                                                       f.quantDC[static_cast<size_t>(c.quant)]};
+    }
     int sinceRestart = 0, restarts = 0;
     for (int my = 0; my < mcusY; ++my)
-        for (int mx = 0; mx < mcusX; ++mx) {
+        for (int mx = 0; mx < mcusX;) {
             if (f.restartInterval && sinceRestart == f.restartInterval) {
                 if (!r.restart(bits, restarts++)) return false;
                 pred = {};
                 sinceRestart = 0;
             }
-            ++sinceRestart;
+            // The MCUs up to the end of the row or the next restart marker, in one run.
+            int count = mcusX - mx;
+            if (f.restartInterval) count = std::min(count, f.restartInterval - sinceRestart);
+            int i = 0;
             for (int index : f.scanOrder) {
                 Component& c = f.comps[static_cast<size_t>(index)];
-                const Huffman &dc = f.dcTables[static_cast<size_t>(c.dc)], &ac = f.acTables[static_cast<size_t>(c.ac)];
-                const int q = f.quantDC[static_cast<size_t>(c.quant)];
                 const int bh = interleaved ? c.h : 1, bv = interleaved ? c.v : 1;
-                int& p = pred[static_cast<size_t>(index)];
                 for (int by = 0; by < bv; ++by)
-                    for (int bx = 0; bx < bh; ++bx) {
-                        if (!decodeBlock(r, bits, dc, ac, p)) return false;
-                        const int x = mx * bh + bx, y = my * bv + by;
-                        c.means[static_cast<size_t>(y) * c.blocksX + x] = meanSample(p, q);
-                    }
+                    for (int bx = 0; bx < bh; ++bx)
+                        plan[static_cast<size_t>(i++)].means =
+                            c.means.data() + static_cast<size_t>(my * bv + by) * c.blocksX + mx * bh + bx;
             }
+            if (!decodeMCUs(r, bits, plan.data(), blocks, count)) return false;
+            mx += count;
+            sinceRestart += count;
         }
     return true;
 }
@@ -504,20 +589,26 @@ bool JpegDcReader::decode(std::span<const uint8_t> bytes, std::FILE* file, int m
     d.height = h;
     d.rgba.resize(static_cast<size_t>(w) * h * 4);
     // Each output pixel takes the blocks of the components that cover it (a component
-    // sampled at half the rate covers two).
-    auto sample = [&](const Component& c, int x, int y) {
-        return c.means[static_cast<size_t>(y * c.v / vmax) * c.blocksX + x * c.h / hmax];
-    };
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* px = d.rgba.data() + (static_cast<size_t>(y) * w + x) * 4;
-            if (f.comps.size() == 1) {
-                px[0] = px[1] = px[2] = sample(f.comps[0], x, y);
+    // sampled at half the rate covers two): their columns worked out once for every row.
+    const size_t n = f.comps.size();
+    std::vector<int> columns(n * static_cast<size_t>(w));
+    for (size_t i = 0; i < n; ++i)
+        for (int x = 0; x < w; ++x) columns[i * static_cast<size_t>(w) + static_cast<size_t>(x)] = x * f.comps[i].h / hmax;
+    for (int y = 0; y < h; ++y) {
+        std::array<const uint8_t*, 3> rows{};
+        for (size_t i = 0; i < n; ++i)
+            rows[i] = f.comps[i].means.data() + static_cast<size_t>(y * f.comps[i].v / vmax) * f.comps[i].blocksX;
+        uint8_t* px = d.rgba.data() + static_cast<size_t>(y) * w * 4;
+        if (n == 1) {
+            for (int x = 0; x < w; ++x, px += 4) {
+                px[0] = px[1] = px[2] = rows[0][columns[static_cast<size_t>(x)]];
                 px[3] = 255;
-            } else {
-                toRGB(sample(f.comps[0], x, y), sample(f.comps[1], x, y), sample(f.comps[2], x, y), px);
             }
+            continue;
         }
+        const int *cx0 = columns.data(), *cx1 = cx0 + w, *cx2 = cx1 + w;
+        for (int x = 0; x < w; ++x, px += 4) toRGB(rows[0][cx0[x]], rows[1][cx1[x]], rows[2][cx2[x]], px);
+    }
     out = std::move(d);
     return true;
 }

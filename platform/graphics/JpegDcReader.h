@@ -1,9 +1,9 @@
 #pragma once
 // A JPEG decoded at an eighth of its size from its DC coefficients alone: each 8 × 8
 // block becomes one pixel, its mean, which is what the DCT scaled by 1/8 gives. The
-// entropy-coded data is walked once with lookup tables that step over up to three AC
-// coefficients at a time without dequantising or storing them, so a photograph's
-// thumbnail costs about half of a general decode at that scale.
+// entropy-coded data is walked once with lookup tables that step over as many AC codes
+// as 13 bits hold at a time, without dequantising or storing them, so a photograph's
+// thumbnail costs about a third of a general decode at that scale.
 //
 // Only the layout of nearly every camera and encoder is taken: sequential Huffman coding
 // (baseline or extended, 8-bit), one scan holding every component, grey or YCbCr (no Adobe

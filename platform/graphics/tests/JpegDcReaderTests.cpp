@@ -167,3 +167,53 @@ TEST(JpegDcReader, LeavesOtherFilesToTheLibrary) {
         EXPECT_EQ(reduced.height, library.height);
     }
 }
+
+namespace {
+
+// The bytes with an application segment of n bytes after the start marker: everything
+// after it moves by n + 4, the entropy-coded data too.
+std::vector<uint8_t> withSegment(const std::vector<uint8_t>& jpeg, size_t n) {
+    std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(), {0xFF, 0xEF, static_cast<uint8_t>((n + 2) >> 8), static_cast<uint8_t>(n + 2)});
+    out.insert(out.end(), n, 0x55);
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+codec::Decoded fromFile(const std::vector<uint8_t>& bytes, bool* ok) {
+    codec::Decoded out;
+    std::FILE* f = std::tmpfile();
+    *ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (!*ok) return out;
+    std::rewind(f);
+    *ok = codec::JpegDcReader::decode({}, f, 1, out);
+    std::fclose(f);
+    return out;
+}
+
+} // namespace
+
+// A file is read a buffer at a time: wherever the buffers' ends fall in the entropy-coded
+// data (on a stuffed 0xFF, in a restart marker, within the eight bytes a refill takes at
+// once), the picture is the one decoded from bytes in hand.
+TEST(JpegDcReader, BufferEndsAnywhereInTheDataChangeNothing) {
+    Encoding restarts;
+    restarts.restartInterval = 3;
+    for (const Encoding& e : {Encoding{}, restarts}) {
+        const std::vector<uint8_t> jpeg = encode(1400, 1000, e);
+        ASSERT_GT(jpeg.size(), 3u * 65536); // several buffers
+        codec::Decoded whole;
+        ASSERT_TRUE(codec::JpegDcReader::decode(jpeg, nullptr, 1, whole));
+        for (size_t shift : {0, 1, 2, 3, 5, 7, 8, 13, 100, 4093}) {
+            SCOPED_TRACE(shift);
+            const std::vector<uint8_t> moved = withSegment(jpeg, shift);
+            codec::Decoded inHand;
+            ASSERT_TRUE(codec::JpegDcReader::decode(moved, nullptr, 1, inHand));
+            EXPECT_EQ(inHand.rgba, whole.rgba);
+            bool ok = false;
+            codec::Decoded read = fromFile(moved, &ok);
+            ASSERT_TRUE(ok);
+            EXPECT_EQ(read.rgba, whole.rgba);
+        }
+    }
+}
