@@ -61,7 +61,8 @@ public:
 
     // Keeps bodies that arrived before the page was made, each counting as asked for.
     void keepArrived(const std::vector<WebDocument::Body>& arrived);
-    // The body of a requested URL, or null when its load failed.
+    // The body of a requested URL (null: its load failed); a style sheet calls for a rebuild,
+    // a picture for another layout.
     void arrive(const std::string& address, const std::vector<unsigned char>* body);
     // Starts a build of the page: its base is its own URL again and no style sheet is applied yet.
     void beginBuild();
