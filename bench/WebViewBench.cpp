@@ -8,9 +8,9 @@
 #include "platform/foundation/NSURLRequest.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/uikit/UIScrollView.h"
-#include "platform/uikit/UIWebView.h"
 #include "platform/uikit/UIWindow.h"
-#include "platform/uikit/WebDocument.h"
+#include "platform/webkit/UIWebView.h"
+#include "platform/webkit/WebDocument.h"
 #include "tests/support/LoopbackServer.h"
 
 #include <benchmark/benchmark.h>

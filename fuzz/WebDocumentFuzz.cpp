@@ -3,7 +3,7 @@
 // hit-testing and anchors. A tiny picture stands in for every image the page asks for.
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/ImageCodec.h"
-#include "platform/uikit/WebDocument.h"
+#include "platform/webkit/WebDocument.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,6 +5,7 @@
 // stand in layers, so that no two of them include each other: common/ (the page
 // contract and the message keys), then picker/, then pages/, then shell/; each
 // includes only its own and lower ones.
+// The modules of platform/ are floors in the same way (kPlatformFloors).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -174,20 +175,29 @@ std::vector<std::string> violations(const std::string& deliverable, const std::s
 // The app's folders, lowest first: a file may include its own folder and those before it.
 const std::vector<std::string> kAppLayers = {"common", "picker", "pages", "shell"};
 
-// The app folder a path names ("app/pages/x.h" → "pages"); empty outside app/.
-std::string appFolderOf(const std::string& relPath) {
-    if (relPath.rfind("app/", 0) != 0) return {};
-    size_t end = relPath.find('/', 4);
-    return end == std::string::npos ? std::string() : relPath.substr(4, end - 4);
+// The platform's floors, lowest first, as ARCHITECTURE.md draws them: a module may
+// include its own folder and the floors below it.
+const std::vector<std::string> kPlatformFloors = {"objc",   "foundation", "substrate", "graphics",
+                                                  "speech", "uikit",      "webkit",    "springboard"};
+
+// The folder a path names below top ("app/pages/x.h" → "pages" for "app"); empty elsewhere.
+std::string folderOf(const std::string& top, const std::string& relPath) {
+    std::string prefix = top + "/";
+    if (relPath.rfind(prefix, 0) != 0) return {};
+    size_t end = relPath.find('/', prefix.size());
+    return end == std::string::npos ? std::string() : relPath.substr(prefix.size(), end - prefix.size());
 }
 
-// The includes of a file in app/<folder> that reach a folder above its own, or one
+std::string appFolderOf(const std::string& relPath) { return folderOf("app", relPath); }
+
+// The includes of top/<folder> files that reach a folder of top above their own, or one
 // that is in no layer.
-std::vector<std::string> appLayerViolations(const std::string& folder, const std::string& text) {
-    static const std::regex include(R"re(^\s*#\s*include\s*"(app/[^"]+)")re");
-    auto layer = [](const std::string& f) {
-        for (size_t i = 0; i < kAppLayers.size(); ++i)
-            if (kAppLayers[i] == f) return static_cast<long>(i);
+std::vector<std::string> layerViolations(const std::string& top, const std::vector<std::string>& layers,
+                                         const std::string& folder, const std::string& text) {
+    static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    auto layer = [&](const std::string& f) {
+        for (size_t i = 0; i < layers.size(); ++i)
+            if (layers[i] == f) return static_cast<long>(i);
         return -1L;
     };
     std::vector<std::string> bad;
@@ -197,10 +207,15 @@ std::vector<std::string> appLayerViolations(const std::string& folder, const std
         std::smatch m;
         if (!std::regex_search(line, m, include)) continue;
         std::string target = m[1];
-        long to = layer(appFolderOf(target));
+        if (target.rfind(top + "/", 0) != 0) continue;
+        long to = layer(folderOf(top, target));
         if (to < 0 || layer(folder) < 0 || to > layer(folder)) bad.push_back(target);
     }
     return bad;
+}
+
+std::vector<std::string> appLayerViolations(const std::string& folder, const std::string& text) {
+    return layerViolations("app", kAppLayers, folder, text);
 }
 
 // Calls f(path relative to root, text) for each source file (.h, .cpp, .hpp, .mm) below
@@ -298,5 +313,31 @@ TEST(IncludeRules, AppFoldersIncludeOnlyTheirOwnAndLowerLayers) {
     forEachSource(PARLUME_SOURCE_DIR, "app", [](const std::string& rel, const std::string& text) {
         for (const std::string& bad : appLayerViolations(appFolderOf(rel), text))
             ADD_FAILURE() << rel << " includes " << bad << ", which is not in its folder or a lower one";
+    });
+}
+
+TEST(IncludeRules, PlatformFloorsIncludeOnlyTheirOwnAndLowerFloors) {
+    struct Case {
+        const char* floor;
+        const char* line;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"objc", "#include \"platform/objc/Runtime.h\"", true},
+        {"foundation", "#include \"platform/graphics/UIImage.h\"", false},
+        {"uikit", "#include \"platform/graphics/Canvas.h\"", true},
+        {"uikit", "#include \"platform/webkit/UIWebView.h\"", false},
+        {"webkit", "  #  include \"platform/uikit/UIScrollView.h\"", true},
+        {"webkit", "#include \"platform/springboard/SpringBoard.h\"", false},
+        {"springboard", "#include \"platform/webkit/WebDocument.h\"", true},
+        {"springboard", "#include \"platform/other/X.h\"", false},
+        {"graphics", "#include \"Canvas.h\"", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(layerViolations("platform", kPlatformFloors, c.floor, c.line).empty(), c.allowed) << c.floor << ": " << c.line;
+
+    forEachSource(PARLUME_SOURCE_DIR, "platform", [](const std::string& rel, const std::string& text) {
+        for (const std::string& bad : layerViolations("platform", kPlatformFloors, folderOf("platform", rel), text))
+            ADD_FAILURE() << rel << " includes " << bad << ", which is not its own floor or a lower one";
     });
 }

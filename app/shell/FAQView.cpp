@@ -13,7 +13,7 @@
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIScrollView.h"
-#include "platform/uikit/UIWebView.h"
+#include "platform/webkit/UIWebView.h"
 
 using objc::Strong;
 using objc::operator""_sel;

@@ -20,10 +20,10 @@
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScrollView.h"
-#include "platform/uikit/UIWebView.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/ViewRenderer.h"
-#include "platform/uikit/WebDocument.h"
+#include "platform/webkit/UIWebView.h"
+#include "platform/webkit/WebDocument.h"
 
 #include <gtest/gtest.h>
 

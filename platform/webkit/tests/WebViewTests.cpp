@@ -7,11 +7,11 @@
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIScrollView.h"
-#include "platform/uikit/UIWebView.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/ViewRenderer.h"
-#include "platform/uikit/WebDocument.h"
-#include "platform/uikit/WebLayoutWorker.h"
+#include "platform/webkit/UIWebView.h"
+#include "platform/webkit/WebDocument.h"
+#include "platform/webkit/WebLayoutWorker.h"
 #include "tests/support/LoopbackServer.h"
 
 #include <gtest/gtest.h>

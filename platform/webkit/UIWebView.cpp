@@ -10,8 +10,8 @@
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/UIScrollView.h"
-#include "platform/uikit/WebDocument.h"
-#include "platform/uikit/WebLayoutWorker.h"
+#include "platform/webkit/WebDocument.h"
+#include "platform/webkit/WebLayoutWorker.h"
 
 #include <algorithm>
 #include <cairo.h>

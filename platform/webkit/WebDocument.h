@@ -1,7 +1,8 @@
 #pragma once
 // A web page laid out by litehtml and drawn through the renderer: the document container
-// (Pango text, Cairo backgrounds, borders, list markers and images), the user-agent style
-// sheet, and the sub-resources (style sheets and images) the page asks for. Style sheets
+// (WebDocumentContainer: Pango text, Cairo backgrounds, borders, list markers and images),
+// the user-agent style sheet, and the sub-resources (style sheets and images) the page
+// asks for; the HTML is read ahead by HTMLPreScanner before it is parsed. Style sheets
 // and images are handed in as they arrive; the page is rebuilt or laid out again then.
 // A document is used by one thread at a time, but any thread: it may be built and laid out
 // on a worker and drawn on the main thread afterwards. litehtml stays behind this header.
