@@ -5,23 +5,13 @@
 #include "platform/springboard/AppHost.h"
 #include "platform/springboard/ControlProtocol.h"
 #include "platform/springboard/ControlServer.h"
+#include "platform/springboard/Screen.h"
 
 #include <array>
 #include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
-
-// The screen's figures of status.
-struct ScreenFigures {
-    unsigned long frames = 0;           // frames drawn
-    double recentRender = 0;            // smoothed time of one, seconds
-    double lastRender = 0;              // time of the last one, seconds
-    double bannerLatency = -1;          // post to first frame with its banner, seconds; -1 unmeasured
-    unsigned long partialFrames = 0;    // frames drawn in part
-    unsigned long damageChecked = 0;    // of those, compared with a full redraw
-    unsigned long damageMismatches = 0; // of those, not equal byte for byte
-};
 
 // What status reports, gathered from the parts as it is asked.
 struct StatusFigures {

@@ -146,3 +146,16 @@ void Screen::drawFrame() {
     window_->renderFrame();
     stats_.noteFrame(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
 }
+
+ScreenFigures Screen::figures() const {
+    ScreenFigures f;
+    f.frames = stats_.frames();
+    f.recentRender = stats_.recentRender();
+    f.lastRender = stats_.lastRender();
+    f.bannerLatency = stats_.bannerLatency();
+    UIWindow::DamageCounts damage = UIWindow::damageCounts();
+    f.partialFrames = damage.partial;
+    f.damageChecked = damage.checked;
+    f.damageMismatches = damage.mismatched;
+    return f;
+}

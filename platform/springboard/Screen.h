@@ -23,6 +23,17 @@ class UIImage;
 class UIView;
 class UIWindow;
 
+// The screen's figures of status.
+struct ScreenFigures {
+    unsigned long frames = 0;           // frames drawn
+    double recentRender = 0;            // smoothed time of one, seconds
+    double lastRender = 0;              // time of the last one, seconds
+    double bannerLatency = -1;          // post to first frame with its banner, seconds; -1 unmeasured
+    unsigned long partialFrames = 0;    // frames drawn in part
+    unsigned long damageChecked = 0;    // of those, compared with a full redraw
+    unsigned long damageMismatches = 0; // of those, not equal byte for byte
+};
+
 class Screen {
 public:
     static constexpr double kWidth = 320;
@@ -70,6 +81,8 @@ public:
     void drawAppFrameSoon();
 
     FrameStats& stats() { return stats_; }
+    // The frame figures of status, with the window's counts of frames drawn in part.
+    ScreenFigures figures() const;
     const FrameStats& stats() const { return stats_; }
 
 private:

@@ -245,15 +245,7 @@ std::string SpringBoard::status() const {
     f.idle = idle();
     f.rssKB = residentKB();
     f.extensions = extensions_;
-    const FrameStats& stats = screen_.stats();
-    f.screen.frames = stats.frames();
-    f.screen.recentRender = stats.recentRender();
-    f.screen.lastRender = stats.lastRender();
-    f.screen.bannerLatency = stats.bannerLatency();
-    UIWindow::DamageCounts damage = UIWindow::damageCounts();
-    f.screen.partialFrames = damage.partial;
-    f.screen.damageChecked = damage.checked;
-    f.screen.damageMismatches = damage.mismatched;
+    f.screen = screen_.figures();
     if (const NotificationServer* server = bridge_.server()) f.notificationServer = server->stateName();
     f.apps = host_.figures();
     return ControlCommands::statusLine(f);
