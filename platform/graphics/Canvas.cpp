@@ -729,7 +729,7 @@ objc::Strong<UIImage> Canvas::snapshot() const {
 
 bool Canvas::writePNG(const std::string& hostPath) const {
     std::vector<uint8_t> rgba = toRGBA(surface_, width_, height_);
-    std::vector<uint8_t> png = codec::encodePNG(rgba.data(), width_, height_, static_cast<size_t>(width_) * 4);
+    std::vector<uint8_t> png = graphics::encodePNG(rgba.data(), width_, height_, static_cast<size_t>(width_) * 4);
     if (png.empty()) return false;
     // Opened without blocking and written only when it is a regular file: a FIFO
     // or a device at the path must never stall the process drawing the screen.

@@ -21,7 +21,7 @@
 #define PARLUME_MAX_IMAGE_BYTES 33554432
 #endif
 
-namespace codec {
+namespace graphics {
 
 size_t maxPixels() { return static_cast<size_t>(PARLUME_MAX_IMAGE_PIXELS); }
 size_t maxBytes() { return static_cast<size_t>(PARLUME_MAX_IMAGE_BYTES); }
@@ -715,4 +715,4 @@ std::vector<uint8_t> encodePNG(const uint8_t* rgba, int width, int height, size_
     return out;
 }
 
-} // namespace codec
+} // namespace graphics

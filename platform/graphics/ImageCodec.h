@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-namespace codec {
+namespace graphics {
 
 struct Decoded {
     int width = 0;             // pixels per row
@@ -55,4 +55,4 @@ bool sumPixelsFile(std::FILE* file, PixelSum& out);
 // 8-bit RGBA PNG with straight alpha from premultiplied rows; empty on failure.
 std::vector<uint8_t> encodePNG(const uint8_t* premultipliedRGBA, int width, int height, size_t stride);
 
-} // namespace codec
+} // namespace graphics

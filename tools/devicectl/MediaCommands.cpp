@@ -89,7 +89,7 @@ int prefs(const std::string& root, const std::vector<std::string>& rest, int (*u
             std::fprintf(stderr, "devicectl: %s is not a regular file\n", value.c_str());
             return 1;
         }
-        const size_t limit = codec::maxBytes();
+        const size_t limit = graphics::maxBytes();
         if (static_cast<uintmax_t>(st.st_size) > limit) {
             ::close(fd);
             std::fprintf(stderr, "devicectl: %s: %s is too large: %lld bytes, more than the %zu bytes a picture file may have\n",

@@ -53,7 +53,7 @@ std::vector<uint8_t> encode(int w, int h, const Encoding& e) {
 }
 
 // The JPEG library's own decoding at an eighth, RGBA, as the reduced decoding asks for it.
-codec::Decoded libraryEighth(const std::vector<uint8_t>& bytes) {
+graphics::Decoded libraryEighth(const std::vector<uint8_t>& bytes) {
     jpeg_decompress_struct d{};
     jpeg_error_mgr err{};
     d.err = jpeg_std_error(&err);
@@ -66,7 +66,7 @@ codec::Decoded libraryEighth(const std::vector<uint8_t>& bytes) {
     d.dct_method = JDCT_IFAST;
     d.do_fancy_upsampling = FALSE;
     jpeg_start_decompress(&d);
-    codec::Decoded out;
+    graphics::Decoded out;
     out.width = static_cast<int>(d.output_width);
     out.height = static_cast<int>(d.output_height);
     out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
@@ -79,7 +79,7 @@ codec::Decoded libraryEighth(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
-int largestDifference(const codec::Decoded& a, const codec::Decoded& b) {
+int largestDifference(const graphics::Decoded& a, const graphics::Decoded& b) {
     int worst = 0;
     for (size_t i = 0; i < a.rgba.size(); ++i) worst = std::max(worst, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
     return worst;
@@ -108,9 +108,9 @@ TEST(JpegDcReader, AgreesWithTheLibraryAtAnEighth) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> jpeg = encode(c.w, c.h, c.e);
-        codec::Decoded mine;
-        ASSERT_TRUE(codec::JpegDcReader::decode(jpeg, nullptr, 1, mine));
-        codec::Decoded library = libraryEighth(jpeg);
+        graphics::Decoded mine;
+        ASSERT_TRUE(graphics::JpegDcReader::decode(jpeg, nullptr, 1, mine));
+        graphics::Decoded library = libraryEighth(jpeg);
         ASSERT_EQ(mine.width, library.width);
         ASSERT_EQ(mine.height, library.height);
         ASSERT_EQ(mine.rgba.size(), static_cast<size_t>(mine.width) * mine.height * 4);
@@ -121,8 +121,8 @@ TEST(JpegDcReader, AgreesWithTheLibraryAtAnEighth) {
         ASSERT_TRUE(f);
         std::fwrite(jpeg.data(), 1, jpeg.size(), f);
         std::rewind(f);
-        codec::Decoded fromFile;
-        EXPECT_TRUE(codec::JpegDcReader::decode({}, f, 1, fromFile));
+        graphics::Decoded fromFile;
+        EXPECT_TRUE(graphics::JpegDcReader::decode({}, f, 1, fromFile));
         std::fclose(f);
         EXPECT_EQ(fromFile.rgba, mine.rgba);
     }
@@ -154,15 +154,15 @@ TEST(JpegDcReader, LeavesOtherFilesToTheLibrary) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        codec::Decoded mine;
-        EXPECT_FALSE(codec::JpegDcReader::decode(c.bytes, nullptr, c.minSide, mine));
+        graphics::Decoded mine;
+        EXPECT_FALSE(graphics::JpegDcReader::decode(c.bytes, nullptr, c.minSide, mine));
         EXPECT_TRUE(mine.rgba.empty());
     }
     // Through decodeReduced the progressive and the cut files decode as the library has them.
     for (const std::vector<uint8_t>* bytes : std::vector<const std::vector<uint8_t>*>{&cases[0].bytes, &cut}) {
-        codec::Decoded reduced;
-        ASSERT_TRUE(codec::decodeReduced(*bytes, 1, reduced));
-        codec::Decoded library = libraryEighth(*bytes);
+        graphics::Decoded reduced;
+        ASSERT_TRUE(graphics::decodeReduced(*bytes, 1, reduced));
+        graphics::Decoded library = libraryEighth(*bytes);
         EXPECT_EQ(reduced.width, library.width);
         EXPECT_EQ(reduced.height, library.height);
     }
