@@ -464,7 +464,7 @@ void BM_BannerWithSavedPicture(benchmark::State& state) {
                 rgba[i] = static_cast<uint8_t>(col / 16 + (x >> 29)), rgba[i + 1] = static_cast<uint8_t>(row / 12 + (x >> 30));
                 rgba[i + 2] = static_cast<uint8_t>((col + row) / 28 + (x >> 29)), rgba[i + 3] = 255;
             }
-        std::vector<uint8_t> png = codec::encodePNG(rgba.data(), w, h, static_cast<size_t>(w) * 4);
+        std::vector<uint8_t> png = graphics::encodePNG(rgba.data(), w, h, static_cast<size_t>(w) * 4);
         d.put(store::kBannerImage, std::string(png.begin(), png.end()));
         state.counters["file_kB"] = static_cast<double>(png.size()) / 1024;
     }

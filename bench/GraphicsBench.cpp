@@ -120,7 +120,7 @@ void BM_DecodeCompressedBomb8000(benchmark::State& state) {
             rgba[i + 2] = 99;
             rgba[i + 3] = 255;
         }
-        return codec::encodePNG(rgba.data(), side, side, static_cast<size_t>(side) * 4);
+        return graphics::encodePNG(rgba.data(), side, side, static_cast<size_t>(side) * 4);
     }();
     for (auto _ : state) benchmark::DoNotOptimize(UIImage::imageWithBytes(png, 1));
     state.counters["fileBytes"] = static_cast<double>(png.size());

@@ -248,7 +248,7 @@ void BM_StoreNoisyPhoto(benchmark::State& state) {
     state.counters["stored_w"] = back->pixelWidth();
     state.counters["stored_h"] = back->pixelHeight();
     state.counters["stored_MB"] = static_cast<double>(fs::file_size(device::path(store::kBannerImage))) / 1e6;
-    state.counters["limit_MB"] = static_cast<double>(codec::maxBytes()) / 1e6;
+    state.counters["limit_MB"] = static_cast<double>(graphics::maxBytes()) / 1e6;
     state.counters["pixels_kept"] = static_cast<double>(back->pixelWidth()) * back->pixelHeight() / (static_cast<double>(w) * h);
 }
 BENCHMARK(BM_StoreNoisyPhoto)

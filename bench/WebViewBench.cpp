@@ -34,7 +34,7 @@ std::string png(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
         px[i + 2] = b;
         px[i + 3] = 255;
     }
-    auto bytes = codec::encodePNG(px.data(), w, h, static_cast<size_t>(w) * 4);
+    auto bytes = graphics::encodePNG(px.data(), w, h, static_cast<size_t>(w) * 4);
     return std::string(bytes.begin(), bytes.end());
 }
 

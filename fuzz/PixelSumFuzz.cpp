@@ -11,11 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     std::FILE* f = ::fmemopen(const_cast<uint8_t*>(data), size, "rb");
     if (!f) return 0;
-    codec::PixelSum sum;
-    bool summed = codec::sumPixelsFile(f, sum);
+    graphics::PixelSum sum;
+    bool summed = graphics::sumPixelsFile(f, sum);
     std::fclose(f);
-    codec::Decoded d;
-    bool decoded = codec::decode({data, size}, d);
+    graphics::Decoded d;
+    bool decoded = graphics::decode({data, size}, d);
     if (!summed || !decoded) return 0; // truncated files may fail one way only at their end
     if (sum.width != d.width || sum.height != d.height) __builtin_trap();
     uint64_t r = 0, g = 0, b = 0;

@@ -21,11 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fclose(f);
         if (bool(fromFile) != bool(thumb)) __builtin_trap();
     }
-    codec::Decoded d;
-    if (codec::decodeReduced(bytes, side, d) && (d.rgba.size() != size_t(d.width) * d.height * 4)) __builtin_trap();
+    graphics::Decoded d;
+    if (graphics::decodeReduced(bytes, side, d) && (d.rgba.size() != size_t(d.width) * d.height * 4)) __builtin_trap();
     // The DC reader on its own, whatever the picture's size.
-    codec::Decoded dc;
-    if (codec::JpegDcReader::decode(bytes, nullptr, 1, dc) &&
+    graphics::Decoded dc;
+    if (graphics::JpegDcReader::decode(bytes, nullptr, 1, dc) &&
         (dc.width <= 0 || dc.rgba.size() != size_t(dc.width) * dc.height * 4))
         __builtin_trap();
     return 0;

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string css = nul == std::string::npos ? std::string() : input.substr(nul + 1);
     static const std::vector<unsigned char> picture = [] {
         std::vector<uint8_t> px(4 * 4 * 4, 0x80);
-        auto png = codec::encodePNG(px.data(), 4, 4, 16);
+        auto png = graphics::encodePNG(px.data(), 4, 4, 16);
         return std::vector<unsigned char>(png.begin(), png.end());
     }();
 

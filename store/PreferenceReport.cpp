@@ -331,15 +331,16 @@ std::string setText(const PreferenceStore& s, const PreferenceInfo& info, std::s
 
 std::string setPicture(const PreferenceStore& s, const PreferenceInfo& info, std::span<const uint8_t> bytes) {
     if (info.kind != FileKind::Picture) return "not a picture setting";
-    if (bytes.size() > codec::maxBytes())
+    if (bytes.size() > graphics::maxBytes())
         return "the file is too large: " + std::to_string(bytes.size()) + " bytes, more than the " +
-               std::to_string(codec::maxBytes()) + " bytes a picture file may have";
+               std::to_string(graphics::maxBytes()) + " bytes a picture file may have";
     objc::Strong<UIImage> picture = UIImage::imageWithBytes(bytes);
     if (!picture)
-        return "the file does not decode as a PNG or JPEG picture of at most " + std::to_string(codec::maxPixels()) + " pixels";
+        return "the file does not decode as a PNG or JPEG picture of at most " + std::to_string(graphics::maxPixels()) +
+               " pixels";
     objc::Strong<NSData> png = PreferenceStore::storablePNG(picture.get());
     if (!png)
-        return "the picture cannot be stored as a PNG within the " + std::to_string(codec::maxBytes()) +
+        return "the picture cannot be stored as a PNG within the " + std::to_string(graphics::maxBytes()) +
                " bytes the readers read";
     s.createDirectory();
     if (!s.writePNG(info.path, png.get())) return "cannot write " + name(info.path);

@@ -30,8 +30,8 @@ objc::Strong<UIImage> PreferenceStore::picture(Surface s) const { return readPic
 objc::Strong<UIImage> PreferenceStore::readPictureReduced(std::string_view path, int minSide) const {
     objc::Strong<NSData> data = NSData::dataWithContentsOfFile(path);
     if (!data) return nullptr;
-    codec::Decoded decoded;
-    if (!codec::decodeReduced(data->span(), minSide, decoded)) return nullptr;
+    graphics::Decoded decoded;
+    if (!graphics::decodeReduced(data->span(), minSide, decoded)) return nullptr;
     return UIImage::imageWithPixels(decoded.width, decoded.height, 1, std::move(decoded.rgba));
 }
 
@@ -80,8 +80,8 @@ double estimatedPNGBytes(const UIImage* image) {
 
 objc::Strong<NSData> PreferenceStore::storablePNG(const UIImage* image) {
     if (!image || image->pixelWidth() <= 0 || image->pixelHeight() <= 0) return nullptr;
-    const double maxBytes = static_cast<double>(codec::maxBytes());
-    const double maxPixels = static_cast<double>(codec::maxPixels());
+    const double maxBytes = static_cast<double>(graphics::maxBytes());
+    const double maxPixels = static_cast<double>(graphics::maxPixels());
     objc::Strong<UIImage> smaller;
     const UIImage* current = image;
     // A picture whose raw pixels pass the limit may have a PNG that does too: its size
@@ -107,7 +107,7 @@ objc::Strong<NSData> PreferenceStore::storablePNG(const UIImage* image) {
         } else {
             objc::Strong<NSData> png = UIImagePNGRepresentation(current);
             if (!png) return nullptr;
-            if (png->length() <= codec::maxBytes()) return png;
+            if (png->length() <= graphics::maxBytes()) return png;
             factor = std::sqrt(0.9 * maxBytes / static_cast<double>(png->length()));
         }
         const int nw = std::max(1, static_cast<int>(std::floor(w * factor)));

@@ -80,6 +80,16 @@ void configureContext(PangoContext* ctx) {
     pango_context_set_round_glyph_positions(ctx, FALSE);
 }
 
+// Layout needs a context, not a surface: the measuring calls share one per thread, made once.
+PangoContext* measuringContext() {
+    thread_local PangoContext* ctx = [] {
+        PangoContext* c = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        configureContext(c);
+        return c;
+    }();
+    return ctx;
+}
+
 // The text as it is handed to Pango, whose cost must stay linear in the text's length:
 // - a text of at most `lines` lines shows no more than kBytesPerLine bytes a line, so the
 //   rest is left out before layout (it would only end in the ellipsis);
@@ -455,13 +465,7 @@ void Canvas::endLayer(double opacity) {
 
 CGSize Canvas::measureText(const std::string& utf8, const UIFont* font, double maxWidth, int numberOfLines) {
     if (utf8.empty()) return {0, 0};
-    // Layout needs a context, not a surface; one per thread, made once.
-    thread_local PangoContext* ctx = [] {
-        PangoContext* c = pango_font_map_create_context(pango_cairo_font_map_get_default());
-        configureContext(c);
-        return c;
-    }();
-    PangoLayout* layout = pango_layout_new(ctx);
+    PangoLayout* layout = pango_layout_new(measuringContext());
     configureLayout(layout, PangoText(utf8, maxWidth, numberOfLines), font, maxWidth, numberOfLines);
     CGSize size = logicalSize(layout);
     g_object_unref(layout);
@@ -470,12 +474,7 @@ CGSize Canvas::measureText(const std::string& utf8, const UIFont* font, double m
 
 Canvas::TextLines Canvas::lineStarts(const std::string& utf8, const UIFont* font, double width) {
     TextLines out;
-    thread_local PangoContext* ctx = [] {
-        PangoContext* c = pango_font_map_create_context(pango_cairo_font_map_get_default());
-        configureContext(c);
-        return c;
-    }();
-    PangoLayout* layout = pango_layout_new(ctx);
+    PangoLayout* layout = pango_layout_new(measuringContext());
     PangoText laid(utf8, width, 0);
     configureLayout(layout, laid, font, width, 0);
     PangoLayoutIter* it = pango_layout_get_iter(layout);
@@ -494,12 +493,7 @@ Canvas::TextLines Canvas::lineStarts(const std::string& utf8, const UIFont* font
 
 int Canvas::missingGlyphCount(const std::string& utf8, const UIFont* font) {
     if (utf8.empty()) return 0;
-    thread_local PangoContext* ctx = [] {
-        PangoContext* c = pango_font_map_create_context(pango_cairo_font_map_get_default());
-        configureContext(c);
-        return c;
-    }();
-    PangoLayout* layout = pango_layout_new(ctx);
+    PangoLayout* layout = pango_layout_new(measuringContext());
     configureLayout(layout, PangoText(utf8, 0, 1), font, 0, 1);
     int missing = pango_layout_get_unknown_glyphs_count(layout);
     g_object_unref(layout);
@@ -508,12 +502,7 @@ int Canvas::missingGlyphCount(const std::string& utf8, const UIFont* font) {
 
 CGRect Canvas::caretRect(const std::string& utf8, const UIFont* font, double width, TextAlignment align, int numberOfLines,
                          size_t byteIndex) {
-    thread_local PangoContext* ctx = [] {
-        PangoContext* c = pango_font_map_create_context(pango_cairo_font_map_get_default());
-        configureContext(c);
-        return c;
-    }();
-    PangoLayout* layout = pango_layout_new(ctx);
+    PangoLayout* layout = pango_layout_new(measuringContext());
     // An empty text still has a line, whose height the caret takes.
     PangoText laid(utf8, width, numberOfLines);
     configureLayout(layout, laid, font, width, numberOfLines);
@@ -729,7 +718,7 @@ objc::Strong<UIImage> Canvas::snapshot() const {
 
 bool Canvas::writePNG(const std::string& hostPath) const {
     std::vector<uint8_t> rgba = toRGBA(surface_, width_, height_);
-    std::vector<uint8_t> png = codec::encodePNG(rgba.data(), width_, height_, static_cast<size_t>(width_) * 4);
+    std::vector<uint8_t> png = graphics::encodePNG(rgba.data(), width_, height_, static_cast<size_t>(width_) * 4);
     if (png.empty()) return false;
     // Opened without blocking and written only when it is a regular file: a FIFO
     // or a device at the path must never stall the process drawing the screen.

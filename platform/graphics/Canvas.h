@@ -23,11 +23,11 @@ enum class TextAlignment {
     Right
 };
 
-// A colour over bytes [start, start + length) of a UTF-8 text.
 // Adds a rectangle with rounded corners (the radius clamped to half the shorter side)
 // as a closed sub-path of cr; for the renderers built on Cairo.
 void addRoundedRectPath(_cairo* cr, CGRect r, double radius);
 
+// A colour over bytes [start, start + length) of a UTF-8 text.
 struct TextRun {
     size_t start = 0;            // first byte
     size_t length = 0;           // bytes

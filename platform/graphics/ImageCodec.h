@@ -1,24 +1,17 @@
 #pragma once
-// PNG and JPEG decoding (untrusted input) and PNG encoding, behind UIImage.
+// PNG and JPEG decoding (untrusted input) and PNG encoding, behind UIImage: the one header
+// the codec's callers include. Each format's reader sits behind ImageLoader and is chosen
+// by the file's first bytes.
+#include "platform/graphics/ImageLoader.h"
+#include "platform/graphics/PixelSum.h"
+#include "platform/graphics/PngWriter.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <span>
-#include <vector>
 
-namespace codec {
-
-struct Decoded {
-    int width = 0;             // pixels per row
-    int height = 0;            // rows
-    std::vector<uint8_t> rgba; // premultiplied RGBA, width*height*4 bytes
-};
-
-// The largest picture, in pixels, the decoders allocate for.
-size_t maxPixels();
-// The largest picture file, in bytes, the decoders read (and the most a picture
-// file is read of).
-size_t maxBytes();
+namespace graphics {
 
 bool isPNG(std::span<const uint8_t> bytes);
 bool isJPEG(std::span<const uint8_t> bytes);
@@ -40,19 +33,5 @@ bool decodeReducedFile(std::FILE* file, int minSide, Decoded& out);
 // pixels, without the PNG: for a picture just saved, its reduced form from the pixels in
 // hand. False for no pixels, a size outside the limits or a stride shorter than a row.
 bool reducePixels(const uint8_t* premultipliedRGBA, int width, int height, size_t stride, int minSide, Decoded& out);
-struct PixelSum {
-    int width = 0;  // pixels per row
-    int height = 0; // rows
-    uint64_t r = 0; // sums over every pixel of the premultiplied red,
-    uint64_t g = 0; // green
-    uint64_t b = 0; // and blue bytes, as decode() would give them
-};
-// Decodes the picture in an open file (from its start) row by row and sums its
-// premultiplied pixels, holding one row at a time (an interlaced PNG, whose passes
-// each cover the whole picture, is held whole); false for what decode refuses.
-bool sumPixelsFile(std::FILE* file, PixelSum& out);
 
-// 8-bit RGBA PNG with straight alpha from premultiplied rows; empty on failure.
-std::vector<uint8_t> encodePNG(const uint8_t* premultipliedRGBA, int width, int height, size_t stride);
-
-} // namespace codec
+} // namespace graphics

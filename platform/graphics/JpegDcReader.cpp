@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-namespace codec {
+namespace graphics {
 
 namespace {
 
@@ -613,4 +613,4 @@ bool JpegDcReader::decode(std::span<const uint8_t> bytes, std::FILE* file, int m
     return true;
 }
 
-} // namespace codec
+} // namespace graphics

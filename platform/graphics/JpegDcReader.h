@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <span>
 
-namespace codec {
+namespace graphics {
 
 class JpegDcReader {
 public:
@@ -26,4 +26,4 @@ public:
     static bool decode(std::span<const uint8_t> bytes, std::FILE* file, int minSide, Decoded& out);
 };
 
-} // namespace codec
+} // namespace graphics

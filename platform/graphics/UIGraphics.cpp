@@ -35,4 +35,4 @@ void UIGraphicsEndImageContext() {
     if (!stack().empty()) stack().pop_back();
 }
 
-Canvas* uigraphics::currentCanvas() { return stack().empty() ? nullptr : stack().back().get(); }
+Canvas* graphics::currentCanvas() { return stack().empty() ? nullptr : stack().back().get(); }

@@ -16,7 +16,7 @@ objc::Strong<UIImage> UIGraphicsGetImageFromCurrentImageContext();
 // Pops the top context; nothing when there is none.
 void UIGraphicsEndImageContext();
 
-namespace uigraphics {
+namespace graphics {
 // The top context's canvas (points, top-left origin), or null.
 Canvas* currentCanvas();
-} // namespace uigraphics
+} // namespace graphics

@@ -58,7 +58,7 @@ std::map<std::string, Strong<UIImage>, std::less<>>& namedCache() {
 Strong<UIImage> loadBundleFile(const std::string& hostPath, double scale) {
     if (hostPath.empty()) return {};
     // A bundle inside the device is read as device files are, inside the root.
-    std::optional<std::vector<unsigned char>> bytes = device::readHostFile(hostPath, codec::maxBytes());
+    std::optional<std::vector<unsigned char>> bytes = device::readHostFile(hostPath, graphics::maxBytes());
     if (!bytes) return {};
     return UIImage::imageWithBytes(*bytes, scale);
 }
@@ -99,7 +99,7 @@ void UIImage::clearNamedImageCache() {
 }
 
 void UIImage::drawInRect(CGRect rect) const {
-    if (Canvas* c = uigraphics::currentCanvas()) c->drawImage(this, rect);
+    if (Canvas* c = graphics::currentCanvas()) c->drawImage(this, rect);
 }
 
 UIImage::~UIImage() {
@@ -107,7 +107,7 @@ UIImage::~UIImage() {
     if (scaled_) cairo_surface_destroy(scaled_);
 }
 
-size_t UIImage::maxPixels() { return codec::maxPixels(); }
+size_t UIImage::maxPixels() { return graphics::maxPixels(); }
 
 namespace {
 
@@ -124,7 +124,7 @@ double scaleFromName(std::string_view path) {
     return 1;
 }
 
-Strong<UIImage> fromDecoded(codec::Decoded&& d, double scale) {
+Strong<UIImage> fromDecoded(graphics::Decoded&& d, double scale) {
     return UIImage::imageWithPixels(d.width, d.height, scale, std::move(d.rgba));
 }
 
@@ -144,7 +144,7 @@ Summed summedImage(std::string_view devicePath, double scale) {
         return r;
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > codec::maxBytes()) {
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > graphics::maxBytes()) {
         r.refused = true;
         return r;
     }
@@ -161,9 +161,9 @@ Summed summedImage(std::string_view devicePath, double scale) {
         }
     };
     static std::mutex cacheLock;
-    static std::map<Key, codec::PixelSum> cache;
+    static std::map<Key, graphics::PixelSum> cache;
     Key key{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
-    codec::PixelSum sum;
+    graphics::PixelSum sum;
     bool known = false;
     {
         std::lock_guard<std::mutex> g(cacheLock);
@@ -180,7 +180,7 @@ Summed summedImage(std::string_view devicePath, double scale) {
             return r;
         }
         fd.release(); // the stream closes it
-        bool ok = codec::sumPixelsFile(file, sum);
+        bool ok = graphics::sumPixelsFile(file, sum);
         std::fclose(file);
         if (!ok) {
             r.refused = true;
@@ -214,9 +214,10 @@ Strong<UIImage> UIImage::imageWithSums(int w, int h, double scale, std::string s
 const uint8_t* UIImage::data() const {
     if (!source_.empty()) {
         std::call_once(pixelsOnce_, [this] {
-            codec::Decoded d;
-            Strong<NSData> bytes = NSData::dataWithContentsOfFile(source_, codec::maxBytes());
-            if (bytes && codec::decode(bytes->span(), d) && d.width == width_ && d.height == height_) pixels_ = std::move(d.rgba);
+            graphics::Decoded d;
+            Strong<NSData> bytes = NSData::dataWithContentsOfFile(source_, graphics::maxBytes());
+            if (bytes && graphics::decode(bytes->span(), d) && d.width == width_ && d.height == height_)
+                pixels_ = std::move(d.rgba);
             else pixels_.assign(static_cast<size_t>(width_) * height_ * 4, 0);
         });
     }
@@ -238,7 +239,7 @@ Strong<UIImage> UIImage::imageWithContentsOfFile(std::string_view devicePath) {
     if (summed.image) return summed.image;
     // Regular files only (resolved through device::path), so a FIFO in the way cannot block.
     // A file larger than the decoders accept is not read at all.
-    Strong<NSData> data = NSData::dataWithContentsOfFile(devicePath, codec::maxBytes());
+    Strong<NSData> data = NSData::dataWithContentsOfFile(devicePath, graphics::maxBytes());
     if (!data) return nullptr;
     return imageWithBytes(data->span(), scaleFromName(devicePath));
 }
@@ -249,8 +250,8 @@ Strong<UIImage> UIImage::imageWithData(const NSData* data, double scale) {
 }
 
 Strong<UIImage> UIImage::imageWithBytes(std::span<const uint8_t> bytes, double scale) {
-    codec::Decoded d;
-    if (!codec::decode(bytes, d)) return nullptr;
+    graphics::Decoded d;
+    if (!graphics::decode(bytes, d)) return nullptr;
     return fromDecoded(std::move(d), scale);
 }
 
@@ -259,7 +260,7 @@ namespace {
 // The middle square of a decoded picture, each target pixel the mean of the source
 // pixels it covers (at least one, so a picture smaller than the thumbnail is enlarged by
 // repetition).
-std::vector<uint8_t> middleSquare(const codec::Decoded& d, int side) {
+std::vector<uint8_t> middleSquare(const graphics::Decoded& d, int side) {
     const int crop = std::min(d.width, d.height);
     const int x0 = (d.width - crop) / 2, y0 = (d.height - crop) / 2;
     std::vector<int> edge(side + 1);
@@ -292,15 +293,15 @@ constexpr int kMaxThumbnailSide = 4096;
 
 Strong<UIImage> UIImage::thumbnailWithBytes(std::span<const uint8_t> bytes, int side, double scale) {
     if (side <= 0 || side > kMaxThumbnailSide) return nullptr;
-    codec::Decoded d;
-    if (!codec::decodeReduced(bytes, side, d)) return nullptr;
+    graphics::Decoded d;
+    if (!graphics::decodeReduced(bytes, side, d)) return nullptr;
     return imageWithPixels(side, side, scale, middleSquare(d, side));
 }
 
 Strong<UIImage> UIImage::thumbnailWithFile(std::FILE* file, int side, double scale) {
     if (side <= 0 || side > kMaxThumbnailSide) return nullptr;
-    codec::Decoded d;
-    if (!codec::decodeReducedFile(file, side, d)) return nullptr;
+    graphics::Decoded d;
+    if (!graphics::decodeReducedFile(file, side, d)) return nullptr;
     return imageWithPixels(side, side, scale, middleSquare(d, side));
 }
 
@@ -318,8 +319,8 @@ Strong<UIImage> UIImage::imageWithPixels(int w, int h, double scale, std::vector
 
 Strong<UIImage> UIImage::reducedAsSavedPNG(const UIImage* image, int minSide) {
     if (!image) return nullptr;
-    codec::Decoded d;
-    if (!codec::reducePixels(image->data(), image->width_, image->height_, image->bytesPerRow(), minSide, d)) return nullptr;
+    graphics::Decoded d;
+    if (!graphics::reducePixels(image->data(), image->width_, image->height_, image->bytesPerRow(), minSide, d)) return nullptr;
     return fromDecoded(std::move(d), 1);
 }
 
@@ -376,7 +377,7 @@ _cairo_surface* UIImage::scaledSurface(int w, int h) const {
 }
 
 std::vector<uint8_t> encodePNG(const UIImage& image) {
-    return codec::encodePNG(image.data(), image.pixelWidth(), image.pixelHeight(), image.bytesPerRow());
+    return graphics::encodePNG(image.data(), image.pixelWidth(), image.pixelHeight(), image.bytesPerRow());
 }
 
 Strong<NSData> UIImagePNGRepresentation(const UIImage* image) {

@@ -25,7 +25,7 @@ public:
 
     // The picture in a device file (resolved with device::path), PNG or JPEG by content;
     // a name ending in "@2x" or "@3x" before the extension gives that scale. Null when the
-    // file is missing, larger than codec::maxBytes() or does not decode.
+    // file is missing, larger than graphics::maxBytes() or does not decode.
     // A large picture (over kEagerPixels) is decoded once row by row, its pixel sums kept
     // (see pixelSums) and its rows let go; its pixels are decoded again from the file when
     // first asked for (transparent black should the file no longer decode to that size).
@@ -42,13 +42,13 @@ public:
     // PNG or JPEG bytes; null for anything that does not decode, or exceeds maxPixels().
     static objc::Strong<UIImage> imageWithBytes(std::span<const uint8_t> bytes, double scale = 1);
     // A square thumbnail of side × side pixels: the middle square of the picture, shrunk
-    // by the decoder first (see codec::decodeReduced), then by block means. Null for what
+    // by the decoder first (see graphics::decodeReduced), then by block means. Null for what
     // imageWithBytes refuses too, or a side that is not positive.
     static objc::Strong<UIImage> thumbnailWithBytes(std::span<const uint8_t> bytes, int side, double scale = 1);
     // The same from an open file, read as the decoder goes (from the file's start).
     static objc::Strong<UIImage> thumbnailWithFile(std::FILE* file, int side, double scale = 1);
     // The picture at scale 1 exactly as decoding its PNG (encodePNG) shrunk to a shorter side
-    // of at least minSide would give it (see codec::reducePixels), made from its pixels:
+    // of at least minSide would give it (see graphics::reducePixels), made from its pixels:
     // what a picture just saved reads back as, without reading it. Null for a null image.
     static objc::Strong<UIImage> reducedAsSavedPNG(const UIImage* image, int minSide);
     // Takes premultiplied RGBA rows of w*4 bytes; null unless the buffer is exactly w*h*4 bytes,

@@ -290,7 +290,7 @@ std::string DesktopApps::lookupIcon(std::string_view name, int sizePoints, int s
 
 objc::Strong<UIImage> DesktopApps::loadImageFile(const std::string& hostPath) {
     if (hostPath.empty() || hostPath[0] != '/') return nullptr;
-    auto bytes = fileio::readRegularFile(hostPath, codec::maxBytes());
+    auto bytes = fileio::readRegularFile(hostPath, graphics::maxBytes());
     if (!bytes) return nullptr;
     return UIImage::imageWithBytes(std::span<const uint8_t>(bytes->data(), bytes->size()));
 }

@@ -188,9 +188,9 @@ TEST_F(StoreTest, PicturesRoundTripAsPng) {
     // Past the decoder's byte limit a picture reads as nothing, even one that
     // would decode; a sparse terabyte is refused unread.
     fs::copy_file(host(kBannerImage), host(kLockScreenImage), fs::copy_options::overwrite_existing);
-    fs::resize_file(host(kLockScreenImage), codec::maxBytes());
+    fs::resize_file(host(kLockScreenImage), graphics::maxBytes());
     EXPECT_TRUE(store_.readPicture(kLockScreenImage)) << "at the limit, trailing zeros after the picture";
-    fs::resize_file(host(kLockScreenImage), codec::maxBytes() + 1);
+    fs::resize_file(host(kLockScreenImage), graphics::maxBytes() + 1);
     EXPECT_FALSE(store_.readPicture(kLockScreenImage));
     fs::resize_file(host(kLockScreenImage), uintmax_t{1} << 40);
     EXPECT_FALSE(store_.readPicture(kLockScreenImage));
@@ -263,7 +263,7 @@ TEST_F(StoreTest, APictureIsStoredSoThatItReadsBack) {
     objc::Strong<UIImage> big = noise(4400, 2640); // 11.6 megapixels, a PNG of some 40 MB
     ASSERT_TRUE(big);
     ASSERT_TRUE(store_.writePicture(kBannerImage, big.get()));
-    EXPECT_LE(fs::file_size(host(kBannerImage)), codec::maxBytes());
+    EXPECT_LE(fs::file_size(host(kBannerImage)), graphics::maxBytes());
     objc::Strong<UIImage> back = store_.readPicture(kBannerImage);
     ASSERT_TRUE(back);
     EXPECT_LT(back->pixelWidth(), 4400);

@@ -88,7 +88,7 @@ int prefs(const std::string& root, const std::vector<std::string>& rest, int (*u
             std::fprintf(stderr, "devicectl: %s is not a regular file\n", value.c_str());
             return 1;
         }
-        const size_t limit = codec::maxBytes();
+        const size_t limit = graphics::maxBytes();
         if (static_cast<uintmax_t>(st.st_size) > limit) {
             std::fprintf(stderr, "devicectl: %s: %s is too large: %lld bytes, more than the %zu bytes a picture file may have\n",
                          file.c_str(), value.c_str(), static_cast<long long>(st.st_size), limit);

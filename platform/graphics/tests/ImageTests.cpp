@@ -303,9 +303,9 @@ std::vector<uint8_t> handMadePNG(uint32_t w, uint32_t h, int colorType, const st
     return png;
 }
 
-bool sumBytes(const std::vector<uint8_t>& bytes, codec::PixelSum& sum) {
+bool sumBytes(const std::vector<uint8_t>& bytes, graphics::PixelSum& sum) {
     std::FILE* f = ::fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb");
-    bool ok = codec::sumPixelsFile(f, sum);
+    bool ok = graphics::sumPixelsFile(f, sum);
     std::fclose(f);
     return ok;
 }
@@ -349,12 +349,12 @@ TEST(ImageFiles, SummingReaderAgreesWithTheDecoderOnEveryFilter) {
             for (size_t i = 0; i < rowBytes; ++i) stream.push_back(next());
         }
         std::vector<uint8_t> png = handMadePNG(w, h, c.colorType, stream, c.idat, c.before);
-        codec::Decoded d;
-        ASSERT_TRUE(codec::decode(png, d));
+        graphics::Decoded d;
+        ASSERT_TRUE(graphics::decode(png, d));
         uint64_t want[3] = {0, 0, 0};
         for (size_t i = 0; i + 3 < d.rgba.size(); i += 4)
             for (int k = 0; k < 3; ++k) want[k] += d.rgba[i + k];
-        codec::PixelSum sum;
+        graphics::PixelSum sum;
         ASSERT_TRUE(sumBytes(png, sum));
         EXPECT_EQ(sum.width, static_cast<int>(w));
         EXPECT_EQ(sum.height, static_cast<int>(h));
@@ -365,13 +365,13 @@ TEST(ImageFiles, SummingReaderAgreesWithTheDecoderOnEveryFilter) {
     // An unknown filter, image data that ends a row early, a size over the limit.
     std::vector<uint8_t> stream(h * (w * 4 + 1), 0);
     stream[3 * (w * 4 + 1)] = 5;
-    codec::PixelSum sum;
+    graphics::PixelSum sum;
     EXPECT_FALSE(sumBytes(handMadePNG(w, h, PNG_COLOR_TYPE_RGBA, stream, 1 << 20), sum));
     stream[3 * (w * 4 + 1)] = 0;
     EXPECT_FALSE(
         sumBytes(handMadePNG(w, h, PNG_COLOR_TYPE_RGBA, std::vector<uint8_t>(stream.begin(), stream.end() - 9), 1 << 20), sum));
-    EXPECT_FALSE(
-        sumBytes(handMadePNG(w, static_cast<uint32_t>(codec::maxPixels() / w + 1), PNG_COLOR_TYPE_RGBA, stream, 1 << 20), sum));
+    EXPECT_FALSE(sumBytes(
+        handMadePNG(w, static_cast<uint32_t>(graphics::maxPixels() / w + 1), PNG_COLOR_TYPE_RGBA, stream, 1 << 20), sum));
     EXPECT_TRUE(sumBytes(handMadePNG(w, h, PNG_COLOR_TYPE_RGBA, stream, 1 << 20), sum));
 }
 
@@ -437,13 +437,13 @@ TEST(ImageThumbnail, MiddleSquareOfEveryKindOfPicture) {
 // premultiplied pixels, and refuses what a whole decode refuses.
 TEST(ImageThumbnail, ReducedDecodingKeepsEnoughPixelsAndTheLimits) {
     // JPEG: 1600 × 1200 asked for 100 shrinks by 1/8 to 200 × 150.
-    codec::Decoded d;
-    ASSERT_TRUE(codec::decodeReduced(testimg::makeJPEG(1600, 1200, 1, std::vector<uint8_t>(1600 * 1200, 90)), 100, d));
+    graphics::Decoded d;
+    ASSERT_TRUE(graphics::decodeReduced(testimg::makeJPEG(1600, 1200, 1, std::vector<uint8_t>(1600 * 1200, 90)), 100, d));
     EXPECT_EQ(d.width, 200);
     EXPECT_EQ(d.height, 150);
     EXPECT_NEAR(d.rgba[(75 * 200 + 100) * 4], 90, 2);
     // 3/8 is the least that keeps 300 × 225 ≥ 220.
-    ASSERT_TRUE(codec::decodeReduced(testimg::makeJPEG(800, 600, 1, std::vector<uint8_t>(800 * 600, 90)), 220, d));
+    ASSERT_TRUE(graphics::decodeReduced(testimg::makeJPEG(800, 600, 1, std::vector<uint8_t>(800 * 600, 90)), 220, d));
     EXPECT_EQ(d.width, 300);
     EXPECT_EQ(d.height, 225);
 
@@ -456,7 +456,7 @@ TEST(ImageThumbnail, ReducedDecodingKeepsEnoughPixelsAndTheLimits) {
             bool on = (x + y) % 2 == 0;
             rgba.insert(rgba.end(), {255, 255, 255, uint8_t(on ? 255 : 0)});
         }
-    ASSERT_TRUE(codec::decodeReduced(testimg::rgbaPNG(1003, 500, rgba), 100, d));
+    ASSERT_TRUE(graphics::decodeReduced(testimg::rgbaPNG(1003, 500, rgba), 100, d));
     EXPECT_EQ(d.width, 201);
     EXPECT_EQ(d.height, 100);
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(d.rgba[(50 * 201 + 40) * 4 + k], 133, 1);
@@ -520,8 +520,8 @@ TEST(ImageReduced, PixelsInHandShrinkExactlyAsTheirSavedPng) {
         }
         Strong<UIImage> picture = UIImage::imageWithPixels(c.w, c.h, 2, rgba);
         ASSERT_TRUE(picture);
-        codec::Decoded fromFile;
-        ASSERT_TRUE(codec::decodeReduced(encodePNG(*picture), c.minSide, fromFile));
+        graphics::Decoded fromFile;
+        ASSERT_TRUE(graphics::decodeReduced(encodePNG(*picture), c.minSide, fromFile));
         Strong<UIImage> inHand = UIImage::reducedAsSavedPNG(picture.get(), c.minSide);
         ASSERT_TRUE(inHand);
         EXPECT_EQ(inHand->scale(), 1);
@@ -535,18 +535,18 @@ TEST(ImageReduced, PixelsInHandShrinkExactlyAsTheirSavedPng) {
         for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(i * 2654435761u >> 24);
         testimg::PngLayout layout{301, 203, PNG_COLOR_TYPE_RGBA, 8, rgba};
         layout.interlaced = true;
-        codec::Decoded fromFile, inHand;
-        ASSERT_TRUE(codec::decodeReduced(testimg::makePNG(layout), 40, fromFile));
-        ASSERT_TRUE(codec::reducePixels(rgba.data(), 301, 203, 301 * 4, 40, inHand));
+        graphics::Decoded fromFile, inHand;
+        ASSERT_TRUE(graphics::decodeReduced(testimg::makePNG(layout), 40, fromFile));
+        ASSERT_TRUE(graphics::reducePixels(rgba.data(), 301, 203, 301 * 4, 40, inHand));
         EXPECT_EQ(fromFile.width, 61);
         EXPECT_EQ(fromFile.height, 41);
         EXPECT_EQ(fromFile.rgba, inHand.rgba);
     }
     EXPECT_FALSE(UIImage::reducedAsSavedPNG(nullptr, 10));
-    codec::Decoded d;
+    graphics::Decoded d;
     std::vector<uint8_t> four(16, 255);
-    EXPECT_FALSE(codec::reducePixels(four.data(), 2, 2, 4, 1, d)); // a stride shorter than a row
-    EXPECT_FALSE(codec::reducePixels(nullptr, 2, 2, 8, 1, d));
+    EXPECT_FALSE(graphics::reducePixels(four.data(), 2, 2, 4, 1, d)); // a stride shorter than a row
+    EXPECT_FALSE(graphics::reducePixels(nullptr, 2, 2, 8, 1, d));
 }
 
 namespace {

@@ -53,7 +53,7 @@ std::vector<uint8_t> encode(int w, int h, const Encoding& e) {
 }
 
 // The JPEG library's own decoding at an eighth, RGBA, as the reduced decoding asks for it.
-codec::Decoded libraryEighth(const std::vector<uint8_t>& bytes) {
+graphics::Decoded libraryEighth(const std::vector<uint8_t>& bytes) {
     jpeg_decompress_struct d{};
     jpeg_error_mgr err{};
     d.err = jpeg_std_error(&err);
@@ -66,7 +66,7 @@ codec::Decoded libraryEighth(const std::vector<uint8_t>& bytes) {
     d.dct_method = JDCT_IFAST;
     d.do_fancy_upsampling = FALSE;
     jpeg_start_decompress(&d);
-    codec::Decoded out;
+    graphics::Decoded out;
     out.width = static_cast<int>(d.output_width);
     out.height = static_cast<int>(d.output_height);
     out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
@@ -79,7 +79,7 @@ codec::Decoded libraryEighth(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
-int largestDifference(const codec::Decoded& a, const codec::Decoded& b) {
+int largestDifference(const graphics::Decoded& a, const graphics::Decoded& b) {
     int worst = 0;
     for (size_t i = 0; i < a.rgba.size(); ++i) worst = std::max(worst, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
     return worst;
@@ -108,9 +108,9 @@ TEST(JpegDcReader, AgreesWithTheLibraryAtAnEighth) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> jpeg = encode(c.w, c.h, c.e);
-        codec::Decoded mine;
-        ASSERT_TRUE(codec::JpegDcReader::decode(jpeg, nullptr, 1, mine));
-        codec::Decoded library = libraryEighth(jpeg);
+        graphics::Decoded mine;
+        ASSERT_TRUE(graphics::JpegDcReader::decode(jpeg, nullptr, 1, mine));
+        graphics::Decoded library = libraryEighth(jpeg);
         ASSERT_EQ(mine.width, library.width);
         ASSERT_EQ(mine.height, library.height);
         ASSERT_EQ(mine.rgba.size(), static_cast<size_t>(mine.width) * mine.height * 4);
@@ -121,8 +121,8 @@ TEST(JpegDcReader, AgreesWithTheLibraryAtAnEighth) {
         ASSERT_TRUE(f);
         std::fwrite(jpeg.data(), 1, jpeg.size(), f);
         std::rewind(f);
-        codec::Decoded fromFile;
-        EXPECT_TRUE(codec::JpegDcReader::decode({}, f, 1, fromFile));
+        graphics::Decoded fromFile;
+        EXPECT_TRUE(graphics::JpegDcReader::decode({}, f, 1, fromFile));
         std::fclose(f);
         EXPECT_EQ(fromFile.rgba, mine.rgba);
     }
@@ -154,15 +154,15 @@ TEST(JpegDcReader, LeavesOtherFilesToTheLibrary) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        codec::Decoded mine;
-        EXPECT_FALSE(codec::JpegDcReader::decode(c.bytes, nullptr, c.minSide, mine));
+        graphics::Decoded mine;
+        EXPECT_FALSE(graphics::JpegDcReader::decode(c.bytes, nullptr, c.minSide, mine));
         EXPECT_TRUE(mine.rgba.empty());
     }
     // Through decodeReduced the progressive and the cut files decode as the library has them.
     for (const std::vector<uint8_t>* bytes : std::vector<const std::vector<uint8_t>*>{&cases[0].bytes, &cut}) {
-        codec::Decoded reduced;
-        ASSERT_TRUE(codec::decodeReduced(*bytes, 1, reduced));
-        codec::Decoded library = libraryEighth(*bytes);
+        graphics::Decoded reduced;
+        ASSERT_TRUE(graphics::decodeReduced(*bytes, 1, reduced));
+        graphics::Decoded library = libraryEighth(*bytes);
         EXPECT_EQ(reduced.width, library.width);
         EXPECT_EQ(reduced.height, library.height);
     }
@@ -180,13 +180,13 @@ std::vector<uint8_t> withSegment(const std::vector<uint8_t>& jpeg, size_t n) {
     return out;
 }
 
-codec::Decoded fromFile(const std::vector<uint8_t>& bytes, bool* ok) {
-    codec::Decoded out;
+graphics::Decoded fromFile(const std::vector<uint8_t>& bytes, bool* ok) {
+    graphics::Decoded out;
     std::FILE* f = std::tmpfile();
     *ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     if (!*ok) return out;
     std::rewind(f);
-    *ok = codec::JpegDcReader::decode({}, f, 1, out);
+    *ok = graphics::JpegDcReader::decode({}, f, 1, out);
     std::fclose(f);
     return out;
 }
@@ -202,16 +202,16 @@ TEST(JpegDcReader, BufferEndsAnywhereInTheDataChangeNothing) {
     for (const Encoding& e : {Encoding{}, restarts}) {
         const std::vector<uint8_t> jpeg = encode(1400, 1000, e);
         ASSERT_GT(jpeg.size(), 3u * 65536); // several buffers
-        codec::Decoded whole;
-        ASSERT_TRUE(codec::JpegDcReader::decode(jpeg, nullptr, 1, whole));
+        graphics::Decoded whole;
+        ASSERT_TRUE(graphics::JpegDcReader::decode(jpeg, nullptr, 1, whole));
         for (size_t shift : {0, 1, 2, 3, 5, 7, 8, 13, 100, 4093}) {
             SCOPED_TRACE(shift);
             const std::vector<uint8_t> moved = withSegment(jpeg, shift);
-            codec::Decoded inHand;
-            ASSERT_TRUE(codec::JpegDcReader::decode(moved, nullptr, 1, inHand));
+            graphics::Decoded inHand;
+            ASSERT_TRUE(graphics::JpegDcReader::decode(moved, nullptr, 1, inHand));
             EXPECT_EQ(inHand.rgba, whole.rgba);
             bool ok = false;
-            codec::Decoded read = fromFile(moved, &ok);
+            graphics::Decoded read = fromFile(moved, &ok);
             ASSERT_TRUE(ok);
             EXPECT_EQ(read.rgba, whole.rgba);
         }

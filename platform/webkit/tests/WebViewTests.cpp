@@ -64,7 +64,7 @@ std::string solidPNG(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
         px[i + 2] = b;
         px[i + 3] = 255;
     }
-    auto png = codec::encodePNG(px.data(), w, h, static_cast<size_t>(w) * 4);
+    auto png = graphics::encodePNG(px.data(), w, h, static_cast<size_t>(w) * 4);
     return std::string(png.begin(), png.end());
 }
 
