@@ -17,6 +17,15 @@ bool responds(const objc::Strong<objc::Object>& o, objc::SEL s) { return o && ob
 // A height from outside: negative or not a number counts as nothing.
 double sanitizedHeight(double h) { return std::isfinite(h) && h > 0 ? h : 0; }
 
+// The delegate's height of a row, or of a section's header, as a height from outside.
+double askedRowHeight(const objc::Strong<objc::Object>& delegate, UITableView* table, long section, long row) {
+    objc::Strong<NSIndexPath> ip = NSIndexPath::indexPathForRow(row, section);
+    return sanitizedHeight(objc::send<double>(delegate, "tableView:heightForRowAtIndexPath:"_sel, table, ip.get()));
+}
+double askedHeaderHeight(const objc::Strong<objc::Object>& delegate, UITableView* table, long section) {
+    return sanitizedHeight(objc::send<double>(delegate, "tableView:heightForHeaderInSection:"_sel, table, section));
+}
+
 bool isSubclassOf(objc::Class* c, objc::Class* base) {
     for (; c; c = objc::class_getSuperclass(c))
         if (c == base) return true;
@@ -112,20 +121,16 @@ void UITableView::setDelegate(objc::Object* delegate) {
 
 double UITableView::rowHeight() { return rowHeight_; }
 
-void UITableView::setRowHeight(double height) {
-    height = sanitizedHeight(height);
-    if (height == rowHeight_) return;
-    rowHeight_ = height;
-    needsReload_ = true;
-    setNeedsLayout();
-}
+void UITableView::setRowHeight(double height) { setReloadingHeight(rowHeight_, height); }
 
 double UITableView::sectionHeaderHeight() { return sectionHeaderHeight_; }
 
-void UITableView::setSectionHeaderHeight(double height) {
+void UITableView::setSectionHeaderHeight(double height) { setReloadingHeight(sectionHeaderHeight_, height); }
+
+void UITableView::setReloadingHeight(double& field, double height) {
     height = sanitizedHeight(height);
-    if (height == sectionHeaderHeight_) return;
-    sectionHeaderHeight_ = height;
+    if (height == field) return;
+    field = height;
     needsReload_ = true;
     setNeedsLayout();
 }
@@ -197,11 +202,7 @@ void UITableView::insertRowsAtIndexPathsWithRowAnimation(NSArray* indexPaths, lo
     }
     // In ascending order each index is its final one: the rows above it are in place.
     for (const Row& r : rows) {
-        double h = rowHeight_;
-        if (rowHeights) {
-            objc::Strong<NSIndexPath> ip = NSIndexPath::indexPathForRow(r.row, r.section);
-            h = sanitizedHeight(objc::send<double>(delegate, "tableView:heightForRowAtIndexPath:"_sel, self, ip.get()));
-        }
+        double h = rowHeights ? askedRowHeight(delegate, self, r.section, r.row) : rowHeight_;
         sections_[static_cast<size_t>(r.section)].rowTops.insert(static_cast<size_t>(r.row), h);
         for (size_t s = static_cast<size_t>(r.section) + 1; s < sections_.size(); ++s) {
             sections_[s].top += h;
@@ -263,9 +264,8 @@ void UITableView::moveSectionToSection(long section, long newSection) {
     double y = lo == 0 ? 0 : sectionBottom(lo - 1);
     for (size_t s = lo; s <= hi; ++s) {
         SectionGeometry& g = sections_[s];
-        double header = headerHeights ? sanitizedHeight(objc::send<double>(delegate, "tableView:heightForHeaderInSection:"_sel,
-                                                                           self, static_cast<long>(s)))
-                                      : (headerViews ? sectionHeaderHeight_ : 0);
+        double header =
+            headerHeights ? askedHeaderHeight(delegate, self, static_cast<long>(s)) : (headerViews ? sectionHeaderHeight_ : 0);
         const double delta = y + header - (g.top + g.headerHeight);
         g.top = y;
         g.headerHeight = header;
@@ -302,19 +302,12 @@ void UITableView::loadData() {
         SectionGeometry& g = sections_[static_cast<size_t>(s)];
         long rows = rowCounts ? std::max(0L, objc::send<long>(source, "tableView:numberOfRowsInSection:"_sel, self, s)) : 0;
         g.top = y;
-        if (headerHeights)
-            g.headerHeight = sanitizedHeight(objc::send<double>(delegate, "tableView:heightForHeaderInSection:"_sel, self, s));
-        else g.headerHeight = headerViews ? sectionHeaderHeight_ : 0;
+        g.headerHeight = headerHeights ? askedHeaderHeight(delegate, self, s) : (headerViews ? sectionHeaderHeight_ : 0);
         y += g.headerHeight;
         std::vector<double> tops(static_cast<size_t>(rows) + 1);
         for (long r = 0; r < rows; ++r) {
             tops[static_cast<size_t>(r)] = y;
-            double h = rowHeight_;
-            if (rowHeights) {
-                objc::Strong<NSIndexPath> ip = NSIndexPath::indexPathForRow(r, s);
-                h = sanitizedHeight(objc::send<double>(delegate, "tableView:heightForRowAtIndexPath:"_sel, self, ip.get()));
-            }
-            y += h;
+            y += rowHeights ? askedRowHeight(delegate, self, s, r) : rowHeight_;
         }
         tops.back() = y;
         g.rowTops.assign(std::move(tops));
