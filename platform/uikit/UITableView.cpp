@@ -40,6 +40,26 @@ objc::Class* asClass(objc::Object* o) {
     objc::Class* c = static_cast<objc::Class*>(o);
     return objc::class_isMetaClass(c) ? nullptr : c;
 }
+
+// A view from its identifier's reuse pool, told to prepare for reuse; null when the pool is empty.
+template <class View>
+objc::Strong<View> takeReusable(std::unordered_map<std::string, std::vector<objc::Strong<View>>>& pools, const std::string& key) {
+    auto pool = pools.find(key);
+    if (pool == pools.end() || pool->second.empty()) return nullptr;
+    objc::Strong<View> view = std::move(pool->second.back());
+    pool->second.pop_back();
+    objc::send<void>(view, "prepareForReuse"_sel);
+    return view;
+}
+
+// Registers a class for an identifier when it is a kind of base; anything else forgets the identifier.
+void registerReusable(std::unordered_map<std::string, objc::Class*>& classes, objc::Object* cls, NSString* identifier,
+                      objc::Class* base) {
+    if (!identifier || identifier->str().empty()) return;
+    objc::Class* c = asClass(cls);
+    if (c && isSubclassOf(c, base)) classes[identifier->str()] = c;
+    else classes.erase(identifier->str());
+}
 } // namespace
 
 void UITableView::registerMethods(objc::ClassBuilder<UITableView>& b) {
@@ -406,13 +426,7 @@ objc::Strong<UITableViewCell> UITableView::dequeueReusableCellWithIdentifier(NSS
 objc::Strong<UITableViewCell> UITableView::dequeueReusableCell(std::string_view identifier) {
     if (identifier.empty()) return nullptr;
     std::string key(identifier);
-    auto pool = cellPool_.find(key);
-    if (pool != cellPool_.end() && !pool->second.empty()) {
-        objc::Strong<UITableViewCell> cell = std::move(pool->second.back());
-        pool->second.pop_back();
-        objc::send<void>(cell, "prepareForReuse"_sel);
-        return cell;
-    }
+    if (objc::Strong<UITableViewCell> cell = takeReusable(cellPool_, key)) return cell;
     auto registered = cellClasses_.find(key);
     if (registered == cellClasses_.end()) return nullptr;
     objc::Strong<objc::Object> blank = objc::class_createInstance(registered->second);
@@ -423,22 +437,13 @@ objc::Strong<UITableViewCell> UITableView::dequeueReusableCell(std::string_view 
 }
 
 void UITableView::registerClassForCellReuseIdentifier(objc::Object* cellClass, NSString* identifier) {
-    if (!identifier || identifier->str().empty()) return;
-    objc::Class* c = asClass(cellClass);
-    if (c && isSubclassOf(c, UITableViewCell::classObject())) cellClasses_[identifier->str()] = c;
-    else cellClasses_.erase(identifier->str());
+    registerReusable(cellClasses_, cellClass, identifier, UITableViewCell::classObject());
 }
 
 objc::Strong<UITableViewHeaderFooterView> UITableView::dequeueReusableHeaderFooterViewWithIdentifier(NSString* identifier) {
     if (!identifier || identifier->str().empty()) return nullptr;
     const std::string& key = identifier->str();
-    auto pool = headerPool_.find(key);
-    if (pool != headerPool_.end() && !pool->second.empty()) {
-        objc::Strong<UITableViewHeaderFooterView> view = std::move(pool->second.back());
-        pool->second.pop_back();
-        objc::send<void>(view, "prepareForReuse"_sel);
-        return view;
-    }
+    if (objc::Strong<UITableViewHeaderFooterView> view = takeReusable(headerPool_, key)) return view;
     auto registered = headerClasses_.find(key);
     if (registered == headerClasses_.end()) return nullptr;
     objc::Strong<objc::Object> blank = objc::class_createInstance(registered->second);
@@ -447,10 +452,7 @@ objc::Strong<UITableViewHeaderFooterView> UITableView::dequeueReusableHeaderFoot
 }
 
 void UITableView::registerClassForHeaderFooterViewReuseIdentifier(objc::Object* viewClass, NSString* identifier) {
-    if (!identifier || identifier->str().empty()) return;
-    objc::Class* c = asClass(viewClass);
-    if (c && isSubclassOf(c, UITableViewHeaderFooterView::classObject())) headerClasses_[identifier->str()] = c;
-    else headerClasses_.erase(identifier->str());
+    registerReusable(headerClasses_, viewClass, identifier, UITableViewHeaderFooterView::classObject());
 }
 
 void UITableView::enqueueCell(const objc::Strong<UITableViewCell>& cell) {
