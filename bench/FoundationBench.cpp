@@ -2,6 +2,7 @@
 // whole-file read, each beside the bare system calls on the same file in the
 // same run (by the host path, and below the device root's descriptor as on the
 // phone), and an atomic 6-byte write.
+#include "bench/TemporaryRoot.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/NSFileManager.h"
@@ -23,17 +24,11 @@ namespace {
 const char* const kFile = "/var/mobile/Library/Preferences/Parlume/BannerColour.txt";
 
 // A device root with one 6-byte preference file, made once.
-struct Device {
-    Device() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "parlume-bench-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) std::abort();
-        root = tmpl;
-        device::setRoot(root);
+struct Device : benchdevice::TemporaryRoot {
+    Device() : TemporaryRoot("parlume-bench") {
         std::filesystem::create_directories(root + "/var/mobile/Library/Preferences/Parlume");
         std::ofstream(device::path(kFile)) << "ff00aa";
     }
-    ~Device() { std::filesystem::remove_all(root); }
-    std::string root; // the temporary device root
 };
 
 Device& dev() {

@@ -6,6 +6,7 @@
 // notify-send's way out overlaps the post, so the sum is an upper bound.
 // Also: a direct Notify call's round trip, and a flood of 1,000 calls.
 #include "bench/BenchDevice.h"
+#include "tests/support/SessionBus.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,39 +54,21 @@ int spawnWait(std::vector<std::string> args, bool quiet = true) {
 
 // A private session bus and a device serving notifications on it.
 struct ServedDevice {
-    std::string dir, root, address;
-    pid_t bus = 0;
+    std::string dir, root;
+    std::unique_ptr<testsupport::SessionBus> bus; // the private session bus
     bool ok = false;
     ServedDevice() {
         char tmpl[] = "/tmp/parlume-nsbench-XXXXXX";
         dir = mkdtemp(tmpl);
         root = dir + "/device";
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) return;
-        std::vector<std::string> args = {"dbus-daemon", "--session", "--nofork", "--print-address", "--address=unix:dir=" + dir};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-        int rc = posix_spawnp(&bus, "dbus-daemon", &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        close(out[1]);
-        char c;
-        while (rc == 0 && read(out[0], &c, 1) == 1 && c != '\n') address.push_back(c);
-        close(out[0]);
-        if (address.empty()) return;
-        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        bus = std::make_unique<testsupport::SessionBus>(dir, true);
+        if (bus->address().empty()) return;
+        setenv("DBUS_SESSION_BUS_ADDRESS", bus->address().c_str(), 1);
         ok = devicectl({"boot", "--no-extension", "--notification-server"}) == 0;
     }
     ~ServedDevice() {
         devicectl({"shutdown"});
-        if (bus > 0) {
-            kill(bus, SIGTERM);
-            waitpid(bus, nullptr, 0);
-        }
+        bus.reset();
         std::error_code ec;
         fs::remove_all(dir, ec);
     }

@@ -1,6 +1,7 @@
 // The alert sound page's "Speak Test": from the finger lifting off the button to the
 // first audio sample of the sentence, once the synthesiser has started (its voice loaded
 // by an earlier tap). The page sits in a window of its own with the app's bundle.
+#include "bench/TemporaryRoot.h"
 #include "app/pages/alertSoundView.h"
 
 #include "platform/foundation/Device.h"
@@ -23,12 +24,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Page {
-    Page() {
+struct Page : benchdevice::TemporaryRoot {
+    Page() : TemporaryRoot("parlume-pages-bench") {
         setenv("PARLUME_NO_AUDIO", "1", 1);
-        char dir[] = "/tmp/parlume-pages-bench-XXXXXX";
-        root = mkdtemp(dir) ? dir : "/tmp";
-        device::setRoot(root);
         std::setlocale(LC_ALL, "C.UTF-8");
         setenv("LANGUAGE", "en", 1);
         NSBundle::setMainBundlePath(std::string(PARLUME_BUILD_DIR) + "/Parlume.app");
@@ -48,9 +46,7 @@ struct Page {
         page = nullptr;
         window = nullptr;
         NSRunLoop::mainRunLoop()->useRealClock();
-        std::filesystem::remove_all(root);
     }
-    std::string root;
     objc::Strong<UIWindow> window;
     objc::Strong<alertSoundView> page;
     CGPoint buttonCentre{};

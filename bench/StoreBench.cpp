@@ -11,6 +11,7 @@
 #include "store/PreferenceStore.h"
 #include "store/StyleDecisions.h"
 
+#include "bench/TemporaryRoot.h"
 #include "platform/foundation/Device.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/UIColor.h"
@@ -131,21 +132,12 @@ public:
 };
 
 // A device whose store holds only the banner's auto-colour marker.
-struct AutoColourDevice {
-    AutoColourDevice() {
-        std::string tmpl = (fs::temp_directory_path() / "parlume-bench-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) std::abort();
-        root = tmpl;
-        device::setRoot(root.string());
+struct AutoColourDevice : benchdevice::TemporaryRoot {
+    AutoColourDevice() : TemporaryRoot("parlume-bench") {
         fs::path dir = device::path(store::kDirectory);
         fs::create_directories(dir);
         std::ofstream(device::path(store::kBannerAutoColor)) << "Auto Color";
     }
-    ~AutoColourDevice() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-    fs::path root;
 };
 
 void BM_BannerStyleAutoColourOnly(benchmark::State& state) {

@@ -11,6 +11,7 @@
 // - resetBlur right after a picked 12-megapixel picture was saved: the preview drawn at
 //   Save from the picture in hand rather than from the file just written (goal: at most 30 ms);
 // - a 12-megapixel picture picked from the library, its colour taken at its own size.
+#include "bench/TemporaryRoot.h"
 #include "app/pages/bannerView.h"
 #include "app/picker/ColorPicker.h"
 #include "app/shell/FacebookMenuButton.h"
@@ -52,12 +53,8 @@ using objc::operator""_sel;
 namespace {
 
 // A device root and the app's bundle for the whole run.
-struct Device {
-    Device() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "parlume-bench-pages-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) std::abort();
-        root = tmpl;
-        device::setRoot(root);
+struct Device : benchdevice::TemporaryRoot {
+    Device() : TemporaryRoot("parlume-bench-pages") {
         std::setlocale(LC_ALL, "C.UTF-8");
         setenv("LANGUAGE", "en", 1);
         NSBundle::setMainBundlePath(PARLUME_APP_BUNDLE_DIR);
@@ -68,11 +65,6 @@ struct Device {
         std::filesystem::copy(PARLUME_APP_BUNDLE_DIR, root + "/Applications/Parlume.app",
                               std::filesystem::copy_options::recursive);
     }
-    ~Device() {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-    std::string root;
 };
 Device& theDevice() {
     static Device d;

@@ -230,6 +230,27 @@ Strong<Object> convert(plist_t node, int depth) {
 
 } // namespace
 
+std::string propertyListXMLText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n') out.push_back(c);
+        }
+    }
+    return out;
+}
+
 Strong<Object> propertyListFromBytes(std::span<const unsigned char> bytes) {
     if (bytes.empty() || bytes.size() > kPropertyListMaxBytes) return nullptr;
     const char* p = reinterpret_cast<const char*>(bytes.data());

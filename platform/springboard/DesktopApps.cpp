@@ -5,6 +5,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/UIImage.h"
 
@@ -222,27 +223,6 @@ std::string folderName(const std::string& identifier) {
     return out + "-" + std::to_string(h % 1000000) + ".app";
 }
 
-std::string xmlEscaped(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
-            // Control characters have no place in a property list string.
-            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n') out.push_back(c);
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 std::optional<DesktopEntry> DesktopApps::findDesktopEntry(std::string_view id) {
@@ -401,10 +381,10 @@ bool DesktopApps::writeBundle(const InstalledApp& app) {
         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
         "<plist version=\"1.0\">\n<dict>\n"
         "  <key>CFBundleIdentifier</key>\n  <string>" +
-        xmlEscaped(app.identifier) +
+        propertyListXMLText(app.identifier) +
         "</string>\n"
         "  <key>CFBundleName</key>\n  <string>" +
-        xmlEscaped(app.name) +
+        propertyListXMLText(app.name) +
         "</string>\n"
         "  <key>CFBundleIconFile</key>\n  <string>Icon.png</string>\n"
         "  <key>" +

@@ -1,5 +1,7 @@
 #include "NotificationMarkup.h"
 
+#include "Utf8.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -23,33 +25,6 @@ void appendUtf8(std::string& out, uint32_t cp) {
         out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
-}
-
-// Length of the valid UTF-8 character at s[i], or 0 when there is none.
-size_t utf8Length(std::string_view s, size_t i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) return c == 0 ? 0 : 1;
-    size_t n = 0;
-    uint32_t cp = 0;
-    if ((c & 0xE0) == 0xC0) {
-        n = 1;
-        cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        n = 2;
-        cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        n = 3;
-        cp = c & 0x07;
-    } else return 0;
-    if (i + n >= s.size()) return 0;
-    for (size_t k = 1; k <= n; ++k) {
-        unsigned char d = static_cast<unsigned char>(s[i + k]);
-        if ((d & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (d & 0x3F);
-    }
-    if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000)) return 0;
-    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0;
-    return n + 1;
 }
 
 bool validCodePoint(uint32_t cp) { return cp != 0 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF); }
@@ -148,7 +123,7 @@ std::string bounded(std::string_view text, size_t maxBytes) {
     std::string out;
     out.reserve(std::min(text.size(), maxBytes));
     for (size_t i = 0; i < text.size();) {
-        size_t n = utf8Length(text, i);
+        size_t n = utf8::charLength(text, i);
         if (n == 0) {
             // Not UTF-8 (or NUL): a stray byte is replaced, a NUL dropped.
             if (text[i] != '\0') {

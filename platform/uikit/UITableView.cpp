@@ -17,6 +17,15 @@ bool responds(const objc::Strong<objc::Object>& o, objc::SEL s) { return o && ob
 // A height from outside: negative or not a number counts as nothing.
 double sanitizedHeight(double h) { return std::isfinite(h) && h > 0 ? h : 0; }
 
+// The delegate's height of a row, or of a section's header, as a height from outside.
+double askedRowHeight(const objc::Strong<objc::Object>& delegate, UITableView* table, long section, long row) {
+    objc::Strong<NSIndexPath> ip = NSIndexPath::indexPathForRow(row, section);
+    return sanitizedHeight(objc::send<double>(delegate, "tableView:heightForRowAtIndexPath:"_sel, table, ip.get()));
+}
+double askedHeaderHeight(const objc::Strong<objc::Object>& delegate, UITableView* table, long section) {
+    return sanitizedHeight(objc::send<double>(delegate, "tableView:heightForHeaderInSection:"_sel, table, section));
+}
+
 bool isSubclassOf(objc::Class* c, objc::Class* base) {
     for (; c; c = objc::class_getSuperclass(c))
         if (c == base) return true;
@@ -30,6 +39,26 @@ objc::Class* asClass(objc::Object* o) {
     if (!meta || !objc::class_isMetaClass(meta)) return nullptr;
     objc::Class* c = static_cast<objc::Class*>(o);
     return objc::class_isMetaClass(c) ? nullptr : c;
+}
+
+// A view from its identifier's reuse pool, told to prepare for reuse; null when the pool is empty.
+template <class View>
+objc::Strong<View> takeReusable(std::unordered_map<std::string, std::vector<objc::Strong<View>>>& pools, const std::string& key) {
+    auto pool = pools.find(key);
+    if (pool == pools.end() || pool->second.empty()) return nullptr;
+    objc::Strong<View> view = std::move(pool->second.back());
+    pool->second.pop_back();
+    objc::send<void>(view, "prepareForReuse"_sel);
+    return view;
+}
+
+// Registers a class for an identifier when it is a kind of base; anything else forgets the identifier.
+void registerReusable(std::unordered_map<std::string, objc::Class*>& classes, objc::Object* cls, NSString* identifier,
+                      objc::Class* base) {
+    if (!identifier || identifier->str().empty()) return;
+    objc::Class* c = asClass(cls);
+    if (c && isSubclassOf(c, base)) classes[identifier->str()] = c;
+    else classes.erase(identifier->str());
 }
 } // namespace
 
@@ -112,20 +141,16 @@ void UITableView::setDelegate(objc::Object* delegate) {
 
 double UITableView::rowHeight() { return rowHeight_; }
 
-void UITableView::setRowHeight(double height) {
-    height = sanitizedHeight(height);
-    if (height == rowHeight_) return;
-    rowHeight_ = height;
-    needsReload_ = true;
-    setNeedsLayout();
-}
+void UITableView::setRowHeight(double height) { setReloadingHeight(rowHeight_, height); }
 
 double UITableView::sectionHeaderHeight() { return sectionHeaderHeight_; }
 
-void UITableView::setSectionHeaderHeight(double height) {
+void UITableView::setSectionHeaderHeight(double height) { setReloadingHeight(sectionHeaderHeight_, height); }
+
+void UITableView::setReloadingHeight(double& field, double height) {
     height = sanitizedHeight(height);
-    if (height == sectionHeaderHeight_) return;
-    sectionHeaderHeight_ = height;
+    if (height == field) return;
+    field = height;
     needsReload_ = true;
     setNeedsLayout();
 }
@@ -197,11 +222,7 @@ void UITableView::insertRowsAtIndexPathsWithRowAnimation(NSArray* indexPaths, lo
     }
     // In ascending order each index is its final one: the rows above it are in place.
     for (const Row& r : rows) {
-        double h = rowHeight_;
-        if (rowHeights) {
-            objc::Strong<NSIndexPath> ip = NSIndexPath::indexPathForRow(r.row, r.section);
-            h = sanitizedHeight(objc::send<double>(delegate, "tableView:heightForRowAtIndexPath:"_sel, self, ip.get()));
-        }
+        double h = rowHeights ? askedRowHeight(delegate, self, r.section, r.row) : rowHeight_;
         sections_[static_cast<size_t>(r.section)].rowTops.insert(static_cast<size_t>(r.row), h);
         for (size_t s = static_cast<size_t>(r.section) + 1; s < sections_.size(); ++s) {
             sections_[s].top += h;
@@ -263,9 +284,8 @@ void UITableView::moveSectionToSection(long section, long newSection) {
     double y = lo == 0 ? 0 : sectionBottom(lo - 1);
     for (size_t s = lo; s <= hi; ++s) {
         SectionGeometry& g = sections_[s];
-        double header = headerHeights ? sanitizedHeight(objc::send<double>(delegate, "tableView:heightForHeaderInSection:"_sel,
-                                                                           self, static_cast<long>(s)))
-                                      : (headerViews ? sectionHeaderHeight_ : 0);
+        double header =
+            headerHeights ? askedHeaderHeight(delegate, self, static_cast<long>(s)) : (headerViews ? sectionHeaderHeight_ : 0);
         const double delta = y + header - (g.top + g.headerHeight);
         g.top = y;
         g.headerHeight = header;
@@ -302,19 +322,12 @@ void UITableView::loadData() {
         SectionGeometry& g = sections_[static_cast<size_t>(s)];
         long rows = rowCounts ? std::max(0L, objc::send<long>(source, "tableView:numberOfRowsInSection:"_sel, self, s)) : 0;
         g.top = y;
-        if (headerHeights)
-            g.headerHeight = sanitizedHeight(objc::send<double>(delegate, "tableView:heightForHeaderInSection:"_sel, self, s));
-        else g.headerHeight = headerViews ? sectionHeaderHeight_ : 0;
+        g.headerHeight = headerHeights ? askedHeaderHeight(delegate, self, s) : (headerViews ? sectionHeaderHeight_ : 0);
         y += g.headerHeight;
         std::vector<double> tops(static_cast<size_t>(rows) + 1);
         for (long r = 0; r < rows; ++r) {
             tops[static_cast<size_t>(r)] = y;
-            double h = rowHeight_;
-            if (rowHeights) {
-                objc::Strong<NSIndexPath> ip = NSIndexPath::indexPathForRow(r, s);
-                h = sanitizedHeight(objc::send<double>(delegate, "tableView:heightForRowAtIndexPath:"_sel, self, ip.get()));
-            }
-            y += h;
+            y += rowHeights ? askedRowHeight(delegate, self, s, r) : rowHeight_;
         }
         tops.back() = y;
         g.rowTops.assign(std::move(tops));
@@ -413,13 +426,7 @@ objc::Strong<UITableViewCell> UITableView::dequeueReusableCellWithIdentifier(NSS
 objc::Strong<UITableViewCell> UITableView::dequeueReusableCell(std::string_view identifier) {
     if (identifier.empty()) return nullptr;
     std::string key(identifier);
-    auto pool = cellPool_.find(key);
-    if (pool != cellPool_.end() && !pool->second.empty()) {
-        objc::Strong<UITableViewCell> cell = std::move(pool->second.back());
-        pool->second.pop_back();
-        objc::send<void>(cell, "prepareForReuse"_sel);
-        return cell;
-    }
+    if (objc::Strong<UITableViewCell> cell = takeReusable(cellPool_, key)) return cell;
     auto registered = cellClasses_.find(key);
     if (registered == cellClasses_.end()) return nullptr;
     objc::Strong<objc::Object> blank = objc::class_createInstance(registered->second);
@@ -430,22 +437,13 @@ objc::Strong<UITableViewCell> UITableView::dequeueReusableCell(std::string_view 
 }
 
 void UITableView::registerClassForCellReuseIdentifier(objc::Object* cellClass, NSString* identifier) {
-    if (!identifier || identifier->str().empty()) return;
-    objc::Class* c = asClass(cellClass);
-    if (c && isSubclassOf(c, UITableViewCell::classObject())) cellClasses_[identifier->str()] = c;
-    else cellClasses_.erase(identifier->str());
+    registerReusable(cellClasses_, cellClass, identifier, UITableViewCell::classObject());
 }
 
 objc::Strong<UITableViewHeaderFooterView> UITableView::dequeueReusableHeaderFooterViewWithIdentifier(NSString* identifier) {
     if (!identifier || identifier->str().empty()) return nullptr;
     const std::string& key = identifier->str();
-    auto pool = headerPool_.find(key);
-    if (pool != headerPool_.end() && !pool->second.empty()) {
-        objc::Strong<UITableViewHeaderFooterView> view = std::move(pool->second.back());
-        pool->second.pop_back();
-        objc::send<void>(view, "prepareForReuse"_sel);
-        return view;
-    }
+    if (objc::Strong<UITableViewHeaderFooterView> view = takeReusable(headerPool_, key)) return view;
     auto registered = headerClasses_.find(key);
     if (registered == headerClasses_.end()) return nullptr;
     objc::Strong<objc::Object> blank = objc::class_createInstance(registered->second);
@@ -454,10 +452,7 @@ objc::Strong<UITableViewHeaderFooterView> UITableView::dequeueReusableHeaderFoot
 }
 
 void UITableView::registerClassForHeaderFooterViewReuseIdentifier(objc::Object* viewClass, NSString* identifier) {
-    if (!identifier || identifier->str().empty()) return;
-    objc::Class* c = asClass(viewClass);
-    if (c && isSubclassOf(c, UITableViewHeaderFooterView::classObject())) headerClasses_[identifier->str()] = c;
-    else headerClasses_.erase(identifier->str());
+    registerReusable(headerClasses_, viewClass, identifier, UITableViewHeaderFooterView::classObject());
 }
 
 void UITableView::enqueueCell(const objc::Strong<UITableViewCell>& cell) {

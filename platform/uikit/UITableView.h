@@ -171,6 +171,8 @@ private:
     // The rows in view keep their cells, renumbered past rows put in (sorted): only the
     // new rows are asked for at the next layout.
     void keepVisibleRowsPast(const std::vector<Row>& inserted);
+    // A height the table falls back on, sanitised; a change reloads at the next layout.
+    void setReloadingHeight(double& field, double height);
     void ensureLoaded();
     void loadData();
     double sectionBottom(size_t section) const;

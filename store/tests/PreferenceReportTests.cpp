@@ -3,6 +3,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/tests/DeviceFixture.h"
 #include "platform/graphics/UIImage.h"
+#include "tests/support/SolidPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +21,7 @@ class ReportTest : public DeviceTest {
 protected:
     PreferenceState describe(const char* name) { return describePreference(store_, *findPreference(name)); }
     static std::vector<uint8_t> png(uint8_t r, uint8_t g, uint8_t b) {
-        std::vector<uint8_t> px(4 * 4 * 4);
-        for (size_t i = 0; i < px.size(); i += 4) {
-            px[i] = r;
-            px[i + 1] = g;
-            px[i + 2] = b;
-            px[i + 3] = 255;
-        }
-        return encodePNG(*UIImage::imageWithPixels(4, 4, 1, std::move(px)));
+        return encodePNG(*UIImage::imageWithPixels(4, 4, 1, testsupport::solidPixels(4, 4, r, g, b)));
     }
     PreferenceStore store_;
 };

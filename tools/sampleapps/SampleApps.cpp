@@ -3,6 +3,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIFont.h"
@@ -61,26 +62,6 @@ bool writeDeviceFile(const std::string& devicePath, const void* bytes, size_t si
 
 void paintIcon(Canvas& c, const SampleApp& app);
 
-std::string escapeXml(const std::string& s) {
-    std::string out;
-    for (char ch : s) {
-        switch (ch) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
-            out.push_back(ch);
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 const std::vector<SampleApp>& sampleApps() {
@@ -97,7 +78,8 @@ std::string infoPlist(const std::vector<std::pair<std::string, std::string>>& en
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
         "<plist version=\"1.0\">\n<dict>\n";
-    for (const auto& [k, v] : entries) out += "\t<key>" + escapeXml(k) + "</key>\n\t<string>" + escapeXml(v) + "</string>\n";
+    for (const auto& [k, v] : entries)
+        out += "\t<key>" + propertyListXMLText(k) + "</key>\n\t<string>" + propertyListXMLText(v) + "</string>\n";
     out += "</dict>\n</plist>\n";
     return out;
 }

@@ -141,6 +141,18 @@ std::vector<unsigned char> nestedBinary(uint32_t n, bool cycle = false) {
     return out;
 }
 
+// Written text reads back as written, but for the control characters XML cannot carry.
+TEST(PropertyListTest, WrittenTextReadsBack) {
+    const std::string text = "Tom & Jerry <b>\tone\ntwo\x01\x1f\x7f caf\xc3\xa9";
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>" +
+                            propertyListXMLText("a<&>b") + "</key><string>" + propertyListXMLText(text) +
+                            "</string></dict></plist>";
+    auto d = objc::cast<NSDictionary>(propertyListFromBytes(bytesOf(xml)));
+    ASSERT_TRUE(d) << xml;
+    ASSERT_TRUE(d->stringForKey("a<&>b"));
+    EXPECT_EQ(d->stringForKey("a<&>b")->str(), "Tom & Jerry <b>\tone\ntwo\x7f caf\xc3\xa9");
+}
+
 TEST(PropertyListTest, HostileInputIsRefusedNotCrashed) {
     EXPECT_TRUE(propertyListFromBytes(nestedBinary(50)));
     EXPECT_FALSE(propertyListFromBytes(nestedBinary(200000))) << "deep binary nesting";

@@ -5,6 +5,7 @@
 #include "platform/springboard/BulletinStore.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
+#include "tests/support/SessionBus.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,9 +115,10 @@ protected:
         ASSERT_TRUE(mkdtemp(tmpl));
         dir_ = tmpl;
         root_ = dir_ + "/device";
-        startBus();
-        ASSERT_FALSE(address_.empty()) << "the private bus did not start";
-        setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+        bus_ = std::make_unique<testsupport::SessionBus>(dir_);
+        ASSERT_TRUE(bus_->spawned()) << "dbus-daemon did not start";
+        ASSERT_FALSE(bus_->address().empty()) << "the private bus did not start";
+        setenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().c_str(), 1);
         // The desktop's folders are the test's own: an icon theme with one icon, a desktop file.
         setenv("XDG_DATA_HOME", (dir_ + "/data").c_str(), 1);
         setenv("XDG_DATA_DIRS", (dir_ + "/share").c_str(), 1);
@@ -142,31 +145,9 @@ protected:
         if (client_) sd_bus_flush_close_unref(client_);
         for (const std::string& r : {root_, root_ + "2"})
             if (fs::exists(r)) devicectl({"shutdown"}, r);
-        if (busPid_ > 0) {
-            kill(busPid_, SIGTERM);
-            waitpid(busPid_, nullptr, 0);
-        }
+        bus_.reset();
         std::error_code ec;
         if (!dir_.empty()) fs::remove_all(dir_, ec);
-    }
-
-    void startBus() {
-        int out[2];
-        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-        std::string listen = "--address=unix:dir=" + dir_;
-        std::vector<std::string> args = {"dbus-daemon", "--session", "--nofork", "--print-address", listen};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        ASSERT_EQ(posix_spawnp(&busPid_, "dbus-daemon", &fa, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&fa);
-        close(out[1]);
-        char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n') address_.push_back(c);
-        close(out[0]);
     }
 
     Outcome devicectl(std::vector<std::string> args, const std::string& root = {}) {
@@ -305,12 +286,11 @@ protected:
         return static_cast<double>(green) / all;
     }
 
-    std::string dir_;             // the test's folder: bus socket, desktop folders, device
-    std::string root_;            // the device
-    std::string address_;         // the private bus
-    pid_t busPid_ = 0;            // its dbus-daemon
-    sd_bus* client_ = nullptr;    // the test's own connection
-    std::vector<Signal> signals_; // seen so far
+    std::string dir_;                              // the test's folder: bus socket, desktop folders, device
+    std::string root_;                             // the device
+    std::unique_ptr<testsupport::SessionBus> bus_; // the private bus
+    sd_bus* client_ = nullptr;                     // the test's own connection
+    std::vector<Signal> signals_;                  // seen so far
 };
 
 TEST_F(NotificationServerTest, NotifySendPostsABannerWithTheProgramsNameAndIconAndIsSpoken) {

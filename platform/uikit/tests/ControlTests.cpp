@@ -14,6 +14,7 @@
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UIToolbar.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/support/SolidPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -357,14 +358,7 @@ TEST_F(Controls, AnEmptyBackgroundImageMakesTheBarInvisible) {
 // in the state's colour, whatever font the label is given afterwards.
 TEST_F(Controls, ButtonsDrawTheirStatesLook) {
     auto solid = [](uint8_t r, uint8_t g, uint8_t b) {
-        std::vector<uint8_t> px(4 * 4 * 4);
-        for (size_t i = 0; i < px.size(); i += 4) {
-            px[i] = r;
-            px[i + 1] = g;
-            px[i + 2] = b;
-            px[i + 3] = 255;
-        }
-        return UIImage::imageWithPixels(4, 4, 1, px);
+        return UIImage::imageWithPixels(4, 4, 1, testsupport::solidPixels(4, 4, r, g, b));
     };
     auto b = button(CGRectMake(0, 0, 200, 60));
     b->setBackgroundImageForState(solid(255, 0, 0), UIControlStateNormal);

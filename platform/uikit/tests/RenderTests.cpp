@@ -11,6 +11,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/_UIBackdropView.h"
+#include "tests/support/SolidPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -238,14 +239,7 @@ TEST(Render, LabelsImagesAndBlurEffects) {
     attributed->setFont(UIFont::boldSystemFontOfSize(24));
     attributed->setTextColor(UIColor::greenColor());
     root->addSubview(attributed);
-    std::vector<uint8_t> pixels(4 * 4 * 4, 0);
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        pixels[i] = 0;
-        pixels[i + 1] = 0;
-        pixels[i + 2] = 0;
-        pixels[i + 3] = 255;
-    }
-    auto image = UIImageView::create(UIImage::imageWithPixels(4, 4, 1, pixels));
+    auto image = UIImageView::create(UIImage::imageWithPixels(4, 4, 1, testsupport::solidPixels(4, 4, 0, 0, 0)));
     image->setFrame(CGRectMake(0, 70, 20, 20));
     root->addSubview(image);
     auto dark = UIVisualEffectView::create(UIBlurEffect::effectWithStyle(UIBlurEffectStyleDark));
