@@ -242,7 +242,7 @@ void BM_BurstRatio(benchmark::State& state) {
 BENCHMARK(BM_BurstRatio)->Arg(0)->Arg(1)->ArgName("extension")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Fills the locked device with n bulletins of three apps and opens Notification Centre.
-void fillAndOpenNotificationCentre(const Device& d, int n) {
+void fillAndOpenNotificationCenter(const Device& d, int n) {
     d.request("lock");
     for (int i = 0; i < n; ++i) {
         std::string app = i % 3 == 0 ? "com.example.mail" : i % 3 == 1 ? "com.example.messages" : "org.unknown.app";
@@ -254,13 +254,13 @@ void fillAndOpenNotificationCentre(const Device& d, int n) {
 
 // One post answered while Notification Centre is open over 10,000 bulletins (the apps
 // take turns, so each post moves its section to the top). Goal: 2 ms or less.
-void BM_PostWithNotificationCentreOpen(benchmark::State& state) {
+void BM_PostWithNotificationCenterOpen(benchmark::State& state) {
     Device d;
     if (d.run({"boot", "--no-extension"}) != 0) {
         state.SkipWithError("boot failed");
         return;
     }
-    fillAndOpenNotificationCentre(d, static_cast<int>(state.range(0)));
+    fillAndOpenNotificationCenter(d, static_cast<int>(state.range(0)));
     int i = 0;
     for (auto _ : state) {
         std::string app = i % 3 == 0 ? "com.example.mail" : i % 3 == 1 ? "com.example.messages" : "org.unknown.app";
@@ -270,13 +270,13 @@ void BM_PostWithNotificationCentreOpen(benchmark::State& state) {
         ++i;
     }
 }
-BENCHMARK(BM_PostWithNotificationCentreOpen)->Arg(10000)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostWithNotificationCenterOpen)->Arg(10000)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
 
 // Notification Centre's frames while its rows scroll, over 1,000 bulletins, with the
 // extension loaded and its headers in their app's colour with a glow: the drawing time of
 // a frame as SpringBoard measures it, smoothed (frame_ms) and the worst single frame of
 // the run (worst_ms). Goals: 4 ms or less, and 8 ms at the worst.
-void BM_NotificationCentreScrollFrame(benchmark::State& state) {
+void BM_NotificationCenterScrollFrame(benchmark::State& state) {
     Device d;
     if (d.run({"boot"}) != 0) {
         state.SkipWithError("boot failed");
@@ -286,7 +286,7 @@ void BM_NotificationCentreScrollFrame(benchmark::State& state) {
     fs::create_directories(prefs);
     std::ofstream(prefs + "NotificationAutoColor.txt") << "Auto Colour";
     std::ofstream(prefs + "NotificationGlow.txt") << "Glow";
-    fillAndOpenNotificationCentre(d, static_cast<int>(state.range(0)));
+    fillAndOpenNotificationCenter(d, static_cast<int>(state.range(0)));
     double frameMs = 0, worstMs = 0;
     std::vector<double> each;
     for (auto _ : state) {
@@ -310,7 +310,7 @@ void BM_NotificationCentreScrollFrame(benchmark::State& state) {
     state.counters["goal_ms"] = 4;
     state.counters["goal_worst_ms"] = 8;
 }
-BENCHMARK(BM_NotificationCentreScrollFrame)->Arg(1000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NotificationCenterScrollFrame)->Arg(1000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The first sentence after a boot with speech on, and the next ones: the delay from
 // asking to the first sample, as the journal has it. Goals: 5 ms, then 1 ms.

@@ -13,7 +13,7 @@
 #include "extension/ExtensionState.h"
 #include "extension/HookTable.h"
 #include "extension/LockScreenHooks.h"
-#include "extension/NotificationCentreHooks.h"
+#include "extension/NotificationCenterHooks.h"
 #include "extension/SpeechHooks.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -416,22 +416,22 @@ struct BannerScene {
     Strong<SBUIBannerContext> context = objc::make<SBUIBannerContext>();
 };
 
-void BM_BannerShowingColourStyle(benchmark::State& state) {
+void BM_BannerShowingColorStyle(benchmark::State& state) {
     BannerScene scene;
     timeAgainstBareCalls(
         state, scene, [&] { return scene.makeViews(); }, scene.recordHooked());
     state.counters["goal_over_bare"] = 1.15;
 }
-BENCHMARK(BM_BannerShowingColourStyle)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BannerShowingColorStyle)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The baseline of the banner: the system calls its hooks made, replayed bare.
-void BM_BannerShowingColourStyleBareCalls(benchmark::State& state) {
+void BM_BannerShowingColorStyleBareCalls(benchmark::State& state) {
     BannerScene scene;
     std::vector<Call> calls = scene.recordHooked();
     for (auto _ : state) replay(calls);
     state.counters["calls"] = static_cast<double>(calls.size());
 }
-BENCHMARK(BM_BannerShowingColourStyleBareCalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BannerShowingColorStyleBareCalls)->Unit(benchmark::kMicrosecond);
 // Peak resident memory since the last reset, and the reset (Linux's clear_refs "5").
 long residentKB(const char* field) {
     std::ifstream in("/proc/self/status");
@@ -526,21 +526,21 @@ struct CellScene {
     Strong<NSIndexPath> path = NSIndexPath::indexPathForRow(0, 0);
 };
 
-void BM_LockScreenCellColourStyle(benchmark::State& state) {
+void BM_LockScreenCellColorStyle(benchmark::State& state) {
     CellScene scene;
     timeAgainstBareCalls(
         state, scene, [] { return CellScene::makeList(); }, scene.recordHooked());
     state.counters["goal_over_bare"] = 1.15;
 }
-BENCHMARK(BM_LockScreenCellColourStyle)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LockScreenCellColorStyle)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void BM_LockScreenCellColourStyleBareCalls(benchmark::State& state) {
+void BM_LockScreenCellColorStyleBareCalls(benchmark::State& state) {
     CellScene scene;
     std::vector<Call> calls = scene.recordHooked();
     for (auto _ : state) replay(calls);
     state.counters["calls"] = static_cast<double>(calls.size());
 }
-BENCHMARK(BM_LockScreenCellColourStyleBareCalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LockScreenCellColorStyleBareCalls)->Unit(benchmark::kMicrosecond);
 
 // A bulletin reaching the banner controller with speech on: the hook returns once
 // the sentence is queued; the speaking happens on the speech worker afterwards.
@@ -604,10 +604,10 @@ BENCHMARK(BM_AddBulletinWithSpeechBareCalls)->Iterations(40)->Unit(benchmark::kM
 
 // A header layout with auto colour: the dominant colour of its 60 x 60 point icon
 // (scale 1 and scale 2) and the resizing of the latest background.
-void BM_HeaderLayoutAutoColour(benchmark::State& state) {
+void BM_HeaderLayoutAutoColor(benchmark::State& state) {
     Device d;
     d.put(store::kNotificationAutoColor);
-    const auto& pn = parlume::notificationcentre::previous();
+    const auto& pn = parlume::notificationcenter::previous();
     double scale = static_cast<double>(state.range(0));
     int px = static_cast<int>(60 * scale);
     auto header = UIView::create<SBNotificationCenterHeaderView>(CGRectMake(0, 0, 320, 36));
@@ -627,7 +627,7 @@ void BM_HeaderLayoutAutoColour(benchmark::State& state) {
     }
     state.counters["fs_calls"] = benchmark::Counter(static_cast<double>(calls) / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_HeaderLayoutAutoColour)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HeaderLayoutAutoColor)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The unicorn timer on the real clock: ticks over 10 s while the banner is up, and
 // over 1 s after its dismissal.

@@ -39,7 +39,7 @@ struct Page : benchdevice::TemporaryRoot {
         window->layoutIfNeeded();
         UIButton* button = page->speechTestButton();
         CGRect f = button->convertRectToView(button->bounds(), nullptr);
-        buttonCentre = CGPointMake(f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2);
+        buttonCenter = CGPointMake(f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2);
     }
     ~Page() {
         speech::waitUntilIdle(30);
@@ -49,7 +49,7 @@ struct Page : benchdevice::TemporaryRoot {
     }
     objc::Strong<UIWindow> window;
     objc::Strong<alertSoundView> page;
-    CGPoint buttonCentre{};
+    CGPoint buttonCenter{};
 };
 
 void BM_SpeakTestTapToFirstSample(benchmark::State& state) {
@@ -65,7 +65,7 @@ void BM_SpeakTestTapToFirstSample(benchmark::State& state) {
         cv.notify_all();
     });
     // The first tap starts the synthesiser and loads its voice.
-    p.window->sendTouch(p.buttonCentre);
+    p.window->sendTouch(p.buttonCenter);
     speech::waitUntilIdle(30);
     double journalDelays = 0;
     size_t spokenBefore = speech::readJournal().size();
@@ -75,7 +75,7 @@ void BM_SpeakTestTapToFirstSample(benchmark::State& state) {
             sampled = false;
         }
         Clock::time_point tap = Clock::now();
-        p.window->sendTouch(p.buttonCentre);
+        p.window->sendTouch(p.buttonCenter);
         std::unique_lock<std::mutex> g(m);
         cv.wait_for(g, std::chrono::seconds(10), [&] { return sampled; });
         state.SetIterationTime(std::chrono::duration<double>(firstSample - tap).count());

@@ -32,7 +32,7 @@ Strong<ViewController> launch() {
     return window ? cast<ViewController>(Strong<Object>(window->rootViewController())) : Strong<ViewController>();
 }
 
-void tapCentre(UIWindow* window, UIView* view) {
+void tapCenter(UIWindow* window, UIView* view) {
     CGRect f = view->convertRectToView(view->bounds(), nullptr);
     window->sendTouch({f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2});
 }
@@ -80,9 +80,9 @@ void BM_FrameDuringPageSlideWithMenuOpen(benchmark::State& state) {
         if (frame * kFrame > 0.9) {
             state.PauseTiming();
             loop->advance(0.5);
-            tapCentre(window.get(), vc->navButton().get());
+            tapCenter(window.get(), vc->navButton().get());
             loop->advance(1.1);
-            tapCentre(window.get(), vc->menuButton(pages[row++ % 4]).get());
+            tapCenter(window.get(), vc->menuButton(pages[row++ % 4]).get());
             frame = 0;
             state.ResumeTiming();
         }

@@ -48,7 +48,7 @@ objc::Strong<UIImage> decodedPicture(int w, int h, double scale = 1) {
     return UIImage::imageWithBytes(encodePNG(*raw), scale);
 }
 
-void BM_DominantColour(benchmark::State& state) {
+void BM_DominantColor(benchmark::State& state) {
     objc::Strong<UIImage> image = decodedPicture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     if (!image) {
         state.SkipWithError("no image");
@@ -56,10 +56,10 @@ void BM_DominantColour(benchmark::State& state) {
     }
     for (auto _ : state) benchmark::DoNotOptimize(store::dominantColor(image.get()));
 }
-BENCHMARK(BM_DominantColour)->Args({60, 60})->Args({640, 1136})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DominantColor)->Args({60, 60})->Args({640, 1136})->Unit(benchmark::kMicrosecond);
 
 // Pictures at scale 2: the same logical sizes, drawn shrunk into the bitmap.
-void BM_DominantColour2x(benchmark::State& state) {
+void BM_DominantColor2x(benchmark::State& state) {
     objc::Strong<UIImage> image = decodedPicture(static_cast<int>(state.range(0)) * 2, static_cast<int>(state.range(1)) * 2, 2);
     if (!image) {
         state.SkipWithError("no image");
@@ -67,7 +67,7 @@ void BM_DominantColour2x(benchmark::State& state) {
     }
     for (auto _ : state) benchmark::DoNotOptimize(store::dominantColor(image.get()));
 }
-BENCHMARK(BM_DominantColour2x)->Args({60, 60})->Args({640, 1136})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DominantColor2x)->Args({60, 60})->Args({640, 1136})->Unit(benchmark::kMicrosecond);
 
 void BM_SumRGB(benchmark::State& state) {
     size_t n = static_cast<size_t>(state.range(0));
@@ -132,21 +132,21 @@ public:
 };
 
 // A device whose store holds only the banner's auto-colour marker.
-struct AutoColourDevice : benchdevice::TemporaryRoot {
-    AutoColourDevice() : TemporaryRoot("parlume-bench") {
+struct AutoColorDevice : benchdevice::TemporaryRoot {
+    AutoColorDevice() : TemporaryRoot("parlume-bench") {
         fs::path dir = device::path(store::kDirectory);
         fs::create_directories(dir);
         std::ofstream(device::path(store::kBannerAutoColor)) << "Auto Color";
     }
 };
 
-void BM_BannerStyleAutoColourOnly(benchmark::State& state) {
-    AutoColourDevice dev;
+void BM_BannerStyleAutoColorOnly(benchmark::State& state) {
+    AutoColorDevice dev;
     CountingStore s;
     for (auto _ : state) benchmark::DoNotOptimize(store::bannerStyle(s));
     state.counters["presence_tests"] = benchmark::Counter(static_cast<double>(s.tests), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_BannerStyleAutoColourOnly);
+BENCHMARK(BM_BannerStyleAutoColorOnly);
 
 // The speech template filled from values that multiply placeholders, at the largest
 // each can be: a template and an app name of 64 KB (the longest text file read), a
@@ -220,7 +220,7 @@ BENCHMARK(BM_FillSpeechTemplateDefault);
 // megapixels, stored so that it reads back. Counters: the stored size in pixels and
 // bytes beside the decoders' byte limit, and the share of the photo's pixels kept.
 void BM_StoreNoisyPhoto(benchmark::State& state) {
-    AutoColourDevice dev;
+    AutoColorDevice dev;
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
     std::mt19937_64 random(7);
@@ -256,12 +256,12 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--probe=", 8) == 0) {
             long n = std::atol(argv[i] + 8);
-            AutoColourDevice dev;
+            AutoColorDevice dev;
             store::PreferenceStore s;
-            long autoColour = 0;
-            for (long k = 0; k < n; ++k) autoColour += store::bannerStyle(s) == store::BannerStyle::AutoColour;
-            std::printf("%ld decisions, %ld auto colour\n", n, autoColour);
-            return autoColour == n ? 0 : 1;
+            long autoColor = 0;
+            for (long k = 0; k < n; ++k) autoColor += store::bannerStyle(s) == store::BannerStyle::AutoColor;
+            std::printf("%ld decisions, %ld auto colour\n", n, autoColor);
+            return autoColor == n ? 0 : 1;
         }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -37,7 +37,7 @@ void stopUnicornTimer() {
 }
 
 // The parsed text colour of a banner text view, or null when it does not parse.
-Strong<UIColor> textColourOf(Object* textView) {
+Strong<UIColor> textColorOf(Object* textView) {
     Strong<NSString> text = objc::send<Strong<NSString>>(textView, "grabTextColor"_sel);
     return text ? store::colorWithHexString(text->str()) : nullptr;
 }
@@ -59,8 +59,8 @@ Strong<Object> getDominantColor(Object* self, SEL cmd, Object* image) { return s
 void changeColor(Object* self, SEL cmd) {
     _UIBackdropView* blur = state().unicornBlur.get();
     if (!blur) return;
-    Strong<UIColor> colour = store::randomColor();
-    blur->inputSettings()->setColorTint(colour);
+    Strong<UIColor> color = store::randomColor();
+    blur->inputSettings()->setColorTint(color);
 }
 
 Strong<Object> grabColor(Object* self, SEL cmd) { return savedTextObject(preferences().grabColor(store::Surface::Banner)); }
@@ -88,14 +88,14 @@ void noteWillAppear(Object* self, SEL cmd) {
         s.unicornBlur = insertTintedBackdrop(nullptr, grabbedAlpha(self), self);
         return;
     }
-    Strong<UIColor> colour;
+    Strong<UIColor> color;
     if (plan.tint == store::BannerAppearPlan::Tint::Picture) {
         Strong<UIImage> picture = preferences().picture(store::Surface::Banner);
-        colour = dominantColourOf(self, picture);
-    } else if (plan.tint == store::BannerAppearPlan::Tint::Colour) {
-        colour = grabbedColour(self);
+        color = dominantColorOf(self, picture);
+    } else if (plan.tint == store::BannerAppearPlan::Tint::Color) {
+        color = grabbedColor(self);
     }
-    insertTintedBackdrop(colour, grabbedAlpha(self), self);
+    insertTintedBackdrop(color, grabbedAlpha(self), self);
 }
 
 void setBannerContextWithReplaceReason(Object* self, SEL cmd, Object* context, long reason) {
@@ -103,7 +103,7 @@ void setBannerContextWithReplaceReason(Object* self, SEL cmd, Object* context, l
     if (!store::addsIconBackdrop(preferences())) return;
     Strong<Object> item = objc::send<Strong<Object>>(context, "item"_sel);
     Strong<UIImage> icon = objc::send<Strong<UIImage>>(item, "iconImage"_sel);
-    insertTintedBackdrop(dominantColourOf(self, icon), grabbedAlpha(self), self);
+    insertTintedBackdrop(dominantColorOf(self, icon), grabbedAlpha(self), self);
 }
 
 Strong<Object> grabTextColor(Object* self, SEL cmd) {
@@ -114,10 +114,10 @@ Strong<Object> changeAttributesOf(Object* self, SEL cmd, Object* text) {
     const NSAttributedString* original = objc::cast<NSAttributedString>(text);
     if (!original) return {};
     // A text colour that does not parse leaves SpringBoard's colours as they are.
-    Strong<UIColor> colour = textColourOf(self);
-    if (!colour) return Strong<Object>(text);
+    Strong<UIColor> color = textColorOf(self);
+    if (!color) return Strong<Object>(text);
     Strong<NSMutableAttributedString> copy = original->mutableCopy();
-    copy->addAttribute(NSForegroundColorAttributeName, colour, NSMakeRange(0, copy->length()));
+    copy->addAttribute(NSForegroundColorAttributeName, color, NSMakeRange(0, copy->length()));
     return copy;
 }
 
@@ -126,12 +126,12 @@ void layoutSubviews(Object* self, SEL cmd) {
     for (const char* name :
          {"_primaryTextAttributedString", "_secondaryTextAttributedString", "_alternateSecondaryTextAttributedString"}) {
         Strong<Object> held = ivarValue(self, name);
-        Strong<Object> recoloured = objc::send<Strong<Object>>(self, "changeAttributesOf:"_sel, held.get());
-        setIvarValue(self, name, recoloured);
+        Strong<Object> recolored = objc::send<Strong<Object>>(self, "changeAttributesOf:"_sel, held.get());
+        setIvarValue(self, name, recolored);
     }
     Strong<Object> dateLabel = ivarValue(self, "_relevanceDateLabel");
     if (!dateLabel) return;
-    if (Strong<UIColor> colour = textColourOf(self)) objc::send(dateLabel, "setTextColor:"_sel, colour.get());
+    if (Strong<UIColor> color = textColorOf(self)) objc::send(dateLabel, "setTextColor:"_sel, color.get());
 }
 
 } // namespace parlume::banner

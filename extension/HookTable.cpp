@@ -2,7 +2,7 @@
 
 #include "extension/BannerHooks.h"
 #include "extension/LockScreenHooks.h"
-#include "extension/NotificationCentreHooks.h"
+#include "extension/NotificationCenterHooks.h"
 #include "extension/SpeechHooks.h"
 #include "platform/substrate/Substrate.h"
 
@@ -26,7 +26,7 @@ HookRow added(const char* cls, const char* sel, objc::IMP imp, const char* encod
 std::array<HookRow, kHookCount> makeTable() {
     namespace b = banner;
     namespace l = lockscreen;
-    namespace n = notificationcentre;
+    namespace n = notificationcenter;
     using objc::imp;
     constexpr const char* kBanner = "SBBannerContextView";
     constexpr const char* kBannerText = "SBDefaultBannerTextView";

@@ -32,9 +32,9 @@ void removeEarlierBackdrops(UIView* contentView) {
 }
 
 // The stored text colour, or when it does not parse what SpringBoard would use.
-Strong<Object> defaultTextColour(Object* cls, SEL cmd, const objc::IMP& previousImp) {
+Strong<Object> defaultTextColor(Object* cls, SEL cmd, const objc::IMP& previousImp) {
     Strong<NSString> text = objc::send<Strong<NSString>>(cls, "grabTextColor"_sel);
-    if (Strong<UIColor> colour = text ? store::colorWithHexString(text->str()) : nullptr) return colour;
+    if (Strong<UIColor> color = text ? store::colorWithHexString(text->str()) : nullptr) return color;
     if (previousImp) return objc::callImp<Strong<Object>>(previousImp, cls, cmd);
     return UIColor::whiteColor();
 }
@@ -64,27 +64,27 @@ Strong<Object> tableViewCellForRowAtIndexPath(Object* self, SEL cmd, Object* tab
     removeEarlierBackdrops(contentView);
     if (!plan.addBackdrop) return cell;
     using Tint = store::LockScreenCellPlan::Tint;
-    Strong<UIColor> colour;
+    Strong<UIColor> color;
     switch (plan.tint) {
     case Tint::Random:
-        colour = objc::send<Strong<UIColor>>(self, "randomColor"_sel);
+        color = objc::send<Strong<UIColor>>(self, "randomColor"_sel);
         break;
     case Tint::Picture:
-        colour = dominantColourOf(self, preferences().picture(store::Surface::LockScreen));
+        color = dominantColorOf(self, preferences().picture(store::Surface::LockScreen));
         break;
-    case Tint::Colour:
-        colour = grabbedColour(self);
+    case Tint::Color:
+        color = grabbedColor(self);
         break;
     case Tint::Icon: {
         Strong<Object> model = objc::send<Strong<Object>>(self, "model"_sel);
         Strong<Object> item = objc::send<Strong<Object>>(model, "listItemAtIndexPath:"_sel, indexPath);
-        colour = dominantColourOf(self, objc::send<Strong<UIImage>>(item, "iconImage"_sel));
+        color = dominantColorOf(self, objc::send<Strong<UIImage>>(item, "iconImage"_sel));
         break;
     }
     case Tint::None:
         break;
     }
-    Strong<_UIBackdropView> backdrop = makeTintedBackdrop(colour, grabbedAlpha(self));
+    Strong<_UIBackdropView> backdrop = makeTintedBackdrop(color, grabbedAlpha(self));
     backdrop->setTag(kCellBackdropTag);
     store::insertBackdropAtBottom(backdrop.get(), contentView.get());
     return cell;
@@ -102,11 +102,11 @@ Strong<Object> grabTextColor(Object* cls, SEL cmd) {
 }
 
 Strong<Object> defaultColorForSecondaryText(Object* cls, SEL cmd) {
-    return defaultTextColour(cls, cmd, previous().defaultColorForSecondaryText);
+    return defaultTextColor(cls, cmd, previous().defaultColorForSecondaryText);
 }
 
 Strong<Object> defaultColorForPrimaryText(Object* cls, SEL cmd) {
-    return defaultTextColour(cls, cmd, previous().defaultColorForPrimaryText);
+    return defaultTextColor(cls, cmd, previous().defaultColorForPrimaryText);
 }
 
 } // namespace parlume::lockscreen

@@ -11,12 +11,12 @@ namespace parlume {
 
 using objc::operator""_sel;
 
-objc::Strong<_UIBackdropView> makeTintedBackdrop(UIColor* colour, std::string_view alphaText) {
-    return store::makeTintedBackdrop(store::tintedBackdropRecipe(alphaText, colour));
+objc::Strong<_UIBackdropView> makeTintedBackdrop(UIColor* color, std::string_view alphaText) {
+    return store::makeTintedBackdrop(store::tintedBackdropRecipe(alphaText, color));
 }
 
-objc::Strong<_UIBackdropView> insertTintedBackdrop(UIColor* colour, std::string_view alphaText, objc::Object* target) {
-    return store::insertTintedBackdrop(store::tintedBackdropRecipe(alphaText, colour), target);
+objc::Strong<_UIBackdropView> insertTintedBackdrop(UIColor* color, std::string_view alphaText, objc::Object* target) {
+    return store::insertTintedBackdrop(store::tintedBackdropRecipe(alphaText, color), target);
 }
 
 std::string grabbedAlpha(objc::Object* self) {
@@ -24,12 +24,12 @@ std::string grabbedAlpha(objc::Object* self) {
     return alpha ? alpha->str() : std::string();
 }
 
-objc::Strong<UIColor> grabbedColour(objc::Object* self) {
+objc::Strong<UIColor> grabbedColor(objc::Object* self) {
     objc::Strong<NSString> text = objc::send<objc::Strong<NSString>>(self, "grabColor"_sel);
     return text ? store::colorWithHexString(text->str()) : nullptr;
 }
 
-objc::Strong<UIColor> dominantColourOf(objc::Object* self, UIImage* image) {
+objc::Strong<UIColor> dominantColorOf(objc::Object* self, UIImage* image) {
     return objc::send<objc::Strong<UIColor>>(self, "getDominantColor:"_sel, image);
 }
 

@@ -17,16 +17,16 @@ namespace parlume {
 // Makes the backdrop (tinted with colour when there is one, at the alpha the text
 // gives) and inserts it into target at index 0, leaving its frame unset so that it
 // fills the target. Returns the backdrop; it belongs to target from then on.
-objc::Strong<_UIBackdropView> insertTintedBackdrop(UIColor* colour, std::string_view alphaText, objc::Object* target);
+objc::Strong<_UIBackdropView> insertTintedBackdrop(UIColor* color, std::string_view alphaText, objc::Object* target);
 
 // The same backdrop, not inserted anywhere.
-objc::Strong<_UIBackdropView> makeTintedBackdrop(UIColor* colour, std::string_view alphaText);
+objc::Strong<_UIBackdropView> makeTintedBackdrop(UIColor* color, std::string_view alphaText);
 
 // What a styled view's added methods give, asked through the runtime so that the
 // receiver's own implementations answer: its grabAlpha text (empty when none), its
 // grabColor parsed (null when it does not parse), its getDominantColor: of image.
 std::string grabbedAlpha(objc::Object* self);
-objc::Strong<UIColor> grabbedColour(objc::Object* self);
-objc::Strong<UIColor> dominantColourOf(objc::Object* self, UIImage* image);
+objc::Strong<UIColor> grabbedColor(objc::Object* self);
+objc::Strong<UIColor> dominantColorOf(objc::Object* self, UIImage* image);
 
 } // namespace parlume

@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view typed(reinterpret_cast<const char*>(data), size);
     app::HexEntry hex = app::HexEntry::validate(typed);
-    if (hex.colour && (!hex.fieldText || hex.fieldText->size() != 6)) std::abort();
+    if (hex.color && (!hex.fieldText || hex.fieldText->size() != 6)) std::abort();
     app::AlphaEntry alpha = app::AlphaEntry::validate(typed);
     if (alpha.verdict == app::AlphaEntry::Verdict::Accepted && !(alpha.value >= 0 && alpha.value <= 1)) std::abort();
     return 0;

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (char c : *w.text)
             if (static_cast<unsigned char>(c) > 0x7f) std::abort();
         switch (info.kind) {
-        case store::FileKind::HexColour:
+        case store::FileKind::HexColor:
             if (!store::parseHexColor(*w.text) || w.text->size() != 6) std::abort();
             break;
         case store::FileKind::Alpha: {

@@ -66,17 +66,17 @@ objc::Strong<UIColor> colorFromRgb8(Rgb8 c) {
     // Colours never change once made, and a banner asks for the same saved colour
     // several times over: the last few made on this thread are handed out again.
     struct Made {
-        Rgb8 bytes;                   // what it was made from
-        objc::Strong<UIColor> colour; // null while the slot is unused
+        Rgb8 bytes;                  // what it was made from
+        objc::Strong<UIColor> color; // null while the slot is unused
     };
     thread_local std::array<Made, 4> made;
     thread_local size_t next = 0;
     for (const Made& m : made)
-        if (m.colour && m.bytes.r == c.r && m.bytes.g == c.g && m.bytes.b == c.b) return m.colour;
-    objc::Strong<UIColor> colour =
+        if (m.color && m.bytes.r == c.r && m.bytes.g == c.g && m.bytes.b == c.b) return m.color;
+    objc::Strong<UIColor> color =
         UIColor::colorWithRed(componentFromByte(c.r), componentFromByte(c.g), componentFromByte(c.b), 1.0);
-    made[next++ % made.size()] = Made{c, colour};
-    return colour;
+    made[next++ % made.size()] = Made{c, color};
+    return color;
 }
 
 objc::Strong<UIColor> colorWithHexString(std::string_view text) {
@@ -89,19 +89,19 @@ objc::Strong<UIColor> colorWithHexString(const NSString* text) {
     return colorWithHexString(std::string_view(text->str()));
 }
 
-std::optional<std::string> hexTextFromColor(const UIColor* colour) {
-    if (!colour) return std::nullopt;
+std::optional<std::string> hexTextFromColor(const UIColor* color) {
+    if (!color) return std::nullopt;
     // The shared white is never freed, so its address can be kept.
     static const UIColor* const sharedWhite = UIColor::whiteColor().get();
-    if (colour == sharedWhite) return std::string("ffffff");
+    if (color == sharedWhite) return std::string("ffffff");
     double r = 0, g = 0, b = 0, a = 0;
     // A pattern colour has no components to write.
-    if (!colour->getRed(&r, &g, &b, &a)) return std::nullopt;
+    if (!color->getRed(&r, &g, &b, &a)) return std::nullopt;
     return formatHexColor({byteFromComponent(r), byteFromComponent(g), byteFromComponent(b)});
 }
 
-objc::Strong<NSString> hexValuesFromUIColor(const UIColor* colour) {
-    std::optional<std::string> text = hexTextFromColor(colour);
+objc::Strong<NSString> hexValuesFromUIColor(const UIColor* color) {
+    std::optional<std::string> text = hexTextFromColor(color);
     return text ? NSString::string(*text) : nullptr;
 }
 

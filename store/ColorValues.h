@@ -23,8 +23,8 @@ objc::Strong<UIColor> colorWithHexString(std::string_view text);
 
 // Six lower-case digits of a colour's red, green and blue; null for no colour.
 // The shared white object gives "ffffff" without looking at its components.
-objc::Strong<NSString> hexValuesFromUIColor(const UIColor* colour);
-std::optional<std::string> hexTextFromColor(const UIColor* colour);
+objc::Strong<NSString> hexValuesFromUIColor(const UIColor* color);
+std::optional<std::string> hexTextFromColor(const UIColor* color);
 
 // Three draws from a uniform 32-bit source, red, green, blue, each modulo 255
 // and divided by 255: no component reaches 1. Alpha 1.

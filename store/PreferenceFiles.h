@@ -31,7 +31,7 @@ inline constexpr const char* kSpeechText = "/var/mobile/Library/Preferences/Parl
 // What a file holds. A marker is never read: its presence is the setting.
 enum class FileKind {
     Marker,
-    HexColour,
+    HexColor,
     Alpha,
     Picture,
     Template
@@ -43,15 +43,15 @@ struct PreferenceFile {
 };
 
 inline constexpr std::array<PreferenceFile, 18> kPreferenceFiles{{
-    {kBannerColour, FileKind::HexColour},
+    {kBannerColour, FileKind::HexColor},
     {kBannerColourAlpha, FileKind::Alpha},
-    {kBannerTextColour, FileKind::HexColour},
+    {kBannerTextColour, FileKind::HexColor},
     {kBannerImage, FileKind::Picture},
     {kBannerAutoColor, FileKind::Marker},
     {kUnicornEffect, FileKind::Marker},
-    {kLockScreenColour, FileKind::HexColour},
+    {kLockScreenColour, FileKind::HexColor},
     {kLockScreenColourAlpha, FileKind::Alpha},
-    {kLockScreenTextColour, FileKind::HexColour},
+    {kLockScreenTextColour, FileKind::HexColor},
     {kLockScreenImage, FileKind::Picture},
     {kLockScreenAutoColor, FileKind::Marker},
     {kLockScreenUnicornEffect, FileKind::Marker},

@@ -17,15 +17,15 @@ namespace store {
 namespace {
 
 constexpr std::array<PreferenceInfo, 18> kInfos{{
-    {kBannerColour, FileKind::HexColour, "banner background colour", nullptr},
+    {kBannerColour, FileKind::HexColor, "banner background colour", nullptr},
     {kBannerColourAlpha, FileKind::Alpha, "banner tint alpha", nullptr},
-    {kBannerTextColour, FileKind::HexColour, "banner text colour", nullptr},
+    {kBannerTextColour, FileKind::HexColor, "banner text colour", nullptr},
     {kBannerImage, FileKind::Picture, "banner background picture", nullptr},
     {kBannerAutoColor, FileKind::Marker, "banner in the app icon's colour", "Auto Color"},
     {kUnicornEffect, FileKind::Marker, "banner in changing random colours", "Unicorn"},
-    {kLockScreenColour, FileKind::HexColour, "lock-screen cell colour", nullptr},
+    {kLockScreenColour, FileKind::HexColor, "lock-screen cell colour", nullptr},
     {kLockScreenColourAlpha, FileKind::Alpha, "lock-screen tint alpha", nullptr},
-    {kLockScreenTextColour, FileKind::HexColour, "lock-screen text colour", nullptr},
+    {kLockScreenTextColour, FileKind::HexColor, "lock-screen text colour", nullptr},
     {kLockScreenImage, FileKind::Picture, "lock-screen background picture", nullptr},
     {kLockScreenAutoColor, FileKind::Marker, "lock-screen cells in the app icon's colour", "Auto Color"},
     {kLockScreenUnicornEffect, FileKind::Marker, "lock-screen cells in random colours", "Unicorn"},
@@ -63,7 +63,7 @@ std::string number(double v) {
 }
 
 // Why a stored colour text does not parse; empty when it does.
-std::string colourProblem(std::string_view text) {
+std::string colorProblem(std::string_view text) {
     if (parseHexColor(text)) return {};
     if (!text.empty() && text.front() == '#') return "no # is allowed before the six hex digits";
     if (text.size() != 6) {
@@ -111,13 +111,13 @@ std::string tintEffect(const PreferenceStore& s, const PreferenceInfo& info, con
     const char* views = banner ? "banners" : "lock-screen cells";
     const char* unicorn = banner ? kUnicornEffect : kLockScreenUnicornEffect;
     const char* image = banner ? kBannerImage : kLockScreenImage;
-    const char* colour = banner ? kBannerColour : kLockScreenColour;
-    const char* autoColour = banner ? kBannerAutoColor : kLockScreenAutoColor;
-    std::string first = firstOf(s, {unicorn, image, colour, autoColour}, info.path);
+    const char* color = banner ? kBannerColour : kLockScreenColour;
+    const char* autoColor = banner ? kBannerAutoColor : kLockScreenAutoColor;
+    std::string first = firstOf(s, {unicorn, image, color, autoColor}, info.path);
     std::string_view path = info.path;
     if (!st.present) {
         if (path == image) return "no picture background";
-        if (path == colour) return "no colour background";
+        if (path == color) return "no colour background";
         return "off";
     }
     if (!first.empty()) return std::string("not used: ") + first + " comes first";
@@ -129,7 +129,7 @@ std::string tintEffect(const PreferenceStore& s, const PreferenceInfo& info, con
         std::optional<std::string> hex = hexTextFromColor(dominantColor(picture.get()));
         return std::string(views) + " are tinted with the picture's dominant colour " + hex.value_or("?");
     }
-    if (path == colour) {
+    if (path == color) {
         if (!st.valid) return std::string(views) + " get a backdrop with no tint colour, since the colour does not parse";
         std::optional<std::string> text = s.readText(info.path);
         return std::string(views) + " are tinted " + text.value_or("");
@@ -159,7 +159,7 @@ std::string effectOf(const PreferenceStore& s, const PreferenceInfo& info, const
         return std::string(views) + " texts are drawn in " + *text;
     }
 
-    bool unicorn = s.isPresent(kNotificationUnicornEffect), autoColour = s.isPresent(kNotificationAutoColor);
+    bool unicorn = s.isPresent(kNotificationUnicornEffect), autoColor = s.isPresent(kNotificationAutoColor);
     if (p == kNotificationUnicornEffect) return st.present ? "headers get a new random colour at every layout" : "off";
     if (p == kNotificationAutoColor) {
         if (!st.present) return "off";
@@ -168,12 +168,12 @@ std::string effectOf(const PreferenceStore& s, const PreferenceInfo& info, const
     }
     if (p == kNotificationGlow) {
         if (!st.present) return "off";
-        return unicorn || autoColour ? "header colours glow" : "no effect: no header colour option is on";
+        return unicorn || autoColor ? "header colours glow" : "no effect: no header colour option is on";
     }
     if (p == kNotificationTodayView) {
         if (!st.present) return "off: headers without a clear button (the Today view) stay stock";
-        return unicorn || autoColour ? "headers without a clear button are styled too"
-                                     : "no effect: no header colour option is on";
+        return unicorn || autoColor ? "headers without a clear button are styled too"
+                                    : "no effect: no header colour option is on";
     }
     bool speech = s.isPresent(kSpeechToggle);
     if (p == kSpeechToggle) return st.present ? "new notifications are spoken" : "nothing is spoken";
@@ -201,7 +201,7 @@ const char* kindName(FileKind kind) {
     switch (kind) {
     case FileKind::Marker:
         return "marker";
-    case FileKind::HexColour:
+    case FileKind::HexColor:
         return "hex colour";
     case FileKind::Alpha:
         return "alpha";
@@ -271,8 +271,8 @@ PreferenceState describePreference(const PreferenceStore& s, const PreferenceInf
             st.problem =
                 "more than the " + std::to_string(PreferenceStore::maxTextBytes()) + " bytes a reader reads: it reads as nothing";
         } else switch (info.kind) {
-            case FileKind::HexColour:
-                st.problem = colourProblem(bytes);
+            case FileKind::HexColor:
+                st.problem = colorProblem(bytes);
                 break;
             case FileKind::Alpha:
                 st.problem = alphaProblem(bytes, true);
@@ -297,9 +297,9 @@ TextWrite textToWrite(const PreferenceInfo& info, std::string_view value) {
                                   std::to_string(PreferenceStore::maxTextBytes()) +
                                   " bytes a preference text may have to be read"};
     switch (info.kind) {
-    case FileKind::HexColour: {
+    case FileKind::HexColor: {
         std::optional<Rgb8> c = parseHexColor(value);
-        if (!c) return {std::nullopt, "a colour is six hex digits such as ff0000: " + colourProblem(value)};
+        if (!c) return {std::nullopt, "a colour is six hex digits such as ff0000: " + colorProblem(value)};
         return {formatHexColor(*c), {}};
     }
     case FileKind::Alpha: {

@@ -16,9 +16,9 @@
 namespace store {
 
 const char* picturePath(Surface s) { return s == Surface::Banner ? kBannerImage : kLockScreenImage; }
-const char* colourPath(Surface s) { return s == Surface::Banner ? kBannerColour : kLockScreenColour; }
+const char* colorPath(Surface s) { return s == Surface::Banner ? kBannerColour : kLockScreenColour; }
 const char* alphaPath(Surface s) { return s == Surface::Banner ? kBannerColourAlpha : kLockScreenColourAlpha; }
-const char* textColourPath(Surface s) { return s == Surface::Banner ? kBannerTextColour : kLockScreenTextColour; }
+const char* textColorPath(Surface s) { return s == Surface::Banner ? kBannerTextColour : kLockScreenTextColour; }
 
 bool PreferenceStore::isPresent(std::string_view path) const { return NSFileManager::defaultManager()->fileExistsAtPath(path); }
 
@@ -140,10 +140,10 @@ std::string PreferenceStore::readOr(std::string_view path, const char* fallback)
     return text ? std::move(*text) : std::string(fallback);
 }
 
-std::string PreferenceStore::grabColor(Surface s) const { return readOr(colourPath(s), kDefaultColour); }
+std::string PreferenceStore::grabColor(Surface s) const { return readOr(colorPath(s), kDefaultColor); }
 std::string PreferenceStore::grabAlpha(Surface s) const { return readOr(alphaPath(s), kDefaultAlpha); }
-std::string PreferenceStore::grabTextColor(Surface s) const { return readOr(textColourPath(s), kDefaultTextColour); }
-std::string PreferenceStore::appGrabTextColor(Surface s) const { return readOr(textColourPath(s), kAppDefaultTextColour); }
+std::string PreferenceStore::grabTextColor(Surface s) const { return readOr(textColorPath(s), kDefaultTextColor); }
+std::string PreferenceStore::appGrabTextColor(Surface s) const { return readOr(textColorPath(s), kAppDefaultTextColor); }
 
 std::optional<std::string> PreferenceStore::customMessage() const {
     if (!isPresent(kSpeechText)) return std::string(kDefaultSpeechTemplate);

@@ -20,18 +20,18 @@ enum class Surface {
     LockScreen
 };
 
-inline constexpr const char* kDefaultColour = "fff000";
+inline constexpr const char* kDefaultColor = "fff000";
 inline constexpr const char* kDefaultAlpha = "1.0";
-inline constexpr const char* kDefaultTextColour = "FFFFFF";    // the extension's
-inline constexpr const char* kAppDefaultTextColour = "fff000"; // the app's
+inline constexpr const char* kDefaultTextColor = "FFFFFF";    // the extension's
+inline constexpr const char* kAppDefaultTextColor = "fff000"; // the app's
 inline constexpr const char* kDefaultSpeechTemplate = "New @Title notification from: @Producer, @Preview.";
 inline constexpr const char* kSpeechTemplateKey = "ALERT_MESSAGE_DEFAULT";
 
 // The picture, colour, alpha and text-colour files of a surface.
 const char* picturePath(Surface s);
-const char* colourPath(Surface s);
+const char* colorPath(Surface s);
 const char* alphaPath(Surface s);
-const char* textColourPath(Surface s);
+const char* textColorPath(Surface s);
 
 class PreferenceStore {
 public:

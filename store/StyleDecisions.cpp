@@ -5,8 +5,8 @@ namespace store {
 BannerStyle bannerStyle(const PreferenceStore& s) {
     if (s.isPresent(kUnicornEffect)) return BannerStyle::Unicorn;
     if (s.isPresent(kBannerImage)) return BannerStyle::Picture;
-    if (s.isPresent(kBannerColour)) return BannerStyle::Colour;
-    if (s.isPresent(kBannerAutoColor)) return BannerStyle::AutoColour;
+    if (s.isPresent(kBannerColour)) return BannerStyle::Color;
+    if (s.isPresent(kBannerAutoColor)) return BannerStyle::AutoColor;
     return BannerStyle::None;
 }
 
@@ -19,24 +19,24 @@ BannerAppearPlan bannerAppearPlan(const PreferenceStore& s) {
         return {true, true, Tint::None};
     case BannerStyle::Picture:
         return {false, true, Tint::Picture};
-    case BannerStyle::Colour:
-        return {false, true, Tint::Colour};
-    case BannerStyle::AutoColour:
+    case BannerStyle::Color:
+        return {false, true, Tint::Color};
+    case BannerStyle::AutoColor:
     case BannerStyle::None:
         break;
     }
     return {};
 }
 
-bool addsIconBackdrop(const PreferenceStore& s) { return bannerStyle(s) == BannerStyle::AutoColour; }
+bool addsIconBackdrop(const PreferenceStore& s) { return bannerStyle(s) == BannerStyle::AutoColor; }
 
 bool stopsUnicornTimer(const PreferenceStore& s) { return s.isPresent(kUnicornEffect); }
 
 LockScreenStyle lockScreenStyle(const PreferenceStore& s) {
     if (s.isPresent(kLockScreenUnicornEffect)) return LockScreenStyle::Unicorn;
     if (s.isPresent(kLockScreenImage)) return LockScreenStyle::Picture;
-    if (s.isPresent(kLockScreenColour)) return LockScreenStyle::Colour;
-    if (s.isPresent(kLockScreenAutoColor)) return LockScreenStyle::AutoColour;
+    if (s.isPresent(kLockScreenColour)) return LockScreenStyle::Color;
+    if (s.isPresent(kLockScreenAutoColor)) return LockScreenStyle::AutoColor;
     return LockScreenStyle::None;
 }
 
@@ -47,9 +47,9 @@ LockScreenCellPlan lockScreenCellPlan(const PreferenceStore& s) {
         return {true, Tint::Random};
     case LockScreenStyle::Picture:
         return {true, Tint::Picture};
-    case LockScreenStyle::Colour:
-        return {true, Tint::Colour};
-    case LockScreenStyle::AutoColour:
+    case LockScreenStyle::Color:
+        return {true, Tint::Color};
+    case LockScreenStyle::AutoColor:
         return {true, Tint::Icon};
     case LockScreenStyle::None:
         break;
@@ -61,7 +61,7 @@ bool removesStockBackdrop(const PreferenceStore& s) {
     return s.isPresent(kNotificationUnicornEffect) || s.isPresent(kNotificationAutoColor);
 }
 
-bool headerColourIsRandom(const PreferenceStore& s) { return s.isPresent(kNotificationUnicornEffect); }
+bool headerColorIsRandom(const PreferenceStore& s) { return s.isPresent(kNotificationUnicornEffect); }
 
 bool buildsHeaderBackground(const PreferenceStore& s, bool clearButton) {
     if (!clearButton && !s.isPresent(kNotificationTodayView)) return false;

@@ -12,8 +12,8 @@ namespace store {
 enum class BannerStyle {
     Unicorn,
     Picture,
-    Colour,
-    AutoColour,
+    Color,
+    AutoColor,
     None
 };
 BannerStyle bannerStyle(const PreferenceStore& store);
@@ -26,7 +26,7 @@ struct BannerAppearPlan {
     enum class Tint {
         None,
         Picture,
-        Colour
+        Color
     };
     bool startTimer = false;  // schedule the 0.1 s recolouring timer and keep the backdrop for it
     bool addBackdrop = false; // insert a tinted backdrop at the bottom of the banner
@@ -46,8 +46,8 @@ bool stopsUnicornTimer(const PreferenceStore& store);
 enum class LockScreenStyle {
     Unicorn,
     Picture,
-    Colour,
-    AutoColour,
+    Color,
+    AutoColor,
     None
 };
 LockScreenStyle lockScreenStyle(const PreferenceStore& store);
@@ -58,7 +58,7 @@ struct LockScreenCellPlan {
         None,
         Random,
         Picture,
-        Colour,
+        Color,
         Icon
     };
     bool addBackdrop = false; // one tinted backdrop at the bottom of the content view
@@ -72,7 +72,7 @@ LockScreenCellPlan lockScreenCellPlan(const PreferenceStore& store);
 // A vibrant header or footer loses its stock backdrop while unicorn or auto colour is on.
 bool removesStockBackdrop(const PreferenceStore& store);
 // A header's colour at layout: random with unicorn on, else the icon's dominant colour.
-bool headerColourIsRandom(const PreferenceStore& store);
+bool headerColorIsRandom(const PreferenceStore& store);
 // A background is built when a colour option is on and either the Today-view option
 // is on or the last header was told it has a clear button.
 bool buildsHeaderBackground(const PreferenceStore& store, bool clearButton);

@@ -34,10 +34,10 @@ GroupSetup groupSetup(GroupKind kind, const PageProfile& p) {
     case GroupKind::Picture:
         return {kind,    kPhotoLibraryKey, true,      kDeletePhotoKey, kPhotoSavedKey,
                 nullptr, "photoLibrary:",  p.picture, false,           PageRow::Picture};
-    case GroupKind::BackgroundColour:
-        return {kind,          p.colourButtonTitle,   false,    kDeleteColorKey, kColorSavedKey,
-                "colorPicker", "performColorPicker:", p.colour, false,           PageRow::Colour};
-    case GroupKind::TextColour:
+    case GroupKind::BackgroundColor:
+        return {kind,          p.colorButtonTitle,    false,   kDeleteColorKey, kColorSavedKey,
+                "colorPicker", "performColorPicker:", p.color, false,           PageRow::Color};
+    case GroupKind::TextColor:
         return {kind,
                 kTextColorTitle,
                 false,
@@ -45,9 +45,9 @@ GroupSetup groupSetup(GroupKind kind, const PageProfile& p) {
                 kColorSavedKey,
                 "textColorPicker",
                 "performTextColorPicker:",
-                p.textColour,
+                p.textColor,
                 true,
-                PageRow::TextColour};
+                PageRow::TextColor};
     }
     return {};
 }

@@ -19,8 +19,8 @@ enum class GroupState {
 
 enum class GroupKind {
     Picture,
-    BackgroundColour,
-    TextColour
+    BackgroundColor,
+    TextColor
 };
 
 // The buttons' alphas, by tag.

@@ -18,17 +18,17 @@ PageInitialState PageInitialState::read(const store::PreferenceStore& store, con
         s.steps.insert(s.steps.end(), {InitialStep::UnicornSwitchOn, InitialStep::StartTimer});
     }
     s.alphaTitle = colorAlphaTitle(store.grabAlpha(p.surface));
-    if (store.isPresent(p.colour)) {
+    if (store.isPresent(p.color)) {
         s.steps.push_back(InitialStep::ResetBlur);
-        s.colour = GroupState::Saved;
+        s.color = GroupState::Saved;
     }
-    if (store.isPresent(p.textColour)) {
+    if (store.isPresent(p.textColor)) {
         s.steps.push_back(InitialStep::ResetBannerText);
-        s.textColour = GroupState::Saved;
+        s.textColor = GroupState::Saved;
     }
-    if (store.isPresent(p.autoColour)) {
-        s.autoColourOn = true;
-        s.steps.insert(s.steps.end(), {InitialStep::AutoColourSwitchOn, InitialStep::ResetBlur});
+    if (store.isPresent(p.autoColor)) {
+        s.autoColorOn = true;
+        s.steps.insert(s.steps.end(), {InitialStep::AutoColorSwitchOn, InitialStep::ResetBlur});
     }
     return s;
 }

@@ -13,23 +13,23 @@ namespace app {
 
 // A step of building, after its row exists.
 enum class InitialStep {
-    ResetBlur,          // picture, colour or auto-colour file present
-    UnicornSwitchOn,    // the unicorn switch set on, animated …
-    StartTimer,         // … and its timer started
-    ResetBannerText,    // text colour file present
-    AutoColourSwitchOn, // the auto colour switch set on, animated (then ResetBlur)
+    ResetBlur,         // picture, colour or auto-colour file present
+    UnicornSwitchOn,   // the unicorn switch set on, animated …
+    StartTimer,        // … and its timer started
+    ResetBannerText,   // text colour file present
+    AutoColorSwitchOn, // the auto colour switch set on, animated (then ResetBlur)
 };
 
 struct PageInitialState {
-    GroupState picture = GroupState::Empty;    // Saved while the picture file exists
-    GroupState colour = GroupState::Empty;     // Saved while the colour file exists
-    GroupState textColour = GroupState::Empty; // Saved while the text colour file exists
-    bool unicornOn = false;                    // the unicorn switch
-    bool autoColourOn = false;                 // the auto colour switch
-    float tintAlpha = 1;                       // the backdrop's tint alpha, from grabAlpha
-    store::TintedBackdropRecipe backdrop;      // the preview's backdrop: clear, at that alpha
-    std::string alphaTitle;                    // colorAlphaButton's title
-    std::vector<InitialStep> steps;            // in building order
+    GroupState picture = GroupState::Empty;   // Saved while the picture file exists
+    GroupState color = GroupState::Empty;     // Saved while the colour file exists
+    GroupState textColor = GroupState::Empty; // Saved while the text colour file exists
+    bool unicornOn = false;                   // the unicorn switch
+    bool autoColorOn = false;                 // the auto colour switch
+    float tintAlpha = 1;                      // the backdrop's tint alpha, from grabAlpha
+    store::TintedBackdropRecipe backdrop;     // the preview's backdrop: clear, at that alpha
+    std::string alphaTitle;                   // colorAlphaButton's title
+    std::vector<InitialStep> steps;           // in building order
 
     // One presence test per row file, in the order of the rows.
     static PageInitialState read(const store::PreferenceStore& store, const PageProfile& profile);

@@ -12,14 +12,14 @@
 namespace app {
 
 struct PageProfile {
-    store::Surface surface;        // whose files these are
-    const char* picture;           // background picture (PNG)
-    const char* colour;            // background colour (hex text)
-    const char* alpha;             // tint alpha (decimal text)
-    const char* textColour;        // text colour (hex text)
-    const char* unicorn;           // unicorn effect (marker)
-    const char* autoColour;        // auto colour (marker)
-    const char* colourButtonTitle; // title of the background colour group's tag-0 button
+    store::Surface surface;       // whose files these are
+    const char* picture;          // background picture (PNG)
+    const char* color;            // background colour (hex text)
+    const char* alpha;            // tint alpha (decimal text)
+    const char* textColor;        // text colour (hex text)
+    const char* unicorn;          // unicorn effect (marker)
+    const char* autoColor;        // auto colour (marker)
+    const char* colorButtonTitle; // title of the background colour group's tag-0 button
 };
 
 const PageProfile& bannerProfile();     // bannerView
@@ -41,12 +41,12 @@ enum class PageRow {
     Picture,
     Unicorn,
     Alpha,
-    Colour,
-    TextColour,
-    AutoColour
+    Color,
+    TextColor,
+    AutoColor
 };
-inline constexpr std::array<PageRow, 6> kPageRows{PageRow::Picture, PageRow::Unicorn,    PageRow::Alpha,
-                                                  PageRow::Colour,  PageRow::TextColour, PageRow::AutoColour};
+inline constexpr std::array<PageRow, 6> kPageRows{PageRow::Picture, PageRow::Unicorn,   PageRow::Alpha,
+                                                  PageRow::Color,   PageRow::TextColor, PageRow::AutoColor};
 
 // The title of colorAlphaButton: "Color Alpha: " and the alpha text as stored.
 std::string colorAlphaTitle(std::string_view alphaText);

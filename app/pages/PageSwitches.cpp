@@ -19,11 +19,9 @@ std::optional<SwitchPlan> pageSwitchPlan(const PageProfile& p, long tag, bool on
     }
     if (tag == kAutoColorSwitchTag) {
         if (on)
-            return SwitchPlan{{},
-                              {K::Write, p.autoColour, kAutoColorMarker},
-                              {S::ResetBlur},
-                              {S::AlertErrorSaving, S::SwitchOff, S::ResetBlur}};
-        return SwitchPlan{{}, {K::Delete, p.autoColour, {}}, {S::ResetBlur}, {S::AlertErrorDeleting, S::SwitchOn, S::ResetBlur}};
+            return SwitchPlan{
+                {}, {K::Write, p.autoColor, kAutoColorMarker}, {S::ResetBlur}, {S::AlertErrorSaving, S::SwitchOff, S::ResetBlur}};
+        return SwitchPlan{{}, {K::Delete, p.autoColor, {}}, {S::ResetBlur}, {S::AlertErrorDeleting, S::SwitchOn, S::ResetBlur}};
     }
     return std::nullopt;
 }

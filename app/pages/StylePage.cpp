@@ -117,18 +117,18 @@ void StylePage::registerMethods(objc::ClassBuilder<StylePage>& b) {
 OBJC_CLASS_DEFINE(StylePage, UIView)
 
 StylePage::StylePage(const app::PageProfile& profile) : profile_(&profile) {
-    auto add = [&](GroupKind kind, std::array<ButtonSlot, 4> buttons, ColourSlot pending) {
+    auto add = [&](GroupKind kind, std::array<ButtonSlot, 4> buttons, ColorSlot pending) {
         groups_.push_back({app::groupSetup(kind, profile), app::ButtonGroup(kind, app::GroupState::Empty), buttons, pending});
     };
     add(GroupKind::Picture,
         {&StylePage::photoLibraryButton_, &StylePage::photoSaveButton_, &StylePage::photoCancelButton_,
          &StylePage::photoDeleteButton_},
         nullptr);
-    add(GroupKind::BackgroundColour,
+    add(GroupKind::BackgroundColor,
         {&StylePage::blurColorButton_, &StylePage::blurColorSaveButton_, &StylePage::blurColorCancelButton_,
          &StylePage::blurColorDeleteButton_},
         &StylePage::bannerColor_);
-    add(GroupKind::TextColour,
+    add(GroupKind::TextColor,
         {&StylePage::textColorButton_, &StylePage::textColorSaveButton_, &StylePage::textColorCancelButton_,
          &StylePage::textColorDeleteButton_},
         &StylePage::textColor_);
@@ -166,16 +166,16 @@ void StylePage::setTint(UIColor* color) {
     if (backdropBlur_) backdropBlur_->inputSettings()->setColorTint(color);
 }
 
-void StylePage::setPreviewTextColour(UIColor* color) {
+void StylePage::setPreviewTextColor(UIColor* color) {
     objc::send(bannerLabel_, "setTextColor:"_sel, color);
     objc::send(bannerDetailedLabel_, "setTextColor:"_sel, color);
 }
 
 void StylePage::resetBannerText() {
-    app::PreviewTextColour c = app::resetBannerTextColour(store_, *profile_);
-    if (c.white) return setPreviewTextColour(UIColor::whiteColor().get());
-    Strong<UIColor> colour = c.colour ? store::colorFromRgb8(*c.colour) : nullptr;
-    setPreviewTextColour(colour.get());
+    app::PreviewTextColor c = app::resetBannerTextColor(store_, *profile_);
+    if (c.white) return setPreviewTextColor(UIColor::whiteColor().get());
+    Strong<UIColor> color = c.color ? store::colorFromRgb8(*c.color) : nullptr;
+    setPreviewTextColor(color.get());
 }
 
 void StylePage::resetBlur() {
@@ -188,9 +188,9 @@ void StylePage::resetBlur() {
         objc::send(this, "changeColorWithImage:"_sel, drawn.get());
         return;
     }
-    case app::BlurTint::Source::Colour:
-        return setTint(t.colour ? store::colorFromRgb8(*t.colour).get() : nullptr);
-    case app::BlurTint::Source::AutoColour: {
+    case app::BlurTint::Source::Color:
+        return setTint(t.color ? store::colorFromRgb8(*t.color).get() : nullptr);
+    case app::BlurTint::Source::AutoColor: {
         Strong<UIImage> icon = objc::send<Strong<UIImage>>(bannerIcon_, "image"_sel);
         return setTint(objc::send<Strong<UIColor>>(this, "getDominantColor:"_sel, icon.get()).get());
     }
@@ -319,19 +319,19 @@ void StylePage::loadingStage() {
 
     colorAlphaButton_ = rowButton(layout.row(PageRow::Alpha), 0, initial.alphaTitle, "changeColorAlpha");
 
-    buildGroup(GroupKind::BackgroundColour);
-    if (initial.colour == app::GroupState::Saved) objc::send(this, "resetBlur"_sel);
-    group(GroupKind::BackgroundColour).logic = app::ButtonGroup(GroupKind::BackgroundColour, initial.colour);
-    setGroupAlphas(group(GroupKind::BackgroundColour), app::groupAlphas(initial.colour));
+    buildGroup(GroupKind::BackgroundColor);
+    if (initial.color == app::GroupState::Saved) objc::send(this, "resetBlur"_sel);
+    group(GroupKind::BackgroundColor).logic = app::ButtonGroup(GroupKind::BackgroundColor, initial.color);
+    setGroupAlphas(group(GroupKind::BackgroundColor), app::groupAlphas(initial.color));
 
-    buildGroup(GroupKind::TextColour);
-    if (initial.textColour == app::GroupState::Saved) objc::send(this, "resetBannerText"_sel);
-    group(GroupKind::TextColour).logic = app::ButtonGroup(GroupKind::TextColour, initial.textColour);
-    setGroupAlphas(group(GroupKind::TextColour), app::groupAlphas(initial.textColour));
+    buildGroup(GroupKind::TextColor);
+    if (initial.textColor == app::GroupState::Saved) objc::send(this, "resetBannerText"_sel);
+    group(GroupKind::TextColor).logic = app::ButtonGroup(GroupKind::TextColor, initial.textColor);
+    setGroupAlphas(group(GroupKind::TextColor), app::groupAlphas(initial.textColor));
 
     switchView2_ =
-        buildSwitchRow(PageRow::AutoColour, app::kAutoColorSwitchTag, app::kAutoColorCaption, AutoColor_, AutoColorLabel_);
-    if (initial.autoColourOn) {
+        buildSwitchRow(PageRow::AutoColor, app::kAutoColorSwitchTag, app::kAutoColorCaption, AutoColor_, AutoColorLabel_);
+    if (initial.autoColorOn) {
         objc::send(AutoColor_, "setOn:animated:"_sel, true, true);
         objc::send(this, "resetBlur"_sel);
     }
@@ -420,8 +420,8 @@ void StylePage::groupTapped(GroupKind kind, UIButton* sender) {
 }
 
 void StylePage::photoLibrary(UIButton* sender) { groupTapped(GroupKind::Picture, sender); }
-void StylePage::performColorPicker(UIButton* sender) { groupTapped(GroupKind::BackgroundColour, sender); }
-void StylePage::performTextColorPicker(UIButton* sender) { groupTapped(GroupKind::TextColour, sender); }
+void StylePage::performColorPicker(UIButton* sender) { groupTapped(GroupKind::BackgroundColor, sender); }
+void StylePage::performTextColorPicker(UIButton* sender) { groupTapped(GroupKind::TextColor, sender); }
 
 void StylePage::imagePickerControllerDidFinishPickingImageEditingInfo(UIImagePickerController* picker, UIImage* image,
                                                                       NSDictionary*) {
@@ -437,17 +437,17 @@ void StylePage::imagePickerControllerDidCancel(UIImagePickerController* picker) 
 }
 
 void StylePage::colorPickerReturnedWithColor(UIColor* color) {
-    Group& g = group(GroupKind::BackgroundColour);
+    Group& g = group(GroupKind::BackgroundColor);
     apply(g, g.logic.valueArrived());
     bannerColor_ = color;
     setTint(color);
 }
 
 void StylePage::colorPickerReturnedWithTextColor(UIColor* color) {
-    Group& g = group(GroupKind::TextColour);
+    Group& g = group(GroupKind::TextColor);
     apply(g, g.logic.valueArrived());
     textColor_ = color;
-    setPreviewTextColour(color);
+    setPreviewTextColor(color);
 }
 
 // The alpha dialog

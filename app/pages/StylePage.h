@@ -110,13 +110,13 @@ private:
     static void setProperty(objc::Object* self, objc::SEL, objc::Object* value);
 
     using ButtonSlot = objc::Strong<UIButton> StylePage::*;
-    using ColourSlot = objc::Strong<UIColor> StylePage::*;
+    using ColorSlot = objc::Strong<UIColor> StylePage::*;
     // One button group: its logic, its four buttons by tag and its pending colour.
     struct Group {
         app::GroupSetup setup;             // files, keys, segue, action
         app::ButtonGroup logic;            // its state
         std::array<ButtonSlot, 4> buttons; // the properties holding tag 0 … 3
-        ColourSlot pending;                // bannerColor or textColor; null for the picture
+        ColorSlot pending;                 // bannerColor or textColor; null for the picture
     };
     Group& group(app::GroupKind kind);
     // The rows' frames for the page's own frame.
@@ -132,7 +132,7 @@ private:
     void groupTapped(app::GroupKind kind, UIButton* sender);
     bool saveGroup(const Group& g); // writes the pending value; for a picture, tells the preview
     void setTint(UIColor* color);
-    void setPreviewTextColour(UIColor* color);
+    void setPreviewTextColor(UIColor* color);
     void showAlert(const std::string& title, const std::string& message);
     void run(const std::vector<app::PageStep>& steps, UISwitch* sender);
     objc::Strong<objc::Object> rootViewController();

@@ -175,16 +175,15 @@ void notificationView::apply(const std::vector<app::PreviewEffect>& effects) {
     for (E effect : effects) {
         switch (effect) {
         case E::StripRandom:
-            setStripColour(store::randomColor().get());
+            setStripColor(store::randomColor().get());
             break;
         case E::StripDominant: {
             Strong<UIImage> icon = objc::send<Strong<UIImage>>(previewIcon_, "image"_sel);
-            setStripColour(
-                objc::cast<UIColor>(objc::send<Strong<objc::Object>>(this, "getDominantColor:"_sel, icon.get())).get());
+            setStripColor(objc::cast<UIColor>(objc::send<Strong<objc::Object>>(this, "getDominantColor:"_sel, icon.get())).get());
             break;
         }
         case E::StripDark:
-            setStripColour(darkBGColor().get());
+            setStripColor(darkBGColor().get());
             break;
         case E::ScheduleTimer:
             // One timer at a time: a second start would leave the first ticking for good.
@@ -208,7 +207,7 @@ void notificationView::apply(const std::vector<app::PreviewEffect>& effects) {
     }
 }
 
-void notificationView::setStripColour(UIColor* colour) {
-    objc::send(stripView_, "setBackgroundColor:"_sel, colour);
-    objc::send(objc::send<Strong<objc::Object>>(stripView_, "layer"_sel), "setShadowColor:"_sel, colour);
+void notificationView::setStripColor(UIColor* color) {
+    objc::send(stripView_, "setBackgroundColor:"_sel, color);
+    objc::send(objc::send<Strong<objc::Object>>(stripView_, "layer"_sel), "setShadowColor:"_sel, color);
 }

@@ -80,7 +80,7 @@ private:
     void buildRow(const app::NotificationSwitchRow& rowInfo, double width, bool on);
     // Carries out what the preview state decided, on the strip and the timer.
     void apply(const std::vector<app::PreviewEffect>& effects);
-    void setStripColour(UIColor* colour);
+    void setStripColor(UIColor* color);
 
     store::PreferenceStore store_;                 // the preference folder
     app::NotificationPreview preview_;             // what the views mirror

@@ -33,7 +33,7 @@ HexEntry HexEntry::validate(std::string_view typed) {
     // A first character of two units leaves its second half in front of the rest.
     if (first.units != 1) return e;
     if (rest.size() != 6 || rest.find_first_not_of(kHexDigits) != std::string::npos) return e;
-    e.colour = store::parseHexColor(rest);
+    e.color = store::parseHexColor(rest);
     return e;
 }
 

@@ -18,7 +18,7 @@ struct HexEntry {
     // without its first character. Empty (and the field left alone) otherwise.
     std::optional<std::string> fieldText;
     // The colour to hand back, alpha 1; none: show the HEX_ERROR alert.
-    std::optional<store::Rgb8> colour;
+    std::optional<store::Rgb8> color;
 
     // Lengths count UTF-16 code units, as the field does: a character outside the
     // basic plane counts two, and dropping the first unit of one leaves half of

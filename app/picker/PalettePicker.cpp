@@ -83,8 +83,8 @@ void PalettePicker::viewDidLoad() {
 
 void PalettePicker::returnToParent(UIButton* sender) {
     if (!sender) return;
-    Strong<UIColor> colour = objc::send<Strong<UIColor>>(sender, "backgroundColor"_sel);
-    if (Strong<objc::Object> d = delegate_.lock()) objc::send(d, callback_, colour.get());
+    Strong<UIColor> color = objc::send<Strong<UIColor>>(sender, "backgroundColor"_sel);
+    if (Strong<objc::Object> d = delegate_.lock()) objc::send(d, callback_, color.get());
 }
 
 void PalettePicker::changeColorAlpha() {
@@ -100,7 +100,7 @@ void PalettePicker::alertViewClickedButtonAtIndex(UIAlertView* alert, long index
     Strong<NSString> text = field ? objc::send<Strong<NSString>>(field, "text"_sel) : nullptr;
     app::HexEntry entry = app::HexEntry::validate(text ? text->str() : std::string());
     if (entry.fieldText) objc::send(field, "setText:"_sel, NSString::string(*entry.fieldText).get());
-    if (!entry.colour) {
+    if (!entry.color) {
         Strong<UIAlertView> error =
             UIAlertView::create(app::kHexErrorTitle, app::localized(app::kHexErrorKey), this, app::localized(app::kOkayKey));
         objc::send(error, "show"_sel);
@@ -108,6 +108,6 @@ void PalettePicker::alertViewClickedButtonAtIndex(UIAlertView* alert, long index
     }
     // A typed colour ends exactly as a swatch tap does.
     Strong<UIButton> button = UIButton::buttonWithType(UIButtonTypeCustom);
-    objc::send(button, "setBackgroundColor:"_sel, store::colorFromRgb8(*entry.colour).get());
+    objc::send(button, "setBackgroundColor:"_sel, store::colorFromRgb8(*entry.color).get());
     objc::send(this, "returnToParent:"_sel, button.get());
 }

@@ -3,8 +3,8 @@
 namespace app {
 
 std::optional<PickerKind> pickerKindForSegue(std::string_view identifier) {
-    if (identifier == kColorPickerSegue) return PickerKind::Colour;
-    if (identifier == kTextColorPickerSegue) return PickerKind::TextColour;
+    if (identifier == kColorPickerSegue) return PickerKind::Color;
+    if (identifier == kTextColorPickerSegue) return PickerKind::TextColor;
     return std::nullopt;
 }
 

@@ -9,8 +9,8 @@
 namespace app {
 
 enum class PickerKind {
-    Colour,     // ColorPicker: segue "colorPicker", the page's colorPicker, colorPickerReturnedWithColor:
-    TextColour, // ColorPickerTextExtension: "textColorPicker", textColorPicker, colorPickerReturnedWithTextColor:
+    Color,     // ColorPicker: segue "colorPicker", the page's colorPicker, colorPickerReturnedWithColor:
+    TextColor, // ColorPickerTextExtension: "textColorPicker", textColorPicker, colorPickerReturnedWithTextColor:
 };
 
 inline constexpr const char* kColorPickerSegue = "colorPicker";

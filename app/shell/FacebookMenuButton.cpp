@@ -125,8 +125,8 @@ void FacebookMenuButton::updateBarFrame() {
 
 void FacebookMenuButton::updateBarTint(bool highlighted) {
     if (!barTint_) return;
-    Strong<UIColor> colour = barTint_->colorWithAlphaComponent(app::menuBarAlpha(highlighted));
-    for (UIView* bar : barViews(bars_.get())) objc::send(bar, "setBackgroundColor:"_sel, colour.get());
+    Strong<UIColor> color = barTint_->colorWithAlphaComponent(app::menuBarAlpha(highlighted));
+    for (UIView* bar : barViews(bars_.get())) objc::send(bar, "setBackgroundColor:"_sel, color.get());
 }
 
 void FacebookMenuButton::animateBars(bool selected) {

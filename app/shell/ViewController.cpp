@@ -44,7 +44,7 @@ constexpr double kNavBarFadeIn = 0.5;
 // Index of a page in the controller's arrays: its row's tag − 1.
 size_t slot(app::Page page) { return static_cast<size_t>(page) - 1; }
 
-Strong<UIColor> colour(const app::WhiteAlpha& c) { return UIColor::colorWithWhite(c.white, c.alpha); }
+Strong<UIColor> color(const app::WhiteAlpha& c) { return UIColor::colorWithWhite(c.white, c.alpha); }
 
 // A label of the shell: white, centred, on a clear background, in the shell's font.
 Strong<UILabel> shellLabel(CGRect frame, double size, NSString* text) {
@@ -71,7 +71,7 @@ struct PickerSelectors {
     objc::SEL returned; // "colorPickerReturnedWithColor:"
 };
 PickerSelectors selectorsFor(app::PickerKind kind) {
-    if (kind == app::PickerKind::Colour) return {"colorPicker"_sel, "setColorPicker:"_sel, "colorPickerReturnedWithColor:"_sel};
+    if (kind == app::PickerKind::Color) return {"colorPicker"_sel, "setColorPicker:"_sel, "colorPickerReturnedWithColor:"_sel};
     return {"textColorPicker"_sel, "setTextColorPicker:"_sel, "colorPickerReturnedWithTextColor:"_sel};
 }
 
@@ -403,8 +403,8 @@ void ViewController::bringViewAndRemove(UIView* show, UIView* hide) {
     });
 }
 
-Strong<UIColor> ViewController::selectedMenuButton() { return colour(app::kSelectedMenuButton); }
-Strong<UIColor> ViewController::unselectedMenuButton() { return colour(app::kUnselectedMenuButton); }
+Strong<UIColor> ViewController::selectedMenuButton() { return color(app::kSelectedMenuButton); }
+Strong<UIColor> ViewController::unselectedMenuButton() { return color(app::kUnselectedMenuButton); }
 
 // Respring
 
@@ -434,10 +434,10 @@ void ViewController::prepareForSegueSender(UIStoryboardSegue* segue, objc::Objec
     objc::send(picker, "setDelegate:"_sel, static_cast<objc::Object*>(this));
 }
 
-void ViewController::pickedColor(UIColor* colour) { pickerReturned(app::PickerKind::Colour, colour); }
-void ViewController::pickedTextColor(UIColor* colour) { pickerReturned(app::PickerKind::TextColour, colour); }
+void ViewController::pickedColor(UIColor* color) { pickerReturned(app::PickerKind::Color, color); }
+void ViewController::pickedTextColor(UIColor* color) { pickerReturned(app::PickerKind::TextColor, color); }
 
-void ViewController::pickerReturned(app::PickerKind kind, UIColor* colour) {
+void ViewController::pickerReturned(app::PickerKind kind, UIColor* color) {
     PickerSelectors s = selectorsFor(kind);
     auto holds = [&](app::Page p) { return objc::send<Strong<objc::Object>>(page(p), s.getter) != nullptr; };
     std::optional<app::Page> recipient = app::pickerRecipient(holds(app::Page::Banner), holds(app::Page::Lockscreen));
@@ -445,6 +445,6 @@ void ViewController::pickerReturned(app::PickerKind kind, UIColor* colour) {
     Strong<UIView> holder = page(*recipient);
     Strong<objc::Object> picker = objc::send<Strong<objc::Object>>(holder, s.getter);
     objc::send(picker, "dismissViewControllerAnimated:completion:"_sel, true, static_cast<NSBlock*>(nullptr));
-    objc::send(holder, s.returned, colour);
+    objc::send(holder, s.returned, color);
     objc::send(holder, s.setter, static_cast<objc::Object*>(nullptr));
 }

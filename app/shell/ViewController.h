@@ -73,8 +73,8 @@ public:
     // delegate; "pickedColor:" and "pickedTextColor:" dismiss it and hand the colour to the
     // page that holds it, then clear the page's property.
     void prepareForSegueSender(UIStoryboardSegue* segue, objc::Object* sender);
-    void pickedColor(UIColor* colour);
-    void pickedTextColor(UIColor* colour);
+    void pickedColor(UIColor* color);
+    void pickedTextColor(UIColor* color);
 
     // Properties, registered as getters under their names: "settingsView", "contentView",
     // "separatorView0" … "separatorView6", "navBarBackLayer", "loader", "navButton",
@@ -103,7 +103,7 @@ public:
 private:
     // The page that prevV is, if it is one of the six.
     std::optional<app::Page> pageOf(const UIView* view) const;
-    void pickerReturned(app::PickerKind kind, UIColor* colour);
+    void pickerReturned(app::PickerKind kind, UIColor* color);
 
     objc::Strong<UIView> settingsView_;                     // the side menu, behind the content
     objc::Strong<UIView> contentView_;                      // labels, pages and the navigation bar

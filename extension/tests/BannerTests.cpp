@@ -102,7 +102,7 @@ TEST_F(BannerTest, EachSetOfFilesGivesItsBackground) {
             _UIBackdropView* b = added[0];
             EXPECT_EQ(banner->subviews().front().get(), b); // at the bottom
             EXPECT_EQ(b->style(), 2060);
-            if (c.tinted) EXPECT_TRUE(sameColour(tintOf(b), c.r, c.g, c.b));
+            if (c.tinted) EXPECT_TRUE(sameColor(tintOf(b), c.r, c.g, c.b));
             else EXPECT_EQ(tintOf(b), nullptr);
             EXPECT_NEAR(tintAlphaOf(b), c.alpha, 1e-6);
             EXPECT_TRUE(b->blurRadiusSetOnce());
@@ -140,7 +140,7 @@ TEST_F(BannerTest, AChangedFileShowsAtTheVeryNextBanner) {
             EXPECT_TRUE(added.empty()) << "the colour file was removed just before";
         } else {
             ASSERT_EQ(added.size(), 1u);
-            EXPECT_TRUE(sameColour(tintOf(added[0]), red / 255.0, green / 255.0, blue / 255.0)) << hex;
+            EXPECT_TRUE(sameColor(tintOf(added[0]), red / 255.0, green / 255.0, blue / 255.0)) << hex;
             EXPECT_NEAR(tintAlphaOf(added[0]), alpha, 1e-6);
         }
         dismiss(banner);
@@ -148,23 +148,23 @@ TEST_F(BannerTest, AChangedFileShowsAtTheVeryNextBanner) {
     }
 }
 
-TEST_F(BannerTest, PictureGivesItsDominantColourAndABrokenPictureGivesBlack) {
+TEST_F(BannerTest, PictureGivesItsDominantColorAndABrokenPictureGivesBlack) {
     putPicture(store::kBannerImage, 200, 0, 100);
     Strong<SBBannerContextView> banner = showBanner();
     ASSERT_EQ(backdropsIn(banner).size(), 1u);
-    EXPECT_TRUE(sameColour(tintOf(backdropsIn(banner)[0]), 200 / 255.0, 0, 100 / 255.0));
+    EXPECT_TRUE(sameColor(tintOf(backdropsIn(banner)[0]), 200 / 255.0, 0, 100 / 255.0));
 
     put(store::kBannerImage, "not a picture");
     Strong<SBBannerContextView> second = showBanner();
     ASSERT_EQ(backdropsIn(second).size(), 1u);
-    EXPECT_TRUE(sameColour(tintOf(backdropsIn(second)[0]), 0, 0, 0));
+    EXPECT_TRUE(sameColor(tintOf(backdropsIn(second)[0]), 0, 0, 0));
 
     // Auto colour with a notification that has no icon: black as well.
     drop(store::kBannerImage);
     put(store::kBannerAutoColor);
     Strong<SBBannerContextView> third = showBanner(nullptr);
     ASSERT_EQ(backdropsIn(third).size(), 1u);
-    EXPECT_TRUE(sameColour(tintOf(backdropsIn(third)[0]), 0, 0, 0));
+    EXPECT_TRUE(sameColor(tintOf(backdropsIn(third)[0]), 0, 0, 0));
 }
 
 TEST_F(BannerTest, SettingsAreReadAfreshForEveryBanner) {
@@ -177,7 +177,7 @@ TEST_F(BannerTest, SettingsAreReadAfreshForEveryBanner) {
     EXPECT_EQ(stock().layoutBackdropView, 1); // only the second banner lays out the stock backdrop
 }
 
-TEST_F(BannerTest, UnicornBackdropTakesANewColourEveryTenthOfASecondUntilDismissal) {
+TEST_F(BannerTest, UnicornBackdropTakesANewColorEveryTenthOfASecondUntilDismissal) {
     put(store::kUnicornEffect, "Unicorn");
     Strong<SBBannerContextView> banner = showBanner();
     ASSERT_EQ(backdropsIn(banner).size(), 1u);
@@ -247,17 +247,17 @@ protected:
         if (alternate) v->_alternateSecondaryTextAttributedString = NSAttributedString::make("Lunch at one?", grey);
         return v;
     }
-    static bool colouredThroughout(NSAttributedString* s, double r, double g, double b) {
+    static bool coloredThroughout(NSAttributedString* s, double r, double g, double b) {
         if (!s) return false;
         for (const NSAttributedString::Run& run : s->runs()) {
             auto c = objc::cast<UIColor>(run.attributes.at(NSForegroundColorAttributeName).get());
-            if (!sameColour(c, r, g, b)) return false;
+            if (!sameColor(c, r, g, b)) return false;
         }
         return !s->runs().empty();
     }
 };
 
-TEST_F(BannerTextTest, TextsTakeTheSavedColourOrWhite) {
+TEST_F(BannerTextTest, TextsTakeTheSavedColorOrWhite) {
     struct Case {
         const char* file;
         double r, g, b;
@@ -270,18 +270,18 @@ TEST_F(BannerTextTest, TextsTakeTheSavedColourOrWhite) {
         Strong<NSAttributedString> original = v->_primaryTextAttributedString;
         objc::send(v, "layoutSubviews"_sel);
         EXPECT_EQ(stock().textLayout, 1);
-        EXPECT_TRUE(colouredThroughout(v->_primaryTextAttributedString, c.r, c.g, c.b));
-        EXPECT_TRUE(colouredThroughout(v->_secondaryTextAttributedString, c.r, c.g, c.b));
-        EXPECT_TRUE(colouredThroughout(v->_alternateSecondaryTextAttributedString, c.r, c.g, c.b));
+        EXPECT_TRUE(coloredThroughout(v->_primaryTextAttributedString, c.r, c.g, c.b));
+        EXPECT_TRUE(coloredThroughout(v->_secondaryTextAttributedString, c.r, c.g, c.b));
+        EXPECT_TRUE(coloredThroughout(v->_alternateSecondaryTextAttributedString, c.r, c.g, c.b));
         EXPECT_EQ(v->_primaryTextAttributedString->string(), "Anna");
-        EXPECT_TRUE(sameColour(v->_relevanceDateLabel->textColor(), c.r, c.g, c.b));
+        EXPECT_TRUE(sameColor(v->_relevanceDateLabel->textColor(), c.r, c.g, c.b));
         // The string SpringBoard made is left as it was; the view holds a recoloured copy.
-        EXPECT_TRUE(colouredThroughout(original, 0.5, 0.5, 0.5));
+        EXPECT_TRUE(coloredThroughout(original, 0.5, 0.5, 0.5));
         stock() = {};
     }
 }
 
-TEST_F(BannerTextTest, AbsentStringsStayAbsentAndAnUnparsableColourKeepsSpringBoardsColours) {
+TEST_F(BannerTextTest, AbsentStringsStayAbsentAndAnUnparsableColorKeepsSpringBoardsColors) {
     Strong<SBDefaultBannerTextView> v = textView(false);
     objc::send(v, "layoutSubviews"_sel);
     EXPECT_FALSE(v->_alternateSecondaryTextAttributedString);
@@ -292,8 +292,8 @@ TEST_F(BannerTextTest, AbsentStringsStayAbsentAndAnUnparsableColourKeepsSpringBo
     Strong<NSAttributedString> primary = w->_primaryTextAttributedString;
     objc::send(w, "layoutSubviews"_sel);
     EXPECT_EQ(w->_primaryTextAttributedString.get(), primary.get());
-    EXPECT_TRUE(colouredThroughout(w->_secondaryTextAttributedString, 0.5, 0.5, 0.5));
-    EXPECT_TRUE(sameColour(w->_relevanceDateLabel->textColor(), 0.5, 0.5, 0.5));
+    EXPECT_TRUE(coloredThroughout(w->_secondaryTextAttributedString, 0.5, 0.5, 0.5));
+    EXPECT_TRUE(sameColor(w->_relevanceDateLabel->textColor(), 0.5, 0.5, 0.5));
 }
 
 } // namespace

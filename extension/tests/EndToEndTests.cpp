@@ -66,7 +66,7 @@ protected:
 // The banner's frame on the 640 x 1136 screenshot: (16, 12) to (624, 148) pixels.
 constexpr int kBannerX = 400, kBannerY = 128;
 
-TEST_F(DeviceTest, BannerColourTintsTheBannerAndDeletingItRestoresTheStockBannerAtOnce) {
+TEST_F(DeviceTest, BannerColorTintsTheBannerAndDeletingItRestoresTheStockBannerAtOnce) {
     put(store::kBannerColour, "ff0000");
     postMail();
     objc::Strong<UIImage> red = screenshot("red");
@@ -126,7 +126,7 @@ TEST_F(DeviceTest, TintedBannerSmearsTheIconsBeneath) {
     EXPECT_GT(sharpEdges(bare.get(), 60, 104, 580, 140), 50);
 }
 
-TEST_F(DeviceTest, BannerTextTakesTheSavedTextColour) {
+TEST_F(DeviceTest, BannerTextTakesTheSavedTextColor) {
     put(store::kBannerTextColour, "00ff00");
     postMail();
     objc::Strong<UIImage> shot = screenshot("text");
@@ -136,7 +136,7 @@ TEST_F(DeviceTest, BannerTextTakesTheSavedTextColour) {
     EXPECT_EQ(count(shot, 100, 30, 320, 110, white), 0);
 }
 
-TEST_F(DeviceTest, LockScreenColourTintsTheCells) {
+TEST_F(DeviceTest, LockScreenColorTintsTheCells) {
     put(store::kLockScreenColour, "00ff00");
     ASSERT_EQ(ctl({"lock"}), 0);
     postMail();
@@ -174,7 +174,7 @@ TEST_F(DeviceTest, EveryRowWearsTheLockScreenStyleSavedWhenTheLockScreenComesUp)
     EXPECT_EQ(greenRows("none-tinted"), std::vector<bool>(4, false));
 }
 
-TEST_F(DeviceTest, HeadersTakeTheirIconsColourWithGlow) {
+TEST_F(DeviceTest, HeadersTakeTheirIconsColorWithGlow) {
     ASSERT_EQ(ctl({"post", "--app", "com.example.messages", "--title", "Ben", "--message", "On my way"}), 0);
     ASSERT_EQ(ctl({"dismiss"}), 0);
     postMail();

@@ -88,7 +88,7 @@ protected:
 };
 
 // Colour components compared at the 8-bit resolution colours are stored with.
-inline ::testing::AssertionResult sameColour(const UIColor* c, double r, double g, double b, double a = 1) {
+inline ::testing::AssertionResult sameColor(const UIColor* c, double r, double g, double b, double a = 1) {
     if (!c) return ::testing::AssertionFailure() << "no colour";
     auto near = [](double x, double y) { return std::fabs(x - y) < 1e-4; };
     if (near(c->red(), r) && near(c->green(), g) && near(c->blue(), b) && near(c->alpha(), a))

@@ -137,10 +137,10 @@ TEST_F(HookTableTest, ReplacementsRunAndPreviousImplementationsGiveStockBehaviou
     Object* cellClass = objc::objc_getClass("SBLockScreenNotificationCell");
     auto stockPrimary = objc::callImp<Strong<UIColor>>(parlume::lockscreen::previous().defaultColorForPrimaryText, cellClass,
                                                        "defaultColorForPrimaryText"_sel);
-    EXPECT_TRUE(sameColour(stockPrimary, 0.5, 0.5, 0.5));
+    EXPECT_TRUE(sameColor(stockPrimary, 0.5, 0.5, 0.5));
     auto hooked = objc::send<Strong<UIColor>>(cellClass, "defaultColorForPrimaryText"_sel);
-    EXPECT_TRUE(sameColour(hooked, 1, 1, 1));
-    EXPECT_EQ(stock().primaryColour, 1);
+    EXPECT_TRUE(sameColor(hooked, 1, 1, 1));
+    EXPECT_EQ(stock().primaryColor, 1);
 }
 
 // A class with its own versions of methods the table adds.

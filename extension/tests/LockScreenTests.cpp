@@ -29,7 +29,7 @@ protected:
     static std::vector<_UIBackdropView*> cellBackdrops(SBLockScreenNotificationCell* cell) {
         return backdropsIn(cell->contentView());
     }
-    static Strong<UIColor> cellClassColour(const char* sel) {
+    static Strong<UIColor> cellClassColor(const char* sel) {
         return objc::send<Strong<UIColor>>(objc::objc_getClass("SBLockScreenNotificationCell"), objc::sel(sel));
     }
     Strong<SBLockScreenNotificationListView> list_;
@@ -80,7 +80,7 @@ TEST_F(LockScreenTest, EachSetOfFilesGivesItsCellBackdrop) {
         if (c.backdrop) {
             EXPECT_EQ(cell->contentView()->subviews().front().get(), added[0]);
             EXPECT_EQ(added[0]->style(), 2060);
-            if (c.tinted) EXPECT_TRUE(sameColour(tintOf(added[0]), c.r, c.g, c.b));
+            if (c.tinted) EXPECT_TRUE(sameColor(tintOf(added[0]), c.r, c.g, c.b));
             else EXPECT_EQ(tintOf(added[0]), nullptr);
             EXPECT_NEAR(tintAlphaOf(added[0]), c.alpha, 1e-6);
         }
@@ -90,14 +90,14 @@ TEST_F(LockScreenTest, EachSetOfFilesGivesItsCellBackdrop) {
 
 TEST_F(LockScreenTest, PictureIsLoadedForEveryCell) {
     putPicture(store::kLockScreenImage, 10, 200, 30);
-    EXPECT_TRUE(sameColour(tintOf(cellBackdrops(cellAt(0))[0]), 10 / 255.0, 200 / 255.0, 30 / 255.0));
+    EXPECT_TRUE(sameColor(tintOf(cellBackdrops(cellAt(0))[0]), 10 / 255.0, 200 / 255.0, 30 / 255.0));
     putPicture(store::kLockScreenImage, 0, 0, 90);
-    EXPECT_TRUE(sameColour(tintOf(cellBackdrops(cellAt(1))[0]), 0, 0, 90 / 255.0));
+    EXPECT_TRUE(sameColor(tintOf(cellBackdrops(cellAt(1))[0]), 0, 0, 90 / 255.0));
     put(store::kLockScreenImage, "broken");
-    EXPECT_TRUE(sameColour(tintOf(cellBackdrops(cellAt(1))[0]), 0, 0, 0));
+    EXPECT_TRUE(sameColor(tintOf(cellBackdrops(cellAt(1))[0]), 0, 0, 0));
 }
 
-TEST_F(LockScreenTest, UnicornCellsGetIndependentColoursThatStay) {
+TEST_F(LockScreenTest, UnicornCellsGetIndependentColorsThatStay) {
     put(store::kLockScreenUnicornEffect, "Unicorn");
     Strong<SBLockScreenNotificationCell> a = cellAt(0), b = cellAt(1);
     Strong<UIColor> ca = tintOf(cellBackdrops(a)[0]), cb = tintOf(cellBackdrops(b)[0]);
@@ -119,7 +119,7 @@ TEST_F(LockScreenTest, AReusedCellKeepsOneBackdropOfOurs) {
     ASSERT_EQ(cellAt(0).get(), cell.get());
     std::vector<_UIBackdropView*> added = cellBackdrops(cell);
     ASSERT_EQ(added.size(), 1u);
-    EXPECT_TRUE(sameColour(tintOf(added[0]), 0, 0, 1));
+    EXPECT_TRUE(sameColor(tintOf(added[0]), 0, 0, 1));
     EXPECT_EQ(cell->contentView()->subviews().size(), 3u); // SpringBoard's own content stays
 
     // Options off: the reused cell is handed out as SpringBoard made it.
@@ -129,22 +129,22 @@ TEST_F(LockScreenTest, AReusedCellKeepsOneBackdropOfOurs) {
     EXPECT_EQ(stockContent->superviewPtr(), cell->contentView().get());
 }
 
-TEST_F(LockScreenTest, DefaultTextColoursAreTheSavedOneForBothTexts) {
+TEST_F(LockScreenTest, DefaultTextColorsAreTheSavedOneForBothTexts) {
     // No file: white, and SpringBoard's own colours are never asked for.
-    EXPECT_TRUE(sameColour(cellClassColour("defaultColorForPrimaryText"), 1, 1, 1));
-    EXPECT_TRUE(sameColour(cellClassColour("defaultColorForSecondaryText"), 1, 1, 1));
-    EXPECT_EQ(stock().primaryColour + stock().secondaryColour, 0);
+    EXPECT_TRUE(sameColor(cellClassColor("defaultColorForPrimaryText"), 1, 1, 1));
+    EXPECT_TRUE(sameColor(cellClassColor("defaultColorForSecondaryText"), 1, 1, 1));
+    EXPECT_EQ(stock().primaryColor + stock().secondaryColor, 0);
 
     put(store::kLockScreenTextColour, "fff000");
-    EXPECT_TRUE(sameColour(cellClassColour("defaultColorForPrimaryText"), 1, 240 / 255.0, 0));
-    EXPECT_TRUE(sameColour(cellClassColour("defaultColorForSecondaryText"), 1, 240 / 255.0, 0));
+    EXPECT_TRUE(sameColor(cellClassColor("defaultColorForPrimaryText"), 1, 240 / 255.0, 0));
+    EXPECT_TRUE(sameColor(cellClassColor("defaultColorForSecondaryText"), 1, 240 / 255.0, 0));
     EXPECT_EQ(objc::send<Strong<NSString>>(objc::objc_getClass("SBLockScreenNotificationCell"), "grabTextColor"_sel)->str(),
               "fff000");
 
     // A colour that does not parse: SpringBoard's own defaults.
     put(store::kLockScreenTextColour, "yellow");
-    EXPECT_TRUE(sameColour(cellClassColour("defaultColorForPrimaryText"), 0.5, 0.5, 0.5));
-    EXPECT_TRUE(sameColour(cellClassColour("defaultColorForSecondaryText"), 2 / 3.0, 2 / 3.0, 2 / 3.0));
+    EXPECT_TRUE(sameColor(cellClassColor("defaultColorForPrimaryText"), 0.5, 0.5, 0.5));
+    EXPECT_TRUE(sameColor(cellClassColor("defaultColorForSecondaryText"), 2 / 3.0, 2 / 3.0, 2 / 3.0));
 }
 
 TEST_F(LockScreenTest, ScrollingTurnsBouncingOffWhateverTheSettings) {

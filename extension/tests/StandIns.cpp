@@ -71,11 +71,11 @@ void SBLockScreenNotificationCell::registerMethods(objc::ClassBuilder<SBLockScre
     b.classMethod("defaultColorForSecondaryText", &SBLockScreenNotificationCell::defaultColorForSecondaryText);
 }
 Strong<Object> SBLockScreenNotificationCell::defaultColorForPrimaryText(Object*, SEL) {
-    ++stock().primaryColour;
+    ++stock().primaryColor;
     return UIColor::grayColor();
 }
 Strong<Object> SBLockScreenNotificationCell::defaultColorForSecondaryText(Object*, SEL) {
-    ++stock().secondaryColour;
+    ++stock().secondaryColor;
     return UIColor::lightGrayColor();
 }
 

@@ -28,8 +28,8 @@ struct StockCalls {
     int textLayout = 0;
     int cellForRow = 0;
     int scrolled = 0;
-    int primaryColour = 0;
-    int secondaryColour = 0;
+    int primaryColor = 0;
+    int secondaryColor = 0;
     int vibrantInit = 0;
     int setHasClearButton = 0;
     int headerLayout = 0;

@@ -103,7 +103,7 @@ Taps makeTaps(int out0, int out1, double pos, double len, int src) {
 }
 
 // Output pixels whose centres lie in [pos, pos + len), clipped to [0, limit).
-void centreRange(double pos, double len, size_t limit, int& out0, int& out1) {
+void centerRange(double pos, double len, size_t limit, int& out0, int& out1) {
     double lim = static_cast<double>(limit);
     out0 = static_cast<int>(std::clamp(std::ceil(pos - 0.5), 0.0, lim));
     out1 = static_cast<int>(std::clamp(std::ceil(pos + len - 0.5), 0.0, lim));
@@ -308,8 +308,8 @@ void graphics::drawImage(CGContextRef c, CGRect rect, const UIImage* image, Draw
         !std::isfinite(rect.size.width) || !std::isfinite(rect.size.height))
         return;
     int x0, x1, y0, y1;
-    centreRange(rect.origin.x, rect.size.width, c->width, x0, x1);
-    centreRange(rect.origin.y, rect.size.height, c->height, y0, y1);
+    centerRange(rect.origin.x, rect.size.width, c->width, x0, x1);
+    centerRange(rect.origin.y, rect.size.height, c->height, y0, y1);
     if (x0 >= x1 || y0 >= y1) return;
     const int sw = image->pixelWidth(), sh = image->pixelHeight();
     const uint8_t* src = image->data();
@@ -352,8 +352,8 @@ void graphics::drawImage(CGContextRef c, CGRect rect, const UIImage* image, Draw
 void CGContextClearRect(CGContextRef c, CGRect rect) {
     if (!c) return;
     int x0, x1, y0, y1;
-    centreRange(rect.origin.x, rect.size.width, c->width, x0, x1);
-    centreRange(rect.origin.y, rect.size.height, c->height, y0, y1);
+    centerRange(rect.origin.x, rect.size.width, c->width, x0, x1);
+    centerRange(rect.origin.y, rect.size.height, c->height, y0, y1);
     for (int y = y0; y < y1; ++y) std::memset(c->data + y * c->bytesPerRow + x0 * 4, 0, static_cast<size_t>(x1 - x0) * 4);
 }
 

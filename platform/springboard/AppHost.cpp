@@ -60,7 +60,7 @@ void AppHost::terminateAll() {
     running_.terminateAll();
 }
 
-std::string AppHost::frontApp() const { return screen_.locked() || screen_.notificationCentreOpen() ? std::string() : front_; }
+std::string AppHost::frontApp() const { return screen_.locked() || screen_.notificationCenterOpen() ? std::string() : front_; }
 
 void AppHost::noteCoverChanged() {
     ++appInputs_;
@@ -209,7 +209,7 @@ void AppHost::onAppTouch(UITouch& touch, UITouchPhase phase) {
 bool AppHost::onIconTap(UITouch& touch, UITouchPhase phase) {
     CGPoint p = touch.windowLocation();
     if (phase == UITouchPhase::Began) iconTouchStart_ = p;
-    if (phase != UITouchPhase::Ended || screen_.locked() || screen_.notificationCentreOpen() || !front_.empty()) return false;
+    if (phase != UITouchPhase::Ended || screen_.locked() || screen_.notificationCenterOpen() || !front_.empty()) return false;
     if (std::hypot(p.x - iconTouchStart_.x, p.y - iconTouchStart_.y) > ScreenGestures::kTapSlop) return false;
     const auto& apps = apps_.apps();
     for (size_t i = 0; i < apps.size() && i < kIcons; ++i) {

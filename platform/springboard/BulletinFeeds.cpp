@@ -96,9 +96,9 @@ long BulletinFeeds::post(const sbcontrol::Field& section, const sbcontrol::Field
     if (model) {
         // One new item goes into its section, shown or not, so that opening has nothing to
         // sort; anything else rebuilds Notification Centre's list (at its next opening when closed).
-        NotificationCenterView* nc = screen_.notificationCentre();
+        NotificationCenterView* nc = screen_.notificationCenter();
         if (model->size() == listed + 1) nc->addItem(model->newest());
-        else if (screen_.notificationCentreOpen()) nc->setItems(model->items());
+        else if (screen_.notificationCenterOpen()) nc->setItems(model->items());
         else nc->setNeedsItems();
     }
     return id;
@@ -115,7 +115,7 @@ void BulletinFeeds::replaceTexts(SBBulletinListItem& listed, const std::string& 
     std::fprintf(stderr, "SpringBoard: bulletin %ld replaced (title %zu bytes, message %zu bytes)\n", bulletin->number(),
                  title.size(), message.size());
     screen_.lock()->listView()->reloadData();
-    if (screen_.notificationCentreOpen()) screen_.notificationCentre()->setItems(items());
+    if (screen_.notificationCenterOpen()) screen_.notificationCenter()->setItems(items());
     SBBannerContextView* banner = bannerController_->currentBanner();
     SBBulletinListItem* shown = banner && banner->bannerContext() ? banner->bannerContext()->item().get() : nullptr;
     if (shown && shown->bulletin() == bulletin.get()) {
@@ -136,8 +136,8 @@ bool BulletinFeeds::remove(long id, std::string* section) {
         if (auto s = objc::send<Strong<NSString>>(item->bulletin(), "section"_sel)) *section = s->str();
     bannerController_->removeBulletin(id);
     bool wasListed = listController_->removeBulletin(id);
-    if (wasListed && screen_.notificationCentreOpen()) screen_.notificationCentre()->setItems(items());
-    else if (wasListed) screen_.notificationCentre()->setNeedsItems();
+    if (wasListed && screen_.notificationCenterOpen()) screen_.notificationCenter()->setItems(items());
+    else if (wasListed) screen_.notificationCenter()->setNeedsItems();
     return wasListed;
 }
 
@@ -149,7 +149,7 @@ void BulletinFeeds::restore() {
     }
     listController_->restoreBulletins(restored);
     // Sorted into Notification Centre's sections now, at start, rather than at its first opening.
-    screen_.notificationCentre()->setItems(items());
+    screen_.notificationCenter()->setItems(items());
     if (!restored.empty()) std::fprintf(stderr, "SpringBoard: %zu bulletins from the bulletin store\n", restored.size());
 }
 
@@ -158,7 +158,7 @@ void BulletinFeeds::clearAll() {
     store_.removeAll();
     bannerController_->clear();
     listController_->clear();
-    screen_.notificationCentre()->setItems({});
+    screen_.notificationCenter()->setItems({});
     if (didClear_) didClear_({});
     // Give the freed pages of a large burst back to the system.
     malloc_trim(0);
@@ -168,7 +168,7 @@ void BulletinFeeds::clearApp(const std::string& identifier) {
     if (willClear_) willClear_(identifier);
     store_.removeApp(identifier);
     listController_->clearApp(identifier);
-    screen_.notificationCentre()->setItems(items());
+    screen_.notificationCenter()->setItems(items());
     if (didClear_) didClear_(identifier);
     std::fprintf(stderr, "SpringBoard: cleared the notifications of %s\n", identifier.c_str());
 }

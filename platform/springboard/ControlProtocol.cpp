@@ -59,7 +59,7 @@ struct CommandInfo {
 constexpr CommandInfo kCommands[] = {
     {"ping", Command::Ping, 0},     {"status", Command::Status, 0},
     {"post", Command::Post, 3},     {"lock", Command::Lock, 0},
-    {"unlock", Command::Unlock, 0}, {"nc", Command::NotificationCentre, 1},
+    {"unlock", Command::Unlock, 0}, {"nc", Command::NotificationCenter, 1},
     {"scroll", Command::Scroll, 1}, {"screenshot", Command::Screenshot, 1},
     {"clear", Command::Clear, 0},   {"dismiss", Command::Dismiss, 0},
     {"tap", Command::Tap, 3},       {"drag", Command::Drag, 4},
@@ -177,7 +177,7 @@ ParseResult parseRequest(std::string_view line) {
         req.fields.push_back(std::move(*f));
     }
     switch (req.command) {
-    case Command::NotificationCentre:
+    case Command::NotificationCenter:
         if (req.fields[0] == Field{"open"}) req.flag = true;
         else if (req.fields[0] == Field{"close"}) req.flag = false;
         else {

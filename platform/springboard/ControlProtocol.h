@@ -26,7 +26,7 @@ enum class Command {
     Post,               // post SECTION TITLE MESSAGE  -> ok BULLETIN-ID
     Lock,               // lock
     Unlock,             // unlock
-    NotificationCentre, // nc open|close
+    NotificationCenter, // nc open|close
     Scroll,             // scroll DY                   (points, finite, |DY| <= 100000)
     Screenshot,         // screenshot /ABSOLUTE/FILE.png
     Clear,              // clear                       (removes every bulletin)

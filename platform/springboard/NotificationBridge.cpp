@@ -129,11 +129,11 @@ void NotificationBridge::noteRowTap(ScreenGestures::Surface surface, UITouch& to
         Strong<NSIndexPath> path =
             table ? table->indexPathForRowAtPoint(table->convertPointFromView(p, screen_.window())) : nullptr;
         if (path) item = screen_.lock()->listView()->model()->listItemAtIndexPath(path).get();
-    } else if (surface == Surface::NotificationCentre) {
-        UITableView* table = screen_.notificationCentre()->tableView();
+    } else if (surface == Surface::NotificationCenter) {
+        UITableView* table = screen_.notificationCenter()->tableView();
         Strong<NSIndexPath> path =
             table ? table->indexPathForRowAtPoint(table->convertPointFromView(p, screen_.window())) : nullptr;
-        item = screen_.notificationCentre()->itemAtIndexPath(path.get());
+        item = screen_.notificationCenter()->itemAtIndexPath(path.get());
     }
     if (item && item->bulletin()) server_->defaultActionInvoked(static_cast<uint32_t>(item->bulletin()->number()));
 }

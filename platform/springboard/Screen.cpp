@@ -77,7 +77,7 @@ void Screen::setLocked(bool locked) {
     locked_ = locked;
     if (locked) {
         if (onLock_) onLock_();
-        setNotificationCentreOpen(false);
+        setNotificationCenterOpen(false);
         lock_->updateClock();
         // The phone lays its list out again whenever the lock screen comes up: rows posted
         // under an earlier style take the one saved now.
@@ -89,7 +89,7 @@ void Screen::setLocked(bool locked) {
     uikit::setNeedsDisplay();
 }
 
-void Screen::setNotificationCentreOpen(bool open) {
+void Screen::setNotificationCenterOpen(bool open) {
     if (open == ncOpen_) return;
     ncOpen_ = open;
     if (onCoverChanged_) onCoverChanged_();

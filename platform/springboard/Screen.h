@@ -56,14 +56,14 @@ public:
     UIWindow* window() const { return window_.get(); }
     HomeScreenView* home() const { return home_.get(); }
     LockScreenView* lock() const { return lock_.get(); }
-    NotificationCenterView* notificationCentre() const { return nc_.get(); }
+    NotificationCenterView* notificationCenter() const { return nc_.get(); }
     AppHostView* appView() const { return appView_.get(); }
     UIView* bannerLayer() const { return bannerLayer_.get(); }
 
     bool locked() const { return locked_; }
-    bool notificationCentreOpen() const { return ncOpen_; }
+    bool notificationCenterOpen() const { return ncOpen_; }
     void setLocked(bool locked);
-    void setNotificationCentreOpen(bool open);
+    void setNotificationCenterOpen(bool open);
     // Runs as the lock screen comes up, before anything of the screen changes.
     void setOnLock(std::function<void()> fn) { onLock_ = std::move(fn); }
     // Runs when the lock screen or Notification Centre comes or goes (an app in front is

@@ -41,8 +41,8 @@ double ScreenGestures::lockScreenSlide() const {
 ScreenGestures::Gesture ScreenGestures::pull(CGPoint d) const {
     bool vertical = std::fabs(d.y) > std::fabs(d.x);
     if (!vertical) return Gesture::None;
-    if (surface_ == Surface::NotificationCentre) return -d.y >= kPullDistance ? Gesture::CloseNotificationCentre : Gesture::None;
-    if (start_.y < kTopEdge && d.y >= kPullDistance) return Gesture::OpenNotificationCentre;
+    if (surface_ == Surface::NotificationCenter) return -d.y >= kPullDistance ? Gesture::CloseNotificationCenter : Gesture::None;
+    if (start_.y < kTopEdge && d.y >= kPullDistance) return Gesture::OpenNotificationCenter;
     return Gesture::None;
 }
 

@@ -12,14 +12,14 @@ public:
     enum class Surface {
         HomeScreen,
         LockScreen,
-        NotificationCentre,
+        NotificationCenter,
         Banner
     };
     // What a touch asked for.
     enum class Gesture {
         None,
-        OpenNotificationCentre,
-        CloseNotificationCentre,
+        OpenNotificationCenter,
+        CloseNotificationCenter,
         Unlock,
         DismissBanner
     };

@@ -82,7 +82,7 @@ bool SpringBoard::start(bool window, std::string* message) {
     auto touches = [this](Surface s) { return [this, s](UITouch& t, UITouchPhase p) { onTouch(s, t, p); }; };
     screen_.home()->setTouchHandler(touches(Surface::HomeScreen));
     screen_.lock()->setTouchHandler(touches(Surface::LockScreen));
-    screen_.notificationCentre()->setTouchHandler(touches(Surface::NotificationCentre));
+    screen_.notificationCenter()->setTouchHandler(touches(Surface::NotificationCenter));
     // The status bar over an app is SpringBoard's.
     host_.setSystemTouchHandler(touches(Surface::HomeScreen));
     screen_.window()->setKeyHandler([this](const std::string& key) { onKey(key); });
@@ -99,7 +99,7 @@ bool SpringBoard::start(bool window, std::string* message) {
     screen_.setOnCoverChanged([this] { host_.noteCoverChanged(); });
     feeds_.setOnClear([this](const std::string& id) { bridge_.willClear(id); },
                       [this](const std::string& id) { bridge_.didClear(id); });
-    screen_.notificationCentre()->setClearHandler([this](const std::string& identifier) { feeds_.clearApp(identifier); });
+    screen_.notificationCenter()->setClearHandler([this](const std::string& identifier) { feeds_.clearApp(identifier); });
     commands_ = ControlCommands(commandRows());
 
     // Extensions come after every class of this process is registered and before anything is shown.
@@ -196,7 +196,7 @@ std::vector<ControlCommands::Row> SpringBoard::commandRows() {
                                })),
         plain(Command::Lock, done([this](const Request&) { screen_.setLocked(true); })),
         plain(Command::Unlock, done([this](const Request&) { screen_.setLocked(false); })),
-        plain(Command::NotificationCentre, done([this](const Request& r) { screen_.setNotificationCentreOpen(r.flag); })),
+        plain(Command::NotificationCenter, done([this](const Request& r) { screen_.setNotificationCenterOpen(r.flag); })),
         plain(Command::Scroll,
               [this](const Request& r) {
                   return screen_.scrollBy(r.number) ? ok() : error("nothing to scroll on the home screen");
@@ -249,7 +249,7 @@ std::string SpringBoard::status() const {
     StatusFigures f;
     f.pid = getpid();
     f.locked = screen_.locked();
-    f.nc = screen_.notificationCentreOpen();
+    f.nc = screen_.notificationCenterOpen();
     f.banner = feeds_.banners()->currentBanner() != nullptr;
     f.pendingBanners = feeds_.banners()->pendingCount();
     f.bulletins = feeds_.count();
@@ -276,12 +276,12 @@ void SpringBoard::onTouch(Surface surface, UITouch& touch, UITouchPhase phase) {
     switch (g) {
     case Gesture::None:
         return;
-    case Gesture::OpenNotificationCentre:
-        r.command = Command::NotificationCentre;
+    case Gesture::OpenNotificationCenter:
+        r.command = Command::NotificationCenter;
         r.flag = true;
         break;
-    case Gesture::CloseNotificationCentre:
-        r.command = Command::NotificationCentre;
+    case Gesture::CloseNotificationCenter:
+        r.command = Command::NotificationCenter;
         r.flag = false;
         break;
     case Gesture::Unlock:

@@ -32,7 +32,7 @@ public:
 
     // Runtime state, for status and tests.
     bool locked() const { return screen_.locked(); }
-    bool notificationCentreOpen() const { return screen_.notificationCentreOpen(); }
+    bool notificationCenterOpen() const { return screen_.notificationCenterOpen(); }
     size_t bulletinCount() const { return feeds_.count(); }
     bool idle() const;
 

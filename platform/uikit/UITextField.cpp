@@ -306,6 +306,6 @@ void UITextField::draw(Canvas& canvas) {
             canvas.drawText(s, font_.get(), textColor_.get(), r, canvasAlignment(alignment_), 1);
         }
     }
-    if (caret_.visible()) canvas.fillRect(caretRect(), uikit::CaretBlink::colour().get());
+    if (caret_.visible()) canvas.fillRect(caretRect(), uikit::CaretBlink::color().get());
     canvas.restore();
 }

@@ -104,7 +104,7 @@ TextAlignment canvasAlignment(long a) {
     return TextAlignment::Left;
 }
 
-objc::Strong<UIColor> CaretBlink::colour() { return UIColor::colorWithRed(0, 122 / 255.0, 1, 1); }
+objc::Strong<UIColor> CaretBlink::color() { return UIColor::colorWithRed(0, 122 / 255.0, 1, 1); }
 
 CaretBlink::~CaretBlink() {
     if (timer_) timer_->invalidate();

@@ -110,8 +110,8 @@ public:
     bool visible() const { return running_ && visible_; }
     bool running() const { return running_; }
     static constexpr double kPeriod = 0.5;
-    static constexpr double kWidth = 2;    // points
-    static objc::Strong<UIColor> colour(); // the system's tint
+    static constexpr double kWidth = 2;   // points
+    static objc::Strong<UIColor> color(); // the system's tint
 
 private:
     UIView* owner_;               // the view drawing the caret; owns this object

@@ -353,5 +353,5 @@ void UITextView::draw(Canvas& canvas) {
         canvas.drawText(placeholder_->str(), font_.get(), UIColor::colorWithWhite(0.7, 1).get(), r, canvasAlignment(alignment_),
                         0, true);
     }
-    if (caret_.visible()) canvas.fillRect(caretRect(), uikit::CaretBlink::colour().get());
+    if (caret_.visible()) canvas.fillRect(caretRect(), uikit::CaretBlink::color().get());
 }

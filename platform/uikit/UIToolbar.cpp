@@ -170,13 +170,13 @@ double _UIToolbarButton::naturalWidth() {
 void _UIToolbarButton::draw(Canvas& canvas) {
     if (!item || item->isFixedSpace() || item->isFlexibleSpace()) return;
     CGRect b = bounds();
-    Strong<UIColor> colour = item->tintColor() ? item->tintColor() : tint;
-    if (!colour) colour = systemBlue();
-    if (!item->isEnabled()) colour = colour->colorWithAlphaComponent(colour->alpha() * 0.35);
-    else if (isHighlighted()) colour = colour->colorWithAlphaComponent(colour->alpha() * kPressedAlpha);
+    Strong<UIColor> color = item->tintColor() ? item->tintColor() : tint;
+    if (!color) color = systemBlue();
+    if (!item->isEnabled()) color = color->colorWithAlphaComponent(color->alpha() * 0.35);
+    else if (isHighlighted()) color = color->colorWithAlphaComponent(color->alpha() * kPressedAlpha);
     if (item->hasGlyph()) {
         CGRect box{{b.origin.x + (b.size.width - kGlyph) / 2, b.origin.y + (b.size.height - kGlyph) / 2}, {kGlyph, kGlyph}};
-        uikit::drawBarGlyph(canvas, item->systemItem(), box, colour.get());
+        uikit::drawBarGlyph(canvas, item->systemItem(), box, color.get());
         return;
     }
     if (UIImage* image = item->image().get()) {
@@ -185,7 +185,7 @@ void _UIToolbarButton::draw(Canvas& canvas) {
         canvas.drawImage(image, r, isHighlighted() ? kPressedAlpha : 1);
         return;
     }
-    canvas.drawText(item->displayedTitle(), titleFont(item.get()).get(), colour.get(), b, TextAlignment::Center, 1);
+    canvas.drawText(item->displayedTitle(), titleFont(item.get()).get(), color.get(), b, TextAlignment::Center, 1);
 }
 
 void _UIToolbarButton::touchesEnded(UITouch& touch) {

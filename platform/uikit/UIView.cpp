@@ -82,7 +82,7 @@ std::vector<double> transformParts(const CGAffineTransform& t) {
 }
 
 // From and to components of a colour change; a missing end is the other end made clear.
-bool colourParts(const UIColor* from, const UIColor* to, std::vector<double>& f, std::vector<double>& t) {
+bool colorParts(const UIColor* from, const UIColor* to, std::vector<double>& f, std::vector<double>& t) {
     if ((from && from->patternImage()) || (to && to->patternImage()) || (!from && !to)) return false;
     const UIColor* a = from ? from : to;
     const UIColor* b = to ? to : from;
@@ -285,7 +285,7 @@ void UIView::setBackgroundColor(UIColor* color) {
     const auto* ctx = uikit::currentAnimation();
     Strong<UIColor> shown = presentationBackgroundColor();
     std::vector<double> f, t;
-    if (ctx && colourParts(shown.get(), color, f, t)) {
+    if (ctx && colorParts(shown.get(), color, f, t)) {
         if (f != t)
             layer_->animateProperty(AnimatedProperty::BackgroundColor, f, t, ctx->begin, ctx->duration, ctx->curve, ctx->group);
     } else {

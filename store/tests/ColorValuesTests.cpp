@@ -26,14 +26,14 @@ namespace {
 // platform's encoder does not produce: grey (0), indexed (3), grey with alpha (4).
 class PngWriter {
 public:
-    static std::vector<uint8_t> encode(uint32_t w, uint32_t h, uint8_t colourType, const std::vector<uint8_t>& samples,
+    static std::vector<uint8_t> encode(uint32_t w, uint32_t h, uint8_t colorType, const std::vector<uint8_t>& samples,
                                        size_t bytesPerPixel, const std::vector<uint8_t>& palette = {},
                                        const std::vector<uint8_t>& transparency = {}) {
         std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
         std::vector<uint8_t> ihdr;
         put32(ihdr, w);
         put32(ihdr, h);
-        ihdr.insert(ihdr.end(), {8, colourType, 0, 0, 0});
+        ihdr.insert(ihdr.end(), {8, colorType, 0, 0, 0});
         chunk(png, "IHDR", ihdr);
         if (!palette.empty()) chunk(png, "PLTE", palette);
         if (!transparency.empty()) chunk(png, "tRNS", transparency);
@@ -119,7 +119,7 @@ Components componentsOf(const UIColor* c) {
     return k;
 }
 // Exactly byte/255 computed in single precision, alpha 1.
-void expectColour(const UIColor* c, int r, int g, int b) {
+void expectColor(const UIColor* c, int r, int g, int b) {
     Components k = componentsOf(c);
     EXPECT_EQ(k.r, static_cast<double>(static_cast<float>(r) / 255.0f)) << "red " << k.r * 255;
     EXPECT_EQ(k.g, static_cast<double>(static_cast<float>(g) / 255.0f)) << "green " << k.g * 255;
@@ -130,9 +130,9 @@ void expectColour(const UIColor* c, int r, int g, int b) {
 } // namespace
 
 TEST(ColorWithHexString, GivesSinglePrecisionQuotientsOrNull) {
-    expectColour(colorWithHexString("FFFFFF").get(), 255, 255, 255);
-    expectColour(colorWithHexString("fff000").get(), 255, 240, 0);
-    expectColour(colorWithHexString(NSString::string("Ab12cD").get()).get(), 0xab, 0x12, 0xcd);
+    expectColor(colorWithHexString("FFFFFF").get(), 255, 255, 255);
+    expectColor(colorWithHexString("fff000").get(), 255, 240, 0);
+    expectColor(colorWithHexString(NSString::string("Ab12cD").get()).get(), 0xab, 0x12, 0xcd);
     EXPECT_FALSE(colorWithHexString("#fff00"));
     EXPECT_FALSE(colorWithHexString(NSString::string("fff000\n").get()));
     EXPECT_FALSE(colorWithHexString(static_cast<const NSString*>(nullptr)));
@@ -140,7 +140,7 @@ TEST(ColorWithHexString, GivesSinglePrecisionQuotientsOrNull) {
 
 TEST(HexValuesFromUIColor, FormatsTruncatedLowerCaseDigits) {
     struct Case {
-        objc::Strong<UIColor> colour;
+        objc::Strong<UIColor> color;
         std::optional<std::string> want;
     };
     const Case cases[] = {
@@ -153,14 +153,14 @@ TEST(HexValuesFromUIColor, FormatsTruncatedLowerCaseDigits) {
         {nullptr, std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(hexTextFromColor(c.colour.get()), c.want);
-        objc::Strong<NSString> text = hexValuesFromUIColor(c.colour.get());
+        EXPECT_EQ(hexTextFromColor(c.color.get()), c.want);
+        objc::Strong<NSString> text = hexValuesFromUIColor(c.color.get());
         ASSERT_EQ(bool(text), bool(c.want));
         if (text) { EXPECT_EQ(text->str(), *c.want); }
     }
 }
 
-TEST(HexValuesFromUIColor, RoundTripsEveryPairValueThroughAColour) {
+TEST(HexValuesFromUIColor, RoundTripsEveryPairValueThroughAColor) {
     for (int v = 0; v < 256; ++v) {
         char digits[3];
         std::snprintf(digits, sizeof digits, "%02X", v);
@@ -187,13 +187,13 @@ TEST(RandomColor, ReducesEachDrawModulo255InRedGreenBlueOrder) {
     };
     for (const Case& c : cases) {
         std::deque<uint32_t> draws(c.draws.begin(), c.draws.end());
-        objc::Strong<UIColor> colour = randomColor([&] {
+        objc::Strong<UIColor> color = randomColor([&] {
             uint32_t v = draws.front();
             draws.pop_front();
             return v;
         });
         EXPECT_TRUE(draws.empty());
-        expectColour(colour.get(), c.r, c.g, c.b);
+        expectColor(color.get(), c.r, c.g, c.b);
     }
 }
 
@@ -283,7 +283,7 @@ TEST(DominantColor, AveragesPremultipliedPixelsOfDecodedPictures) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(c.image);
-        expectColour(dominantColor(c.image.get()).get(), c.r, c.g, c.b);
+        expectColor(dominantColor(c.image.get()).get(), c.r, c.g, c.b);
     }
 }
 
@@ -305,7 +305,7 @@ TEST(DominantColor, IsBlackWhenNothingCanBeDrawnOrSummed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (std::string_view(c.name) != "no image") { ASSERT_TRUE(c.image); }
-        expectColour(dominantColor(c.image.get()).get(), 0, 0, 0);
+        expectColor(dominantColor(c.image.get()).get(), 0, 0, 0);
     }
 }
 
@@ -350,6 +350,6 @@ TEST(DominantColor, MatchesDrawingIntoAZeroedBitmapAndSumming) {
         objc::Strong<UIImage> image = UIImage::imageWithPixels(c.w, c.h, c.scale, std::move(px));
         ASSERT_TRUE(image);
         Rgb8 want = reference(image.get());
-        expectColour(dominantColor(image.get()).get(), want.r, want.g, want.b);
+        expectColor(dominantColor(image.get()).get(), want.r, want.g, want.b);
     }
 }

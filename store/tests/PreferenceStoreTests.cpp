@@ -278,7 +278,7 @@ TEST_F(StoreTest, APictureIsStoredSoThatItReadsBack) {
     EXPECT_EQ(back->pixelHeight(), 600);
 }
 
-TEST_F(StoreTest, AReducedPictureKeepsItsColoursAndAtLeastTheSideAsked) {
+TEST_F(StoreTest, AReducedPictureKeepsItsColorsAndAtLeastTheSideAsked) {
     store_.createDirectory();
     // Left half red, right half blue, 400 x 300.
     std::vector<uint8_t> px;
@@ -308,10 +308,10 @@ TEST_F(StoreTest, DecisionsSeeChangesAtTheNextCall) {
     EXPECT_EQ(bannerStyle(s), BannerStyle::None);
     put(kBannerAutoColor, "Auto Color");
     s.tests = 0;
-    EXPECT_EQ(bannerStyle(s), BannerStyle::AutoColour);
+    EXPECT_EQ(bannerStyle(s), BannerStyle::AutoColor);
     EXPECT_EQ(s.tests, 4);
     put(kBannerColour, "fff000");
-    EXPECT_EQ(bannerStyle(s), BannerStyle::Colour);
+    EXPECT_EQ(bannerStyle(s), BannerStyle::Color);
     fs::remove(host(kBannerColour));
     fs::remove(host(kBannerAutoColor));
     EXPECT_EQ(bannerStyle(s), BannerStyle::None);

@@ -49,11 +49,11 @@ TEST(BannerDecisions, FirstPresentFileWinsAndLaterFilesAreNotTested) {
          {"UnicornEffect.txt", "BannerImage.png"},
          {false, true, Tint::Picture}},
         {{"BannerColour.txt", "BannerAutoColor.txt"},
-         BannerStyle::Colour,
+         BannerStyle::Color,
          {"UnicornEffect.txt", "BannerImage.png", "BannerColour.txt"},
-         {false, true, Tint::Colour}},
+         {false, true, Tint::Color}},
         {{"BannerAutoColor.txt"},
-         BannerStyle::AutoColour,
+         BannerStyle::AutoColor,
          {"UnicornEffect.txt", "BannerImage.png", "BannerColour.txt", "BannerAutoColor.txt"},
          {}},
         // Files of other settings and surfaces select nothing here.
@@ -70,7 +70,7 @@ TEST(BannerDecisions, FirstPresentFileWinsAndLaterFilesAreNotTested) {
         EXPECT_LE(s.asked.size(), 4u);
         EXPECT_EQ(bannerAppearPlan(s), c.appear);
         EXPECT_EQ(laysOutStockBackdrop(s), c.style == BannerStyle::None);
-        EXPECT_EQ(addsIconBackdrop(s), c.style == BannerStyle::AutoColour);
+        EXPECT_EQ(addsIconBackdrop(s), c.style == BannerStyle::AutoColor);
         EXPECT_EQ(stopsUnicornTimer(s), c.style == BannerStyle::Unicorn);
     }
 }
@@ -93,8 +93,8 @@ TEST(LockScreenDecisions, FirstPresentFileGivesTheCellsTint) {
         {{}, LockScreenStyle::None, {}, 4},
         {{"LockScreenUnicornEffect.txt", "LockScreenImage.png"}, LockScreenStyle::Unicorn, {true, Tint::Random}, 1},
         {{"LockScreenImage.png", "LockScreenColour.txt"}, LockScreenStyle::Picture, {true, Tint::Picture}, 2},
-        {{"LockScreenColour.txt", "LockScreenAutoColor.txt"}, LockScreenStyle::Colour, {true, Tint::Colour}, 3},
-        {{"LockScreenAutoColor.txt"}, LockScreenStyle::AutoColour, {true, Tint::Icon}, 4},
+        {{"LockScreenColour.txt", "LockScreenAutoColor.txt"}, LockScreenStyle::Color, {true, Tint::Color}, 3},
+        {{"LockScreenAutoColor.txt"}, LockScreenStyle::AutoColor, {true, Tint::Icon}, 4},
         // The banner's files do not style the lock screen.
         {{"UnicornEffect.txt", "BannerImage.png", "BannerColour.txt", "BannerAutoColor.txt"}, LockScreenStyle::None, {}, 4},
     };
@@ -107,7 +107,7 @@ TEST(LockScreenDecisions, FirstPresentFileGivesTheCellsTint) {
     }
 }
 
-TEST(NotificationCentreDecisions, BackgroundNeedsAColourOptionAndTodayViewOrClearButton) {
+TEST(NotificationCenterDecisions, BackgroundNeedsAColorOptionAndTodayViewOrClearButton) {
     struct Case {
         Names present;
         bool clearButton;
@@ -136,7 +136,7 @@ TEST(NotificationCentreDecisions, BackgroundNeedsAColourOptionAndTodayViewOrClea
         FakeStore s(c.present);
         EXPECT_EQ(removesStockBackdrop(s), c.removesStock);
         EXPECT_LE(s.asked.size(), 2u);
-        EXPECT_EQ(headerColourIsRandom(s), c.random);
+        EXPECT_EQ(headerColorIsRandom(s), c.random);
         s.asked.clear();
         EXPECT_EQ(headerBackgroundPlan(s, c.clearButton), c.plan);
         EXPECT_LE(s.asked.size(), 4u);

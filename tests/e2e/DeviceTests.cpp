@@ -337,7 +337,7 @@ TEST_F(Device, LockScreenRowsStayDrawnAfterScrolling) {
     }
 }
 
-TEST_F(Device, NotificationCentreGroupsByAppUnderHeaders) {
+TEST_F(Device, NotificationCenterGroupsByAppUnderHeaders) {
     installProbe();
     boot();
     ok({"post", "--app", "com.example.mail", "--title", "Anna", "--message", "Lunch?"});
@@ -392,7 +392,7 @@ TEST_F(Device, NotificationCentreGroupsByAppUnderHeaders) {
 
 // A header's clear button: the first tap turns "⊗" into "Clear", the second clears
 // that app's notifications from Notification Centre and the lock screen.
-TEST_F(Device, NotificationCentreClearButtonAsksThenClearsThatApp) {
+TEST_F(Device, NotificationCenterClearButtonAsksThenClearsThatApp) {
     boot();
     ok({"post", "--app", "com.example.mail", "--title", "Anna"});
     ok({"post", "--app", "com.example.mail", "--title", "Carl"});
@@ -424,7 +424,7 @@ TEST_F(Device, NotificationCentreClearButtonAsksThenClearsThatApp) {
 }
 
 // Taps and drags injected through the window do what the commands do.
-TEST_F(Device, TheFingerDismissesBannersPullsNotificationCentreAndUnlocks) {
+TEST_F(Device, TheFingerDismissesBannersPullsNotificationCenterAndUnlocks) {
     installProbe();
     boot();
     ok({"post", "--app", "com.example.mail", "--title", "Anna", "--message", "Lunch?"});
@@ -671,8 +671,8 @@ TEST_F(Device, PrefsExplainsTheFolderAndWritesAsTheAppWould) {
 
     Both set = run({"--root", root_, "prefs", "set", "BannerColour", "FF0000"});
     EXPECT_EQ(set.code, 0) << set.err;
-    std::ifstream colour(prefsDir() + "BannerColour.txt");
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(colour)), std::istreambuf_iterator<char>()), "ff0000");
+    std::ifstream color(prefsDir() + "BannerColour.txt");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(color)), std::istreambuf_iterator<char>()), "ff0000");
     EXPECT_NE(set.out.find("extension: banners are tinted ff0000"), std::string::npos) << set.out;
 
     struct Refused {

@@ -120,7 +120,7 @@ protected:
 // On the 640 x 1136 screenshot, a point of the banner's backdrop away from its texts.
 constexpr int kBannerX = 400, kBannerY = 128;
 
-TEST_F(StylePagesOnDevice, ABannerColourPickedAndSavedTintsTheNextBanner) {
+TEST_F(StylePagesOnDevice, ABannerColorPickedAndSavedTintsTheNextBanner) {
     launch();
     choose("Banner");
     tapText("Banner Color");
@@ -140,7 +140,7 @@ TEST_F(StylePagesOnDevice, ABannerColourPickedAndSavedTintsTheNextBanner) {
     EXPECT_TRUE(near(p, {26, 188, 156}, 3)) << p.r << "," << p.g << "," << p.b;
 }
 
-TEST_F(StylePagesOnDevice, APictureFromThePhotoLibraryGivesTheBannerItsColour) {
+TEST_F(StylePagesOnDevice, APictureFromThePhotoLibraryGivesTheBannerItsColor) {
     launch();
     choose("Banner");
     tapText("Photo Library");
@@ -161,7 +161,7 @@ TEST_F(StylePagesOnDevice, APictureFromThePhotoLibraryGivesTheBannerItsColour) {
     EXPECT_TRUE(near(p, {120, 40, 120}, 3)) << p.r << "," << p.g << "," << p.b;
 }
 
-TEST_F(StylePagesOnDevice, ATextColourOnTheLockscreenPageColoursTheLockScreenCells) {
+TEST_F(StylePagesOnDevice, ATextColorOnTheLockscreenPageColorsTheLockScreenCells) {
     launch();
     choose("Lockscreen");
     tapText("Text Color");

@@ -21,15 +21,15 @@ struct Rgb {
     double r, g, b;
 };
 Rgb mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
-objc::Strong<UIColor> colour(Rgb c, double a = 1) { return UIColor::colorWithRed(c.r, c.g, c.b, a); }
+objc::Strong<UIColor> color(Rgb c, double a = 1) { return UIColor::colorWithRed(c.r, c.g, c.b, a); }
 
 // A vertical gradient of thin bands over rect.
 void verticalGradient(Canvas& c, CGRect rect, Rgb top, Rgb bottom, double band = 0.5) {
     // An opaque ground first: the bands' anti-aliased edges must not let light through.
-    c.fillRect(rect, colour(top).get());
+    c.fillRect(rect, color(top).get());
     for (double y = 0; y < rect.size.height; y += band) {
         double t = rect.size.height > band ? y / (rect.size.height - band) : 0;
-        c.fillRect(CGRectMake(rect.origin.x, rect.origin.y + y, rect.size.width, band + 0.01), colour(mix(top, bottom, t)).get());
+        c.fillRect(CGRectMake(rect.origin.x, rect.origin.y + y, rect.size.width, band + 0.01), color(mix(top, bottom, t)).get());
     }
 }
 
@@ -48,7 +48,7 @@ bool writeBackground(const fs::path& file) {
                  {270, 300, 130, {0.90, 0.30, 0.60}, 0.30},
                  {120, 500, 120, {0.10, 0.75, 0.70}, 0.25},
                  {300, 40, 70, {0.95, 0.70, 0.30}, 0.20}};
-    for (const auto& g : glows) c.fillPath(circle({g.x, g.y}, g.r), colour(g.rgb, g.a).get());
+    for (const auto& g : glows) c.fillPath(circle({g.x, g.y}, g.r), color(g.rgb, g.a).get());
     c.blurRect(CGRectMake(0, 0, w, h), 40);
     for (double x = -h; x < w; x += 16) c.drawLine({x, 0}, {x + h, h}, UIColor::colorWithWhite(1, 0.035).get(), 0.5);
     return c.writePNG(file.string());
@@ -82,7 +82,7 @@ bool writeAppIcon(const fs::path& file, double scale) {
     c.restore();
     c.drawShadow(CGRectMake(9, 17, 42, 22), 6, UIColor::blackColor().get(), 0.35, CGSizeMake(0, 2), 3);
     c.fillRoundedRect(CGRectMake(9, 17, 42, 22), 6, UIColor::colorWithWhite(1, 0.92).get());
-    c.fillRoundedRect(CGRectMake(13, 21, 8, 8), 2.5, colour({0.36, 0.22, 0.85}).get());
+    c.fillRoundedRect(CGRectMake(13, 21, 8, 8), 2.5, color({0.36, 0.22, 0.85}).get());
     c.fillRoundedRect(CGRectMake(24, 22, 22, 3), 1.5, UIColor::colorWithWhite(0.25, 1).get());
     c.fillRoundedRect(CGRectMake(24, 28, 16, 2.5), 1.25, UIColor::colorWithWhite(0.55, 1).get());
     for (int i = 0; i < 3; ++i) {
@@ -107,11 +107,11 @@ bool writeFaqPicture(const fs::path& file) {
     Canvas photo(100, 80, 2);
     photo.clear();
     verticalGradient(photo, CGRectMake(0, 0, 100, 80), {0.98, 0.55, 0.25}, {0.55, 0.20, 0.45});
-    photo.fillPath(circle({66, 40}, 13), colour({1.0, 0.85, 0.45}).get());
+    photo.fillPath(circle({66, 40}, 13), color({1.0, 0.85, 0.45}).get());
     Path hills;
     hills.moveTo({0, 58}).curveTo({25, 42}, {45, 66}, {70, 54}).curveTo({85, 47}, {95, 52}, {100, 50});
     hills.lineTo({100, 80}).lineTo({0, 80}).close();
-    photo.fillPath(hills, colour({0.18, 0.10, 0.25}).get());
+    photo.fillPath(hills, color({0.18, 0.10, 0.25}).get());
     objc::Strong<UIImage> image = photo.snapshot();
     objc::Strong<UIColor> tint = store::dominantColor(image.get());
 

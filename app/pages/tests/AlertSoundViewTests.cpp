@@ -82,16 +82,16 @@ TEST_F(AlertSoundView, BuildsTheButtonTheTemplateFieldAndTheSwitchRow) {
     EXPECT_EQ(button->frame(), CGRectMake(0, 0, 320, 50));
     EXPECT_EQ(button->buttonType(), UIButtonTypeCustom);
     EXPECT_EQ(button->currentTitle()->str(), "Speak Test");
-    EXPECT_TRUE(sameColour(button->backgroundColor().get(), dark.get()));
-    EXPECT_TRUE(sameColour(button->titleLabel()->textColor().get(), UIColor::whiteColor().get()));
+    EXPECT_TRUE(sameColor(button->backgroundColor().get(), dark.get()));
+    EXPECT_TRUE(sameColor(button->titleLabel()->textColor().get(), UIColor::whiteColor().get()));
     EXPECT_EQ(button->titleLabel()->font()->pointSize(), 16);
     EXPECT_TRUE(button->hasActionsForControlEvents(UIControlEventTouchUpInside));
 
     EXPECT_EQ(text->frame(), CGRectMake(0, 60, 320, 50));
     EXPECT_EQ(text->text()->str(), kDefaultText);
     EXPECT_EQ(text->textAlignment(), NSTextAlignmentCenter);
-    EXPECT_TRUE(sameColour(text->textColor().get(), UIColor::whiteColor().get()));
-    EXPECT_TRUE(sameColour(text->backgroundColor().get(), dark.get()));
+    EXPECT_TRUE(sameColor(text->textColor().get(), UIColor::whiteColor().get()));
+    EXPECT_TRUE(sameColor(text->backgroundColor().get(), dark.get()));
     EXPECT_TRUE(text->isEditable());
     EXPECT_EQ(text->keyboardType(), UIKeyboardTypeASCIICapable);
     EXPECT_EQ(text->keyboardDismissMode(), UIScrollViewKeyboardDismissModeOnDrag);
@@ -100,7 +100,7 @@ TEST_F(AlertSoundView, BuildsTheButtonTheTemplateFieldAndTheSwitchRow) {
     EXPECT_EQ(text->delegate().get(), page_.get());
 
     EXPECT_EQ(row->frame(), CGRectMake(0, 120, 320, 50));
-    EXPECT_TRUE(sameColour(row->backgroundColor().get(), dark.get()));
+    EXPECT_TRUE(sameColor(row->backgroundColor().get(), dark.get()));
     ASSERT_EQ(row->subviews().size(), 2u);
     EXPECT_EQ(row->subviews()[0].get(), toggle());
     EXPECT_EQ(toggle()->frame(), CGRectMake(255, 10, 51, 31));

@@ -71,23 +71,23 @@ TEST(PageProfiles, EachPageHasItsOwnSixFiles) {
     const PageProfile& l = lockscreenProfile();
     EXPECT_EQ(store::fileName(b.picture), "BannerImage.png");
     EXPECT_EQ(store::fileName(b.unicorn), "UnicornEffect.txt");
-    EXPECT_EQ(store::fileName(b.autoColour), "BannerAutoColor.txt");
+    EXPECT_EQ(store::fileName(b.autoColor), "BannerAutoColor.txt");
     EXPECT_EQ(store::fileName(l.unicorn), "LockScreenUnicornEffect.txt");
-    EXPECT_EQ(store::fileName(l.autoColour), "LockScreenAutoColor.txt");
-    EXPECT_STREQ(b.colourButtonTitle, "Banner Color");
-    EXPECT_STREQ(l.colourButtonTitle, "Lockscreen Color");
+    EXPECT_EQ(store::fileName(l.autoColor), "LockScreenAutoColor.txt");
+    EXPECT_STREQ(b.colorButtonTitle, "Banner Color");
+    EXPECT_STREQ(l.colorButtonTitle, "Lockscreen Color");
     std::set<std::string> files;
     for (const PageProfile* p : {&b, &l})
-        for (const char* f : {p->picture, p->colour, p->alpha, p->textColour, p->unicorn, p->autoColour}) files.insert(f);
+        for (const char* f : {p->picture, p->color, p->alpha, p->textColor, p->unicorn, p->autoColor}) files.insert(f);
     EXPECT_EQ(files.size(), 12u); // no file is shared between the pages
 
     PageLayout layout(320, 568);
     const double ys[] = {70, 130, 190, 250, 310, 370};
     for (size_t i = 0; i < kPageRows.size(); ++i) EXPECT_EQ(layout.row(kPageRows[i]), CGRectMake(0, ys[i], 320, 50));
-    EXPECT_EQ(layout.groupButton(PageRow::Colour, 0), CGRectMake(0, 250, 320, 50));
-    EXPECT_EQ(layout.groupButton(PageRow::Colour, 1), CGRectMake(0, 250, 158, 50));
-    EXPECT_EQ(layout.groupButton(PageRow::Colour, 2), CGRectMake(162, 250, 158, 50));
-    EXPECT_EQ(layout.groupButton(PageRow::Colour, 3), CGRectMake(0, 250, 320, 50));
+    EXPECT_EQ(layout.groupButton(PageRow::Color, 0), CGRectMake(0, 250, 320, 50));
+    EXPECT_EQ(layout.groupButton(PageRow::Color, 1), CGRectMake(0, 250, 158, 50));
+    EXPECT_EQ(layout.groupButton(PageRow::Color, 2), CGRectMake(162, 250, 158, 50));
+    EXPECT_EQ(layout.groupButton(PageRow::Color, 3), CGRectMake(0, 250, 320, 50));
     EXPECT_EQ(layout.previewTitle(), CGRectMake(60, 15, 260, 20));
     EXPECT_EQ(layout.scrollContentSize(), CGSizeMake(320, 588));
 }
@@ -96,15 +96,15 @@ TEST_F(BannerPageTest, AnEmptyStoreGivesAnEmptyPage) {
     for (const PageProfile* p : {&bannerProfile(), &lockscreenProfile()}) {
         PageInitialState s = PageInitialState::read(store_, *p);
         EXPECT_EQ(s.picture, GroupState::Empty);
-        EXPECT_EQ(s.colour, GroupState::Empty);
-        EXPECT_EQ(s.textColour, GroupState::Empty);
+        EXPECT_EQ(s.color, GroupState::Empty);
+        EXPECT_EQ(s.textColor, GroupState::Empty);
         EXPECT_FALSE(s.unicornOn);
-        EXPECT_FALSE(s.autoColourOn);
+        EXPECT_FALSE(s.autoColorOn);
         EXPECT_EQ(s.tintAlpha, 1.0f);
         EXPECT_EQ(s.alphaTitle, "Color Alpha: 1.0");
         EXPECT_TRUE(s.steps.empty());
         EXPECT_EQ(resetBlurTint(store_, *p), (BlurTint{Source::Clear, std::nullopt}));
-        EXPECT_EQ(resetBannerTextColour(store_, *p), (PreviewTextColour{true, std::nullopt}));
+        EXPECT_EQ(resetBannerTextColor(store_, *p), (PreviewTextColor{true, std::nullopt}));
     }
 }
 
@@ -118,17 +118,17 @@ TEST_F(BannerPageTest, InitialStateFollowsTheRowsInOrder) {
     put(store::kBannerColourAlpha, " 0.50");
     PageInitialState s = PageInitialState::read(store_, bannerProfile());
     EXPECT_EQ(s.steps, (std::vector<I>{I::ResetBlur, I::UnicornSwitchOn, I::StartTimer, I::ResetBlur, I::ResetBannerText,
-                                       I::AutoColourSwitchOn, I::ResetBlur}));
+                                       I::AutoColorSwitchOn, I::ResetBlur}));
     EXPECT_EQ(s.picture, GroupState::Saved);
-    EXPECT_EQ(s.colour, GroupState::Saved);
-    EXPECT_EQ(s.textColour, GroupState::Saved);
+    EXPECT_EQ(s.color, GroupState::Saved);
+    EXPECT_EQ(s.textColor, GroupState::Saved);
     EXPECT_TRUE(s.unicornOn);
-    EXPECT_TRUE(s.autoColourOn);
+    EXPECT_TRUE(s.autoColorOn);
     EXPECT_EQ(s.tintAlpha, 0.5f);
     EXPECT_EQ(s.alphaTitle, "Color Alpha:  0.50"); // the text as stored, blank and zero included
     // The lock-screen page reads only its own files.
     PageInitialState lock = PageInitialState::read(store_, lockscreenProfile());
-    EXPECT_EQ(lock.colour, GroupState::Empty);
+    EXPECT_EQ(lock.color, GroupState::Empty);
     EXPECT_TRUE(lock.steps.empty());
     EXPECT_EQ(resetBlurTint(store_, lockscreenProfile()).source, Source::Clear);
 }
@@ -136,28 +136,28 @@ TEST_F(BannerPageTest, InitialStateFollowsTheRowsInOrder) {
 TEST_F(BannerPageTest, ResetBlurTakesTheFirstRuleThatApplies) {
     const PageProfile& p = bannerProfile();
     put(store::kBannerAutoColor, "");
-    EXPECT_EQ(resetBlurTint(store_, p).source, Source::AutoColour);
+    EXPECT_EQ(resetBlurTint(store_, p).source, Source::AutoColor);
     put(store::kBannerColour, "FFF000");
-    EXPECT_EQ(resetBlurTint(store_, p), (BlurTint{Source::Colour, store::Rgb8{255, 240, 0}})); // colour beats auto
+    EXPECT_EQ(resetBlurTint(store_, p), (BlurTint{Source::Color, store::Rgb8{255, 240, 0}})); // colour beats auto
     put(store::kBannerColour, "fff000\n");
-    EXPECT_EQ(resetBlurTint(store_, p), (BlurTint{Source::Colour, std::nullopt})); // selected, but no colour
+    EXPECT_EQ(resetBlurTint(store_, p), (BlurTint{Source::Color, std::nullopt})); // selected, but no colour
     put(store::kBannerImage, "");
     EXPECT_EQ(resetBlurTint(store_, p).source, Source::Picture); // the picture beats both
     fs::remove(host(store::kBannerImage));
     put(store::kBannerColour, "000000");
-    EXPECT_EQ(resetBlurTint(store_, p), (BlurTint{Source::Colour, store::Rgb8{0, 0, 0}}));
+    EXPECT_EQ(resetBlurTint(store_, p), (BlurTint{Source::Color, store::Rgb8{0, 0, 0}}));
     put(store::kUnicornEffect, ""); // not part of the rule
-    EXPECT_EQ(resetBlurTint(store_, p).source, Source::Colour);
+    EXPECT_EQ(resetBlurTint(store_, p).source, Source::Color);
 }
 
 TEST_F(BannerPageTest, PreviewTextAndAlphaFromTheStore) {
     const PageProfile& p = lockscreenProfile();
     put(store::kLockScreenTextColour, "00ff7F");
-    EXPECT_EQ(resetBannerTextColour(store_, p), (PreviewTextColour{false, store::Rgb8{0, 255, 127}}));
+    EXPECT_EQ(resetBannerTextColor(store_, p), (PreviewTextColor{false, store::Rgb8{0, 255, 127}}));
     put(store::kLockScreenTextColour, "white");
-    EXPECT_EQ(resetBannerTextColour(store_, p), (PreviewTextColour{false, std::nullopt})); // the label's default
+    EXPECT_EQ(resetBannerTextColor(store_, p), (PreviewTextColor{false, std::nullopt})); // the label's default
     put(store::kLockScreenTextColour, "\xff\xfe"); // present, unreadable: the app's default fff000
-    EXPECT_EQ(resetBannerTextColour(store_, p), (PreviewTextColour{false, store::Rgb8{255, 240, 0}}));
+    EXPECT_EQ(resetBannerTextColor(store_, p), (PreviewTextColor{false, store::Rgb8{255, 240, 0}}));
     const struct {
         const char* text;
         float alpha;
@@ -173,7 +173,7 @@ TEST(ButtonGroup, TransitionsOfEachGroup) {
     EXPECT_EQ(groupAlphas(GroupState::Empty), empty);
     EXPECT_EQ(groupAlphas(GroupState::Pending), pending);
     EXPECT_EQ(groupAlphas(GroupState::Saved), saved);
-    for (GroupKind kind : {GroupKind::Picture, GroupKind::BackgroundColour, GroupKind::TextColour}) {
+    for (GroupKind kind : {GroupKind::Picture, GroupKind::BackgroundColor, GroupKind::TextColor}) {
         SCOPED_TRACE(static_cast<int>(kind));
         ButtonGroup g(kind, GroupState::Empty);
         GroupOutcome o = g.valueArrived();
@@ -202,12 +202,12 @@ TEST(ButtonGroup, SpecsNameTheirFilesKeysAndSegues) {
     EXPECT_STREQ(picture.chooseTitle, "PHOTO_LIBRARY");
     EXPECT_TRUE(picture.chooseTitleIsKey);
     EXPECT_EQ(picture.segue, nullptr);
-    GroupSetup colour = groupSetup(GroupKind::BackgroundColour, l);
-    EXPECT_STREQ(colour.chooseTitle, "Lockscreen Color");
-    EXPECT_STREQ(colour.segue, "colorPicker");
-    EXPECT_STREQ(colour.savedKey, "COLOR_SAVED");
-    EXPECT_FALSE(colour.resetsText);
-    GroupSetup text = groupSetup(GroupKind::TextColour, l);
+    GroupSetup color = groupSetup(GroupKind::BackgroundColor, l);
+    EXPECT_STREQ(color.chooseTitle, "Lockscreen Color");
+    EXPECT_STREQ(color.segue, "colorPicker");
+    EXPECT_STREQ(color.savedKey, "COLOR_SAVED");
+    EXPECT_FALSE(color.resetsText);
+    GroupSetup text = groupSetup(GroupKind::TextColor, l);
     EXPECT_STREQ(text.file, store::kLockScreenTextColour);
     EXPECT_STREQ(text.segue, "textColorPicker");
     EXPECT_STREQ(text.deleteKey, "DELETE_TEXT_COLOR");
@@ -216,19 +216,19 @@ TEST(ButtonGroup, SpecsNameTheirFilesKeysAndSegues) {
 
 TEST_F(BannerPageTest, GroupSaveAndDeleteFailuresKeepTheGroupWhereItWas) {
     const PageProfile& p = bannerProfile();
-    ButtonGroup g(GroupKind::BackgroundColour, GroupState::Empty);
+    ButtonGroup g(GroupKind::BackgroundColor, GroupState::Empty);
     g.valueArrived();
-    EXPECT_EQ(g.saved(store_.writeText(p.colour, "1abc9c")).alert, PageAlert::Saved);
-    EXPECT_EQ(contents(p.colour), "1abc9c");
-    fs::remove(host(p.colour)); // deleted behind the page's back
-    EXPECT_EQ(g.deleted(store_.remove(p.colour)).alert, PageAlert::ErrorDeleting);
+    EXPECT_EQ(g.saved(store_.writeText(p.color, "1abc9c")).alert, PageAlert::Saved);
+    EXPECT_EQ(contents(p.color), "1abc9c");
+    fs::remove(host(p.color)); // deleted behind the page's back
+    EXPECT_EQ(g.deleted(store_.remove(p.color)).alert, PageAlert::ErrorDeleting);
     EXPECT_EQ(g.state(), GroupState::Saved);
     removeFolder();
-    ButtonGroup text(GroupKind::TextColour, GroupState::Empty);
+    ButtonGroup text(GroupKind::TextColor, GroupState::Empty);
     text.valueArrived();
-    EXPECT_EQ(text.saved(store_.writeText(p.textColour, "ffffff")).alert, PageAlert::ErrorSaving);
+    EXPECT_EQ(text.saved(store_.writeText(p.textColor, "ffffff")).alert, PageAlert::ErrorSaving);
     EXPECT_EQ(text.state(), GroupState::Pending);
-    EXPECT_FALSE(present(p.textColour));
+    EXPECT_FALSE(present(p.textColor));
 }
 
 TEST_F(BannerPageTest, SwitchesWriteTheirMarkersAndUndoFailures) {
@@ -243,10 +243,10 @@ TEST_F(BannerPageTest, SwitchesWriteTheirMarkersAndUndoFailures) {
         EXPECT_EQ(page.resets, 1); // stopTimer, resetBlur, then the delete
 
         page.flip(store_, *p, kAutoColorSwitchTag, true);
-        EXPECT_EQ(contents(p->autoColour), "Auto Color");
+        EXPECT_EQ(contents(p->autoColor), "Auto Color");
         EXPECT_EQ(page.resets, 2);
         page.flip(store_, *p, kAutoColorSwitchTag, false);
-        EXPECT_FALSE(present(p->autoColour));
+        EXPECT_FALSE(present(p->autoColor));
         EXPECT_EQ(page.resets, 3);
         EXPECT_TRUE(page.alerts.empty());
     }
@@ -264,10 +264,10 @@ TEST_F(BannerPageTest, AFailedSwitchPutsTheSwitchAndTheTimerBack) {
     EXPECT_TRUE(page.switchOn);
     EXPECT_TRUE(page.timer);
     EXPECT_EQ(page.timerStartsWhileRunning, 0);
-    PageModel autoColour;
-    autoColour.flip(store_, p, kAutoColorSwitchTag, false);
-    EXPECT_TRUE(autoColour.switchOn);
-    EXPECT_EQ(autoColour.resets, 1);
+    PageModel autoColor;
+    autoColor.flip(store_, p, kAutoColorSwitchTag, false);
+    EXPECT_TRUE(autoColor.switchOn);
+    EXPECT_EQ(autoColor.resets, 1);
 
     removeFolder();
     PageModel unicorn;

@@ -106,7 +106,7 @@ TEST(NotificationSwitches, InitialStateRowByRow) {
     EXPECT_TRUE(today.steps.empty());
 }
 
-TEST(NotificationPreview, StartsWithoutColourShadowOrTimer) {
+TEST(NotificationPreview, StartsWithoutColorShadowOrTimer) {
     NotificationPreview p;
     EXPECT_EQ(p.look(), Look::None);
     EXPECT_FALSE(p.glow());
@@ -120,7 +120,7 @@ TEST(NotificationPreview, StartsWithoutColourShadowOrTimer) {
     EXPECT_TRUE(p.glow()); // the shadow stays, in the dark colour
 }
 
-TEST(NotificationPreview, RemovingGlowOrAutoColourConsultsTheOtherFiles) {
+TEST(NotificationPreview, RemovingGlowOrAutoColorConsultsTheOtherFiles) {
     const std::string unicorn = store::kNotificationUnicornEffect, glow = store::kNotificationGlow;
     struct Case {
         const char* name;
@@ -216,9 +216,9 @@ TEST_F(NotificationPageTest, FailuresPutTheSwitchAndThePreviewBack) {
     EXPECT_EQ(unicorn.alerts, std::vector<PageStep>{PageStep::AlertErrorSaving});
     EXPECT_FALSE(unicorn.preview.timerRunning()); // the timer it had just started is stopped
     EXPECT_FALSE(unicorn.switchOn);
-    Page autoColour;
-    autoColour.flip(store_, 2, true);
-    EXPECT_FALSE(autoColour.switchOn);
-    EXPECT_EQ(autoColour.preview.look(), Look::Dark); // removeDominantColor with nothing else on
+    Page autoColor;
+    autoColor.flip(store_, 2, true);
+    EXPECT_FALSE(autoColor.switchOn);
+    EXPECT_EQ(autoColor.preview.look(), Look::Dark); // removeDominantColor with nothing else on
     EXPECT_FALSE(present(store::kNotificationAutoColor));
 }

@@ -25,7 +25,7 @@ namespace {
 enum Tag : long {
     Glow = 0,
     Unicorn = 1,
-    AutoColour = 2,
+    AutoColor = 2,
     Today = 3
 };
 
@@ -52,16 +52,16 @@ protected:
     bool on(long tag) { return toggle(tag)->isOn(); }
 
     UIView* strip() { return page_->notificationBannerHeaderColorView(); }
-    Strong<UIColor> stripColour() { return strip()->backgroundColor(); }
+    Strong<UIColor> stripColor() { return strip()->backgroundColor(); }
     // Background and shadow always carry the same colour.
-    void expectStripColour(const UIColor* colour) {
-        EXPECT_TRUE(sameColour(stripColour().get(), colour));
-        EXPECT_TRUE(sameColour(strip()->layerPtr()->shadowColor().get(), colour));
+    void expectStripColor(const UIColor* color) {
+        EXPECT_TRUE(sameColor(stripColor().get(), color));
+        EXPECT_TRUE(sameColor(strip()->layerPtr()->shadowColor().get(), color));
     }
     bool glowing() { return strip()->layerPtr()->shadowOpacity() == 1; }
     bool cycling() { return page_->colorChanger() && page_->colorChanger()->isValid(); }
     Strong<UIColor> dark() { return UIColor::colorWithRed(0, 0, 0, 0.2); }
-    Strong<UIColor> iconColour() { return store::dominantColor(UIImage::imageNamed("AppIcon60x60").get()); }
+    Strong<UIColor> iconColor() { return store::dominantColor(UIImage::imageNamed("AppIcon60x60").get()); }
 
     Strong<notificationView> page_;
 };
@@ -115,7 +115,7 @@ TEST_F(NotificationView, BuildsThePreviewOverTheScrollingRows) {
     } rows[] = {
         {Glow, "glowSwitchView", "glowSwitch", "glowSwitchLabel", "Glow", 70},
         {Unicorn, "unicornEffectView", "unicornEffectSwitch", "unicornEffectLabel", "Unicorn Effect", 130},
-        {AutoColour, "autoColorView", "autoColorSwitch", "autoColorLabel", "Auto Color", 190},
+        {AutoColor, "autoColorView", "autoColorSwitch", "autoColorLabel", "Auto Color", 190},
         {Today, "closeButtonView", "closeButtonSwitch", "closeButtonLabel", "Effect Today Section", 250},
     };
     ASSERT_EQ(scroll->subviews().size(), 4u);
@@ -126,7 +126,7 @@ TEST_F(NotificationView, BuildsThePreviewOverTheScrollingRows) {
         Strong<UILabel> caption = property<UILabel>(r.label);
         EXPECT_EQ(scroll->subviews()[static_cast<size_t>(r.tag)].get(), row.get());
         EXPECT_EQ(row->frame(), CGRectMake(0, r.y, 320, 50));
-        EXPECT_TRUE(sameColour(row->backgroundColor().get(), this->dark().get()));
+        EXPECT_TRUE(sameColor(row->backgroundColor().get(), this->dark().get()));
         ASSERT_EQ(row->subviews().size(), 2u);
         EXPECT_EQ(row->subviews()[0].get(), sw.get());
         EXPECT_EQ(row->subviews()[1].get(), caption.get());
@@ -144,8 +144,8 @@ TEST_F(NotificationView, BuildsThePreviewOverTheScrollingRows) {
 TEST_F(NotificationView, OpensWithEachSwitchMirroringItsFile) {
     // No files: all off, the strip without colour or shadow.
     build();
-    for (long tag : {Glow, Unicorn, AutoColour, Today}) EXPECT_FALSE(on(tag)) << tag;
-    EXPECT_FALSE(stripColour());
+    for (long tag : {Glow, Unicorn, AutoColor, Today}) EXPECT_FALSE(on(tag)) << tag;
+    EXPECT_FALSE(stripColor());
     EXPECT_EQ(strip()->layerPtr()->shadowOpacity(), 0);
     EXPECT_FALSE(page_->colorChanger());
     page_->removeFromSuperview();
@@ -156,14 +156,14 @@ TEST_F(NotificationView, OpensWithEachSwitchMirroringItsFile) {
                           store::kNotificationTodayView})
         put(f, "x");
     build();
-    for (long tag : {Glow, Unicorn, AutoColour, Today}) EXPECT_TRUE(on(tag)) << tag;
+    for (long tag : {Glow, Unicorn, AutoColor, Today}) EXPECT_TRUE(on(tag)) << tag;
     EXPECT_TRUE(glowing());
     EXPECT_EQ(strip()->layerPtr()->shadowOffset(), CGSizeMake(0, 5));
     EXPECT_EQ(strip()->layerPtr()->shadowRadius(), 10);
     EXPECT_TRUE(cycling());
-    expectStripColour(iconColour().get());
+    expectStripColor(iconColor().get());
     loop_->advance(0.1);
-    EXPECT_FALSE(sameColour(stripColour().get(), iconColour().get()));
+    EXPECT_FALSE(sameColor(stripColor().get(), iconColor().get()));
     objc::send(page_, "stopTimer"_sel);
     page_->removeFromSuperview();
 
@@ -173,7 +173,7 @@ TEST_F(NotificationView, OpensWithEachSwitchMirroringItsFile) {
     build();
     EXPECT_TRUE(on(Today));
     EXPECT_FALSE(on(Glow));
-    EXPECT_FALSE(stripColour());
+    EXPECT_FALSE(stripColor());
     EXPECT_FALSE(page_->colorChanger());
 }
 
@@ -182,9 +182,9 @@ TEST_F(NotificationView, GlowWritesItsFileAndLightsTheStrip) {
     flip(Glow);
     EXPECT_TRUE(on(Glow));
     EXPECT_EQ(contents(store::kNotificationGlow), "Glow");
-    ASSERT_TRUE(stripColour());
-    EXPECT_EQ(stripColour()->alpha(), 1);
-    expectStripColour(stripColour().get());
+    ASSERT_TRUE(stripColor());
+    EXPECT_EQ(stripColor()->alpha(), 1);
+    expectStripColor(stripColor().get());
     EXPECT_TRUE(glowing());
     EXPECT_FALSE(cycling());
     EXPECT_EQ(alertShown(), "");
@@ -193,7 +193,7 @@ TEST_F(NotificationView, GlowWritesItsFileAndLightsTheStrip) {
     EXPECT_FALSE(on(Glow));
     EXPECT_FALSE(present(store::kNotificationGlow));
     EXPECT_EQ(strip()->layerPtr()->shadowOpacity(), 0);
-    expectStripColour(dark().get()); // unicorn off: stopTimer darkens the strip
+    expectStripColor(dark().get()); // unicorn off: stopTimer darkens the strip
 }
 
 TEST_F(NotificationView, UnicornCyclesEveryTenthOfASecondAndOutlivesTheGlow) {
@@ -203,31 +203,31 @@ TEST_F(NotificationView, UnicornCyclesEveryTenthOfASecondAndOutlivesTheGlow) {
     EXPECT_EQ(contents(store::kNotificationUnicornEffect), "Unicorn Effect");
     ASSERT_TRUE(cycling());
     EXPECT_DOUBLE_EQ(page_->colorChanger()->timeInterval(), 0.1);
-    Strong<UIColor> before = stripColour();
+    Strong<UIColor> before = stripColor();
     loop_->advance(0.05);
-    EXPECT_EQ(stripColour().get(), before.get()); // not yet
+    EXPECT_EQ(stripColor().get(), before.get()); // not yet
     loop_->advance(0.05);
-    EXPECT_NE(stripColour().get(), before.get());
-    expectStripColour(stripColour().get()); // the shadow recoloured with it
+    EXPECT_NE(stripColor().get(), before.get());
+    expectStripColor(stripColor().get()); // the shadow recoloured with it
     EXPECT_TRUE(glowing());
 
     // Glow off with the unicorn file there: only the shadow goes.
     flip(Glow);
     EXPECT_EQ(strip()->layerPtr()->shadowOpacity(), 0);
     ASSERT_TRUE(cycling());
-    before = stripColour();
+    before = stripColor();
     loop_->advance(0.1);
-    EXPECT_NE(stripColour().get(), before.get());
+    EXPECT_NE(stripColor().get(), before.get());
 
     flip(Unicorn);
     EXPECT_FALSE(present(store::kNotificationUnicornEffect));
     EXPECT_FALSE(page_->colorChanger());
-    expectStripColour(dark().get());
+    expectStripColor(dark().get());
     loop_->advance(0.5);
-    expectStripColour(dark().get()); // no tick any more
+    expectStripColor(dark().get()); // no tick any more
 }
 
-TEST_F(NotificationView, AutoColourOffConsultsTheOtherFiles) {
+TEST_F(NotificationView, AutoColorOffConsultsTheOtherFiles) {
     const struct {
         const char* name;
         bool unicorn, glow;
@@ -251,18 +251,18 @@ TEST_F(NotificationView, AutoColourOffConsultsTheOtherFiles) {
         build();
         if (c.glow) flip(Glow);
         if (c.unicorn) flip(Unicorn);
-        flip(AutoColour);
+        flip(AutoColor);
         EXPECT_EQ(contents(store::kNotificationAutoColor), "Auto Colour");
-        expectStripColour(iconColour().get());
+        expectStripColor(iconColor().get());
 
-        flip(AutoColour);
+        flip(AutoColor);
         EXPECT_FALSE(present(store::kNotificationAutoColor));
-        expectStripColour(std::string(c.look) == "dark" ? dark().get() : iconColour().get());
+        expectStripColor(std::string(c.look) == "dark" ? dark().get() : iconColor().get());
         EXPECT_EQ(glowing(), c.shadow);
         EXPECT_EQ(cycling(), c.cyclingAfter);
-        Strong<UIColor> now = stripColour();
+        Strong<UIColor> now = stripColor();
         loop_->advance(0.1);
-        EXPECT_EQ(stripColour().get() != now.get(), c.cyclingAfter);
+        EXPECT_EQ(stripColor().get() != now.get(), c.cyclingAfter);
     }
 }
 
@@ -271,12 +271,12 @@ TEST_F(NotificationView, TodaySectionWritesItsFileAndLeavesThePreviewAlone) {
     flip(Today);
     EXPECT_TRUE(on(Today));
     EXPECT_EQ(contents(store::kNotificationTodayView), "Today View");
-    EXPECT_FALSE(stripColour());
+    EXPECT_FALSE(stripColor());
     EXPECT_EQ(strip()->layerPtr()->shadowOpacity(), 0);
     EXPECT_FALSE(page_->colorChanger());
     flip(Today);
     EXPECT_FALSE(present(store::kNotificationTodayView));
-    EXPECT_FALSE(stripColour());
+    EXPECT_FALSE(stripColor());
 }
 
 TEST_F(NotificationView, AFailedWritePutsTheSwitchAndThePreviewBack) {
@@ -287,7 +287,7 @@ TEST_F(NotificationView, AFailedWritePutsTheSwitchAndThePreviewBack) {
     EXPECT_EQ(alertShown(), "Could not save|\u2639|OK");
     EXPECT_FALSE(on(Unicorn));
     EXPECT_FALSE(page_->colorChanger());
-    expectStripColour(dark().get());
+    expectStripColor(dark().get());
     closeAlert();
     EXPECT_FALSE(present(store::kNotificationUnicornEffect));
 
@@ -300,11 +300,11 @@ TEST_F(NotificationView, AFailedWritePutsTheSwitchAndThePreviewBack) {
     closeAlert();
 
     // Today: the switch back off, the preview as it was.
-    Strong<UIColor> before = stripColour();
+    Strong<UIColor> before = stripColor();
     flip(Today);
     EXPECT_EQ(alertShown(), "Could not save|\u2639|OK");
     EXPECT_FALSE(on(Today));
-    EXPECT_EQ(stripColour().get(), before.get());
+    EXPECT_EQ(stripColor().get(), before.get());
     closeAlert();
 }
 
@@ -322,11 +322,11 @@ TEST_F(NotificationView, AFileDeletedBehindThePageIsAFailedDelete) {
 
     // Today: back on, and still no effect on the preview.
     fs::remove(host(store::kNotificationTodayView));
-    Strong<UIColor> before = stripColour();
+    Strong<UIColor> before = stripColor();
     flip(Today);
     EXPECT_EQ(alertShown(), "Could not delete|\u2639|OK");
     EXPECT_TRUE(on(Today));
-    EXPECT_EQ(stripColour().get(), before.get());
+    EXPECT_EQ(stripColor().get(), before.get());
     EXPECT_TRUE(glowing());
     closeAlert();
 

@@ -79,7 +79,7 @@ protected:
         EXPECT_EQ(UIAlertView::visibleAlert(), nullptr);
     }
 
-    static bool sameColour(const UIColor* a, const UIColor* b) {
+    static bool sameColor(const UIColor* a, const UIColor* b) {
         if (!a || !b) return a == b;
         return a->red() == b->red() && a->green() == b->green() && a->blue() == b->blue() && a->alpha() == b->alpha();
     }

@@ -100,7 +100,7 @@ protected:
         ok({"dismiss"});
         ok({"wait-idle"});
     }
-    objc::Strong<UIImage> notificationCentre(const std::string& name) {
+    objc::Strong<UIImage> notificationCenter(const std::string& name) {
         ok({"nc", "open"});
         ok({"wait-idle"});
         objc::Strong<UIImage> img = screenshot(name);
@@ -114,11 +114,11 @@ protected:
     }
 };
 
-TEST_F(PagesOnDevice, GlowAndAutoColourSwitchedOnMakeTheHeadersGlowAfterTheRespringButton) {
+TEST_F(PagesOnDevice, GlowAndAutoColorSwitchedOnMakeTheHeadersGlowAfterTheRespringButton) {
     // Notification Centre as SpringBoard draws it, for comparison.
     postAndDismiss("com.example.messages", "Ben", "On my way");
     postAndDismiss("com.example.mail", "Anna", "Lunch?");
-    objc::Strong<UIImage> stock = notificationCentre("nc-stock");
+    objc::Strong<UIImage> stock = notificationCenter("nc-stock");
 
     openPage("Notification", "notificationView");
     json tree = ui();
@@ -153,7 +153,7 @@ TEST_F(PagesOnDevice, GlowAndAutoColourSwitchedOnMakeTheHeadersGlowAfterTheRespr
 
     postAndDismiss("com.example.messages", "Ben", "On my way");
     postAndDismiss("com.example.mail", "Anna", "Lunch?");
-    objc::Strong<UIImage> styled = notificationCentre("nc-styled");
+    objc::Strong<UIImage> styled = notificationCenter("nc-styled");
     // Mail's header in its icon's blue, sampled between its title and its clear button.
     Pixel mail = mean(styled, 300, 240, 540, 290), mailStock = mean(stock, 300, 240, 540, 290);
     EXPECT_GT(mail.b - mail.r, mailStock.b - mailStock.r + 40)

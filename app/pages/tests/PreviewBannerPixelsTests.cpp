@@ -31,9 +31,9 @@ protected:
         parlume::installHooks();
         clearSlots();
         // Stripes of several colours, so that what the blur mixes shows in the pixels.
-        const uint8_t colours[][3] = {{230, 40, 40}, {40, 200, 60}, {30, 60, 220}, {250, 250, 250}, {20, 20, 20}};
+        const uint8_t colors[][3] = {{230, 40, 40}, {40, 200, 60}, {30, 60, 220}, {250, 250, 250}, {20, 20, 20}};
         for (int k = 0; k < 16; ++k) {
-            const uint8_t* c = colours[k % 5];
+            const uint8_t* c = colors[k % 5];
             Strong<UIView> stripe = UIView::create(CGRectMake(k * 20, 0, 20, 568));
             stripe->setBackgroundColor(UIColor::colorWithRed(c[0] / 255.0, c[1] / 255.0, c[2] / 255.0, 1));
             window->addSubview(stripe);
@@ -117,9 +117,9 @@ protected:
 TEST_F(PreviewBannerPixelsTest, PreviewBackdropIsTheBannerBackdropByteForByte) {
     struct Case {
         const char* what;
-        const char* colour; // BannerColour.txt, or none
-        bool picture;       // BannerImage.png of one colour
-        const char* alpha;  // BannerColourAlpha.txt, or none
+        const char* color; // BannerColour.txt, or none
+        bool picture;      // BannerImage.png of one colour
+        const char* alpha; // BannerColourAlpha.txt, or none
     };
     const Case cases[] = {
         {"colour at a stored alpha", "3080c0", false, "0.6"},
@@ -133,7 +133,7 @@ TEST_F(PreviewBannerPixelsTest, PreviewBackdropIsTheBannerBackdropByteForByte) {
         SCOPED_TRACE(c.what);
         removeFolder();
         store_.createDirectory();
-        if (c.colour) put(store::kBannerColour, c.colour);
+        if (c.color) put(store::kBannerColour, c.color);
         if (c.picture) putPicture(store::kBannerImage, 200, 60, 110);
         if (c.alpha) put(store::kBannerColourAlpha, c.alpha);
 

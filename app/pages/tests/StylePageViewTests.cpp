@@ -91,7 +91,7 @@ protected:
         Strong<UIColor> c = settings(page)->colorTint();
         return c && c->alpha() == 0;
     }
-    static std::optional<std::string> textColour(StylePage* page, const char* label = "bannerLabel") {
+    static std::optional<std::string> textColor(StylePage* page, const char* label = "bannerLabel") {
         return hexOf(property<UILabel>(page, label)->textColor().get());
     }
     static std::string title(StylePage* page, const char* button) {
@@ -120,8 +120,8 @@ TEST_F(StylePageTest, AnEmptyStoreBuildsAnEmptyPageAtItsPlaces) {
     EXPECT_TRUE(tintIsClear(page.get()));
     EXPECT_DOUBLE_EQ(settings(page.get())->colorTintAlpha(), 1.0);
     EXPECT_EQ(title(page.get(), "colorAlphaButton"), "Color Alpha: 1.0");
-    EXPECT_EQ(textColour(page.get()), "ffffff");
-    EXPECT_EQ(textColour(page.get(), "bannerDetailedLabel"), "ffffff");
+    EXPECT_EQ(textColor(page.get()), "ffffff");
+    EXPECT_EQ(textColor(page.get(), "bannerDetailedLabel"), "ffffff");
     EXPECT_FALSE(timerRuns(page.get()));
 
     // The preview stays on the page above the scroll view; the rows scroll.
@@ -172,8 +172,8 @@ TEST_F(StylePageTest, InitialStatesForTheCombinationsOfStoredFiles) {
     EXPECT_TRUE(switchOf(banner.get(), "AutoColor")->isOn());
     EXPECT_FLOAT_EQ(static_cast<float>(settings(banner.get())->colorTintAlpha()), 0.5f);
     EXPECT_EQ(title(banner.get(), "colorAlphaButton"), "Color Alpha:  0.50");
-    EXPECT_EQ(textColour(banner.get()), "00ff00");
-    EXPECT_EQ(textColour(banner.get(), "bannerDetailedLabel"), "00ff00");
+    EXPECT_EQ(textColor(banner.get()), "00ff00");
+    EXPECT_EQ(textColor(banner.get(), "bannerDetailedLabel"), "00ff00");
 
     // The lock-screen page reads only its own files: colour and auto colour, the colour wins.
     put(store::kLockScreenColour, "1abc9c");
@@ -182,7 +182,7 @@ TEST_F(StylePageTest, InitialStatesForTheCombinationsOfStoredFiles) {
     EXPECT_EQ(tint(lock.get()), "1abc9c");
     EXPECT_EQ(group(lock.get(), "photo"), "1000");
     EXPECT_EQ(group(lock.get(), "textColor"), "1000");
-    EXPECT_EQ(textColour(lock.get()), "ffffff");
+    EXPECT_EQ(textColor(lock.get()), "ffffff");
     EXPECT_TRUE(switchOf(lock.get(), "AutoColor")->isOn());
 }
 
@@ -214,7 +214,7 @@ TEST_F(StylePageTest, StoredTextsThatDoNotParseAndUnicornAtStart) {
     put(store::kUnicornEffect, "Unicorn");
     Strong<bannerView> page = build();
     EXPECT_FALSE(settings(page.get())->colorTint());      // no colour: no tint
-    EXPECT_EQ(textColour(page.get()), "000000");          // the label's default colour
+    EXPECT_EQ(textColor(page.get()), "000000");           // the label's default colour
     EXPECT_EQ(settings(page.get())->colorTintAlpha(), 0); // floatValue of "half"
     EXPECT_EQ(title(page.get(), "colorAlphaButton"), "Color Alpha: half");
     EXPECT_TRUE(switchOf(page.get(), "UnicornEffect")->isOn());
@@ -228,7 +228,7 @@ TEST_F(StylePageTest, StoredTextsThatDoNotParseAndUnicornAtStart) {
     EXPECT_EQ(seen.count("none"), 0u);
 }
 
-TEST_F(StylePageTest, ColourGroupThroughPendingSavedAndBack) {
+TEST_F(StylePageTest, ColorGroupThroughPendingSavedAndBack) {
     put(store::kBannerAutoColor, "Auto Color");
     Strong<bannerView> page = build();
     std::optional<std::string> autoTint = tint(page.get());
@@ -287,14 +287,14 @@ TEST_F(StylePageTest, FailedWriteStaysPendingAndFailedDeleteStaysSaved) {
     tapAlertButton(0);
     loop->advance(0.6);
     EXPECT_EQ(group(page.get(), "textColor"), "0001");
-    EXPECT_EQ(textColour(page.get()), "ff0000");
+    EXPECT_EQ(textColor(page.get()), "ff0000");
 
     // The folder is gone: saving fails, the group stays pending with its colour.
     Strong<bannerView> other = build();
     objc::send(other, "colorPickerReturnedWithTextColor:"_sel, store::colorWithHexString("3498db").get());
     loop->advance(0.5);
-    EXPECT_EQ(textColour(other.get()), "3498db");
-    EXPECT_EQ(textColour(other.get(), "bannerDetailedLabel"), "3498db");
+    EXPECT_EQ(textColor(other.get()), "3498db");
+    EXPECT_EQ(textColor(other.get(), "bannerDetailedLabel"), "3498db");
     removeFolder();
     tap(property(other.get(), "textColorSaveButton").get());
     EXPECT_EQ(alertShown(), text("ERROR_SAVING") + " / \u2639");
@@ -303,7 +303,7 @@ TEST_F(StylePageTest, FailedWriteStaysPendingAndFailedDeleteStaysSaved) {
     loop->advance(0.6);
     EXPECT_EQ(group(other.get(), "textColor"), "0110");
     EXPECT_TRUE(property<UIColor>(other.get(), "textColor"));
-    EXPECT_EQ(textColour(other.get()), "3498db");
+    EXPECT_EQ(textColor(other.get()), "3498db");
 }
 
 TEST_F(StylePageTest, PictureGroupFromTheLibraryToTheFileAndBack) {
@@ -496,7 +496,7 @@ TEST_F(StylePageTest, UnicornSwitchAndItsFailures) {
     EXPECT_EQ(tint(page.get()), "ff0000");
 
     // On with the folder gone: the alert, the switch back off, and not one tick.
-    std::string colour = contents(store::kBannerColour);
+    std::string color = contents(store::kBannerColour);
     removeFolder();
     tap(unicorn);
     EXPECT_EQ(alertShown(), text("ERROR_SAVING") + " / \u2639");
@@ -518,7 +518,7 @@ TEST_F(StylePageTest, UnicornSwitchAndItsFailures) {
     std::optional<std::string> before = tint(page.get());
     loop->advance(0.1);
     EXPECT_NE(tint(page.get()), before);
-    (void)colour;
+    (void)color;
 }
 
 TEST_F(StylePageTest, AutoColorSwitchAndItsFailures) {
@@ -526,12 +526,12 @@ TEST_F(StylePageTest, AutoColorSwitchAndItsFailures) {
     UISwitch* autoColor = switchOf(page.get(), "AutoColor");
     Strong<UIImage> icon = property<UIImageView>(page.get(), "bannerIcon")->image();
     ASSERT_TRUE(icon);
-    std::optional<std::string> iconColour = hexOf(store::dominantColor(icon.get()).get());
+    std::optional<std::string> iconColor = hexOf(store::dominantColor(icon.get()).get());
 
     tap(autoColor);
     EXPECT_EQ(contents(store::kLockScreenAutoColor), "Auto Color");
     EXPECT_FALSE(present(store::kBannerAutoColor));
-    EXPECT_EQ(tint(page.get()), iconColour);
+    EXPECT_EQ(tint(page.get()), iconColor);
 
     tap(autoColor);
     EXPECT_FALSE(present(store::kLockScreenAutoColor));

@@ -10,7 +10,7 @@ TEST(HexEntry, SevenCharactersOfWhichTheLastSixAreDigits) {
     const struct {
         const char* typed;
         std::optional<std::string> field;
-        std::optional<Rgb8> colour;
+        std::optional<Rgb8> color;
     } cases[] = {
         {"#1ABC9C", "1ABC9C", turquoise},
         {"#1abc9c", "1abc9c", turquoise},
@@ -34,6 +34,6 @@ TEST(HexEntry, SevenCharactersOfWhichTheLastSixAreDigits) {
     for (const auto& c : cases) {
         HexEntry e = HexEntry::validate(c.typed);
         EXPECT_EQ(e.fieldText, c.field) << c.typed;
-        EXPECT_EQ(e.colour, c.colour) << c.typed;
+        EXPECT_EQ(e.color, c.color) << c.typed;
     }
 }

@@ -21,22 +21,22 @@ TEST(Palette, EighteenCellsOfAThreeBySixGrid) {
 
 TEST(Palette, EachSwatchIsStoredAsItsSixDigits) {
     for (const Swatch& s : kPalette) {
-        auto colour = UIColor::colorWithRed(s.red, s.green, s.blue, 1);
-        EXPECT_EQ(store::hexTextFromColor(colour), s.stored) << s.property;
+        auto color = UIColor::colorWithRed(s.red, s.green, s.blue, 1);
+        EXPECT_EQ(store::hexTextFromColor(color), s.stored) << s.property;
     }
     // The named colours are the platform's own.
     const std::pair<const char*, objc::Strong<UIColor>> named[] = {
         {"darkGrayButton", UIColor::darkGrayColor()}, {"lightGrayButton", UIColor::lightGrayColor()},
         {"grayButton", UIColor::grayColor()},         {"orangeButton", UIColor::orangeColor()},
         {"purpleButton", UIColor::purpleColor()},     {"brownButton", UIColor::brownColor()}};
-    for (const auto& [property, colour] : named) {
+    for (const auto& [property, color] : named) {
         const Swatch* s = nullptr;
         for (const Swatch& candidate : kPalette)
             if (std::string_view(candidate.property) == property) s = &candidate;
         ASSERT_TRUE(s) << property;
-        EXPECT_EQ(s->red, colour->red()) << property;
-        EXPECT_EQ(s->green, colour->green()) << property;
-        EXPECT_EQ(s->blue, colour->blue()) << property;
+        EXPECT_EQ(s->red, color->red()) << property;
+        EXPECT_EQ(s->green, color->green()) << property;
+        EXPECT_EQ(s->blue, color->blue()) << property;
     }
 }
 

@@ -5,8 +5,8 @@
 using namespace app;
 
 TEST(PickerRouting, SeguesBindToThePageOnScreen) {
-    EXPECT_EQ(pickerKindForSegue("colorPicker"), PickerKind::Colour);
-    EXPECT_EQ(pickerKindForSegue("textColorPicker"), PickerKind::TextColour);
+    EXPECT_EQ(pickerKindForSegue("colorPicker"), PickerKind::Color);
+    EXPECT_EQ(pickerKindForSegue("textColorPicker"), PickerKind::TextColor);
     for (const char* other : {"", "ColorPicker", "colorPicker ", "photo"})
         EXPECT_EQ(pickerKindForSegue(other), std::nullopt) << other;
     EXPECT_EQ(pickerOwner(Page::Banner), Page::Banner);
@@ -14,7 +14,7 @@ TEST(PickerRouting, SeguesBindToThePageOnScreen) {
     for (Page p : {Page::Main, Page::Notification, Page::AlertSound, Page::FAQ}) EXPECT_EQ(pickerOwner(p), std::nullopt);
 }
 
-TEST(PickerRouting, AColourGoesToTheBannerPageFirst) {
+TEST(PickerRouting, AColorGoesToTheBannerPageFirst) {
     EXPECT_EQ(pickerRecipient(true, false), Page::Banner);
     EXPECT_EQ(pickerRecipient(true, true), Page::Banner);
     EXPECT_EQ(pickerRecipient(false, true), Page::Lockscreen);
@@ -23,7 +23,7 @@ TEST(PickerRouting, AColourGoesToTheBannerPageFirst) {
     // One pick of a text colour on the banner page, with the properties as the
     // controller keeps them: the lock-screen page's are never touched.
     struct Holds {
-        bool colour = false, text = false;
+        bool color = false, text = false;
     } banner, lockscreen;
     std::optional<Page> owner = pickerOwner(Page::Banner);
     ASSERT_EQ(owner, Page::Banner);
@@ -31,6 +31,6 @@ TEST(PickerRouting, AColourGoesToTheBannerPageFirst) {
     std::optional<Page> to = pickerRecipient(banner.text, lockscreen.text);
     EXPECT_EQ(to, Page::Banner);
     banner.text = false;
-    EXPECT_FALSE(lockscreen.text || lockscreen.colour || banner.colour);
-    EXPECT_EQ(pickerRecipient(banner.colour, lockscreen.colour), std::nullopt); // no colour picker is open
+    EXPECT_FALSE(lockscreen.text || lockscreen.color || banner.color);
+    EXPECT_EQ(pickerRecipient(banner.color, lockscreen.color), std::nullopt); // no colour picker is open
 }

@@ -28,18 +28,18 @@ using objc::operator""_sel;
 namespace {
 
 // Notes every colour handed to it, by callback.
-class ColourLog : public objc::NSObject {
-    OBJC_CLASS_DECLARE(ColourLog)
+class ColorLog : public objc::NSObject {
+    OBJC_CLASS_DECLARE(ColorLog)
 public:
     void pickedColor(UIColor* c) { picked.push_back("colour " + hexOf(c).value_or("none")); }
     void pickedTextColor(UIColor* c) { picked.push_back("text " + hexOf(c).value_or("none")); }
     std::vector<std::string> picked;
 };
-void ColourLog::registerMethods(objc::ClassBuilder<ColourLog>& b) {
-    b.method<&ColourLog::pickedColor>("pickedColor:");
-    b.method<&ColourLog::pickedTextColor>("pickedTextColor:");
+void ColorLog::registerMethods(objc::ClassBuilder<ColorLog>& b) {
+    b.method<&ColorLog::pickedColor>("pickedColor:");
+    b.method<&ColorLog::pickedTextColor>("pickedTextColor:");
 }
-OBJC_CLASS_DEFINE(ColourLog, NSObject)
+OBJC_CLASS_DEFINE(ColorLog, NSObject)
 
 class PickerViewTest : public AppViewTest {
 protected:
@@ -50,7 +50,7 @@ protected:
         window->setRootViewController(picker.get());
         return picker;
     }
-    Strong<ColourLog> log = objc::make<ColourLog>();
+    Strong<ColorLog> log = objc::make<ColorLog>();
 };
 
 TEST_F(PickerViewTest, SwatchesAtTheirCellsUnderTheStatusBar) {
@@ -198,8 +198,8 @@ TEST_F(PickerRoutingTest, APickGoesToThePageOnScreenOverTheBlurredApp) {
     loop->advance(0.6);
     EXPECT_FALSE(controller->presentedViewController());
     EXPECT_EQ(hexOf(property<UIColor>(banner.get(), "bannerColor").get()), "1abc9c");
-    EXPECT_EQ(banner->groupState(app::GroupKind::BackgroundColour), app::GroupState::Pending);
-    EXPECT_EQ(lock->groupState(app::GroupKind::BackgroundColour), app::GroupState::Empty);
+    EXPECT_EQ(banner->groupState(app::GroupKind::BackgroundColor), app::GroupState::Pending);
+    EXPECT_EQ(lock->groupState(app::GroupKind::BackgroundColor), app::GroupState::Empty);
 
     // A text colour on the banner page never touches the lock-screen page.
     tap(property(banner.get(), "textColorButton").get());
@@ -240,7 +240,7 @@ TEST_F(PickerRoutingTest, NoPageOnScreenBindsNothing) {
     ASSERT_TRUE(picker);
     EXPECT_FALSE(picker->delegate());
     objc::send(controller, "pickedColor:"_sel, store::colorWithHexString("ffffff").get()); // nobody holds one
-    EXPECT_EQ(banner->groupState(app::GroupKind::BackgroundColour), app::GroupState::Empty);
+    EXPECT_EQ(banner->groupState(app::GroupKind::BackgroundColor), app::GroupState::Empty);
     controller->dismissViewController(false);
 }
 

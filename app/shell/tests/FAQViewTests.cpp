@@ -218,7 +218,7 @@ TEST_F(FAQPage, AFailedFirstLoadShowsTheAlertWithTheErrorsDescription) {
     }
 }
 
-TEST_F(FAQPage, ShippedPageRendersWithItsHeadingColourAndPicture) {
+TEST_F(FAQPage, ShippedPageRendersWithItsHeadingColorAndPicture) {
     installBundle();
     build(); // the build's address: the page in the installed bundle
     ASSERT_TRUE(loaded());

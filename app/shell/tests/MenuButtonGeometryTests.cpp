@@ -6,7 +6,7 @@
 
 using namespace app;
 
-TEST(MenuButtonGeometry, BarFramesAreCentredAndTruncated) {
+TEST(MenuButtonGeometry, BarFramesAreCenterdAndTruncated) {
     MenuButtonSettings defaults;
     auto bars = menuBarFrames(defaults, CGSizeMake(64, 44));
     EXPECT_EQ(bars[0], (BarFrame{CGRectMake(19, 14, 26, 2), 1}));

@@ -102,11 +102,11 @@ std::vector<std::string>& returned() {
     static std::vector<std::string> r;
     return r;
 }
-void recordReturn(Object* self, SEL sel, Object* colour) {
+void recordReturn(Object* self, SEL sel, Object* color) {
     double r = 0, g = 0, b = 0, a = 0;
-    if (auto* c = cast<UIColor>(colour)) c->getRed(&r, &g, &b, &a);
+    if (auto* c = cast<UIColor>(color)) c->getRed(&r, &g, &b, &a);
     returned().push_back(className(self) + "." + sel_getName(sel) + " " + std::to_string(static_cast<int>(std::lround(r * 255))));
-    callImp(previousFor(self, sel), self, sel, colour);
+    callImp(previousFor(self, sel), self, sel, color);
 }
 void installReturnRecorders() {
     static bool done = false;
@@ -332,7 +332,7 @@ TEST_F(Shell, MenuOpensClosesAndIgnoresTheSecondTapOfADoubleTap) {
     EXPECT_FALSE(vc->navButton()->isSelected());
 }
 
-TEST_F(Shell, RowsSwitchPagesTitlesColoursAndTheRespringBar) {
+TEST_F(Shell, RowsSwitchPagesTitlesColorsAndTheRespringBar) {
     Strong<ViewController> vc = started();
     struct Step {
         int row;
@@ -515,7 +515,7 @@ TEST_F(Shell, RespringSpawnsTheDevicesKillallOnceAndWaits) {
     EXPECT_EQ(lines[0], "1 SpringBoard");
 }
 
-TEST_F(Shell, PickersAreBoundToThePageOnScreenAndReturnTheirColourThere) {
+TEST_F(Shell, PickersAreBoundToThePageOnScreenAndReturnTheirColorThere) {
     installReturnRecorders();
     Strong<ViewController> vc = started();
     // Pages and pickers are seen through their runtime properties only.

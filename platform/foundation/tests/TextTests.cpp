@@ -53,7 +53,7 @@ TEST(NSStringTest, LengthCountsUtf16Units) {
     EXPECT_FALSE(NSString::string("a")->isEqualToString(nullptr));
 }
 
-TEST(AttributedStringTest, MutableCopyTakesAColourOverARange) {
+TEST(AttributedStringTest, MutableCopyTakesAColorOverARange) {
     auto red = NSNumber::numberWithLong(0xff0000); // stands for a colour object
     auto font = NSNumber::numberWithLong(12);
     auto original = NSAttributedString::make("Hello \xe2\x98\xbb world", {{NSFontAttributeName, font}});

@@ -113,7 +113,7 @@ TEST(BitmapContext, DrawsUprightWithTransparentPartsAsZero) {
     EXPECT_EQ(buf, px);
 }
 
-TEST(BitmapContext, ScalingAveragesAndKeepsSolidColoursExact) {
+TEST(BitmapContext, ScalingAveragesAndKeepsSolidColorsExact) {
     CGColorSpaceRef rgb = CGColorSpaceCreateDeviceRGB();
     // An icon twice the bitmap's size: every output pixel is the mean of a 2×2 block.
     std::vector<uint8_t> checker;

@@ -172,7 +172,7 @@ TEST(Canvas, ShrunkPicturesFromTheKeptCopyAreThoseOfADirectDraw) {
     }
 }
 
-TEST(Canvas, TextMeasuresAndDrawsWithRunColours) {
+TEST(Canvas, TextMeasuresAndDrawsWithRunColors) {
     Strong<UIFont> font = UIFont::systemFontOfSize(16);
     CGSize one = Canvas::measureText("Parlume", font, 0);
     CGSize two = Canvas::measureText("Parlume Parlume", font, 0);

@@ -11,7 +11,7 @@
 using objc::Strong;
 using objc::operator""_sel;
 
-TEST(Color, NamedColours) {
+TEST(Color, NamedColors) {
     struct Case {
         const char* selector;
         Strong<UIColor> (*make)();
@@ -50,7 +50,7 @@ TEST(Color, NamedColours) {
     }
 }
 
-TEST(Color, SharedWhiteAndDerivedColours) {
+TEST(Color, SharedWhiteAndDerivedColors) {
     EXPECT_EQ(UIColor::whiteColor().get(), UIColor::whiteColor().get());
     EXPECT_EQ(objc::send<Strong<objc::Object>>(UIColor::classObject(), "whiteColor"_sel).get(), UIColor::whiteColor().get());
     // Another white is equal in value but not the shared object.

@@ -33,7 +33,7 @@ png_color rgb(uint8_t r, uint8_t g, uint8_t b) { return png_color{r, g, b}; }
 } // namespace
 
 // Every PNG colour type and depth comes out as premultiplied RGBA.
-TEST(ImageDecode, EveryPngColourTypeExpandsToPremultipliedRGBA) {
+TEST(ImageDecode, EveryPngColorTypeExpandsToPremultipliedRGBA) {
     struct Case {
         const char* name;
         PngLayout layout;
@@ -94,7 +94,7 @@ TEST(ImageDecode, InterlacedPngMatchesItsRows) {
         for (int x = 0; x < 9; ++x) EXPECT_EQ(pixel(*im, x, y), (std::array<int, 4>{x * 20, y * 20, 7, 255}));
 }
 
-TEST(ImageDecode, JpegColourAndGrey) {
+TEST(ImageDecode, JpegColorAndGrey) {
     std::vector<uint8_t> rgb;
     for (int i = 0; i < 16 * 16; ++i) rgb.insert(rgb.end(), {200, 40, 90});
     Strong<UIImage> im = UIImage::imageWithBytes(testimg::makeJPEG(16, 16, 3, rgb), 2);

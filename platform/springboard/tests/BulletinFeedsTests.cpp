@@ -100,7 +100,7 @@ TEST_F(BulletinFeedsTest, ARemovedBulletinLeavesListAndStoreAndNamesItsSection) 
 
 TEST_F(BulletinFeedsTest, NewTextsShowInTheRowsAndSurviveARestart) {
     feeds_->post(Field{"com.example.mail"}, Field{"Anna"}, Field{"a"});
-    screen_->setNotificationCentreOpen(true);
+    screen_->setNotificationCenterOpen(true);
     feeds_->replaceTexts(*feeds_->listed(1), "Anna (2)", "b", false);
     EXPECT_EQ(rows(*feeds_), std::vector<std::string>{"com.example.mail Anna (2)"});
     EXPECT_EQ(afterRestart(), rows(*feeds_));

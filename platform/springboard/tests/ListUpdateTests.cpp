@@ -94,7 +94,7 @@ TEST_F(ListUpdates, EachPostPlacesOneLockScreenRowAsAReloadWould) {
     EXPECT_EQ(placed, describe(list->tableView()));
 }
 
-TEST_F(ListUpdates, EachPostPlacesItsNotificationCentreRowAsARebuildWouldOpenOrClosed) {
+TEST_F(ListUpdates, EachPostPlacesItsNotificationCenterRowAsARebuildWouldOpenOrClosed) {
     CGRect screen = CGRectMake(0, 0, 320, 568);
     auto added = UIView::create<NotificationCenterView>(screen);
     added->build();

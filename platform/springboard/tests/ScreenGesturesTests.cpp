@@ -36,21 +36,21 @@ TEST(ScreenGestures, EachTouchAsksForWhatItsShapeAndPlaceMean) {
          Surface::HomeScreen,
          {{160, 5}, {160, 30}, {162, 60}, {160, 300}},
          1,
-         {Gesture::OpenNotificationCentre}},
+         {Gesture::OpenNotificationCenter}},
         {"pull from the top of the lock screen",
          Surface::LockScreen,
          {{100, 29}, {100, 70}},
          1,
-         {Gesture::OpenNotificationCentre}},
+         {Gesture::OpenNotificationCenter}},
         {"pull starting below the edge", Surface::HomeScreen, {{160, 31}, {160, 300}}, 1, none},
         {"pull too short", Surface::HomeScreen, {{160, 5}, {160, 44}}, 1, none},
         {"diagonal more across than down", Surface::HomeScreen, {{10, 5}, {200, 100}}, 1, none},
         {"pull up on Notification Centre",
-         Surface::NotificationCentre,
+         Surface::NotificationCenter,
          {{160, 500}, {160, 470}, {160, 400}},
          1,
-         {Gesture::CloseNotificationCentre}},
-        {"pull down on Notification Centre", Surface::NotificationCentre, {{160, 5}, {160, 300}}, 1, none},
+         {Gesture::CloseNotificationCenter}},
+        {"pull down on Notification Centre", Surface::NotificationCenter, {{160, 5}, {160, 300}}, 1, none},
         {"slide right on the lock screen", Surface::LockScreen, {{40, 530}, {90, 535}, {140, 540}}, 1, {Gesture::Unlock}},
         {"slide right too short", Surface::LockScreen, {{40, 530}, {139, 530}}, 1, none},
         {"slide left", Surface::LockScreen, {{300, 530}, {100, 530}}, 1, none},
@@ -61,7 +61,7 @@ TEST(ScreenGestures, EachTouchAsksForWhatItsShapeAndPlaceMean) {
         {"double tap on the home screen", Surface::HomeScreen, {{160, 300}}, 2, none},
         {"tap on a banner", Surface::Banner, {{160, 40}, {164, 44}}, 1, {Gesture::DismissBanner}},
         {"flick a banner up", Surface::Banner, {{160, 60}, {160, 35}}, 1, {Gesture::DismissBanner}},
-        {"pull a banner down from the top", Surface::Banner, {{160, 20}, {160, 90}}, 1, {Gesture::OpenNotificationCentre}},
+        {"pull a banner down from the top", Surface::Banner, {{160, 20}, {160, 90}}, 1, {Gesture::OpenNotificationCenter}},
         {"drag a banner sideways", Surface::Banner, {{100, 40}, {200, 40}}, 1, none},
     };
     for (const Case& c : cases) {
@@ -75,16 +75,16 @@ TEST(ScreenGestures, ACancelledTouchOrOneNeverBegunAsksForNothing) {
     // A pull that goes on after it opened Notification Centre does not open it again,
     // and the next touch starts afresh.
     EXPECT_EQ(touch(g, Surface::HomeScreen, {{160, 5}, {160, 60}, {160, 200}, {160, 400}}),
-              std::vector<Gesture>{Gesture::OpenNotificationCentre});
-    EXPECT_EQ(touch(g, Surface::NotificationCentre, {{160, 400}, {160, 300}}),
-              std::vector<Gesture>{Gesture::CloseNotificationCentre});
+              std::vector<Gesture>{Gesture::OpenNotificationCenter});
+    EXPECT_EQ(touch(g, Surface::NotificationCenter, {{160, 400}, {160, 300}}),
+              std::vector<Gesture>{Gesture::CloseNotificationCenter});
     // Cancelled part way: the rest of it is ignored.
     g.feed(Surface::LockScreen, UITouchPhase::Began, {40, 530}, 1);
     EXPECT_EQ(g.feed(Surface::LockScreen, UITouchPhase::Cancelled, {60, 530}, 1), Gesture::None);
     EXPECT_EQ(g.feed(Surface::LockScreen, UITouchPhase::Ended, {200, 530}, 1), Gesture::None);
     // Moves and ends with no touch down.
     ScreenGestures fresh;
-    EXPECT_EQ(fresh.feed(Surface::NotificationCentre, UITouchPhase::Moved, {160, 0}, 1), Gesture::None);
+    EXPECT_EQ(fresh.feed(Surface::NotificationCenter, UITouchPhase::Moved, {160, 0}, 1), Gesture::None);
     EXPECT_EQ(fresh.feed(Surface::Banner, UITouchPhase::Ended, {160, 40}, 1), Gesture::None);
 }
 

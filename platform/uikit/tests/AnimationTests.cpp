@@ -86,7 +86,7 @@ TEST_F(Animations, ModelAtOncePresentationFollowsCurveCompletionAtTheEnd) {
     }
 }
 
-TEST_F(Animations, DelayFrameColourAndTransform) {
+TEST_F(Animations, DelayFrameColorAndTransform) {
     auto v = UIView::create(CGRectMake(0, 0, 10, 10));
     v->setBackgroundColor(UIColor::blackColor());
     bool done = false;

@@ -367,10 +367,10 @@ TEST_F(Controls, ButtonsDrawTheirStatesLook) {
     b->setTitleColorForState(UIColor::blackColor(), UIControlStateHighlighted);
     b->titleLabel()->setFont(UIFont::boldSystemFontOfSize(30));
     Canvas& c = window->canvas();
-    auto count = [&](uint32_t colour) {
+    auto count = [&](uint32_t color) {
         int n = 0;
         for (int y = 0; y < 120; ++y)
-            for (int x = 0; x < 400; ++x) n += c.pixelAt(x, y) == colour;
+            for (int x = 0; x < 400; ++x) n += c.pixelAt(x, y) == color;
         return n;
     };
     window->renderFrame();

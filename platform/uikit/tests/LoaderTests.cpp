@@ -25,7 +25,7 @@ protected:
 };
 } // namespace
 
-TEST_F(Loader, BallsBounceOverTheViewsCentreWithTheGivenSizesUntilRemoved) {
+TEST_F(Loader, BallsBounceOverTheViewsCenterWithTheGivenSizesUntilRemoved) {
     auto root = UIView::create(CGRectMake(0, 0, 320, 568));
     auto other = UIView::create(CGRectMake(0, 0, 10, 10));
     root->addSubview(other);

@@ -39,7 +39,7 @@ void expectNear(RGBA got, RGBA want, int tol, const char* what) {
     EXPECT_NEAR(got.a, want.a, tol) << what;
 }
 
-Strong<UIView> coloured(CGRect f, Strong<UIColor> c) {
+Strong<UIView> colored(CGRect f, Strong<UIColor> c) {
     auto v = UIView::create(f);
     v->setBackgroundColor(c);
     return v;
@@ -52,8 +52,8 @@ struct Scene {
     Strong<UIView> banner;
     Strong<_UIBackdropView> backdrop;
     Scene() {
-        window->addSubview(coloured(CGRectMake(0, 0, 160, 568), UIColor::redColor()));
-        window->addSubview(coloured(CGRectMake(160, 0, 160, 568), UIColor::blueColor()));
+        window->addSubview(colored(CGRectMake(0, 0, 160, 568), UIColor::redColor()));
+        window->addSubview(colored(CGRectMake(160, 0, 160, 568), UIColor::blueColor()));
         banner = UIView::create(CGRectMake(0, 100, 320, 80));
         backdrop = _UIBackdropView::create(2060);
         backdrop->inputSettings()->setColorTint(UIColor::greenColor());
@@ -117,15 +117,15 @@ TEST(Render, BackdropFollowsEveryChangeBeneath) {
     std::vector<RGBA> first = frame(s);
     EXPECT_TRUE(same(frame(s), first)) << "unchanged beneath, unchanged backdrop";
     s.window->subviews()[0]->setBackgroundColor(UIColor::greenColor());
-    std::vector<RGBA> recoloured = frame(s);
+    std::vector<RGBA> recolored = frame(s);
     Scene fresh;
     fresh.backdrop->inputSettings()->setColorTintAlpha(0.0);
     fresh.window->subviews()[0]->setBackgroundColor(UIColor::greenColor());
-    EXPECT_TRUE(same(recoloured, frame(fresh))) << "the recoloured scene blurs as a fresh one does";
-    EXPECT_FALSE(same(recoloured, first));
-    expectNear(recoloured[5], {0, 255, 0, 255}, 2, "green beneath on the left");
+    EXPECT_TRUE(same(recolored, frame(fresh))) << "the recoloured scene blurs as a fresh one does";
+    EXPECT_FALSE(same(recolored, first));
+    expectNear(recolored[5], {0, 255, 0, 255}, 2, "green beneath on the left");
     s.window->subviews()[0]->setFrame(CGRectMake(0, 0, 40, 568));
-    EXPECT_FALSE(same(frame(s), recoloured)) << "a move beneath shows too";
+    EXPECT_FALSE(same(frame(s), recolored)) << "a move beneath shows too";
 }
 
 // The backdrop's blur radius is a multiple of its style's base radius: the
@@ -145,7 +145,7 @@ TEST(Render, TintedBackdropRadiusIsAMultipleOfTheStylesBlur) {
 
     Strong<UIWindow> window = UIWindow::create();
     for (int i = 0; i < 80; ++i)
-        window->addSubview(coloured(CGRectMake(i * 4.0, 0, 4, 568), i % 2 ? UIColor::whiteColor() : UIColor::blackColor()));
+        window->addSubview(colored(CGRectMake(i * 4.0, 0, 4, 568), i % 2 ? UIColor::whiteColor() : UIColor::blackColor()));
     Strong<UIView> banner = UIView::create(CGRectMake(0, 100, 320, 80));
     Strong<_UIBackdropView> backdrop = _UIBackdropView::create(2060);
     backdrop->inputSettings()->setColorTint(UIColor::redColor());
@@ -185,27 +185,27 @@ TEST(Render, ScreenshotIsAPngOfTheWindow) {
 }
 
 TEST(Render, AlphaHiddenCornersShadowsAndTransforms) {
-    auto root = coloured(CGRectMake(0, 0, 200, 200), UIColor::blackColor());
-    auto half = coloured(CGRectMake(0, 0, 50, 50), UIColor::whiteColor());
+    auto root = colored(CGRectMake(0, 0, 200, 200), UIColor::blackColor());
+    auto half = colored(CGRectMake(0, 0, 50, 50), UIColor::whiteColor());
     half->setAlpha(0.5);
-    auto child = coloured(CGRectMake(0, 0, 10, 10), UIColor::whiteColor()); // inside the translucent group
+    auto child = colored(CGRectMake(0, 0, 10, 10), UIColor::whiteColor()); // inside the translucent group
     half->addSubview(child);
-    auto hidden = coloured(CGRectMake(60, 0, 40, 40), UIColor::redColor());
+    auto hidden = colored(CGRectMake(60, 0, 40, 40), UIColor::redColor());
     hidden->setHidden(true);
-    auto faint = coloured(CGRectMake(110, 0, 40, 40), UIColor::redColor());
+    auto faint = colored(CGRectMake(110, 0, 40, 40), UIColor::redColor());
     faint->setAlpha(0.005);
-    auto round = coloured(CGRectMake(0, 100, 60, 60), UIColor::greenColor());
+    auto round = colored(CGRectMake(0, 100, 60, 60), UIColor::greenColor());
     round->layer()->setCornerRadius(20);
-    auto clipped = coloured(CGRectMake(0, 0, 100, 100), UIColor::blueColor()); // pokes out of round
+    auto clipped = colored(CGRectMake(0, 0, 100, 100), UIColor::blueColor()); // pokes out of round
     round->addSubview(clipped);
     round->setClipsToBounds(true);
-    auto shadowed = coloured(CGRectMake(120, 100, 40, 40), UIColor::whiteColor());
+    auto shadowed = colored(CGRectMake(120, 100, 40, 40), UIColor::whiteColor());
     auto sl = shadowed->layer();
     send(sl, "setShadowColor:"_sel, UIColor::redColor()->CGColor());
     send(sl, "setShadowOpacity:"_sel, 1.0f);
     send(sl, "setShadowRadius:"_sel, 4.0);
     send(sl, "setShadowOffset:"_sel, CGSizeMake(0, 0));
-    auto bar = coloured(CGRectMake(170, 40, 20, 4), UIColor::whiteColor());
+    auto bar = colored(CGRectMake(170, 40, 20, 4), UIColor::whiteColor());
     bar->setTransform(CGAffineTransformMakeRotation(M_PI / 2)); // now 4 wide, 20 tall about (180, 42)
     for (auto& v : {half, hidden, faint, round, shadowed, bar}) root->addSubview(v);
 
@@ -226,7 +226,7 @@ TEST(Render, AlphaHiddenCornersShadowsAndTransforms) {
 }
 
 TEST(Render, LabelsImagesAndBlurEffects) {
-    auto root = coloured(CGRectMake(0, 0, 200, 120), UIColor::whiteColor());
+    auto root = colored(CGRectMake(0, 0, 200, 120), UIColor::whiteColor());
     auto label = UIView::create<UILabel>(CGRectMake(0, 0, 200, 30));
     label->setTextString("WWWWWWWW");
     label->setFont(UIFont::boldSystemFontOfSize(24));
@@ -318,9 +318,9 @@ TEST(Render, RasterisedSubtreeIsDrawnOnceUntilSomethingInItChanges) {
     NSRunLoop* loop = NSRunLoop::mainRunLoop();
     loop->useManualClock(50);
     auto window = UIWindow::create();
-    auto page = coloured(CGRectMake(20, 20, 100, 100), UIColor::redColor());
+    auto page = colored(CGRectMake(20, 20, 100, 100), UIColor::redColor());
     auto counter = UIView::create<CountingView>(CGRectMake(10, 10, 10, 10));
-    auto inner = coloured(CGRectMake(50, 50, 20, 20), UIColor::blueColor());
+    auto inner = colored(CGRectMake(50, 50, 20, 20), UIColor::blueColor());
     page->addSubview(counter);
     page->addSubview(inner);
     window->addSubview(page);
@@ -343,7 +343,7 @@ TEST(Render, RasterisedSubtreeIsDrawnOnceUntilSomethingInItChanges) {
         {"back to full alpha", [&] { page->setAlpha(1); }, false, {255, 255, 255, 255}},
         {"a subview moves", [&] { inner->setFrame(CGRectMake(45, 50, 20, 20)); }, true, {255, 255, 255, 255}},
         {"a subview is added deeper",
-         [&] { inner->addSubview(coloured(CGRectMake(0, 0, 5, 5), UIColor::blackColor())); },
+         [&] { inner->addSubview(colored(CGRectMake(0, 0, 5, 5), UIColor::blackColor())); },
          true,
          {255, 255, 255, 255}},
         {"a deep view asks to be drawn", [&] { counter->setNeedsDisplay(); }, true, {255, 255, 255, 255}},
@@ -383,7 +383,7 @@ TEST(Render, AViewWithoutABackgroundCastsTheShadowOfWhatItDraws) {
     auto window = UIWindow::create();
     window->setBackgroundColor(UIColor::whiteColor());
     auto holder = UIView::create(CGRectMake(20, 20, 100, 100)); // no background of its own
-    holder->addSubview(coloured(CGRectMake(10, 10, 20, 20), UIColor::redColor()));
+    holder->addSubview(colored(CGRectMake(10, 10, 20, 20), UIColor::redColor()));
     window->addSubview(holder);
     CALayer* l = holder->layerPtr();
     l->setShadowColor(UIColor::blueColor());
@@ -401,9 +401,9 @@ TEST(Render, AViewWithoutABackgroundCastsTheShadowOfWhatItDraws) {
     l->setShadowRadius(6);
     l->setShadowOpacity(0.5);
     window->renderFrame();
-    RGBA centre = px(c, 40, 70), edge = px(c, 40, 80);
-    EXPECT_NEAR(centre.r, 128, 20);
-    EXPECT_GT(edge.r, centre.r);
+    RGBA center = px(c, 40, 70), edge = px(c, 40, 80);
+    EXPECT_NEAR(center.r, 128, 20);
+    EXPECT_GT(edge.r, center.r);
     EXPECT_LT(edge.r, 255);
 }
 
@@ -416,19 +416,19 @@ TEST(Render, FramesDrawnInPartEqualFullRedraws) {
     loop->useManualClock(70);
     UIWindow::setDamageChecking(true);
     auto window = UIWindow::create();
-    window->addSubview(coloured(CGRectMake(0, 0, 320, 568), UIColor::colorWithRed(0.2, 0.4, 0.6, 1)));
-    auto mover = coloured(CGRectMake(10, 300, 40, 40), UIColor::redColor());
+    window->addSubview(colored(CGRectMake(0, 0, 320, 568), UIColor::colorWithRed(0.2, 0.4, 0.6, 1)));
+    auto mover = colored(CGRectMake(10, 300, 40, 40), UIColor::redColor());
     window->addSubview(mover);
     auto label = makeView<UILabel>(CGRectMake(20, 40, 200, 30));
     label->setTextString("notifications");
     window->addSubview(label);
-    auto beneath = coloured(CGRectMake(100, 120, 30, 30), UIColor::greenColor());
+    auto beneath = colored(CGRectMake(100, 120, 30, 30), UIColor::greenColor());
     window->addSubview(beneath);
     auto backdrop = _UIBackdropView::create(0);
     backdrop->setFrame(CGRectMake(80, 100, 160, 80));
     window->addSubview(backdrop);
-    auto raster = coloured(CGRectMake(200, 400, 80, 80), UIColor::whiteColor());
-    auto inRaster = coloured(CGRectMake(10, 10, 20, 20), UIColor::blackColor());
+    auto raster = colored(CGRectMake(200, 400, 80, 80), UIColor::whiteColor());
+    auto inRaster = colored(CGRectMake(10, 10, 20, 20), UIColor::blackColor());
     raster->addSubview(inRaster);
     raster->layerPtr()->setShouldRasterize(true);
     window->addSubview(raster);
@@ -437,10 +437,10 @@ TEST(Render, FramesDrawnInPartEqualFullRedraws) {
     auto picture = makeView<UIImageView>(CGRectMake(30.5, 480.25, 43, 41));
     picture->setImage(UIImage::imageWithPixels(60, 60, 2, std::move(px)));
     window->addSubview(picture);
-    auto shadowed = coloured(CGRectMake(150, 250, 60, 40), UIColor::whiteColor());
+    auto shadowed = colored(CGRectMake(150, 250, 60, 40), UIColor::whiteColor());
     shadowed->layerPtr()->setShadowOpacity(0.8);
     shadowed->layerPtr()->setShadowRadius(6);
-    auto dot = coloured(CGRectMake(5, 5, 8, 8), UIColor::blueColor());
+    auto dot = colored(CGRectMake(5, 5, 8, 8), UIColor::blueColor());
     shadowed->addSubview(dot);
     window->addSubview(shadowed);
     window->renderFrame();
@@ -479,7 +479,7 @@ TEST(Render, FramesDrawnInPartEqualFullRedraws) {
     // rounding depends on where drawing starts).
     for (auto change :
          {std::function<void()>([&] { picture->setFrame(CGRectMake(31.5, 481.25, 43, 41)); }),
-          std::function<void()>([&] { window->addSubview(coloured(CGRectMake(40, 490, 5, 5), UIColor::redColor())); })}) {
+          std::function<void()>([&] { window->addSubview(colored(CGRectMake(40, 490, 5, 5), UIColor::redColor())); })}) {
         UIWindow::DamageCounts whole = UIWindow::damageCounts();
         change();
         window->renderFrame();
@@ -499,7 +499,7 @@ TEST(Render, ViewsCoveredByAnOpaqueViewAreNotDrawn) {
     auto window = UIWindow::create();
     auto under = UIView::create<CountingView>(CGRectMake(0, 0, 320, 568));
     window->addSubview(under);
-    auto cover = coloured(CGRectMake(0, 0, 320, 568), UIColor::whiteColor());
+    auto cover = colored(CGRectMake(0, 0, 320, 568), UIColor::whiteColor());
     window->addSubview(cover);
     struct Case {
         const char* what;

@@ -1,4 +1,4 @@
-#include "extension/NotificationCentreHooks.h"
+#include "extension/NotificationCenterHooks.h"
 
 #include "extension/ExtensionState.h"
 #include "extension/InstanceVariables.h"
@@ -10,7 +10,7 @@
 #include "store/ColorValues.h"
 #include "store/StyleDecisions.h"
 
-namespace parlume::notificationcentre {
+namespace parlume::notificationcenter {
 
 using objc::operator""_sel;
 using objc::Object;
@@ -43,7 +43,7 @@ Strong<Object> getDominantColor(Object* self, SEL cmd, Object* image) { return s
 void layoutSubviews(Object* self, SEL cmd) {
     objc::callImp(previous().layoutSubviews, self, cmd);
     ExtensionState& s = state();
-    if (store::headerColourIsRandom(preferences())) {
+    if (store::headerColorIsRandom(preferences())) {
         s.randColorNotificationCenter = objc::send<Strong<UIColor>>(self, "randomColor"_sel);
     } else {
         Strong<Object> iconView = ivarValue(self, "_iconImageView");
@@ -64,22 +64,22 @@ void setBackgroundView(Object* self, SEL cmd, Object* backgroundView) {
         return;
     }
     CGRect bounds = objc::send<CGRect>(self, "bounds"_sel);
-    UIColor* colour = s.randColorNotificationCenter.get();
+    UIColor* color = s.randColorNotificationCenter.get();
 
-    Strong<UIView> colourView = UIView::create(bounds);
-    colourView->setAlpha(kColourViewAlpha);
-    colourView->setBackgroundColor(colour);
-    s.headerColorView = colourView;
+    Strong<UIView> colorView = UIView::create(bounds);
+    colorView->setAlpha(kColorViewAlpha);
+    colorView->setBackgroundColor(color);
+    s.headerColorView = colorView;
     if (plan.glow) {
-        Strong<CALayer> layer = colourView->layer();
+        Strong<CALayer> layer = colorView->layer();
         // Before any header was laid out there is no colour: the glow then has none
         // either (the layer would take a missing shadow colour for black).
-        layer->setShadowColor(colour ? colour->CGColor() : UIColor::clearColor()->CGColor());
+        layer->setShadowColor(color ? color->CGColor() : UIColor::clearColor()->CGColor());
         layer->setShadowOffset(kGlowOffset);
         layer->setShadowOpacity(kGlowOpacity);
         layer->setShadowRadius(kGlowRadius);
     }
-    objc::send(self, "insertSubview:atIndex:"_sel, colourView.get(), 0L);
+    objc::send(self, "insertSubview:atIndex:"_sel, colorView.get(), 0L);
 
     Strong<UIVisualEffectView> blurView = UIVisualEffectView::create(UIBlurEffect::effectWithStyle(kBlurStyle));
     s.headerBlurView = blurView;
@@ -87,4 +87,4 @@ void setBackgroundView(Object* self, SEL cmd, Object* backgroundView) {
     objc::send(self, "insertSubview:atIndex:"_sel, static_cast<UIView*>(blurView.get()), 1L);
 }
 
-} // namespace parlume::notificationcentre
+} // namespace parlume::notificationcenter

@@ -10,7 +10,7 @@ using namespace testsupport;
 using objc::Object;
 using objc::Strong;
 
-class NotificationCentreTest : public ExtensionTest {
+class NotificationCenterTest : public ExtensionTest {
 protected:
     // A header as SpringBoard sets one up: made, told about its clear button,
     // offered a background, laid out.
@@ -31,7 +31,7 @@ protected:
     Strong<UIView> offered_ = objc::make<UIView>(); // SpringBoard's own background view
 };
 
-TEST_F(NotificationCentreTest, BackgroundsAreBuiltExactlyWhenAColourOptionAndTodayOrClearButtonAreOn) {
+TEST_F(NotificationCenterTest, BackgroundsAreBuiltExactlyWhenAColorOptionAndTodayOrClearButtonAreOn) {
     struct Case {
         const char* name;
         std::vector<const char*> files;
@@ -77,7 +77,7 @@ TEST_F(NotificationCentreTest, BackgroundsAreBuiltExactlyWhenAColourOptionAndTod
     }
 }
 
-TEST_F(NotificationCentreTest, TheBackgroundIsAColourViewUnderALightBlurAtTheHeadersBounds) {
+TEST_F(NotificationCenterTest, TheBackgroundIsAColorViewUnderALightBlurAtTheHeadersBounds) {
     put(store::kNotificationAutoColor);
     put(store::kNotificationGlow);
     Strong<SBNotificationCenterHeaderView> first = header(true, CGRectMake(0, 40, 300, 30), solidImage(0, 128, 255));
@@ -85,20 +85,20 @@ TEST_F(NotificationCentreTest, TheBackgroundIsAColourViewUnderALightBlurAtTheHea
     Strong<SBNotificationCenterHeaderView> h = header(true, CGRectMake(0, 80, 300, 30));
     parlume::ExtensionState& s = parlume::state();
     ASSERT_GE(h->subviews().size(), 2u);
-    UIView* colourView = h->subviews()[0].get();
+    UIView* colorView = h->subviews()[0].get();
     auto* blurView = objc::cast<UIVisualEffectView>(h->subviews()[1].get());
-    EXPECT_EQ(colourView, s.headerColorView.get());
+    EXPECT_EQ(colorView, s.headerColorView.get());
     ASSERT_NE(blurView, nullptr);
     EXPECT_EQ(static_cast<UIView*>(blurView), s.headerBlurView.get());
-    EXPECT_EQ(colourView->frame(), CGRectMake(0, 0, 300, 30));
+    EXPECT_EQ(colorView->frame(), CGRectMake(0, 0, 300, 30));
     EXPECT_EQ(blurView->frame(), CGRectMake(0, 0, 300, 30));
-    EXPECT_DOUBLE_EQ(colourView->alpha(), 0.4);
-    EXPECT_TRUE(sameColour(colourView->backgroundColor(), 0, 128 / 255.0, 1));
+    EXPECT_DOUBLE_EQ(colorView->alpha(), 0.4);
+    EXPECT_TRUE(sameColor(colorView->backgroundColor(), 0, 128 / 255.0, 1));
     auto effect = objc::cast<UIBlurEffect>(blurView->effect().get());
     ASSERT_TRUE(effect);
     EXPECT_EQ(effect->style(), UIBlurEffectStyleLight);
-    CALayer* layer = colourView->layerPtr();
-    EXPECT_TRUE(sameColour(layer->shadowColor(), 0, 128 / 255.0, 1));
+    CALayer* layer = colorView->layerPtr();
+    EXPECT_TRUE(sameColor(layer->shadowColor(), 0, 128 / 255.0, 1));
     EXPECT_EQ(layer->shadowOffset(), CGSizeMake(0, 5));
     EXPECT_FLOAT_EQ(layer->shadowOpacity(), 1.0f);
     EXPECT_DOUBLE_EQ(layer->shadowRadius(), 10.0);
@@ -106,21 +106,21 @@ TEST_F(NotificationCentreTest, TheBackgroundIsAColourViewUnderALightBlurAtTheHea
     // A header of an app whose icon is missing gets black at its layout.
     Strong<SBNotificationCenterHeaderView> noIcon = header(true);
     layout(noIcon);
-    EXPECT_TRUE(sameColour(s.randColorNotificationCenter, 0, 0, 0));
+    EXPECT_TRUE(sameColor(s.randColorNotificationCenter, 0, 0, 0));
 }
 
-TEST_F(NotificationCentreTest, BeforeAnyLayoutTheColourViewHasNoColourAndTheGlowNone) {
+TEST_F(NotificationCenterTest, BeforeAnyLayoutTheColorViewHasNoColorAndTheGlowNone) {
     put(store::kNotificationUnicornEffect);
     put(store::kNotificationGlow);
     Strong<SBNotificationCenterHeaderView> h = header(true);
-    UIView* colourView = parlume::state().headerColorView.get();
-    ASSERT_NE(colourView, nullptr);
-    EXPECT_FALSE(colourView->backgroundColor());
-    Strong<UIColor> shadow = colourView->layerPtr()->shadowColor();
+    UIView* colorView = parlume::state().headerColorView.get();
+    ASSERT_NE(colorView, nullptr);
+    EXPECT_FALSE(colorView->backgroundColor());
+    Strong<UIColor> shadow = colorView->layerPtr()->shadowColor();
     EXPECT_TRUE(!shadow || shadow->alpha() == 0);
 }
 
-TEST_F(NotificationCentreTest, UnicornPicksANewColourAtEveryLayoutAndTheNextBackgroundUsesIt) {
+TEST_F(NotificationCenterTest, UnicornPicksANewColorAtEveryLayoutAndTheNextBackgroundUsesIt) {
     put(store::kNotificationUnicornEffect);
     Strong<SBNotificationCenterHeaderView> h = header(true);
     layout(h);
@@ -136,26 +136,26 @@ TEST_F(NotificationCentreTest, UnicornPicksANewColourAtEveryLayoutAndTheNextBack
     EXPECT_EQ(h->subviews()[0]->backgroundColor().get(), nullptr);
 }
 
-TEST_F(NotificationCentreTest, AfterTwoBackgroundsEitherHeadersLayoutResizesOnlyTheSecondPair) {
+TEST_F(NotificationCenterTest, AfterTwoBackgroundsEitherHeadersLayoutResizesOnlyTheSecondPair) {
     put(store::kNotificationAutoColor);
     Strong<SBNotificationCenterHeaderView> a = header(true, CGRectMake(0, 0, 320, 30));
-    UIView* firstColour = a->subviews()[0].get();
+    UIView* firstColor = a->subviews()[0].get();
     UIView* firstBlur = a->subviews()[1].get();
     Strong<SBNotificationCenterHeaderView> b = header(true, CGRectMake(0, 60, 320, 30));
-    UIView* secondColour = b->subviews()[0].get();
+    UIView* secondColor = b->subviews()[0].get();
     UIView* secondBlur = b->subviews()[1].get();
 
     a->setFrame(CGRectMake(0, 0, 300, 50));
     layout(a);
-    EXPECT_EQ(secondColour->frame(), CGRectMake(0, 0, 300, 50));
+    EXPECT_EQ(secondColor->frame(), CGRectMake(0, 0, 300, 50));
     EXPECT_EQ(secondBlur->frame(), CGRectMake(0, 0, 300, 50));
-    EXPECT_EQ(firstColour->frame(), CGRectMake(0, 0, 320, 30));
+    EXPECT_EQ(firstColor->frame(), CGRectMake(0, 0, 320, 30));
     EXPECT_EQ(firstBlur->frame(), CGRectMake(0, 0, 320, 30));
 
     b->setFrame(CGRectMake(0, 60, 280, 44));
     layout(b);
-    EXPECT_EQ(secondColour->frame(), CGRectMake(0, 0, 280, 44));
-    EXPECT_EQ(firstColour->frame(), CGRectMake(0, 0, 320, 30));
+    EXPECT_EQ(secondColor->frame(), CGRectMake(0, 0, 280, 44));
+    EXPECT_EQ(firstColor->frame(), CGRectMake(0, 0, 320, 30));
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "platform/graphics/Geometry.h"
 #include "platform/objc/Runtime.h"
 
-namespace parlume::notificationcentre {
+namespace parlume::notificationcenter {
 
 // ---- _SBFVibrantTableViewHeaderFooterView ----
 objc::Strong<objc::Object> initWithFrame(objc::Object* self, objc::SEL cmd, CGRect frame);
@@ -25,7 +25,7 @@ struct Previous {
 Previous& previous();
 
 // The fixed look of a header background.
-inline constexpr double kColourViewAlpha = 0.4;
+inline constexpr double kColorViewAlpha = 0.4;
 inline constexpr CGSize kGlowOffset{0, 5};
 inline constexpr float kGlowOpacity = 1.0f;
 inline constexpr double kGlowRadius = 10.0;

@@ -71,10 +71,10 @@ void timeOpenings(benchmark::State& state, Prepare prepare) {
     report(state, total);
 }
 
-void BM_OpenNotificationCentre(benchmark::State& state) {
+void BM_OpenNotificationCenter(benchmark::State& state) {
     timeOpenings(state, [](auto& nc, const auto&) { nc.prepareToOpen(); });
 }
-BENCHMARK(BM_OpenNotificationCentre)
+BENCHMARK(BM_OpenNotificationCenter)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
@@ -82,11 +82,11 @@ BENCHMARK(BM_OpenNotificationCentre)
     ->Iterations(50)
     ->Unit(benchmark::kMillisecond);
 
-void BM_OpenNotificationCentreRebuildingEverything(benchmark::State& state) {
+void BM_OpenNotificationCenterRebuildingEverything(benchmark::State& state) {
     timeOpenings(state, [](auto& nc, const auto& items) { nc.setItems(items); });
 }
 
-BENCHMARK(BM_OpenNotificationCentreRebuildingEverything)
+BENCHMARK(BM_OpenNotificationCenterRebuildingEverything)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
