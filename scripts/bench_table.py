@@ -178,8 +178,9 @@ def main():
             ratio = ""
             if b and a:
                 ratio = "%.2f" % (median(a) / median(b)) if median(b) > 0 else "–"
-                # Slower only when after's best round is worse than before's worst.
-                if min(a) > max(b):
+                # Slower only when after's best round is worse than before's worst; one
+                # round a side has no spread to judge by.
+                if len(a) > 1 and len(b) > 1 and min(a) > max(b):
                     mark = "slower?"
                     slower += 1
             else:
