@@ -181,3 +181,66 @@ std::string HTMLPreScanner::limitNesting(std::string_view html, size_t maxDepth)
     }
     return out;
 }
+
+namespace {
+
+// Where a comment left open in text starts, or npos when every comment is closed.
+size_t openComment(std::string_view text) {
+    size_t start = text.find("/*");
+    while (start != std::string_view::npos) {
+        size_t end = text.find("*/", start + 2);
+        if (end == std::string_view::npos) return start;
+        start = text.find("/*", end + 2);
+    }
+    return std::string_view::npos;
+}
+
+// Where needle stands in text from pos on, ASCII case ignored; npos when it does not.
+size_t findNoCase(std::string_view text, std::string_view needle, size_t pos) {
+    for (; pos + needle.size() <= text.size(); ++pos) {
+        size_t i = 0;
+        while (i < needle.size() && std::tolower(static_cast<unsigned char>(text[pos + i])) == needle[i]) ++i;
+        if (i == needle.size()) return pos;
+    }
+    return std::string_view::npos;
+}
+
+// Where the next <style> start tag stands from pos on (not "<styles" nor "<style-x").
+size_t findStyleTag(std::string_view html, size_t pos) {
+    for (size_t at = findNoCase(html, "<style", pos); at != std::string_view::npos; at = findNoCase(html, "<style", at + 6)) {
+        char next = at + 6 < html.size() ? html[at + 6] : '>';
+        if (next == '>' || next == '/' || std::isspace(static_cast<unsigned char>(next))) return at;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+// The parser this feeds never returns from a sheet whose comment is left open after other
+// text, so no such sheet reaches it.
+std::string HTMLPreScanner::closeStyleComments(std::string css) {
+    if (openComment(css) != std::string::npos) css += "*/";
+    return css;
+}
+
+std::string HTMLPreScanner::closeStyleElementComments(std::string_view html) {
+    std::string out;
+    size_t done = 0;
+    for (size_t open = findStyleTag(html, 0); open != std::string_view::npos;) {
+        size_t content = html.find('>', open);
+        if (content == std::string_view::npos) break;
+        ++content;
+        size_t close = findNoCase(html, "</style", content);
+        size_t end = close == std::string_view::npos ? html.size() : close;
+        if (openComment(html.substr(content, end - content)) != std::string_view::npos) {
+            out.append(html.substr(done, end - done));
+            out += "*/";
+            done = end;
+        }
+        if (close == std::string_view::npos) break;
+        open = findStyleTag(html, close + 7);
+    }
+    if (done == 0) return std::string(html);
+    out.append(html.substr(done));
+    return out;
+}

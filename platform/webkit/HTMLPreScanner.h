@@ -17,6 +17,11 @@ public:
     static std::vector<std::string> linkedStyleSheets(std::string_view html);
     // html with elements nested deeper than maxDepth removed (their content stays).
     static std::string limitNesting(std::string_view html, size_t maxDepth);
+    // A style sheet with a comment left open at its end closed there, as CSS reads it: the
+    // parser takes "/*" and "*/" as they stand, even in strings, so this does too.
+    static std::string closeStyleComments(std::string css);
+    // html with the same done inside each <style> element (one left open runs to the end).
+    static std::string closeStyleElementComments(std::string_view html);
     // s with ASCII capitals made small, as HTML compares element and attribute names.
     static std::string lower(std::string s);
 };

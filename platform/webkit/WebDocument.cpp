@@ -177,7 +177,7 @@ WebDocument::WebDocument(std::string_view html, std::string url, const std::vect
         impl_->tooLarge = true;
         return;
     }
-    impl_->html = limitNesting(html, kMaxNesting);
+    impl_->html = HTMLPreScanner::closeStyleElementComments(limitNesting(html, kMaxNesting));
     c.keepArrived(arrived);
     for (const auto& href : HTMLPreScanner::linkedStyleSheets(impl_->html)) c.want(c.absolute(href.c_str(), nullptr), true);
     c.waitingForSheets = !c.requests.empty();

@@ -1,5 +1,7 @@
 #include "WebDocumentContainer.h"
 
+#include "HTMLPreScanner.h"
+
 #include "platform/foundation/URLLoader.h"
 
 #include <algorithm>
@@ -111,6 +113,7 @@ void WebDocumentContainer::take(const std::string& address, Resource& r, const s
     if (r.kind == Resource::Kind::StyleSheet) {
         r.css.assign(body.begin(), body.end());
         if (r.css.find('\0') != std::string::npos) r.css.resize(r.css.find('\0'));
+        r.css = HTMLPreScanner::closeStyleComments(std::move(r.css));
         if (!r.css.empty() && !waitingForSheets) rebuild = true;
         return;
     }

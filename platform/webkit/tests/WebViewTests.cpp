@@ -9,6 +9,7 @@
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/ViewRenderer.h"
+#include "platform/webkit/HTMLPreScanner.h"
 #include "platform/webkit/UIWebView.h"
 #include "platform/webkit/WebDocument.h"
 #include "platform/webkit/WebLayoutWorker.h"
@@ -18,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -502,4 +504,42 @@ TEST(WebDocument, NestingIsLimited) {
         {"<!-- <div> --><!DOCTYPE html>< 3", 0, "<!-- <div> --><!DOCTYPE html>< 3"},
     };
     for (const auto& c : cases) EXPECT_EQ(WebDocument::limitNesting(c.html, c.depth), c.expected) << c.html;
+}
+
+// A comment left open after other text used to keep the style parser from ever returning.
+TEST(WebDocument, StyleCommentsLeftOpenAreClosedWhereTheSheetEnds) {
+    struct Case {
+        std::string css;
+        std::string expected;
+    };
+    const Case sheets[] = {
+        {"x/*", "x/**/"},
+        {"p{} /* a", "p{} /* a*/"},
+        {"/* a */ b /* c", "/* a */ b /* c*/"},
+        {"/* a */", "/* a */"},
+        {"p{}/**/", "p{}/**/"},
+        {"a{content:\"/*\"}", "a{content:\"/*\"}*/"},
+        {"/*/", "/*/*/"},
+        {"", ""},
+    };
+    for (const auto& c : sheets) EXPECT_EQ(HTMLPreScanner::closeStyleComments(c.css), c.expected) << c.css;
+    const Case pages[] = {
+        {"<style>x/*</style>a", "<style>x/**/</style>a"},
+        {"<STYLE media=all>p{}/*</Style><style>/**/</style>", "<STYLE media=all>p{}/**/</Style><style>/**/</style>"},
+        {"<style>a{}</style><style>b/*", "<style>a{}</style><style>b/**/"},
+        {"<styles>x/*</styles><p>/*", "<styles>x/*</styles><p>/*"},
+        {"<p>x/*</p><style", "<p>x/*</p><style"},
+    };
+    for (const auto& c : pages) EXPECT_EQ(HTMLPreScanner::closeStyleElementComments(c.css), c.expected) << c.css;
+
+    // And such pages and linked sheets lay out.
+    for (const char* sheet : {"x/*", " /*", "\x1a/*0;", "p{margin:9px} q/*"}) {
+        WebDocument doc("<link rel=stylesheet href=\"/s.css\"><style>y/*</style><p id=a>x", "http://test/p.html");
+        for (const auto& url : doc.takeRequests()) {
+            std::vector<unsigned char> body(sheet, sheet + std::strlen(sheet));
+            doc.addResource(url, &body);
+        }
+        doc.layout(320, 480);
+        EXPECT_TRUE(doc.anchorTop("a")) << sheet;
+    }
 }
