@@ -1,5 +1,6 @@
 #include "AppHostView.h"
 
+#include "ClockText.h"
 #include "platform/foundation/NSString.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/UIColor.h"
@@ -7,7 +8,6 @@
 #include "platform/uikit/UILabel.h"
 
 #include <cmath>
-#include <ctime>
 
 void AppHostView::registerMethods(objc::ClassBuilder<AppHostView>& b) {
     b.method<&AppHostView::layoutSubviews>("layoutSubviews");
@@ -69,12 +69,7 @@ void AppHostView::setStatusBarHidden(bool hidden) {
 
 void AppHostView::updateClock() {
     if (!clock_) return;
-    time_t now = ::time(nullptr);
-    tm local{};
-    localtime_r(&now, &local);
-    char t[16];
-    std::strftime(t, sizeof t, "%H:%M", &local);
-    clock_->setTextString(t);
+    clock_->setTextString(springboard::clockText("%H:%M"));
 }
 
 bool AppHostView::needsWholeFrame() {

@@ -2,12 +2,11 @@
 
 #include "InstalledApps.h"
 
+#include "ClockText.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIFont.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
-
-#include <ctime>
 
 OBJC_CLASS_DEFINE(HomeScreenView, UIView)
 void HomeScreenView::registerMethods(objc::ClassBuilder<HomeScreenView>&) {}
@@ -47,12 +46,7 @@ void HomeScreenView::setApps(const std::vector<InstalledApp>& apps, UIImage* wal
 
 void HomeScreenView::updateClock() {
     if (!clock_) return;
-    time_t now = ::time(nullptr);
-    tm local{};
-    localtime_r(&now, &local);
-    char t[16];
-    std::strftime(t, sizeof t, "%H:%M", &local);
-    clock_->setTextString(t);
+    clock_->setTextString(springboard::clockText("%H:%M"));
 }
 
 void HomeScreenView::setStatusBarHidden(bool hidden) {

@@ -2,6 +2,7 @@
 
 #include "SBLockScreenNotificationListView.h"
 
+#include "ClockText.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIFont.h"
 #include "platform/uikit/UIImageView.h"
@@ -54,14 +55,8 @@ void LockScreenView::setSlideOffset(double dx, bool animated) {
 }
 
 void LockScreenView::updateClock() {
-    time_t now = ::time(nullptr);
-    tm local{};
-    localtime_r(&now, &local);
-    char t[16], d[64];
-    std::strftime(t, sizeof t, "%H:%M", &local);
-    std::strftime(d, sizeof d, "%A, %e %B", &local);
-    std::string date = d;
+    std::string date = springboard::clockText("%A, %e %B");
     if (auto p = date.find("  "); p != std::string::npos) date.erase(p, 1);
-    time_->setTextString(t);
+    time_->setTextString(springboard::clockText("%H:%M"));
     date_->setTextString(date);
 }
