@@ -13,31 +13,35 @@ constexpr size_t kMostNames = 256; // identifiers kept; past that the list start
 
 } // namespace
 
-void SpeechInputs::refresh() { now_ = watch_.generation(); }
+void SpeechInputs::refresh() {
+    prefs_.now = prefs_.watch.generation();
+    apps_.now = apps_.watch.generation();
+}
 
 template <class T, class Watch, class Read>
-const T& SpeechInputs::keep(Kept<T>& kept, const PreferenceStore* from, Watch&& watch, Read&& read) {
-    if (kept.generation != 0 && kept.generation == now_ && kept.from == from) return kept.value;
+const T& SpeechInputs::keep(Watched& on, Kept<T>& kept, const PreferenceStore* from, Watch&& watch, Read&& read) {
+    if (kept.generation != 0 && kept.generation == on.now && kept.from == from) return kept.value;
     // Watched before it is read: a change in between shows as one.
-    const uint64_t before = now_;
+    const uint64_t before = on.now;
     const bool watched = kept.unwatchable != before && watch();
     kept.value = read();
-    now_ = watch_.generation();
-    const bool still = now_ == before;
-    kept.generation = watched && still ? now_ : 0;
-    kept.unwatchable = !watched && still ? now_ : 0;
+    on.now = on.watch.generation();
+    const bool still = on.now == before;
+    kept.generation = watched && still ? on.now : 0;
+    kept.unwatchable = !watched && still ? on.now : 0;
     kept.from = from;
     return kept.value;
 }
 
 bool SpeechInputs::speechOn(const PreferenceStore& prefs) {
     return keep(
-        toggle_, &prefs, [&] { return watch_.watch(kSpeechToggle); }, [&] { return prefs.isPresent(kSpeechToggle); });
+        prefs_, toggle_, &prefs, [&] { return prefs_.watch.watch(kSpeechToggle); },
+        [&] { return prefs.isPresent(kSpeechToggle); });
 }
 
 const std::optional<std::string>& SpeechInputs::customMessage(const PreferenceStore& prefs) {
     return keep(
-        template_, &prefs, [&] { return watch_.watch(kSpeechText); }, [&] { return prefs.customMessage(); });
+        prefs_, template_, &prefs, [&] { return prefs_.watch.watch(kSpeechText); }, [&] { return prefs.customMessage(); });
 }
 
 const std::optional<std::string>& SpeechInputs::appName(std::string_view identifier) {
@@ -49,11 +53,11 @@ const std::optional<std::string>& SpeechInputs::appName(std::string_view identif
     // The bundle is found by reading the apps' Info.plist files in turn, so the name
     // holds while the apps' folder and every one of those files stay as they are.
     auto watch = [&] {
-        bool watched = watch_.watch(kApplications);
+        bool watched = apps_.watch.watch(kApplications);
         for (const std::string& entry : NSFileManager::defaultManager()->contentsOfDirectoryAtPath(kApplications)) {
             // Only ".app" entries are bundles; any other shows as a change of the folder alone.
             if (entry.size() <= 4 || entry.compare(entry.size() - 4, 4, ".app") != 0) continue;
-            watched = watch_.watch(std::string(kApplications) + "/" + entry + "/Info.plist") && watched;
+            watched = apps_.watch.watch(std::string(kApplications) + "/" + entry + "/Info.plist") && watched;
         }
         return watched;
     };
@@ -64,7 +68,7 @@ const std::optional<std::string>& SpeechInputs::appName(std::string_view identif
         if (!name) return std::nullopt;
         return name->str();
     };
-    return keep(at->second, nullptr, watch, read);
+    return keep(apps_, at->second, nullptr, watch, read);
 }
 
 } // namespace store

@@ -42,16 +42,23 @@ private:
     // The value kept, or else read (watch() first, then read()) and kept when its paths
     // were watched and nothing changed meanwhile. Paths that could not be watched are
     // not tried again until something on their way changes.
+    // One watch and its generation at the last look.
+    struct Watched {
+        device::ChangeWatch watch; // its paths
+        uint64_t now = 0;          // its generation at the last look
+    };
     template <class T, class Watch, class Read>
-    const T& keep(Kept<T>& kept, const PreferenceStore* from, Watch&& watch, Read&& read);
+    const T& keep(Watched& on, Kept<T>& kept, const PreferenceStore* from, Watch&& watch, Read&& read);
 
     struct Hash {
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
 
-    device::ChangeWatch watch_;
-    uint64_t now_ = 0; // the generation at the last look
+    // The preference files and the apps are watched apart: a change of one (a switch
+    // flipped, a template saved) does not make the other's many watches be made again.
+    Watched prefs_;
+    Watched apps_;
     Kept<bool> toggle_;
     Kept<std::optional<std::string>> template_;
     std::unordered_map<std::string, Kept<std::optional<std::string>>, Hash, std::equal_to<>> names_; // by bundle identifier

@@ -34,18 +34,35 @@ unsigned forkCount() {
 
 } // namespace
 
+// Past this many watch numbers given out, an instance is made anew, so that watches
+// left on what no reader watches any more (a folder renamed away) stay bounded.
+constexpr int kMostWatchNumbers = 1 << 16;
+
 struct ChangeWatch::State {
-    std::mutex lock;     // guards all below
-    int fd = -1;         // the inotify instance while it holds watches
-    uint64_t number = 1; // the generation
-    std::string root;    // the device root the watches were made under
-    unsigned forks = 0;  // forkCount() when the instance was made
+    std::mutex lock;      // guards all below
+    int fd = -1;          // the inotify instance while it holds watches
+    uint64_t number = 1;  // the generation
+    std::string root;     // the device root the watches were made under
+    unsigned forks = 0;   // forkCount() when the instance was made
+    int highestWatch = 0; // the greatest watch number the instance gave
 
     // Lets go of every watch; what was read under them is stale.
     void drop() {
         if (fd >= 0) ::close(fd);
         fd = -1;
+        highestWatch = 0;
         ++number;
+    }
+    // After a change: what was read is stale, but the instance and its watches stay.
+    // Closing it would be dearer than everything else here (the kernel waits for a grace
+    // period before it lets an instance go, milliseconds on the caller's thread), and a
+    // reader's next watch of the same thing finds its watch already there.
+    void changed() {
+        alignas(inotify_event) char events[4096];
+        ssize_t n;
+        do { n = ::read(fd, events, sizeof events); } while (n > 0 || (n < 0 && errno == EINTR));
+        if (n == 0 || errno != EAGAIN || highestWatch > kMostWatchNumbers) drop();
+        else ++number;
     }
     // Drops the watches made in a parent process (closing this copy leaves the
     // parent's instance as it is) or under another root.
@@ -55,7 +72,9 @@ struct ChangeWatch::State {
     // Through the descriptor's /proc link, followed to what the descriptor holds.
     bool add(int target) {
         const std::string proc = "/proc/self/fd/" + std::to_string(target);
-        return ::inotify_add_watch(fd, proc.c_str(), kMask) >= 0;
+        const int watch = ::inotify_add_watch(fd, proc.c_str(), kMask);
+        if (watch > highestWatch) highestWatch = watch;
+        return watch >= 0;
     }
 };
 
@@ -74,7 +93,8 @@ uint64_t ChangeWatch::generation() {
     ssize_t n;
     do { n = ::read(s.fd, events, sizeof events); } while (n < 0 && errno == EINTR);
     // Anything at all, or an instance that cannot be read, means read again.
-    if (n != -1 || errno != EAGAIN) s.drop();
+    if (n > 0) s.changed();
+    else if (n != -1 || errno != EAGAIN) s.drop();
     return s.number;
 }
 

@@ -22,8 +22,8 @@ public:
 
     // A number that stays the same while nothing watched changed. The first look after
     // a change (or after the device root was replaced, or in a child after fork) gives a
-    // greater one and drops every watch: what was read before is to be read again, and
-    // its paths watched again.
+    // greater one: what was read before is to be read again, and its paths watched
+    // again (a watch of what is still watched costs little).
     uint64_t generation();
 
     // Watches the device path: the root, each folder on the way and the entry at the

@@ -73,8 +73,7 @@ TEST_F(ChangeWatchTest, EveryChangeOnTheWayOrOfTheEntryShowsAtTheNextLook) {
         c.change();
         const uint64_t after = watch_.generation();
         EXPECT_GT(after, before);
-        // The watches went with the change: nothing more counts until the path is watched again.
-        fs::remove_all(host("/var"));
+        // One look takes in the whole change: the next finds nothing new.
         EXPECT_EQ(watch_.generation(), after);
     }
     device::setRoot(root_);
