@@ -62,4 +62,19 @@ wait "$fg" 2>/dev/null || true
 fg=
 while kill -0 "$sb" 2>/dev/null && [ "$(cut -d' ' -f3 "/proc/$sb/stat" 2>/dev/null)" != Z ]; do sleep 0.01; done
 if "$dctl" --root "$root" status >/dev/null 2>&1; then fail "the device answers without its supervisor"; fi
+
+# Started with its standard input closed, the supervisor and SpringBoard read /dev/null.
+rm -f "$tmp/fg.out"
+"$dctl" --root "$root" boot --foreground 0<&- >"$tmp/fg.out" 2>"$tmp/fg.err" &
+fg=$!
+until grep -q '^ready in [0-9]* ms$' "$tmp/fg.out" 2>/dev/null; do
+  kill -0 "$fg" 2>/dev/null || fail "boot --foreground without stdin ended: $(cat "$tmp/fg.err")"
+  sleep 0.01
+done
+[ "$(readlink "/proc/$fg/fd/0")" = /dev/null ] || fail "the supervisor's stdin is $(readlink "/proc/$fg/fd/0")"
+sb=$(cat "$root/var/run/SpringBoard.pid")
+[ "$(readlink "/proc/$sb/fd/0")" = /dev/null ] || fail "SpringBoard's stdin is $(readlink "/proc/$sb/fd/0")"
+kill -TERM "$fg"
+wait "$fg" || fail "the foreground boot without stdin ended with status $?"
+fg=
 echo "ok"

@@ -94,6 +94,13 @@ bool waitReady(const std::string& root, long previous, double timeout) {
 void reportNotificationServer(const std::string& root);
 std::string notificationServerState(const std::string& root);
 
+// Puts fd on the standard descriptor target. When fd already is target (target was closed,
+// so open() gave its number), dup2 would leave it close-on-exec: that flag is cleared instead.
+void putOnto(int fd, int target) {
+    if (fd == target) ::fcntl(target, F_SETFD, 0);
+    else ::dup2(fd, target);
+}
+
 // boot --foreground: this process becomes the device's supervisor, so that whoever started
 // it (a service manager, a terminal) holds the device's main process and its exit ends the
 // device. A child says when SpringBoard is ready, keeping the boot lock until then.
@@ -123,13 +130,14 @@ int superviseInForeground(const std::string& root, const SupervisorConfig& confi
     foundation::UniqueFd null(open("/dev/null", O_RDONLY | O_CLOEXEC));
     foundation::UniqueFd log(
         open(hostPath(root, "/var/log/launchd.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
-    if (null) dup2(null.get(), 0);
+    if (null) putOnto(null.get(), 0);
     if (log) {
-        dup2(log.get(), 1);
-        dup2(log.get(), 2);
+        putOnto(log.get(), 1);
+        putOnto(log.get(), 2);
     }
-    null.reset();
-    log.reset();
+    // One that is a standard descriptor now (it was closed, so open() gave its number) stays.
+    if (null.get() <= 2) (void)null.release();
+    if (log.get() <= 2) (void)log.release();
     return runSupervisor(config);
 }
 
