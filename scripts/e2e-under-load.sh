@@ -46,7 +46,7 @@ for cpu in "${cpus[@]}"; do
 done
 echo "e2e-under-load: ${#pids[@]} busy loops on processors $cores"
 
-suites='^(Device|DeviceTest|Apps|HostileLoad|ParlumeApp|StylePagesOnDevice)\.'
+suites='^(Device|DeviceTest|Apps|HostileLoad|ParlumeApp|StylePagesOnDevice|PagesOnDevice|Install)\.'
 status=0
 for build in "${builds[@]}"; do
   for round in $(seq "$rounds"); do
