@@ -171,11 +171,11 @@ bool RunningApps::launch(const InstalledApp& app, std::string* error) {
     RunningApp& a = apps_[app.identifier];
     a.identifier = app.identifier;
     a.pid = pid;
-    a.fd = channel.ours.release();
+    a.fd = std::move(channel.ours);
     a.buffers = static_cast<const uint8_t*>(channel.buffers.release());
     writePidFile(appFile(app.identifier, ".pid"), pid);
     std::string id = app.identifier;
-    NSRunLoop::mainRunLoop()->addFileDescriptor(a.fd, [this, id] { readApp(id); });
+    NSRunLoop::mainRunLoop()->addFileDescriptor(a.fd.get(), [this, id] { readApp(id); });
     return true;
 }
 
@@ -186,7 +186,7 @@ RunningApp* RunningApps::find(const std::string& identifier) {
 
 bool RunningApps::send(const std::string& identifier, const appsurface::Header& header, std::string_view payload) {
     RunningApp* a = find(identifier);
-    return a && appsurface::send(a->fd, header, payload);
+    return a && appsurface::send(a->fd.get(), header, payload);
 }
 
 void RunningApps::take(RunningApp& app, const appsurface::Message& m, unsigned* named, Finished* finished) {
@@ -251,7 +251,7 @@ void RunningApps::readApp(const std::string& identifier) {
     Finished finished;
     for (int i = 0; i < kMessagesPerTurn; ++i) {
         bool closed = false;
-        std::optional<appsurface::Message> m = appsurface::receive(a->fd, &closed);
+        std::optional<appsurface::Message> m = appsurface::receive(a->fd.get(), &closed);
         if (closed) {
             end(identifier);
             tell(finished);
@@ -285,7 +285,7 @@ void RunningApps::flushReleases(RunningApp& app) {
         r.type = appsurface::Type::Release;
         r.buffer = b;
         // Never blocks: a full socket means the app does not read; the sweep tries again.
-        if (!appsurface::send(app.fd, r)) return;
+        if (!appsurface::send(app.fd.get(), r)) return;
         app.releases &= ~(1u << b);
     }
 }
@@ -295,7 +295,7 @@ void RunningApps::ask(const std::string& identifier, std::string_view question, 
     appsurface::Header q;
     q.type = appsurface::Type::Query;
     q.serial = nextSerial_++;
-    if (!a || !appsurface::send(a->fd, q, question)) {
+    if (!a || !appsurface::send(a->fd.get(), q, question)) {
         // Told from the loop, as every answer is.
         AppAnswer none;
         none.status = a ? AppAnswer::Status::NoAnswer : AppAnswer::Status::Gone;
@@ -348,8 +348,8 @@ void RunningApps::end(const std::string& identifier) {
     apps_.erase(it);
     // The screen lets go of the frames before they are unmapped.
     if (onExit_) onExit_(identifier);
-    NSRunLoop::mainRunLoop()->removeFileDescriptor(a.fd);
-    ::close(a.fd);
+    NSRunLoop::mainRunLoop()->removeFileDescriptor(a.fd.get());
+    a.fd.reset();
     ::kill(a.pid, SIGKILL);
     int status = 0;
     while (::waitpid(a.pid, &status, 0) < 0 && errno == EINTR) {}

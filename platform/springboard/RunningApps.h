@@ -10,6 +10,7 @@
 // only itself.
 #include "platform/springboard/InstalledApps.h"
 #include "platform/foundation/NSTimer.h"
+#include "platform/foundation/UniqueFd.h"
 #include "platform/uikit/AppSurface.h"
 
 #include <sys/types.h>
@@ -47,7 +48,7 @@ struct PendingQuery {
 struct RunningApp {
     std::string identifier;                // the bundle identifier
     pid_t pid = 0;                         // its process
-    int fd = -1;                           // SpringBoard's end of the socket
+    foundation::UniqueFd fd;               // SpringBoard's end of the socket
     const uint8_t* buffers = nullptr;      // the shared frame buffers, read-only here
     int shown = -1;                        // the buffer whose frame is on screen, -1 before the first
     int width = 0, height = 0, stride = 0; // that frame's pixels and row bytes

@@ -61,9 +61,9 @@ SpringBoard::SpringBoard() : feeds_(screen_, apps_), host_(screen_, apps_), brid
 SpringBoard::~SpringBoard() {
     bridge_.stop();
     server_.stop();
-    if (heartbeatFd_ >= 0) ::close(heartbeatFd_);
+    heartbeatFd_.reset();
     // After the server: it removes its socket through this folder.
-    if (runFd_ >= 0) ::close(runFd_);
+    runFd_.reset();
     // The apps go first, while the screen they are shown on still stands.
     host_.terminateAll();
 }
@@ -120,7 +120,7 @@ bool SpringBoard::start(bool window, std::string* message) {
     // Bound through the folder's descriptor, so that the socket is made where the device's
     // /var/run leads inside the root (a socket's path cannot be opened beneath a descriptor).
     const std::string socketName = std::filesystem::path(sbcontrol::kSocketPath).filename().string();
-    const std::string socketPath = runFd_ >= 0 ? "/proc/self/fd/" + std::to_string(runFd_) + "/" + socketName : std::string();
+    const std::string socketPath = runFd_ ? "/proc/self/fd/" + std::to_string(runFd_.get()) + "/" + socketName : std::string();
     if (socketPath.empty() || !server_.start(socketPath, [this](const sbcontrol::Request& r) { return handle(r); })) {
         if (message) *message = std::string("cannot listen at ") + device::path(sbcontrol::kSocketPath);
         return false;
@@ -132,27 +132,28 @@ bool SpringBoard::start(bool window, std::string* message) {
 bool SpringBoard::openRunFolder() {
     // The device's /var/run as the device reaches it (a link in it leads inside the
     // root); its files and the control socket are made through this descriptor only.
-    if (runFd_ >= 0) ::close(runFd_);
     NSFileManager::defaultManager()->createDirectoryAtPath(kRunFolder, true);
-    runFd_ = device::Location(kRunFolder).open(O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    runFd_.reset(device::Location(kRunFolder).open(O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat markerStat;
-    if (runFd_ >= 0 && ::fstatat(runFd_, kStartedMarker, &markerStat, AT_SYMLINK_NOFOLLOW) == 0) return true;
-    if (int fd = ::openat(runFd_, kStartedMarker, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644); fd >= 0) {
+    if (runFd_ && ::fstatat(runFd_.get(), kStartedMarker, &markerStat, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    if (foundation::UniqueFd fd(
+            ::openat(runFd_.get(), kStartedMarker, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        fd) {
         std::string pid = std::to_string(getpid()) + "\n";
-        if (::write(fd, pid.data(), pid.size()) < 0) std::fprintf(stderr, "SpringBoard: cannot write the started marker\n");
-        ::close(fd);
+        if (::write(fd.get(), pid.data(), pid.size()) < 0) std::fprintf(stderr, "SpringBoard: cannot write the started marker\n");
     }
     return false;
 }
 
 void SpringBoard::startHeartbeat() {
-    heartbeatFd_ = runFd_ < 0 ? -1 : ::openat(runFd_, kHeartbeat, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (heartbeatFd_ < 0) {
+    if (runFd_)
+        heartbeatFd_.reset(::openat(runFd_.get(), kHeartbeat, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!heartbeatFd_) {
         std::fprintf(stderr, "SpringBoard: no heartbeat file; the watchdog cannot see this process\n");
         return;
     }
-    ::futimens(heartbeatFd_, nullptr);
-    NSTimer::scheduledTimerWithTimeInterval(1, true, [this](NSTimer*) { ::futimens(heartbeatFd_, nullptr); });
+    ::futimens(heartbeatFd_.get(), nullptr);
+    NSTimer::scheduledTimerWithTimeInterval(1, true, [this](NSTimer*) { ::futimens(heartbeatFd_.get(), nullptr); });
 }
 
 std::vector<ControlCommands::Row> SpringBoard::commandRows() {

@@ -2,6 +2,7 @@
 // The home-screen process: owns the screen, the bulletin feeds, the app host, the
 // desktop's notification bridge and the control commands, and wires them together;
 // loads the extensions, serves the control socket and keeps the heartbeat.
+#include "platform/foundation/UniqueFd.h"
 #include "platform/springboard/AppHost.h"
 #include "platform/springboard/BulletinFeeds.h"
 #include "platform/springboard/ControlCommands.h"
@@ -65,6 +66,6 @@ private:
     AppHost host_;                        // the apps and their input (they end before the socket goes)
     NotificationBridge bridge_;           // the desktop's notifications
     std::vector<std::string> extensions_; // libraries the loader opened
-    int heartbeatFd_ = -1;                // the watchdog's heartbeat file, touched as the loop turns
-    int runFd_ = -1;                      // the device's /var/run, opened inside the root
+    foundation::UniqueFd heartbeatFd_;    // the watchdog's heartbeat file, touched as the loop turns
+    foundation::UniqueFd runFd_;          // the device's /var/run, opened inside the root
 };
