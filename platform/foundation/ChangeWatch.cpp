@@ -1,6 +1,7 @@
 #include "ChangeWatch.h"
 
 #include "Device.h"
+#include "UniqueFd.h"
 
 #include <atomic>
 #include <cerrno>
@@ -39,17 +40,16 @@ unsigned forkCount() {
 constexpr int kMostWatchNumbers = 1 << 16;
 
 struct ChangeWatch::State {
-    std::mutex lock;      // guards all below
-    int fd = -1;          // the inotify instance while it holds watches
-    uint64_t number = 1;  // the generation
-    std::string root;     // the device root the watches were made under
-    unsigned forks = 0;   // forkCount() when the instance was made
-    int highestWatch = 0; // the greatest watch number the instance gave
+    std::mutex lock;         // guards all below
+    foundation::UniqueFd fd; // the inotify instance while it holds watches
+    uint64_t number = 1;     // the generation
+    std::string root;        // the device root the watches were made under
+    unsigned forks = 0;      // forkCount() when the instance was made
+    int highestWatch = 0;    // the greatest watch number the instance gave
 
     // Lets go of every watch; what was read under them is stale.
     void drop() {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
+        fd.reset();
         highestWatch = 0;
         ++number;
     }
@@ -60,19 +60,19 @@ struct ChangeWatch::State {
     void changed() {
         alignas(inotify_event) char events[4096];
         ssize_t n;
-        do { n = ::read(fd, events, sizeof events); } while (n > 0 || (n < 0 && errno == EINTR));
+        do { n = ::read(fd.get(), events, sizeof events); } while (n > 0 || (n < 0 && errno == EINTR));
         if (n == 0 || errno != EAGAIN || highestWatch > kMostWatchNumbers) drop();
         else ++number;
     }
     // Drops the watches made in a parent process (closing this copy leaves the
     // parent's instance as it is) or under another root.
     void checkOwner() {
-        if (fd >= 0 && (forks != forkCount() || root != device::root())) drop();
+        if (fd && (forks != forkCount() || root != device::root())) drop();
     }
     // Through the descriptor's /proc link, followed to what the descriptor holds.
     bool add(int target) {
         const std::string proc = "/proc/self/fd/" + std::to_string(target);
-        const int watch = ::inotify_add_watch(fd, proc.c_str(), kMask);
+        const int watch = ::inotify_add_watch(fd.get(), proc.c_str(), kMask);
         if (watch > highestWatch) highestWatch = watch;
         return watch >= 0;
     }
@@ -80,18 +80,16 @@ struct ChangeWatch::State {
 
 ChangeWatch::ChangeWatch() : state_(std::make_unique<State>()) {}
 
-ChangeWatch::~ChangeWatch() {
-    if (state_->fd >= 0) ::close(state_->fd);
-}
+ChangeWatch::~ChangeWatch() = default;
 
 uint64_t ChangeWatch::generation() {
     State& s = *state_;
     std::lock_guard<std::mutex> g(s.lock);
     s.checkOwner();
-    if (s.fd < 0) return s.number;
+    if (!s.fd) return s.number;
     alignas(inotify_event) char events[4096];
     ssize_t n;
-    do { n = ::read(s.fd, events, sizeof events); } while (n < 0 && errno == EINTR);
+    do { n = ::read(s.fd.get(), events, sizeof events); } while (n < 0 && errno == EINTR);
     // Anything at all, or an instance that cannot be read, means read again.
     if (n > 0) s.changed();
     else if (n != -1 || errno != EAGAIN) s.drop();
@@ -105,9 +103,9 @@ bool ChangeWatch::watch(std::string_view devicePath) {
     s.checkOwner();
     Location at(devicePath);
     if (at.dir() == AT_FDCWD) return false;
-    if (s.fd < 0) {
-        s.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (s.fd < 0) return false;
+    if (!s.fd) {
+        s.fd.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+        if (!s.fd) return false;
         s.root = device::root();
         s.forks = forkCount();
     }
@@ -116,32 +114,22 @@ bool ChangeWatch::watch(std::string_view devicePath) {
     // on what a walk inside the root reaches (the path is lexical: no "." or "..").
     std::string_view rest = at.path();
     if (rest == ".") return true;
+    foundation::UniqueFd held; // the folder reached so far, once past the root's own descriptor
     int dir = at.dir();
-    bool ok = true;
     while (!rest.empty()) {
         const size_t slash = rest.find('/');
         const std::string part(rest.substr(0, slash));
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        const int next = ::openat(dir, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        const int error = errno;
-        if (dir != at.dir()) ::close(dir);
-        if (next < 0) return error == ENOENT; // its coming shows in the folder above
+        foundation::UniqueFd next(::openat(dir, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!next) return errno == ENOENT; // its coming shows in the folder above
         struct stat st;
-        if (::fstat(next, &st) != 0 || S_ISLNK(st.st_mode) || !s.add(next)) {
-            ok = false;
-        } else if (!rest.empty() && !S_ISDIR(st.st_mode)) {
-            // The walk stops at a file; the path leads nowhere until it is replaced.
-            ::close(next);
-            return true;
-        }
-        if (!ok) {
-            ::close(next);
-            return false;
-        }
-        dir = next;
+        if (::fstat(next.get(), &st) != 0 || S_ISLNK(st.st_mode) || !s.add(next.get())) return false;
+        // The walk stops at a file; the path leads nowhere until it is replaced.
+        if (!rest.empty() && !S_ISDIR(st.st_mode)) return true;
+        held = std::move(next);
+        dir = held.get();
     }
-    if (dir != at.dir()) ::close(dir);
-    return ok;
+    return true;
 }
 
 } // namespace device
