@@ -195,20 +195,11 @@ size_t openComment(std::string_view text) {
     return std::string_view::npos;
 }
 
-// Where needle stands in text from pos on, ASCII case ignored; npos when it does not.
-size_t findNoCase(std::string_view text, std::string_view needle, size_t pos) {
-    for (; pos + needle.size() <= text.size(); ++pos) {
-        size_t i = 0;
-        while (i < needle.size() && std::tolower(static_cast<unsigned char>(text[pos + i])) == needle[i]) ++i;
-        if (i == needle.size()) return pos;
-    }
-    return std::string_view::npos;
-}
-
-// Where the next <style> start tag stands from pos on (not "<styles" nor "<style-x").
-size_t findStyleTag(std::string_view html, size_t pos) {
-    for (size_t at = findNoCase(html, "<style", pos); at != std::string_view::npos; at = findNoCase(html, "<style", at + 6)) {
-        char next = at + 6 < html.size() ? html[at + 6] : '>';
+// Where the next <style> start tag stands in low (a page made small) from pos on, not
+// "<styles" nor "<style-x".
+size_t findStyleTag(std::string_view low, size_t pos) {
+    for (size_t at = low.find("<style", pos); at != std::string_view::npos; at = low.find("<style", at + 6)) {
+        char next = at + 6 < low.size() ? low[at + 6] : '>';
         if (next == '>' || next == '/' || std::isspace(static_cast<unsigned char>(next))) return at;
     }
     return std::string_view::npos;
@@ -224,13 +215,15 @@ std::string HTMLPreScanner::closeStyleComments(std::string css) {
 }
 
 std::string HTMLPreScanner::closeStyleElementComments(std::string_view html) {
+    // Tags are found in the page made small, which keeps every offset.
+    const std::string low = lower(std::string(html));
     std::string out;
     size_t done = 0;
-    for (size_t open = findStyleTag(html, 0); open != std::string_view::npos;) {
+    for (size_t open = findStyleTag(low, 0); open != std::string::npos;) {
         size_t content = html.find('>', open);
         if (content == std::string_view::npos) break;
         ++content;
-        size_t close = findNoCase(html, "</style", content);
+        size_t close = low.find("</style", content);
         size_t end = close == std::string_view::npos ? html.size() : close;
         if (openComment(html.substr(content, end - content)) != std::string_view::npos) {
             out.append(html.substr(done, end - done));
@@ -238,7 +231,7 @@ std::string HTMLPreScanner::closeStyleElementComments(std::string_view html) {
             done = end;
         }
         if (close == std::string_view::npos) break;
-        open = findStyleTag(html, close + 7);
+        open = findStyleTag(low, close + 7);
     }
     if (done == 0) return std::string(html);
     out.append(html.substr(done));
